@@ -1,0 +1,80 @@
+#include "state/DataFolder.h"
+
+#include "ui/shell/MainLog.h"
+
+#include <mutex>
+
+namespace vexa
+{
+
+namespace
+{
+    std::mutex reporterMutex;
+    DataFolderFailureReporter& reporterSlot()
+    {
+        static DataFolderFailureReporter reporter;
+        return reporter;
+    }
+}
+
+void setDataFolderFailureReporter (DataFolderFailureReporter reporter)
+{
+    const std::lock_guard<std::mutex> lock (reporterMutex);
+    reporterSlot() = std::move (reporter);
+}
+
+juce::File getDataFolder()
+{
+    auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+   #if JUCE_MAC
+    auto folder = base.getChildFile ("Application Support").getChildFile (dataFolder::folderName);
+   #else
+    auto folder = base.getChildFile (dataFolder::folderName);
+   #endif
+
+    if (folder.getFullPathName().isNotEmpty() && folder.exists())
+        return folder;
+
+    if (folder.createDirectory().wasOk())
+        return folder;
+
+    const juce::String message = juce::String (dataFolder::failureMessage) + VEXA_COMPANY_EMAIL;
+
+    DataFolderFailureReporter reporter;
+    {
+        const std::lock_guard<std::mutex> lock (reporterMutex);
+        reporter = reporterSlot();
+    }
+
+    if (reporter != nullptr)
+        reporter (dataFolder::failureTitle, message);
+
+    juce::SharedResourcePointer<MainLog>()->log ("DataFolder:: " + juce::String (dataFolder::failureTitle)
+                                                 + ": " + folder.getFullPathName() + " " + message);
+    return {};
+}
+
+juce::File getDatabaseFile()
+{
+    const auto dataFolderPath = getDataFolder();
+    const auto marker = dataFolderPath.getChildFile (dataFolder::userDbLocationMarker);
+
+    if (marker.existsAsFile())
+    {
+        // Taken exactly as written: a trailing line break names another path.
+        const auto text = marker.loadFileAsString();
+
+        if (text.isNotEmpty() && juce::File::isAbsolutePath (text))
+        {
+            const juce::File redirected (text);
+
+            if (redirected.getFullPathName().isNotEmpty() && redirected.exists())
+                return redirected.getChildFile (dataFolder::databaseFileName);
+        }
+    }
+
+    return dataFolderPath.getChildFile (dataFolder::databaseFileName);
+}
+
+} // namespace vexa

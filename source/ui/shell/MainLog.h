@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vexa
+{
+
+// The process-wide diagnostic log file. Held through
+// juce::SharedResourcePointer<MainLog>: the first holder opens a new
+// date-stamped file, the last one closes it. Any thread.
+class MainLog
+{
+public:
+    MainLog();
+    ~MainLog();
+
+    // Appends one line; the text is written unchanged.
+    void log (const juce::String& text);
+
+    juce::File getLogFile() const;
+
+    static constexpr const char* folderName = "Vexa";
+    static constexpr const char* fileNameRoot = "Tonalith_";
+    static constexpr const char* fileSuffix = ".txt";
+    static constexpr const char* welcomeMessage = "Main log";
+
+private:
+    std::unique_ptr<juce::FileLogger> logger;
+
+    JUCE_DECLARE_NON_COPYABLE (MainLog)
+};
+
+} // namespace vexa

@@ -1,0 +1,23 @@
+#include "ui/shell/VexaWaveEditor.h"
+
+#include "engine/TonalithPluginProcessor.h"
+
+namespace vexa
+{
+
+VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p)
+    : juce::AudioProcessorEditor (p)
+{
+    setSize (defaultWidth, defaultHeight);
+}
+
+VexaWaveEditor::~VexaWaveEditor() = default;
+
+void VexaWaveEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void VexaWaveEditor::resized() {}
+
+} // namespace vexa

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    // Points HOME and TMPDIR at a folder of this process's own, so no test sees
+    // the user's data and parallel test processes never share files.
+    std::string makePrivateHome()
+    {
+        const char* outerTmp = std::getenv ("TMPDIR");
+        std::string pattern = std::string (outerTmp != nullptr && *outerTmp != 0 ? outerTmp : "/tmp") + "/vexa-test-XXXXXX";
+
+        if (mkdtemp (pattern.data()) == nullptr)
+        {
+            std::perror ("mkdtemp");
+            std::exit (2);
+        }
+
+        const auto home = pattern + "/home";
+        const auto tmp = pattern + "/tmp";
+        std::filesystem::create_directories (home);
+        std::filesystem::create_directories (tmp);
+
+        setenv ("HOME", home.c_str(), 1);
+        setenv ("TMPDIR", tmp.c_str(), 1);
+
+        for (const char* xdg : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+            unsetenv (xdg);
+
+        return pattern;
+    }
+
+    int ignoreXError (void*, void*) { return 0; }
+
+    // Real windows under Xvfb can raise BadAtom on window-manager properties
+    // that a bare X server lacks; Xlib's default handler would end the process.
+    void installQuietXErrorHandler()
+    {
+        // Opening the display first, so the framework's own set-up can't
+        // put Xlib's default handler back afterwards.
+        juce::Desktop::getInstance().getDisplays();
+
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        {
+            using Handler = int (*) (void*, void*);
+            using SetHandler = Handler (*) (Handler);
+
+            if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+                set (ignoreXError);
+        }
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const auto privateRoot = makePrivateHome();
+
+    ::testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        installQuietXErrorHandler();
+        result = RUN_ALL_TESTS();
+    }
+
+    if (std::getenv ("VEXA_KEEP_TEST_HOME") == nullptr)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (privateRoot, ignored);
+    }
+
+    return result;
+}

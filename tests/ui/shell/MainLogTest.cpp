@@ -1,0 +1,68 @@
+#include "ui/shell/MainLog.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vexa
+{
+
+namespace
+{
+    juce::File logFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vexa");
+    }
+}
+
+TEST (MainLog, HoldersShareOneDateStampedFile)
+{
+    juce::File file;
+    {
+        juce::SharedResourcePointer<MainLog> first;
+        juce::SharedResourcePointer<MainLog> second;
+
+        file = first->getLogFile();
+        EXPECT_EQ (file, second->getLogFile());
+        EXPECT_EQ (file.getParentDirectory(), logFolder());
+        EXPECT_TRUE (file.getFileName().startsWith ("Tonalith_"));
+        EXPECT_TRUE (file.hasFileExtension (".txt"));
+
+        std::thread other ([] { juce::SharedResourcePointer<MainLog>()->log ("Other:: from a second thread"); });
+        other.join();
+
+        first->log ("LocalDataService:: Creating New Database.");
+        second->log ("Processor:: Create Editor");
+    }
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("\r\nMain log\r\n"));
+    EXPECT_TRUE (text.contains ("Log started: "));
+    EXPECT_TRUE (text.contains ("Other:: from a second thread\r\n"));
+    EXPECT_TRUE (text.contains ("LocalDataService:: Creating New Database.\r\nProcessor:: Create Editor\r\n"));
+}
+
+TEST (MainLog, EmbeddedLineEndsAreWrittenUnchanged)
+{
+    juce::SharedResourcePointer<MainLog> log;
+    log->log ("Area:: one\ntwo\r\nthree");
+    const auto text = log->getLogFile().loadFileAsString();
+    EXPECT_TRUE (text.endsWith ("Area:: one\ntwo\r\nthree\r\n"));
+}
+
+TEST (MainLog, LastHolderClosesTheFileAndTheNextStartsANewOne)
+{
+    juce::File firstFile;
+    {
+        juce::SharedResourcePointer<MainLog> log;
+        firstFile = log->getLogFile();
+        log->log ("A:: first");
+    }
+
+    juce::SharedResourcePointer<MainLog> log;
+    EXPECT_NE (log->getLogFile(), firstFile);
+    EXPECT_TRUE (firstFile.existsAsFile());
+    EXPECT_FALSE (log->getLogFile().loadFileAsString().contains ("A:: first"));
+}
+
+} // namespace vexa
