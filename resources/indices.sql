@@ -1,0 +1,25 @@
+--! 26
+CREATE INDEX IF NOT EXISTS `files_name` ON `files` (`name` COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS `files-source_id` ON `files` (`source_id`);
+CREATE INDEX IF NOT EXISTS `files_path-name-source_id` ON `files` (`path`, `name`, `source_id`);
+CREATE INDEX IF NOT EXISTS `file_tags_file_id` ON `file_tags` (`file_id`);
+CREATE INDEX IF NOT EXISTS `file_tags-tag_id-file_name` ON `file_tags` (`tag_id`, `file_name` COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS `file_tags-file_id-file_name` ON `file_tags` (`file_id`, `file_name` COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS `file_tags-tag_id-file_id` ON `file_tags` (`tag_id`, `file_id`) WHERE tag_id > 0;
+CREATE INDEX IF NOT EXISTS `file_tags-tag_id` ON `file_tags` (`tag_id`) WHERE tag_id > 0;
+CREATE INDEX IF NOT EXISTS `file_tags-file_name` ON `file_tags` (`file_name` COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS `file_tags_source_id` ON `file_tags` (`source_id`);
+CREATE INDEX IF NOT EXISTS `file_tags_length` ON `file_tags` (`length`);
+CREATE INDEX IF NOT EXISTS `file_tags_filesize` ON `file_tags` (`filesize`);
+CREATE INDEX IF NOT EXISTS `file_tags_dateadded` ON `file_tags` (`date_added`);
+CREATE INDEX IF NOT EXISTS `file_tags-source_id-file_name` ON `file_tags` (`source_id`, `file_name` COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS `file_tags-source_id-folder_id-file_name` ON `file_tags` (`source_id`, `folder_id`, `file_name` COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS `file_meta-id` ON `sample_meta` (`id`);
+CREATE INDEX IF NOT EXISTS `file_meta-key` ON `sample_meta` (`key`);
+CREATE INDEX IF NOT EXISTS `favourites-file_id` ON `favourites` (`file_id`);
+CREATE INDEX IF NOT EXISTS `files-id` ON `files` (`id`);
+CREATE INDEX IF NOT EXISTS `sample_meta-id-key` ON `sample_meta` (`id`, `key`);
+CREATE INDEX IF NOT EXISTS `files-status` ON `files` (`status`);
+CREATE INDEX IF NOT EXISTS `folders_parent_id` ON `folders` (`parent_id`);
+CREATE INDEX IF NOT EXISTS `files_folder-id` ON `files` (`folder_id`);
+CREATE INDEX IF NOT EXISTS `folders_parent-id_id` ON `folders` (`parent_id`, `id`);
