@@ -150,13 +150,16 @@ bool LocalDataService::open (const juce::File& databaseFile, bool migrate)
         return fail();
     }
 
+    // A migration's factory-tag reset (isFactoryTagResetPending) is run here by
+    // the tag storage once it is in place.
+
     openFlag = true;
     return true;
 }
 
 bool LocalDataService::isOpen() const noexcept
 {
-    const std::lock_guard<std::recursive_mutex> lock (writerMutex);
+    // Lock-free: later instances poll it while the first one migrates.
     return openFlag;
 }
 

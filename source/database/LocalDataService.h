@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -160,7 +161,7 @@ private:
     void finalizeStatements();
     void log (const juce::String& text) const;
 
-    bool openFlag = false;
+    std::atomic<bool> openFlag { false };
     int dbversion = 0;
     juce::File databasePath;
     std::unique_ptr<SQLite::Database> connection;
