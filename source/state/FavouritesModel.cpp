@@ -1,0 +1,90 @@
+#include "state/FavouritesModel.h"
+
+namespace vexa
+{
+
+void FavouritesModel::add (int fileId, bool notify)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ids.insert (fileId);
+        lastChangedId = fileId;
+    }
+
+    if (notify)
+        sendChangeMessage();
+}
+
+void FavouritesModel::remove (int fileId, bool notify)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ids.erase (fileId);
+        lastChangedId = fileId;
+    }
+
+    if (notify)
+        sendChangeMessage();
+}
+
+bool FavouritesModel::contains (int fileId) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return ids.count (fileId) != 0;
+}
+
+int FavouritesModel::size() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return (int) ids.size();
+}
+
+bool FavouritesModel::isEmpty() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return ids.empty();
+}
+
+void FavouritesModel::clear()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ids.clear();
+        lastChangedId = anyFileChanged;
+    }
+
+    sendChangeMessage();
+}
+
+int FavouritesModel::getLastChangedId() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return lastChangedId;
+}
+
+int FavouritesModel::countFavouritesIn (const std::set<int>& fileIds) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (ids.empty())
+        return 0;
+
+    int favourites = 0;
+
+    for (const auto id : fileIds)
+        if (ids.count (id) != 0)
+            ++favourites;
+
+    if (favourites == (int) fileIds.size())
+        return allFavourites;
+
+    return favourites;
+}
+
+std::set<int> FavouritesModel::getIds() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return ids;
+}
+
+} // namespace vexa

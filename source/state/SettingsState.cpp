@@ -1,0 +1,122 @@
+#include "state/SettingsState.h"
+
+#include "state/DataFolder.h"
+
+namespace vexa
+{
+
+namespace
+{
+    juce::File getVexaDocumentsFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (dataFolder::folderName);
+    }
+}
+
+juce::String SettingsState::getDefaultRenderedFilesPath()
+{
+    return getVexaDocumentsFolder().getChildFile ("Renders").getFullPathName();
+}
+
+juce::String SettingsState::getDefaultContentDownloadPath()
+{
+    return getVexaDocumentsFolder().getChildFile ("Downloads").getFullPathName();
+}
+
+juce::File SettingsState::getSettingsFile()
+{
+    const auto folder = getDataFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile (settingsFileName);
+}
+
+SettingsState::SettingsState()
+{
+    log->log ("SettingsState::Construct");
+    state.addListener (this);
+
+    autoPlay.referTo (state, autoPlayId, nullptr, true);
+    loopPreview.referTo (state, loopPreviewId, nullptr, false);
+    zeroLatency.referTo (state, zeroLatencyId, nullptr, true);
+    autoCheckForUpdates.referTo (state, autoCheckForUpdatesId, nullptr, true);
+    sendAnalytics.referTo (state, sendAnalyticsId, nullptr, true);
+    showTooltips.referTo (state, showTooltipsId, nullptr, true);
+    minimumLoopLengthMsecs.referTo (state, minimumLoopLengthMsecsId, nullptr, defaultMinimumLoopLengthMsecs);
+    useSystemFonts.referTo (state, useSystemFontsId, nullptr, false);
+    pathForRenderedFiles.referTo (state, pathForRenderedFilesId, nullptr, getDefaultRenderedFilesPath());
+    useCustomRenderedFilesPath.referTo (state, useCustomRenderedFilesPathId, nullptr, false);
+    renderedPathMaxSizeInGB.referTo (state, renderedPathMaxSizeInGBId, nullptr, defaultRenderedPathMaxSizeInGB);
+    limitRenderedFilesStorage.referTo (state, limitRenderedFilesStorageId, nullptr, false);
+    showAtoZSectionHeaders.referTo (state, showAtoZSectionHeadersId, nullptr, true);
+    hideUnselectableTagsInAtoZ.referTo (state, hideUnselectableTagsInAtoZId, nullptr, true);
+    tagDeleteAlways.referTo (state, tagDeleteAlwaysId, nullptr, tagDeleteAskEveryTime);
+    contentDownloadPath.referTo (state, contentDownloadPathId, nullptr, getDefaultContentDownloadPath());
+    syncBPM.referTo (state, syncBPMId, nullptr, defaultSyncBPM);
+    useRMSMetering.referTo (state, useRMSMeteringId, nullptr, false);
+    rememberMe.referTo (state, rememberMeId, nullptr, true);
+    username.referTo (state, usernameId, nullptr, {});
+    password.referTo (state, passwordId, nullptr, {});
+
+    load();
+}
+
+SettingsState::~SettingsState()
+{
+    state.removeListener (this);
+}
+
+void SettingsState::load()
+{
+    const auto file = getSettingsFile();
+
+    if (! file.existsAsFile())
+    {
+        log->log ("SettingsState:: Settings file doesnt exist");
+        return;
+    }
+
+    // The parser forgives a file cut short; a whole document ends with the
+    // root element's closing bracket.
+    const auto text = file.loadFileAsString();
+    juce::XmlDocument document (text);
+    const auto xml = document.getDocumentElement();
+    const bool whole = document.getLastParseError().isEmpty() && text.trimEnd().endsWithChar ('>');
+
+    if (xml != nullptr && whole && xml->hasTagName (settingsType.toString()))
+        state.copyPropertiesFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    else
+        keepUnreadableFileAside (file);
+
+    log->log ("SettingsState:: Settings loaded");
+}
+
+// A damaged file is the user's only copy of their settings: keep it for
+// support rather than overwrite it with the defaults at the next save.
+void SettingsState::keepUnreadableFileAside (const juce::File& file)
+{
+    const auto aside = file.getParentDirectory().getNonexistentChildFile (unreadableFileRoot, ".xml", false);
+
+    if (file.moveFileTo (aside))
+        log->log ("SettingsState:: Settings file unreadable, kept as " + aside.getFullPathName() + "; using defaults");
+    else
+        log->log ("SettingsState:: Settings file unreadable and couldn't be kept aside; using defaults");
+}
+
+void SettingsState::save()
+{
+    const auto file = getSettingsFile();
+
+    juce::XmlElement::TextFormat format;
+    format.newLineChars = "\r\n";
+
+    const auto xml = juce::parseXML (state.toXmlString (format));
+
+    if (xml == nullptr)
+        return;
+
+    if (file != juce::File() && xml->writeTo (file, format))
+        log->log ("SettingsState:: Settings file written");
+    else
+        log->log ("SettingsState:: Settings not saved");
+}
+
+} // namespace vexa
