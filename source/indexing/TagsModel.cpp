@@ -1,0 +1,593 @@
+#include "indexing/TagsModel.h"
+
+#include "indexing/tagNameHash.h"
+#include "state/DataFolder.h"
+
+#include "VexaBinaryData.h"
+
+#include <algorithm>
+
+namespace vexa
+{
+
+namespace
+{
+    constexpr const char* namesMember = "names";
+    constexpr const char* excludesMember = "excludes";
+
+    juce::StringArray textsOf (const juce::var& value)
+    {
+        juce::StringArray texts;
+
+        if (auto* array = value.getArray())
+            for (auto& element : *array)
+                if (element.isString() || element.isInt() || element.isInt64() || element.isDouble())
+                    texts.add (element.toString());
+
+        return texts;
+    }
+
+    template <typename Container>
+    void removeAll (Container& container, const TagNode* tag)
+    {
+        container.erase (std::remove_if (container.begin(), container.end(),
+                                         [tag] (const TagNode::Ptr& t) { return t.get() == tag; }),
+                         container.end());
+    }
+}
+
+TagsModel::TagsModel()
+    : root (std::make_shared<TagNode> (rootName, TagNode::notStoredId, nullptr))
+{
+    byId[TagNode::notStoredId] = root;
+    createKeyTags();
+}
+
+TagsModel::~TagsModel()
+{
+    clear();
+}
+
+void TagsModel::createKeyTags()
+{
+    for (int key = 0; key < TagMatcher::numKeyNames; ++key)
+    {
+        auto tag = std::make_shared<TagNode> (TagMatcher::getKeyName (key), TagNode::notStoredId, nullptr, TagNode::keyTag);
+        tag->setKey (key);
+        keyTags.push_back (std::move (tag));
+    }
+}
+
+juce::String TagsModel::readDictionaryText (juce::String& source) const
+{
+    const auto dataFolder = getDataFolder();
+
+    if (dataFolder != juce::File())
+    {
+        const auto file = dataFolder.getChildFile (dictionaryFileName);
+
+        if (file.existsAsFile())
+        {
+            source = file.getFullPathName();
+            return file.loadFileAsString();
+        }
+    }
+
+    source = "built-in dictionary";
+    return juce::String::fromUTF8 (VexaBinaryData::tagTree_json, VexaBinaryData::tagTree_jsonSize);
+}
+
+std::vector<TagNode::Ptr> TagsModel::loadTagTree()
+{
+    const juce::ScopedLock sl (lock);
+    log->log ("TagsModel:: Load Tag Tree");
+
+    juce::String source;
+    const auto text = readDictionaryText (source);
+    juce::var dictionary;
+    const auto parsed = juce::JSON::parse (text, dictionary);
+
+    matcher.getEntries().clear();
+
+    if (parsed.failed())
+        log->log ("TagsModel:: Couldn't read tag dictionary " + source + ": " + parsed.getErrorMessage());
+    else if (dictionary.getDynamicObject() == nullptr)
+        log->log ("TagsModel:: Couldn't read tag dictionary " + source + ": the top level is not an object");
+    else
+        readDictionary (dictionary, 0);
+
+    auto untagged = std::make_shared<TagNode> (untaggedName, TagNode::untaggedId, root, TagNode::standardTag);
+    root->addChild (untagged);
+    registerTag (untagged);
+
+    for (auto& entry : matcher.getEntries())
+    {
+        TagNode::Ptr parent;
+
+        if (entry.parentHash == 0)
+            parent = root;
+        else if (auto found = byHash.find (entry.parentHash); found != byHash.end())
+            parent = found->second;
+
+        auto type = TagNode::standardTag;
+
+        if (genresRoot != nullptr && hasAncestor (parent, genresRoot)) type = TagNode::genreTag;
+        if (labelRoot != nullptr && hasAncestor (parent, labelRoot))   type = TagNode::labelTag;
+        if (storeRoot != nullptr && hasAncestor (parent, storeRoot))   type = TagNode::storeTag;
+
+        const auto id = (int) byId.size();
+        auto tag = std::make_shared<TagNode> (entry.name, id, parent, type);
+        tag->getNames() = entry.names;
+        tag->getExcludes() = entry.excludes;
+
+        if (entry.name == genresRootName)
+        {
+            genresRoot = tag;
+            tag->setType (TagNode::genreTag);
+        }
+        else if (entry.name == labelRootName)
+        {
+            labelRoot = tag;
+            tag->setType (TagNode::labelTag);
+        }
+        else if (entry.name == storeRootName)
+        {
+            storeRoot = tag;
+            tag->setType (TagNode::storeTag);
+        }
+
+        if (parent != nullptr)
+            parent->addChild (tag);
+
+        registerTag (tag);
+    }
+
+    sortTags();
+    log->log ("TagsModel:: Created " + juce::String ((int) allTags.size()) + " tags");
+    sendTreeStructureChanged();
+    return allTags;
+}
+
+void TagsModel::readDictionary (const juce::var& object, juce::int64 parentHash)
+{
+    auto* dynamicObject = object.getDynamicObject();
+
+    if (dynamicObject == nullptr)
+        return;
+
+    for (auto& member : dynamicObject->getProperties())
+    {
+        const auto key = member.name.toString();
+
+        if (key == namesMember || key == excludesMember)
+            continue;
+
+        const auto keyword = key.toLowerCase();
+        const auto hash = tagNameHash (key);
+        matcher.addKeyword (keyword, hash);
+
+        DictionaryEntry entry;
+        entry.name = key;
+        entry.hash = hash;
+        entry.parentHash = parentHash;
+
+        if (member.value.getDynamicObject() != nullptr)
+        {
+            for (auto& name : textsOf (member.value.getProperty (namesMember, {})))
+            {
+                const auto lowerName = name.toLowerCase();
+
+                if (lowerName != keyword)
+                    matcher.addKeyword (lowerName, hash);
+
+                entry.names.add (lowerName);
+            }
+
+            entry.excludes = textsOf (member.value.getProperty (excludesMember, {}));
+        }
+
+        matcher.addExcludes (hash, entry.excludes);
+        matcher.getEntries().push_back (entry);
+
+        if (member.value.getDynamicObject() != nullptr)
+            readDictionary (member.value, hash);
+    }
+}
+
+bool TagsModel::hasAncestor (const TagNode::Ptr& tag, const TagNode::Ptr& ancestor)
+{
+    for (auto t = tag; t != nullptr; t = t->getParent())
+        if (t == ancestor)
+            return true;
+
+    return false;
+}
+
+void TagsModel::registerTag (const TagNode::Ptr& tag)
+{
+    byId.emplace (tag->getId(), tag);
+    byHash.emplace (tag->getHash(), tag);
+    allTags.push_back (tag);
+    sortedTags.push_back (tag);
+}
+
+TagNode::Ptr TagsModel::createTag (int id, const juce::String& name, int parentId, int count,
+                                   TagNode::TagType type, juce::int64 hash)
+{
+    const juce::ScopedLock sl (lock);
+    const auto parent = byId.find (parentId);
+
+    if (parent == byId.end())
+    {
+        log->log ("TagsModel:: Parent not found in tag map for ID " + juce::String (parentId));
+        return {};
+    }
+
+    auto tag = std::make_shared<TagNode> (name, id, parent->second, count, type, hash);
+    tag->setUserTag (id >= firstUserTagId);
+    parent->second->addChild (tag);
+    registerTag (tag);
+    return tag;
+}
+
+TagNode::Ptr TagsModel::createUserTag (const juce::String& name, TagNode::TagType type)
+{
+    const juce::ScopedLock sl (lock);
+    const auto id = juce::jmax (getHighestId(), firstUserTagId) + 1;
+
+    auto tag = std::make_shared<TagNode> (name, id, root, type);
+    tag->setUserTag (true);
+
+    const auto lowerName = name.toLowerCase();
+    tag->getNames().add (lowerName);
+    matcher.addKeyword (lowerName, tag->getHash());
+    matcher.addExcludes (tag->getHash(), {});
+
+    root->addChild (tag);
+    registerTag (tag);
+    sortTags();
+    return tag;
+}
+
+void TagsModel::addTagName (int id, const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = byId.find (id);
+
+    if (found == byId.end())
+    {
+        log->log ("TagsModel:: Couldn't find tag in tag map (add name). DB Tags need fixing / restoring");
+        return;
+    }
+
+    found->second->getNames().add (name);
+    matcher.addKeyword (name, found->second->getHash());
+}
+
+void TagsModel::addTagExclude (int id, const juce::String& pattern)
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = byId.find (id);
+
+    if (found == byId.end())
+    {
+        log->log ("TagsModel:: Couldn't find tag in tag map (add exclude). DB Tags need fixing / restoring");
+        return;
+    }
+
+    found->second->getExcludes().add (pattern);
+}
+
+void TagsModel::registerKeywords()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& tag : allTags)
+    {
+        if (tag->getNames().isEmpty())
+            continue;
+
+        for (auto& name : tag->getNames())
+            matcher.addKeyword (name, tag->getHash());
+
+        matcher.addExcludes (tag->getHash(), tag->getExcludes());
+    }
+}
+
+void TagsModel::removeTagName (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+    const auto hash = matcher.getTagHash (name);
+
+    if (hash == 0)
+        return;
+
+    if (auto tag = getTagByHash (hash))
+    {
+        auto& names = tag->getNames();
+        const auto index = names.indexOf (name);
+
+        if (index >= 0)
+            names.remove (index);
+    }
+
+    matcher.removeKeyword (name);
+}
+
+void TagsModel::removeTag (const TagNode::Ptr& tag)
+{
+    if (tag == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    if (auto found = byId.find (tag->getId()); found != byId.end() && found->second == tag)
+        byId.erase (found);
+
+    if (auto found = byHash.find (tag->getHash()); found != byHash.end() && found->second == tag)
+        byHash.erase (found);
+
+    removeAll (allTags, tag.get());
+    removeAll (sortedTags, tag.get());
+
+    // Only keywords that lead to this tag: a user tag named like another tag's
+    // keyword must not take that keyword away from it.
+    auto unregister = [this, &tag] (const juce::String& keyword)
+    {
+        if (matcher.getTagHash (keyword) == tag->getHash())
+            matcher.removeKeyword (keyword);
+    };
+
+    for (auto& name : tag->getNames())
+        unregister (name);
+
+    unregister (tag->getName());
+
+    const auto parent = tag->getParent();
+
+    for (auto& child : tag->getChildren())
+    {
+        child->setParent (parent);
+
+        if (parent != nullptr)
+            parent->addChild (child);
+    }
+
+    tag->clearChildren();
+    tag->removeFromParent();
+
+    for (auto& entry : fileTags)
+    {
+        auto& ids = entry.second;
+        ids.erase (std::remove (ids.begin(), ids.end(), tag->getId()), ids.end());
+    }
+}
+
+void TagsModel::resetTree()
+{
+    const juce::ScopedLock sl (lock);
+    clear();
+    byId[TagNode::notStoredId] = root;
+    createKeyTags();
+}
+
+void TagsModel::clear()
+{
+    const juce::ScopedLock sl (lock);
+
+    // Parents and children point at each other; break every cycle.
+    for (auto& tag : allTags)
+    {
+        tag->setParent (nullptr);
+        tag->clearChildren();
+    }
+
+    root->clearChildren();
+    allTags.clear();
+    textTags.clear();
+    keyTags.clear();
+    byId.clear();
+    byHash.clear();
+    sortedTags.clear();
+    genresRoot = labelRoot = storeRoot = nullptr;
+    matcher.clearKeywords();
+    matcher.getEntries().clear();
+}
+
+TagNode::Ptr TagsModel::getTagById (int id) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = byId.find (id);
+    return found != byId.end() ? found->second : nullptr;
+}
+
+TagNode::Ptr TagsModel::getTagByHash (juce::int64 hash) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = byHash.find (hash);
+    return found != byHash.end() ? found->second : nullptr;
+}
+
+TagNode::Ptr TagsModel::getTagForKeyword (const juce::String& keyword) const
+{
+    const juce::ScopedLock sl (lock);
+    return getTagByHash (matcher.getTagHash (keyword));
+}
+
+std::vector<TagNode::Ptr> TagsModel::getAllTags() const
+{
+    const juce::ScopedLock sl (lock);
+    return allTags;
+}
+
+std::vector<TagNode::Ptr> TagsModel::getSortedTags() const
+{
+    const juce::ScopedLock sl (lock);
+    return sortedTags;
+}
+
+void TagsModel::sortTags()
+{
+    const juce::ScopedLock sl (lock);
+    std::stable_sort (sortedTags.begin(), sortedTags.end(), [] (const TagNode::Ptr& a, const TagNode::Ptr& b)
+    {
+        return a->getName().toLowerCase().compare (b->getName().toLowerCase()) < 0;
+    });
+}
+
+bool TagsModel::isLoaded() const
+{
+    const juce::ScopedLock sl (lock);
+    return byId.size() > 1;
+}
+
+int TagsModel::getHighestId() const
+{
+    const juce::ScopedLock sl (lock);
+    return byId.empty() ? TagNode::notStoredId : byId.rbegin()->first;
+}
+
+TagNode::Ptr TagsModel::getKeyTag (int keyIndex)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& tag : keyTags)
+    {
+        if (tag->getKey() == keyIndex)
+        {
+            tag->setName (TagMatcher::getKeyName (keyIndex));
+            return tag;
+        }
+    }
+
+    return {};
+}
+
+TagNode::Ptr TagsModel::getOrCreateTextTag (const juce::String& word)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& tag : textTags)
+        if (tag->getName() == word)
+            return tag;
+
+    const auto name = word.removeCharacters ("\"'?*<>=!$^\\./:");
+    auto tag = std::make_shared<TagNode> (name, TagNode::notStoredId, nullptr, TagNode::textTag);
+    textTags.push_back (tag);
+    return tag;
+}
+
+std::vector<int> TagsModel::getFileTags (int fileId)
+{
+    const juce::ScopedLock sl (lock);
+    return fileTags[fileId];
+}
+
+bool TagsModel::isFileTagMapEmpty() const
+{
+    const juce::ScopedLock sl (lock);
+    return fileTags.empty();
+}
+
+void TagsModel::appendFileTag (int fileId, int tagId)
+{
+    const juce::ScopedLock sl (lock);
+    fileTags[fileId].push_back (tagId);
+}
+
+void TagsModel::appendFileTagIfMissing (int fileId, int tagId)
+{
+    const juce::ScopedLock sl (lock);
+    auto& ids = fileTags[fileId];
+
+    if (std::find (ids.begin(), ids.end(), tagId) == ids.end())
+        ids.push_back (tagId);
+}
+
+void TagsModel::removeFileTag (int fileId, int tagId)
+{
+    const juce::ScopedLock sl (lock);
+    auto& ids = fileTags[fileId];
+    const auto found = std::find (ids.begin(), ids.end(), tagId);
+
+    if (found != ids.end())
+        ids.erase (found);
+}
+
+void TagsModel::clearFileTags (int fileId)
+{
+    const juce::ScopedLock sl (lock);
+    fileTags[fileId].clear();
+}
+
+void TagsModel::addFileTag (int fileId, int tagId)
+{
+    const juce::ScopedLock sl (lock);
+    appendFileTagIfMissing (fileId, tagId);
+
+    if (tagId >= 0)
+        addTagCount (tagId, 1);
+}
+
+bool TagsModel::addTagCount (int tagId, int delta)
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = byId.find (tagId);
+
+    if (found == byId.end())
+    {
+        if (delta != 0)
+            log->log ("TagsModel:: Cant add tag count. Tag doesn't exist with id " + juce::String (tagId));
+
+        return false;
+    }
+
+    auto& tag = *found->second;
+
+    if (delta == 0)
+        return tag.hasSamples();
+
+    return tag.setCount (tag.getCount() + delta);
+}
+
+void TagsModel::applyTagCountChanges (const std::vector<std::pair<int, int>>& changes)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& [tagId, delta] : changes)
+        if (delta != 0)
+            addTagCount (tagId, delta);
+}
+
+void TagsModel::clearCounts (const std::vector<TagNode::Ptr>& tags)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& tag : tags)
+        tag->setCount (0);
+}
+
+void TagsModel::sendTreeStructureChanged()
+{
+    if (root->getNumListeners() > 0)
+        root->sendTreeStructureChangeMessage();
+}
+
+std::vector<TagNode::Ptr> TagsModel::getTagsForPath (const juce::String& path, const juce::String& stopFolder, bool useRegex)
+{
+    const juce::ScopedLock sl (lock);
+    std::vector<TagNode::Ptr> tags;
+
+    for (auto hash : matcher.getTagHashesForPath (path, stopFolder, useRegex))
+    {
+        if (hash == 0)
+            continue;
+
+        if (auto found = byHash.find (hash); found != byHash.end())
+            tags.push_back (found->second);
+    }
+
+    return tags;
+}
+
+} // namespace vexa

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "indexing/TagMatcher.h"
+#include "indexing/TagNode.h"
+#include "ui/shell/MainLog.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace vexa
+{
+
+// The process-wide tag tree: dictionary, database and user tags, the key tags,
+// typed text words, the per-file tag lists and the path matcher. Held through
+// juce::SharedResourcePointer<TagsModel>. Any thread: the message thread, the
+// start-up thread and library jobs; every call is serialised by its own lock.
+class TagsModel
+{
+public:
+    TagsModel();
+    ~TagsModel();
+
+    // Builds the factory tree from "tagTree.json" in the data folder, else the
+    // built-in dictionary; returns every tag created, in creation order.
+    std::vector<TagNode::Ptr> loadTagTree();
+
+    TagNode::Ptr createTag (int id, const juce::String& name, int parentId, int count, TagNode::TagType type, juce::int64 hash);
+    TagNode::Ptr createUserTag (const juce::String& name, TagNode::TagType type);
+    void addTagName (int id, const juce::String& name);
+    void addTagExclude (int id, const juce::String& pattern);
+    void registerKeywords();
+    void removeTagName (const juce::String& name);
+    void removeTag (const TagNode::Ptr& tag);
+    void resetTree();
+    void clear();
+
+    TagNode::Ptr getTagById (int id) const;
+    TagNode::Ptr getTagByHash (juce::int64 hash) const;
+    TagNode::Ptr getTagForKeyword (const juce::String& keyword) const;
+    TagNode::Ptr getRoot() const { return root; }
+    std::vector<TagNode::Ptr> getAllTags() const;
+    std::vector<TagNode::Ptr> getSortedTags() const;
+    void sortTags();
+    bool isLoaded() const;
+    int getHighestId() const;
+
+    TagNode::Ptr getKeyTag (int keyIndex);
+    TagNode::Ptr getOrCreateTextTag (const juce::String& word);
+
+    // The tags each file carries, in the order they were added.
+    std::vector<int> getFileTags (int fileId);
+    bool isFileTagMapEmpty() const;
+    void appendFileTag (int fileId, int tagId);
+    void appendFileTagIfMissing (int fileId, int tagId);
+    void removeFileTag (int fileId, int tagId);
+    void clearFileTags (int fileId);
+
+    void addFileTag (int fileId, int tagId);
+    bool addTagCount (int tagId, int delta);
+    void applyTagCountChanges (const std::vector<std::pair<int, int>>& changes);
+    void clearCounts (const std::vector<TagNode::Ptr>& tags);
+    void sendTreeStructureChanged();
+
+    std::vector<TagNode::Ptr> getTagsForPath (const juce::String& path, const juce::String& stopFolder, bool useRegex);
+
+    TagMatcher& getMatcher() noexcept { return matcher; }
+
+    static constexpr const char* dictionaryFileName = "tagTree.json";
+    static constexpr const char* rootName = "Tags";
+    static constexpr const char* untaggedName = "Untagged";
+    static constexpr const char* genresRootName = "Genres";
+    static constexpr const char* labelRootName = "Label";
+    static constexpr const char* storeRootName = "Store";
+    static constexpr int firstUserTagId = 10000;   // user tags are above it
+
+private:
+    void readDictionary (const juce::var& object, juce::int64 parentHash);
+    void registerTag (const TagNode::Ptr& tag);
+    void createKeyTags();
+    juce::String readDictionaryText (juce::String& source) const;
+    static bool hasAncestor (const TagNode::Ptr& tag, const TagNode::Ptr& ancestor);
+
+    std::vector<TagNode::Ptr> allTags;
+    std::vector<TagNode::Ptr> textTags;
+    std::vector<TagNode::Ptr> keyTags;
+    std::map<int, TagNode::Ptr> byId;
+    std::map<juce::int64, TagNode::Ptr> byHash;
+    std::map<int, std::vector<int>> fileTags;
+    std::vector<TagNode::Ptr> sortedTags;
+    juce::SharedResourcePointer<MainLog> log;
+    TagNode::Ptr root;
+    TagNode::Ptr genresRoot, labelRoot, storeRoot;
+    TagMatcher matcher;
+    juce::CriticalSection lock;
+
+    JUCE_DECLARE_NON_COPYABLE (TagsModel)
+};
+
+} // namespace vexa

@@ -1,0 +1,153 @@
+#include "indexing/TagsModel.h"
+#include "support/TagTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa
+{
+
+namespace
+{
+    struct PathCase
+    {
+        const char* path;
+        bool wordMode;
+        std::set<juce::String> present;
+        std::set<juce::String> absent;
+    };
+
+    juce::String inLibrary (const juce::String& relative)
+    {
+        return "/lib/" + relative.replaceCharacter ('/', juce::File::getSeparatorChar());
+    }
+}
+
+TEST (TagMatcher, BuiltInDictionaryTagsPathsAsDescribed)
+{
+    TagsModel model;
+    model.loadTagTree();
+    model.registerKeywords();
+
+    const std::vector<PathCase> cases {
+        // camel-case word start inside a longer keyword
+        { "BassDrum.wav", false, { "Kick", "Drums" }, {} },
+        { "Kik 01.wav", false, { "Kick" }, {} },
+        // a keyword inside a lower-case run does not count
+        { "hat.wav", false, { "HiHat" }, {} },
+        { "Open_hat 2.wav", false, { "HiHat" }, {} },
+        { "chat.wav", false, {}, { "HiHat" } },
+        // only the first occurrence decides; file names fall back to words, folders don't
+        { "that hat/x.wav", false, {}, { "HiHat" } },
+        { "hat that/x.wav", false, { "HiHat" }, {} },
+        { "thatHat.wav", false, { "HiHat" }, {} },
+        // exclusions apply to the whole name, and only to their own tag
+        { "Cymatic Kick.wav", false, { "Kick" }, { "Cymbals" } },
+        { "Crash Cymbal.wav", false, { "Cymbals", "Crash" }, {} },
+        { "Pad F maj.wav", false, { "Pad" }, { "FM" } },
+        { "Pad Fmaj.wav", false, { "Pad" }, { "FM" } },
+        { "Fmaj Chord.wav", false, { "Chord" }, { "FM" } },
+        { "FM Bell.wav", false, { "FM", "Bell" }, {} },
+        { "Construction Kit/Kick.wav", false, { "Kick", "Kit" }, { "Construction & Factory" } },
+        // digit keywords after a separator, not after a letter; never in word mode
+        { "Kick-808.wav", false, { "Kick", "Drum Machine" }, {} },
+        { "Kick808.wav", false, { "Kick" }, { "Drum Machine" } },
+        { "Kick-808.wav", true, { "Kick" }, { "Drum Machine" } },
+        // word mode: whole words only
+        { "BassDrum.wav", true, { "Bass", "Drums" }, { "Kick" } },
+        { "bassdrum.wav", true, { "Kick" }, {} },
+        { "D J Scratch.wav", true, { "Scratch" }, {} },
+        // "label" is no keyword of the automaton; a word finds it
+        { "Label/x.wav", false, {}, { "Label" } },
+        { "Label/x.wav", true, { "Label" }, {} },
+        // store and genre tags through their names
+        { "Vexa Packs/DNB Loop.wav", false, { "Vexa", "Drum & Bass" }, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto found = test::namesOf (model.getTagsForPath (inLibrary (c.path), "/lib", c.wordMode));
+        const auto description = juce::String (c.path) + (c.wordMode ? " (words)" : " (keywords)");
+
+        for (auto& name : c.present)
+            EXPECT_TRUE (found.count (name) == 1) << description << " lacks " << name;
+
+        for (auto& name : c.absent)
+            EXPECT_TRUE (found.count (name) == 0) << description << " has " << name;
+    }
+}
+
+TEST (TagMatcher, WalksUpToTheStopFolderAndReportsEachTagOnce)
+{
+    TagsModel model;
+    model.loadTagTree();
+
+    const auto sep = juce::String::charToString (juce::File::getSeparatorChar());
+    const auto root = sep + "lib" + sep + "Kick";
+
+    const auto inRoot = model.getTagsForPath (root + sep + "snare.wav", root, false);
+    EXPECT_EQ (test::namesOf (inRoot), (std::set<juce::String> { "Snare" }));
+
+    const auto twice = model.getTagsForPath (root + sep + "Kick 01.wav", sep + "lib", false);
+    EXPECT_EQ (twice.size(), 1u);
+
+    // A stop folder that is no ancestor ends at the top instead of looping.
+    const auto elsewhere = model.getTagsForPath (sep + "a" + sep + "Snare" + sep + "Kick.wav", sep + "zzz", false);
+    EXPECT_EQ (test::namesOf (elsewhere), (std::set<juce::String> { "Kick", "Snare" }));
+    EXPECT_TRUE (model.getTagsForPath ("Kick.wav", "", false).size() == 1);
+}
+
+TEST (TagMatcher, SplitsWordsAtCaseChangesAndJoinsSingleLetters)
+{
+    const std::vector<std::pair<const char*, juce::StringArray>> cases {
+        { "BigKickLoop", { "Big", "Kick", "Loop" } },
+        { "KICK_01", { "KICK" } },
+        { "Kickdrum", { "Kickdrum" } },
+        { "D J Scratch", { "DJ", "Scratch" } },
+        { "HTMLParser", { "HTML", "Parser" } },
+        { "x y 12 z-abc", { "xyz", "abc" } },
+        { "", {} },
+    };
+
+    for (auto& [text, expected] : cases)
+        EXPECT_EQ (TagMatcher::splitWords (text), expected) << text;
+}
+
+TEST (TagMatcher, AnInvalidExcludeIsLoggedAndSkippedWithoutStoppingTagging)
+{
+    test::ScopedUserDictionary dictionary (R"({ "Kick": { "names": ["Kick"], "excludes": ["(unclosed", "cymatic"] },
+                                                "Snare": { "names": ["Snare"], "excludes": ["[z-a]"] } })");
+    test::LogWatcher watcher;
+
+    TagsModel model;
+    model.loadTagTree();
+
+    EXPECT_TRUE (watcher.newText().contains ("TagMatcher:: Skipping invalid exclude pattern \"(unclosed\""));
+    EXPECT_TRUE (watcher.newText().contains ("\"[z-a]\""));
+    EXPECT_EQ (test::namesOf (model.getTagsForPath ("/lib/Kick Snare.wav", "/lib", false)),
+               (std::set<juce::String> { "Kick", "Snare" }));
+    EXPECT_TRUE (model.getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false).empty());
+}
+
+TEST (TagMatcher, UserTagNamesWithSymbolsAndEmojiMatchExactly)
+{
+    TagsModel model;
+    model.loadTagTree();
+
+    const auto emoji = juce::String::fromUTF8 ("\xf0\x9f\x94\xa5");
+    const auto symbols = model.createUserTag ("50%_Kick \"" + emoji + "\"", TagNode::standardTag);
+    const auto longName = model.createUserTag (juce::String::repeatedString ("z", 500), TagNode::standardTag);
+
+    auto tagsOf = [&] (const juce::String& fileName) { return model.getTagsForPath ("/lib/" + fileName, "/lib", false); };
+    auto has = [] (const std::vector<TagNode::Ptr>& tags, const TagNode::Ptr& tag)
+    {
+        return std::find (tags.begin(), tags.end(), tag) != tags.end();
+    };
+
+    EXPECT_TRUE (has (tagsOf ("loop 50%_kick \"" + emoji + "\".wav"), symbols));
+    EXPECT_FALSE (has (tagsOf ("loop 50x_kick \"" + emoji + "\".wav"), symbols));
+    EXPECT_FALSE (has (tagsOf ("loop 50%-kick \"" + emoji + "\".wav"), symbols));
+    EXPECT_TRUE (has (tagsOf (juce::String::repeatedString ("Z", 500) + ".wav"), longName));
+    EXPECT_FALSE (has (tagsOf (juce::String::repeatedString ("z", 499) + ".wav"), longName));
+}
+
+} // namespace vexa
