@@ -71,9 +71,16 @@ public:
     //     st.bind (1, fileId);
     //     st.exec();
     // or withWriter ([&] (WriterAccess& writer) { ... }). The access holds the
-    // writer lock for its life (re-entrant, so operations may call each other);
-    // keep it only as long as the work needs it and never keep a statement or a
-    // statement of your own beyond it.
+    // writer lock for its life (re-entrant, so operations may call each other).
+    // Keep it only as long as the work needs it: never keep a catalogue
+    // statement, or one of your own on this connection, beyond it; never wait
+    // for another thread while holding it; and don't call open, close,
+    // releaseStatements or checkJournalSize while stepping a statement, as they
+    // replace every statement.
+    //
+    // Storage operations are members of this class, one section per area
+    // below, each catching its own SQLite errors and logging
+    // "LocalDataService:: <context> <message>".
     class WriterAccess
     {
     public:

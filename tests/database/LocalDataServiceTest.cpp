@@ -5,6 +5,7 @@
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -189,6 +190,24 @@ TEST_F (LocalDataServiceTest, CatalogueStatementsComeBackResetAndUnbound)
 
     ASSERT_TRUE (service.open (databaseFile, false));
     EXPECT_TRUE (service.getDatabase().statement (StatementId::selectFavourites).executeStep());
+}
+
+TEST_F (LocalDataServiceTest, RollingBackToASavepointUndoesItsWritesAndEndsItsTransaction)
+{
+    LocalDataService service;
+    ASSERT_TRUE (service.open (databaseFile, true));
+
+    service.savepoint ("tagFiles");
+    service.setAppMeta ("inside", "1");
+    service.rollbackToSavepoint ("tagFiles");
+
+    service.savepoint ("tagFiles");
+    service.setAppMeta ("kept", "1");
+    service.releaseSavepoint ("tagFiles");
+
+    EXPECT_EQ (sqlite3_get_autocommit (service.getDatabase().database().getHandle()), 1);
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT name FROM appmeta WHERE name IN ('inside', 'kept')"), (Rows { "kept" }));
+    EXPECT_THROW (service.releaseSavepoint ("never begun"), SQLite::Exception);
 }
 
 TEST_F (LocalDataServiceTest, ClosingLetsGoOfTheFileAndAnOpenStartsAfresh)
