@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/AnalysisResult.h"
 #include "database/StatementId.h"
 #include "ui/shell/MainLog.h"
 
@@ -152,6 +153,28 @@ public:
     // Atomic either way: with useTransaction clear it runs inside a savepoint of
     // the caller's transaction. Logs and returns on error.
     void removeSource (int sourceId, bool useTransaction, bool recountTags);
+
+    //==============================================================================
+    // Analysis results storage
+
+    // Writes one analysis result in its own transaction: the file's row, its
+    // tag rows and the analysis columns of its sample_meta row (made with the
+    // setting defaults when missing; the user's gain, fades and filters, and a
+    // tempo or key already stored, stay). The record's tempo and key become
+    // the stored ones. True when the result counts as written; false when it
+    // should be tried again.
+    bool writeAnalysisResult (AnalysisResult& result);
+
+    // The writes of writeAnalysisResult without a transaction; errors reach the caller.
+    void storeAnalysisResult (AnalysisResult& result);
+
+    // True when some file still lacks its size or date added.
+    bool hasFilesMissingMetadata();
+
+    // Stores a source's status bits and sets them, unannounced, in LibraryState.
+    void setSourceStatus (int sourceId, int status);
+
+    // End of analysis results storage
 
 private:
     //==============================================================================
