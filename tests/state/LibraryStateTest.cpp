@@ -256,7 +256,7 @@ TEST (LibraryState, PathLookupsFollowTheFileSystemsRulesAndIgnoreLookAlikeFolder
     EXPECT_FALSE (state.hasSourceWithRoot (samples ("drums 2")));
     EXPECT_TRUE (state.hasSourceNamed ("drums two"));
     EXPECT_EQ (state.getSourceFile (3, ".", "a b.wav"), samples ("Drums/a b.wav"));
-    EXPECT_EQ (state.getSourceFile (3, "Snares/Ünï", "s.wav"), samples ("Drums/Snares/Ünï/s.wav"));
+    EXPECT_EQ (state.getSourceFile (3, juce::String::fromUTF8 ("Snares/Ünï"), "s.wav"), samples (juce::String::fromUTF8 ("Drums/Snares/Ünï/s.wav")));
     EXPECT_EQ (state.getSourceFile (42, ".", "s.wav"), juce::File());
 }
 
