@@ -85,6 +85,7 @@ TEST (LibraryState, RemovingPublishesEvenForAnUnknownIdAndClearPublishesAfterThe
                                                       { 2, Action::Removed }, { 5, Action::Removed } }));
     EXPECT_EQ (sizesSeen, (std::vector<size_t> { 0, 0, 0, 0 }));
     EXPECT_TRUE (state.isEmpty());
+    EXPECT_FALSE (state.hasLocalSources());
 }
 
 TEST (LibraryState, StreamsPublishedFromWorkerThreadsArriveOnTheMessageThreadInOrder)
