@@ -10,6 +10,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -86,6 +87,7 @@ private:
     bool verboseLog = false;
     std::map<int, int> unanalysedCounts;
     std::unique_ptr<SQLite::Database> connection;
+    std::atomic<bool> connectionOpen { false };
     std::unique_ptr<SQLite::Statement> unanalysedStatement, countsStatement, analysisRowStatement;
     size_t unanalysedStatementExclusions = 0;
     juce::SharedResourcePointer<LocalDataService> dataService;
