@@ -1,6 +1,7 @@
 #include "database/LocalDataService.h"
 
 #include "database/MigrationService.h"
+#include "state/LibraryState.h"
 #include "state/DownloadStatus.h"
 #include "state/SourceStatus.h"
 #include "ui/shell/MainLog.h"
@@ -462,7 +463,7 @@ void LocalDataService::prepareStatements()
 void LocalDataService::prepareAnalysisStatements()
 {
     auto writer = getDatabase();
-    prepareRange (StatementId::updateFileAnalysis, StatementId::replaceSampleMeta);
+    prepareRange (StatementId::updateFileAnalysis, StatementId::upsertAnalysisSampleMeta);
 }
 
 void LocalDataService::finalizeStatements()
@@ -1782,6 +1783,105 @@ void LocalDataService::renameFile (const juce::File& newFile, const juce::File& 
 
     savepoint.release();
 }
+
+//==============================================================================
+// Analysis results storage
+
+bool LocalDataService::writeAnalysisResult (AnalysisResult& result)
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        SQLite::Transaction transaction (writer.database());
+        storeAnalysisResult (result);
+        transaction.commit();
+        return true;
+    }
+    catch (const SQLite::Exception& e)
+    {
+        // The transaction has rolled back by now.
+        if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_PRIMARYKEY)
+        {
+            log ("LocalDataService:: Write analysis result : result already written!");
+            return true;
+        }
+
+        if (e.getErrorCode() == SQLITE_BUSY)
+        {
+            log ("LocalDataService:: Write analysis result : Database is busy.");
+            return false;
+        }
+
+        log ("LocalDataService:: Write analysis result : SQLITE error " + juce::String (e.getErrorCode()) + ":"
+             + juce::String (e.getExtendedErrorCode() >> 8) + " - " + juce::String (e.what()));
+        return false;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception in writeAnalysisResult " + juce::String (e.what()));
+        return false;
+    }
+}
+
+void LocalDataService::storeAnalysisResult (AnalysisResult& result)
+{
+    auto writer = getDatabase();
+    const auto loop = result.loop ? 1 : 0;
+
+    auto& files = writer.statement (StatementId::updateFileAnalysis);
+    files.bind (":LOOP", loop);
+    files.bind (":LENGTH", result.length);
+    files.bind (":HASH", juce::String (result.hash).toStdString());
+    files.bind (":FILESIZE", (int64_t) result.fileSize);
+    files.bind (":DATEADDED", (int64_t) result.dateAdded);
+    files.bind (":ID", result.fileId);
+    files.exec();
+
+    auto& fileTags = writer.statement (StatementId::updateFileTagsAnalysis);
+    fileTags.bind (":LOOP", loop);
+    fileTags.bind (":LENGTH", result.length);
+    fileTags.bind (":FILESIZE", (int64_t) result.fileSize);
+    fileTags.bind (":DATEADDED", (int64_t) result.dateAdded);
+    fileTags.bind (":ID", result.fileId);
+    fileTags.exec();
+
+    // Part of the same transaction: a file never ends up marked analysed
+    // without its row, which would keep it from being offered again.
+    auto& meta = writer.statement (StatementId::upsertAnalysisSampleMeta);
+    meta.bind (":ID", result.fileId);
+    meta.bind (":BPM", result.tempo);
+    meta.bind (":KEY", result.key);
+    meta.bind (":LENGTH", result.length);
+    meta.bind (":LOOP", loop);
+    meta.bind (":PEAKLEVEL", result.peakLevel);
+
+    if (meta.executeStep())
+    {
+        result.tempo = meta.getColumn (0).getDouble();
+        result.key = meta.getColumn (1).getInt();
+    }
+
+    meta.reset();
+}
+
+bool LocalDataService::hasFilesMissingMetadata()
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        SQLite::Statement query (writer.database(), "SELECT id FROM files WHERE (filesize IS NULL OR date_added IS NULL) LIMIT 1");
+        return query.executeStep();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception testing files needing filesize or date added: " + juce::String (e.what()));
+        return false;
+    }
+}
+
+// End of analysis results storage
 
 //==============================================================================
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/FolderRecord.h"
+#include "database/AnalysisResult.h"
 #include "database/StatementId.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
@@ -244,6 +245,25 @@ public:
     void renameFile (const juce::File& newFile, const juce::File& oldFile);
 
     static constexpr const char* unknownFolderError = "Folder not found in database for ";
+
+    //==============================================================================
+    // Analysis results storage
+
+    // Writes one analysis result in its own transaction: the file's row, its
+    // tag rows and the analysis columns of its sample_meta row (made with the
+    // setting defaults when missing; the user's gain, fades and filters, and a
+    // tempo or key already stored, stay). The record's tempo and key become
+    // the stored ones. True when the result counts as written; false when it
+    // should be tried again.
+    bool writeAnalysisResult (AnalysisResult& result);
+
+    // The writes of writeAnalysisResult without a transaction; errors reach the caller.
+    void storeAnalysisResult (AnalysisResult& result);
+
+    // True when some file still lacks its size or date added.
+    bool hasFilesMissingMetadata();
+
+    // End of analysis results storage
 
 private:
     //==============================================================================
