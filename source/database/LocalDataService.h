@@ -1,7 +1,8 @@
 #pragma once
 
-#include "database/AnalysisResult.h"
 #include "database/FolderRecord.h"
+#include "database/AnalysisResult.h"
+#include "database/SavedSearchEntry.h"
 #include "database/StatementId.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,8 @@ namespace vexa
 {
 
 class MigrationService;
+class SavedSearchModel;
+struct SearchQuery;
 
 // Process-wide writer of the sample database: the one read-write connection,
 // its prepared statements and the app meta. Hold it through
@@ -139,6 +143,27 @@ public:
     void savepoint (const juce::String& name);
     void releaseSavepoint (const juce::String& name);
     void rollbackToSavepoint (const juce::String& name);
+
+    //==============================================================================
+    // Saved searches. The table is written first and the process-wide
+    // SavedSearchModel only after the statement succeeded.
+    void loadSavedSearches();
+    void addSavedSearch (const juce::String& name, const juce::String& searchXml, const juce::String& locationXml);
+    void updateSavedSearch (const SavedSearchEntry& entry);
+    void deleteSavedSearch (int id);
+
+    //==============================================================================
+    // The id tables of large multi-selections: ordinary tables named "temp_"
+    // and 32 hex digits, so every search connection sees them. Each write is
+    // all or nothing; false (and a log line) when it failed.
+    bool removeTempTableId (const juce::String& tableName, int fileId);
+    bool writeTempIdTable (const juce::String& tableName, const std::set<int>& ids);
+    bool fillTempTableFromQuery (const juce::String& tableName, const SearchQuery& query);
+
+    // The full paths of up to maxSelectedFilePaths of the files, by file name.
+    // Errors reach the caller.
+    juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids);
+    static constexpr int maxSelectedFilePaths = 128;
 
     //==============================================================================
     // Schema steps, also used by the migrations. setDbVersion's errors reach the
@@ -288,6 +313,7 @@ private:
     std::unique_ptr<MigrationService> migrationService;
     bool factoryTagResetPending = false;
 
+    juce::SharedResourcePointer<SavedSearchModel> savedSearches;
     juce::SharedResourcePointer<MainLog> mainLog;
 
     mutable std::recursive_mutex writerMutex;
