@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace vexa
 {
@@ -44,6 +45,11 @@ namespace
         juce::var otherValue;
         bool keptByReset;
     };
+
+    void PrintTo (const PropertyCase& c, std::ostream* os)
+    {
+        *os << c.wrapper << "::" << c.property.toString();
+    }
 
     enum ResetRule
     {
