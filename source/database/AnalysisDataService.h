@@ -71,6 +71,10 @@ public:
     bool writeNextOnDemandResult();
     void countWrittenResult (const AnalysisResult& result);
 
+    // The lock that serialises the read-only connection, the per-library
+    // counts and the result writes; the worker holds it while it analyses.
+    juce::CriticalSection& getServiceLock() noexcept { return serviceLock; }
+
     size_t getNumPendingResults() const;
     size_t getNumPendingOnDemandResults() const;
 
