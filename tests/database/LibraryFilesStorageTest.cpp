@@ -6,7 +6,7 @@
 #include "state/DownloadStatus.h"
 
 #include "support/DatabaseTestHelpers.h"
-#include "support/LibraryFixture.h"
+#include "support/FixtureSource.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 
