@@ -1512,6 +1512,85 @@ bool LocalDataService::addLocalFile (const juce::File& file, const FileSource& s
     return false;
 }
 
+int LocalDataService::addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath)
+{
+    try
+    {
+        auto writer = getDatabase();
+        int fileId = 0;
+        std::vector<int> tagIds;
+
+        atomically (*this, "addPackItem", [&]
+        {
+            getOrAddFolder (juce::File (folderPath), sourceId);
+
+            const auto now = (int64_t) juce::Time::currentTimeMillis();
+            const auto lengthValue = item.length;
+            const int loopValue = item.loop ? 1 : 0;
+
+            auto& insertFile = writer.statement (StatementId::replaceFile);
+            insertFile.bind (":HASH", text (juce::String ((juce::uint64) item.hash)));
+            insertFile.bind (":PATH", text (item.relativePath));
+            insertFile.bind (":STATUS", (int) DownloadStatus::remote);
+            insertFile.bind (":TIMESTAMP", now);
+            insertFile.bind (":SOURCEID", sourceId);
+            insertFile.bind (":NAME", text (item.name));
+            insertFile.bind (":LENGTH", lengthValue);
+            insertFile.bind (":LOOP", loopValue);
+            insertFile.bind (":FOLDER", text (folderPath));
+            insertFile.bind (":FILESIZE", (int64_t) item.fileSize);
+            insertFile.bind (":DATEADDED", now);
+            insertFile.bind (":DOWNLOADURL", text (item.downloadLink));
+            insertFile.bind (":PREVIEWURL", text (item.previewLink));
+            insertFile.exec();
+
+            fileId = (int) writer.database().getLastInsertRowid();
+
+            auto insertTagRow = [&] (int tagId, juce::int64 tagHash)
+            {
+                auto& insertTag = writer.statement (StatementId::insertFileTag);
+                insertTag.bind (":FILEID", fileId);
+                insertTag.bind (":TAGID", tagId);
+                insertTag.bind (":FILEPATH", text (item.relativePath));
+                insertTag.bind (":FILENAME", text (item.name));
+                insertTag.bind (":SOURCEID", sourceId);
+                insertTag.bind (":LENGTH", lengthValue);
+                insertTag.bind (":LOOP", loopValue);
+                insertTag.bind (":TAGHASH", (int64_t) tagHash);
+                insertTag.bind (":FOLDER", text (folderPath));
+                insertTag.bind (":FILESIZE", (int64_t) item.fileSize);
+                insertTag.bind (":DATEADDED", now);
+                insertTag.exec();
+                tagIds.push_back (tagId);
+            };
+
+            for (auto hash : item.tagHashes)
+                if (const auto tag = itemsTagsModel->getTagByHash (hash))
+                    if (std::find (tagIds.begin(), tagIds.end(), tag->getId()) == tagIds.end())
+                        insertTagRow (tag->getId(), stringHash (tag->getName()));
+
+            // Unknown hashes alone would leave the file without any tag row,
+            // and so out of every search.
+            if (tagIds.empty())
+                insertTagRow (TagNode::untaggedId, stringHash (untaggedTagName));
+        });
+
+        auto& tags = *itemsTagsModel;
+        tags.clearFileTags (fileId);
+
+        for (auto id : tagIds)
+            tags.appendFileTag (fileId, id);
+
+        return fileId;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception adding tagged file from pack " + juce::String (e.what()));
+    }
+
+    throw std::runtime_error ("Tagged file not added from pack item");
+}
+
 int LocalDataService::findFileByAbsolutePath (const juce::String& path)
 {
     const juce::File file (path);

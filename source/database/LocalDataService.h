@@ -236,6 +236,9 @@ public:
     // were written (all or nothing); a file with no real tag (none, or store
     // tags only) also gets the Untagged row.
     bool addLocalFile (const juce::File& file, const FileSource& source, const std::vector<std::shared_ptr<TagNode>>& matchedTags);
+    // A store pack's sample, with the folder that will hold it once downloaded.
+    // Returns the new file id; throws std::runtime_error when nothing was added.
+    int addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
 
     // The id of the source that holds a file with this absolute path, 0 when
     // none does.

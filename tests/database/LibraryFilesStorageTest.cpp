@@ -2,6 +2,7 @@
 #include "database/StringHash.h"
 #include "indexing/TagNode.h"
 #include "indexing/TagsModel.h"
+#include "online/PackContentsItem.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
 
@@ -254,6 +255,81 @@ TEST_F (LibraryFilesStorage, DownloadStatesAreStoredAndCounted)
     service.releaseStatements();
     EXPECT_EQ (service.findSourceIdByHash (5), -2);
     EXPECT_EQ (service.countUndownloadedFiles (7), -1);
+}
+
+TEST_F (LibraryFilesStorage, PackSamplesAlwaysGetATagRowAndTheirFolders)
+{
+    test::FixtureSource pack (service, folder / "Downloads/Pack \"One\"");
+    const auto bass = tags->createTag (5501, "Pack Test Bass", TagNode::notStoredId, 0, TagNode::standardTag, stringHash ("Pack Test Bass"));
+    ASSERT_NE (bass, nullptr);
+
+    struct Case { juce::String name; std::vector<juce::int64> hashes; Rows expectedTags; std::vector<int> expectedMap; };
+    const Case cases[] {
+        { "tagged.wav", { stringHash ("Pack Test Bass"), 12345 }, { row (5501, "Pack Test Bass") }, { 5501 } },
+        { "no tags.wav", {}, { row (0, "Untagged") }, { 0 } },
+        { "unknown tags.wav", { 12345, 67890 }, { row (0, "Untagged") }, { 0 } },
+    };
+
+    const auto folderPath = pack.getRoot().getChildFile ("Bass/Sub 100%").getFullPathName();
+
+    for (const auto& c : cases)
+    {
+        PackContentsItem item;
+        item.name = c.name;
+        item.relativePath = "Bass/Sub 100%";
+        item.downloadLink = "https://store.example/d?id=1&x='y'";
+        item.previewLink = "https://store.example/p/1.ogg";
+        item.length = 1234.5;
+        item.loop = true;
+        item.hash = 18446744073709551615ull;
+        item.fileSize = 4096;
+        item.tagHashes = c.hashes;
+
+        const auto before = juce::Time::currentTimeMillis();
+        const auto id = service.addPackItem (item, pack.getId(), folderPath);
+        EXPECT_EQ (tagRows (id), c.expectedTags) << c.name;
+        EXPECT_EQ (tags->getFileTags (id), c.expectedMap) << c.name;
+
+        const auto stored = test::queryText (databaseFile, "SELECT timestamp FROM files WHERE id = " + std::to_string (id));
+        EXPECT_GE (std::stoll (stored), before);
+    }
+
+    const auto folderId = std::to_string (pack.folderIdOf (juce::File (folderPath)));
+    EXPECT_NE (folderId, "-1") << "the folder and its parents get rows";
+    EXPECT_NE (pack.folderIdOf (juce::File (folderPath).getParentDirectory()), -1);
+    EXPECT_EQ (test::queryText (databaseFile, "SELECT hash, path, status, name, length, loop, folder_id, filesize, download_url, preview_url "
+                                              "FROM files WHERE name = 'tagged.wav'"),
+               "18446744073709551615|Bass/Sub 100%|5|tagged.wav|1234.5|1|" + folderId
+                   + "|4096|https://store.example/d?id=1&x='y'|https://store.example/p/1.ogg");
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT loop || '|' || length || '|' || folder_id FROM file_tags"),
+               Rows ({ "1|1234.5|" + folderId }));
+
+    tags->removeTag (bass);
+}
+
+TEST_F (LibraryFilesStorage, APackSampleThatCannotBeStoredLeavesNothingBehind)
+{
+    test::FixtureSource pack (service, folder / "Downloads/Pack");
+    PackContentsItem item;
+    item.name = "a.wav";
+    item.relativePath = "A";
+
+    exec ("CREATE TRIGGER refuse_tags BEFORE INSERT ON file_tags BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const test::LogWatcher log;
+
+    try
+    {
+        service.addPackItem (item, pack.getId(), pack.getRoot().getChildFile ("A").getFullPathName());
+        FAIL() << "the caller must learn that the sample was not added";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), "Tagged file not added from pack item");
+    }
+
+    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception adding tagged file from pack "));
+    EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files"), "0");
+    EXPECT_EQ (pack.folderIdOf (pack.getRoot().getChildFile ("A")), -1);
 }
 
 } // namespace vexa
