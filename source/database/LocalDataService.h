@@ -32,6 +32,15 @@ class MigrationService;
 class SavedSearchModel;
 struct SearchQuery;
 
+// Used by the library items storage.
+class FavouritesModel;
+class FileSource;
+class LibraryState;
+class SampleFile;
+class TagNode;
+class TagsModel;
+struct PackContentsItem;
+
 // Process-wide writer of the sample database: the one read-write connection,
 // its prepared statements and the app meta. Hold it through
 // juce::SharedResourcePointer<LocalDataService>. Any thread: every use of the
@@ -178,6 +187,80 @@ public:
     bool isFactoryTagResetPending() const noexcept;
     void clearFactoryTagResetPending() noexcept;
 
+    //==============================================================================
+    // Library items: favourites, recent files, file properties, user products,
+    // per-sample settings, and the library files with their tag rows.
+    //
+    // Paths are matched exactly (case-sensitive, no patterns). The loop flag
+    // is kept equal in sample_meta, files and file_tags by every write here.
+
+    // Favourites. The writes leave FavouritesModel to the caller;
+    // loadFavourites refills it from the table.
+    void loadFavourites();
+    void setFavourite (bool add, int fileId);
+    void setFavourites (const std::set<int>& fileIds, bool add);
+    void clearFavourites();
+
+    // Recent files and the per-file properties of the sample view.
+    void setFileSelectedTime (int fileId);
+    void setFileInfo (int fileId, const juce::String& property, const juce::String& value);
+    std::map<juce::String, juce::String> getFileInfo (int fileId);
+
+    // Account user id to the store products recorded for it, in row order.
+    std::map<juce::String, std::vector<juce::int64>> getUserProductMap();
+
+    // Per-sample settings. Files without a sample_meta row are left alone;
+    // only writeSampleMeta makes one.
+    void setTempo (int fileId, double tempo);
+    void setKey (int fileId, int key);
+    void setGain (int fileId, double gain);
+    void setFades (int fileId, double fadeIn, double fadeOut);
+    void setFilters (int fileId, bool useFilters,
+                     double lowPassCutoff, double lowPassResonance, bool lowPassSlope,
+                     double highPassCutoff, double highPassResonance, bool highPassSlope);
+    void setLoop (int fileId, bool loop);
+    void writeSampleMeta (int fileId, double tempo, int key, double length, bool loop,
+                          double lowPassCutoff, double lowPassResonance,
+                          double highPassCutoff, double highPassResonance,
+                          double fadeIn, double fadeOut, double gain, double peakLevel);
+    // Errors reach the caller; returns the number of rows deleted.
+    int deleteSampleMeta (int fileId);
+
+    void setTempoForFiles (const std::set<int>& fileIds, double tempo);
+    void setKeyForFiles (const std::set<int>& fileIds, int key);
+    void setLoopForFiles (const std::set<int>& fileIds, bool loop);
+    void doubleTempoForFiles (const std::set<int>& fileIds);
+    void halveTempoForFiles (const std::set<int>& fileIds);
+
+    // Library files. addLocalFile is true only when the file and its tag rows
+    // were written (all or nothing); a file with no real tag (none, or store
+    // tags only) also gets the Untagged row.
+    bool addLocalFile (const juce::File& file, const FileSource& source, const std::vector<std::shared_ptr<TagNode>>& matchedTags);
+    // A store pack's sample, with the folder that will hold it once downloaded.
+    // Returns the new file id; throws std::runtime_error when nothing was added.
+    int addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
+
+    // The id of the source that holds a file with this absolute path, 0 when
+    // none does.
+    int findFileByAbsolutePath (const juce::String& path);
+    // Throws std::runtime_error when the file has no row; database errors reach the caller.
+    int getFileIdByPath (const juce::File& file);
+    // The item's folder relative to its source's root ("." for the root itself);
+    // empty, after a log line, when its source is not registered.
+    juce::String getItemRelativePath (const SampleFile& item);
+
+    int findSourceIdByHash (juce::uint64 hash);
+    int countUndownloadedFiles (int sourceId);
+    void setFileStatus (int fileId, int status);
+    void setSourceFilesDownloaded (int sourceId);
+    void setSourceFilesRemote (int sourceId);
+
+private:
+    juce::SharedResourcePointer<TagsModel> itemsTagsModel;
+    juce::SharedResourcePointer<FavouritesModel> itemsFavourites;
+    juce::SharedResourcePointer<LibraryState> itemsLibraryState;
+
+public:
     //==============================================================================
     // Library sources and folders
 
