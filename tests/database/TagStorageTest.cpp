@@ -1,8 +1,10 @@
 #include "database/LocalDataService.h"
 #include "database/StringHash.h"
 #include "indexing/TagsModel.h"
+#include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
 #include "state/FileSource.h"
+#include "state/LibraryState.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/FakeOverlay.h"
 #include "support/TagTestHelpers.h"
@@ -523,6 +525,40 @@ TEST_F (TagStorage, RetaggingAFileReplacesItsUntaggedRowInOneTransaction)
     EXPECT_TRUE (service.retagFile (root.getChildFile ("x.wav"), source, { tags->getTagById (idOf ("Vexa")) }, other));
     EXPECT_EQ (tagsOfFile (other), (Rows { "0", std::to_string (idOf ("Vexa")) }));
     EXPECT_TRUE (unfindableFiles().empty());
+}
+
+TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
+{
+    service.loadTags();
+    const auto sourceId = addSource ("lib");
+    const auto root = folder / "lib";
+    juce::SharedResourcePointer<LibraryState> library;
+    library->addSource (sourceId, root, 1, "lib", {}, false);
+
+    const auto sample = root.getChildFile ("Loops").getChildFile ("groove.wav");
+    sample.create();
+    const auto fileId = addFile (sourceId, "Loops", "groove.wav", { "Kick" });
+    service.loadFileTagMap();
+
+    AudioLibraryItem item (fileId, "groove", sample, sourceId, 1234, 0, {}, {});
+    item.setLength (2000);
+    item.setLoop (true);
+    const auto snare = tags->getTagById (idOf ("Snare"));
+    test::LogWatcher watcher;
+
+    service.addTagToFile (item, snare);
+    service.addTagToFile (item, snare);
+    service.addTagToFile (item, tags->getOrCreateTextTag ("word"));
+
+    EXPECT_EQ (rows ("SELECT file_path, file_name, source_id, length, loop, filesize, tag_hash = STRINGHASH('Snare') FROM file_tags WHERE tag_id = "
+                     + std::to_string (snare->getId())),
+               Rows { "Loops|groove.wav|" + std::to_string (sourceId) + "|2000|1|1234|1" });
+    EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'Snare'"), "1");
+    EXPECT_EQ (snare->getCount(), 1);
+    EXPECT_EQ (tags->getFileTags (fileId), (std::vector<int> { idOf ("Kick"), snare->getId() }));
+    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: Exception add tag to item : "));
+
+    library->removeSource (sourceId);
 }
 
 TEST_F (TagStorage, RefreshedCountsCoverTheSearchedSourcesAndHideStoreFilesWithoutLogin)
