@@ -161,8 +161,11 @@ bool LocalDataService::open (const juce::File& databaseFile, bool migrate)
         return fail();
     }
 
+    // The dictionary's tree is numbered from an empty model; the tables are
+    // loaded into a fresh one afterwards.
     if (isFactoryTagResetPending())
     {
+        tagsModel->resetTree();
         resetFactoryTags();
         tagsModel->resetTree();
         clearFactoryTagResetPending();
