@@ -527,6 +527,27 @@ TEST_F (TagStorage, RetaggingAFileReplacesItsUntaggedRowInOneTransaction)
     EXPECT_TRUE (unfindableFiles().empty());
 }
 
+TEST_F (TagStorage, CountsAndParentsOfStoredTagsChangeInPlace)
+{
+    service.loadTags();
+    const auto kick = tags->getTagById (idOf ("Kick"));
+    const auto first = service.createUserTag ("First", TagNode::standardTag, false, nullptr);
+    const auto second = service.createUserTag ("Second", TagNode::standardTag, false, nullptr);
+
+    service.addTagCounts ({ { kick->getId(), 2 }, { idOf ("Snare"), 0 }, { first->getId(), -3 } });
+    EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'Kick'"), "2");
+    EXPECT_EQ (kick->getCount(), 2);
+    EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'First'"), "0");
+
+    service.setTagParents ({ second }, first->getId());
+    EXPECT_EQ (value ("SELECT parent_id FROM tags WHERE name = 'Second'"), std::to_string (first->getId()));
+    EXPECT_EQ (service.getUserTagIds(), (std::vector<int> { first->getId(), second->getId() }));
+
+    tags->resetTree();
+    service.loadTags();
+    EXPECT_EQ (tags->getTagById (second->getId())->getParent(), tags->getTagById (first->getId()));
+}
+
 TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
 {
     service.loadTags();
