@@ -1,9 +1,11 @@
 #pragma once
 
+#include "controller/ThreadWithModal.h"
 #include "database/FolderRecord.h"
 #include "database/AnalysisResult.h"
 #include "database/SavedSearchEntry.h"
 #include "database/StatementId.h"
+#include "indexing/TagsModel.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
 #include "ui/shell/MainLog.h"
@@ -28,6 +30,7 @@
 namespace vexa
 {
 
+class AudioLibraryItem;
 class MigrationService;
 class SavedSearchModel;
 struct SearchQuery;
@@ -372,6 +375,61 @@ public:
     bool hasFilesMissingMetadata();
 
     // End of analysis results storage
+
+    //==============================================================================
+    // Tags: the tag tables and the files' tag rows, kept in step with TagsModel.
+    // Each operation catches and logs its own database errors unless noted.
+
+    // Start-up: loads the tree from the tables, or on the first run fills the
+    // tables from the tag dictionary (errors of that first fill reach the caller).
+    void loadTags();
+    int getAndCreateTags();
+    void saveTag (const TagNode& tag);
+    void loadTagNames();
+    void loadTagExcludes();
+    void loadFileTagMap();   // errors reach the caller
+
+    void addTagCounts (const std::map<int, int>& countsByTagId);
+    void recountTagUsage();
+    void refreshTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn);
+
+    // One tag of one sample: its row and count, in one transaction. A tag the
+    // file has already is refused by the table and logged.
+    void addTagToFile (const AudioLibraryItem& item, const TagNode::Ptr& tag);
+    void insertFileTagRow (const AudioLibraryItem& item, const TagNode& tag);   // errors reach the caller
+    // Returns the tag's in-use flag after the change; false on failure.
+    bool removeTagFromFile (int fileId, int tagId);
+    // Writes newly matched tags of an existing file in one transaction; counts
+    // are left to the caller's recount. False when it failed.
+    bool retagFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& tags, int fileId);
+    // Bulk changes over a selection; both are atomic and their errors reach the caller.
+    int addTagToFiles (const std::set<int>& fileIds, int tagId);
+    void removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag);
+
+    // Creates a user tag and, when asked, applies it to the matching files of
+    // the library behind a cancellable job. Empty when cancelled or failed.
+    // Message thread when applying (the job keeps the message loop running).
+    TagNode::Ptr createUserTag (const juce::String& name, TagNode::TagType type, bool applyToExisting,
+                                ThreadWithModal::Overlay* modals);
+    void deleteTag (int tagId);
+    std::vector<int> getFilesOnlyTaggedWith (int tagId);
+    void addUntaggedRow (int fileId);
+    void deleteTagName (const juce::String& name);
+    void setTagParents (const std::vector<TagNode::Ptr>& tags, int parentId);
+    std::vector<int> getUserTagIds();
+    void eraseDeletedUserTags();
+    void restoreDeletedUserTags();
+    void resetFactoryTags();
+
+    static constexpr const char* untaggedTagName = "Untagged";
+    static constexpr int shiftedFileTagIdOffset = 1000000;
+
+private:
+    // Tags
+    void writeTag (const TagNode& tag);
+    void addToUseCount (int tagId, int delta);
+    void refreshUntaggedCount();
+    juce::SharedResourcePointer<TagsModel> tagsModel;
 
 private:
     //==============================================================================
