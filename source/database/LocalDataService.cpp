@@ -4,6 +4,8 @@
 #include "database/MigrationService.h"
 #include "database/SavedSearchModel.h"
 #include "state/LibraryState.h"
+#include "state/DownloadStatus.h"
+#include "state/SourceStatus.h"
 #include "ui/shell/MainLog.h"
 
 #include <VexaBinaryData.h>
@@ -11,6 +13,9 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
+
+#include <set>
+#include <stdexcept>
 
 namespace vexa
 {
@@ -460,7 +465,7 @@ void LocalDataService::prepareStatements()
 void LocalDataService::prepareAnalysisStatements()
 {
     auto writer = getDatabase();
-    prepareRange (StatementId::updateFileAnalysis, StatementId::replaceSampleMeta);
+    prepareRange (StatementId::updateFileAnalysis, StatementId::upsertAnalysisSampleMeta);
 }
 
 void LocalDataService::finalizeStatements()
@@ -898,6 +903,1217 @@ void LocalDataService::removeSource (int sourceId, bool useTransaction, bool rec
         }
     }
 }
+
+//==============================================================================
+// Library storage: sources, folders, moves and renames
+
+namespace
+{
+    std::string sqlText (const juce::String& text)
+    {
+        return text.toStdString();
+    }
+
+    // Every path that continues a folder with a separator sorts strictly
+    // between these bounds (the separator and the character after it), so a
+    // folder's tree is found with plain comparisons on the path index.
+    struct FolderTreeBounds
+    {
+        explicit FolderTreeBounds (const juce::String& folderPath)
+            : exact (folderPath),
+              lower (folderPath + juce::File::getSeparatorString()),
+              upper (folderPath + juce::String::charToString ((juce::juce_wchar) (juce::File::getSeparatorChar() + 1)))
+        {
+        }
+
+        bool contains (const juce::String& path) const { return path == exact || path.startsWith (lower); }
+
+        juce::String exact, lower, upper;
+    };
+
+    // A folder's path relative to its source's root: "." for the root itself.
+    juce::String relativeFolderPath (const juce::File& folder, const juce::File& root)
+    {
+        return folder.getRelativePathFrom (root);
+    }
+
+    juce::File fileInSource (const juce::File& root, const juce::String& relativeFolder, const juce::String& name)
+    {
+        const auto folder = relativeFolder.isEmpty() || relativeFolder == "." ? root : root.getChildFile (relativeFolder);
+        return folder.getChildFile (name);
+    }
+
+    // A path read back from the database; one that isn't absolute gives no file.
+    juce::File storedPathToFile (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    juce::String lastModifiedText (const juce::File& folder)
+    {
+        return folder.getLastModificationTime().toISO8601 (true);
+    }
+
+    FolderRecord readFolderRecord (SQLite::Statement& query)
+    {
+        FolderRecord record;
+        record.id = query.getColumn ("id").getInt();
+        record.path = storedPathToFile (juce::String::fromUTF8 (query.getColumn ("path").getText()));
+        record.lastModified = juce::Time::fromISO8601 (juce::String::fromUTF8 (query.getColumn ("last_modified").getText())).toMilliseconds();
+        record.parentId = query.getColumn ("parent_id").getInt();
+        record.fileCount = query.getColumn ("child_count").getInt();
+        return record;
+    }
+
+    // The relative-path prefix of a library replacement, with and without
+    // its separator; a file in the old root takes the bare form.
+    struct RebasePrefix
+    {
+        explicit RebasePrefix (const juce::String& prefix)
+        {
+            bare = prefix.trimCharactersAtEnd (juce::File::getSeparatorString());
+
+            if (bare.isEmpty() || bare == ".")
+                bare = ".";
+            else
+                withSeparator = bare + juce::File::getSeparatorString();
+        }
+
+        juce::String bare, withSeparator;
+    };
+
+    // Makes a group of writes atomic inside whatever transaction the caller
+    // holds; rolled back unless released.
+    class StorageSavepoint
+    {
+    public:
+        StorageSavepoint (LocalDataService& serviceToUse, const juce::String& nameToUse)
+            : service (serviceToUse), name (nameToUse)
+        {
+            service.savepoint (name);
+        }
+
+        ~StorageSavepoint()
+        {
+            if (! released)
+            {
+                try
+                {
+                    service.rollbackToSavepoint (name);
+                }
+                catch (const std::exception&)
+                {
+                    // The failed statement already ended the transaction.
+                }
+            }
+        }
+
+        void release()
+        {
+            service.releaseSavepoint (name);
+            released = true;
+        }
+
+    private:
+        LocalDataService& service;
+        const juce::String name;
+        bool released = false;
+
+        JUCE_DECLARE_NON_COPYABLE (StorageSavepoint)
+    };
+
+    // The bits a new source row starts with.
+    constexpr int newSourceStatus = SourceStatus::Tagging;
+}
+
+int LocalDataService::findFolderId (WriterAccess& writer, const juce::File& folder)
+{
+    auto& query = writer.statement (StatementId::selectFolderByPath);
+    query.bind (1, sqlText (folder.getFullPathName()));
+
+    if (query.executeStep() && query.getColumn (0).getInt() != 0)
+        return query.getColumn (2).getInt();
+
+    return noFolder;
+}
+
+int LocalDataService::requireFolderId (WriterAccess& writer, const juce::File& folder)
+{
+    const auto id = findFolderId (writer, folder);
+
+    if (id == noFolder)
+        throw std::runtime_error ((unknownFolderError + folder.getFullPathName()).toStdString());
+
+    return id;
+}
+
+// Keeps the id of a folder already stored at the path: its files and
+// sub-folders refer to it.
+int LocalDataService::storeFolderRow (WriterAccess& writer, const juce::File& folder, int sourceId,
+                                      std::optional<int> parentFolderId, int fileCount)
+{
+    const auto path = sqlText (folder.getFullPathName());
+    const auto modified = sqlText (lastModifiedText (folder));
+
+    if (const auto existing = findFolderId (writer, folder); existing != noFolder)
+    {
+        SQLite::Statement update (writer.database(),
+                                  "UPDATE folders SET source_id = ?, last_modified = ?, parent_id = ?, child_count = ? WHERE id = ?");
+        update.bind (1, sourceId);
+        update.bind (2, modified);
+
+        if (parentFolderId.has_value())
+            update.bind (3, *parentFolderId);
+
+        update.bind (4, fileCount);
+        update.bind (5, existing);
+        update.exec();
+        return existing;
+    }
+
+    auto& insert = writer.statement (StatementId::replaceFolder);
+    insert.bind (1, path);
+    insert.bind (2, sourceId);
+    insert.bind (3, modified);
+
+    if (parentFolderId.has_value())
+        insert.bind (4, *parentFolderId);
+
+    insert.bind (5, fileCount);
+    insert.exec();
+    return (int) writer.database().getLastInsertRowid();
+}
+
+int LocalDataService::createFileSource (const juce::File& root, const juce::String& name, int fileCount, int taggedCount,
+                                        std::int64_t productId, const juce::String& userId)
+{
+    auto writer = getDatabase();
+    StorageSavepoint savepoint (*this, "createFileSource");
+    const auto path = sqlText (root.getFullPathName());
+    int sourceId = -1;
+
+    SQLite::Statement find (writer.database(), "SELECT id FROM filesources WHERE path = ?");
+    find.bind (1, path);
+
+    if (find.executeStep())
+    {
+        // Updated in place: a new id would orphan the source's folders and files.
+        sourceId = find.getColumn (0).getInt();
+        find.reset();
+
+        SQLite::Statement update (writer.database(),
+                                  "UPDATE filesources SET name = ?, status = ?, file_count = ?, tagged_count = ?, "
+                                  "analysed_count = 0, `order` = 0, product_id = ? WHERE id = ?");
+        update.bind (1, sqlText (name));
+        update.bind (2, newSourceStatus);
+        update.bind (3, fileCount);
+        update.bind (4, taggedCount);
+        update.bind (5, productId);
+        update.bind (6, sourceId);
+        update.exec();
+    }
+    else
+    {
+        auto& insert = writer.statement (StatementId::replaceFileSource);
+        insert.bind (":NAME", sqlText (name));
+        insert.bind (":PATH", path);
+        insert.bind (":STATUS", newSourceStatus);
+        insert.bind (":FILECOUNT", fileCount);
+        insert.bind (":TAGGEDCOUNT", taggedCount);
+        insert.bind (":ANALYSEDCOUNT", 0);
+        insert.bind (":ORDER", 0);
+        insert.bind (":PRODUCTID", productId);
+
+        if (insert.exec() == 0)
+            throw std::runtime_error ("Couldn't create file source in db");
+
+        sourceId = (int) writer.database().getLastInsertRowid();
+    }
+
+    if (userId.isNotEmpty())
+    {
+        auto& owned = writer.statement (StatementId::replaceUserProduct);
+        owned.bind (":USERID", sqlText (userId));
+        owned.bind (":PRODUCTID", productId);
+        owned.exec();
+    }
+
+    savepoint.release();
+    return sourceId;
+}
+
+std::pair<int, int> LocalDataService::createSourceWithRoot (const juce::File& root, const juce::String& name, int fileCount,
+                                                            int taggedCount, std::int64_t productId, const juce::String& userId)
+{
+    auto writer = getDatabase();
+    StorageSavepoint savepoint (*this, "createSourceWithRoot");
+    const auto sourceId = createFileSource (root, name, fileCount, taggedCount, productId, userId);
+    const auto rootFolderId = addRootFolder (root, sourceId);
+    savepoint.release();
+    return { sourceId, rootFolderId };
+}
+
+void LocalDataService::getAllFileSources()
+{
+    struct Row
+    {
+        int id;
+        juce::String name, path;
+        FileSourceInfo info;
+        int rootFolderId;
+    };
+
+    std::vector<Row> rows;
+
+    try
+    {
+        auto writer = getDatabase();
+
+        // A left join: a source whose root folder row is missing still loads.
+        SQLite::Statement query (writer.database(),
+                                 "SELECT s.id, s.name, s.path, s.status, s.file_count, s.tagged_count, s.analysed_count, "
+                                 "s.`order`, s.product_id, f.id FROM filesources AS s "
+                                 "LEFT JOIN folders AS f ON f.path = s.path ORDER BY s.id");
+
+        while (query.executeStep())
+        {
+            Row row;
+            row.id = query.getColumn (0).getInt();
+            row.name = juce::String::fromUTF8 (query.getColumn (1).getText());
+            row.path = juce::String::fromUTF8 (query.getColumn (2).getText());
+            row.info.status = query.getColumn (3).getInt();
+            row.info.fileCount = query.getColumn (4).getInt();
+            row.info.taggedCount = query.getColumn (5).getInt();
+            row.info.analysedCount = query.getColumn (6).getInt();
+            row.info.order = query.getColumn (7).getInt();
+            row.info.productId = query.getColumn (8).getInt64();
+            row.rootFolderId = query.getColumn (9).isNull() ? FileSource::noRootFolder : query.getColumn (9).getInt();
+            rows.push_back (row);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Couldn't get file sources from DB " + juce::String (e.what()));
+        return;
+    }
+
+    for (auto& row : rows)
+    {
+        try
+        {
+            const auto root = storedPathToFile (row.path);
+
+            if (row.rootFolderId == FileSource::noRootFolder && root != juce::File())
+            {
+                row.rootFolderId = addRootFolder (root, row.id);
+                log ("LocalDataService:: Restored the missing root folder of source " + juce::String (row.id));
+            }
+
+            libraryState->addSource (row.id, root, row.rootFolderId, row.name, row.info, false);
+        }
+        catch (const std::exception& e)
+        {
+            log ("LocalDataService::getAllFileSources exception " + juce::String (e.what()));
+
+            if (libraryState->getSource (row.id) == nullptr)
+                libraryState->addSource (row.id, storedPathToFile (row.path), row.rootFolderId, row.name, row.info, false);
+        }
+    }
+}
+
+void LocalDataService::setSourceStatus (int sourceId, int status)
+{
+    if (sourceId == -1)
+        return;
+
+    log ("LocalDataService:: Set source status " + juce::String (sourceId) + " -> " + juce::String (status));
+
+    try
+    {
+        {
+            auto writer = getDatabase();
+            auto& update = writer.statement (StatementId::updateSourceStatus);
+            update.bind (1, status);
+            update.bind (2, sourceId);
+            update.exec();
+        }
+
+        libraryState->setSourceStatus (sourceId, status, false);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating source status " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setSourceName (int sourceId, const juce::String& name)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& update = writer.statement (StatementId::updateSourceName);
+        update.bind (1, sqlText (name));
+        update.bind (2, sourceId);
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception writing source name " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setSourceFileCount (int sourceId, int count)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& update = writer.statement (StatementId::updateSourceFileCount);
+        update.bind (1, count);
+        update.bind (2, sourceId);
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception writing source total " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setSourceTaggedCount (int sourceId, int count)
+{
+    auto writer = getDatabase();
+    auto& update = writer.statement (StatementId::updateSourceTaggedCount);
+    update.bind (1, count);
+    update.bind (2, sourceId);
+    update.exec();
+}
+
+void LocalDataService::setSourceProductId (int sourceId, std::int64_t productId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& update = writer.statement (StatementId::updateSourceProductId);
+        update.bind (":PRODUCTID", productId);
+        update.bind (":SOURCEID", sourceId);
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating source product ID : " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::clearSourceKeepMissing (const FileSource& source)
+{
+    setSourceStatus (source.getId(), source.getStatus() & ~SourceStatus::KeepMissing);
+}
+
+// Only the base at the start of each path is replaced: the same text
+// further inside a path is a folder name of its own.
+void LocalDataService::setSourceBasePath (int sourceId, const juce::String& oldBasePath, const juce::String& newBasePath)
+{
+    log ("LocalDataService:: Set source base path " + juce::String (sourceId) + " -> " + newBasePath);
+
+    try
+    {
+        auto writer = getDatabase();
+        StorageSavepoint savepoint (*this, "setSourceBasePath");
+
+        auto& source = writer.statement (StatementId::updateSourcePath);
+        source.bind (1, sqlText (newBasePath));
+        source.bind (2, sourceId);
+        source.exec();
+
+        std::vector<std::pair<int, juce::String>> folders;
+        {
+            SQLite::Statement query (writer.database(), "SELECT id, path FROM folders WHERE source_id = ? ORDER BY path");
+            query.bind (1, sourceId);
+
+            while (query.executeStep())
+                folders.emplace_back (query.getColumn (0).getInt(), juce::String::fromUTF8 (query.getColumn (1).getText()));
+        }
+
+        const FolderTreeBounds oldTree (oldBasePath);
+        SQLite::Statement update (writer.database(), "UPDATE folders SET path = ? WHERE id = ?");
+
+        for (const auto& [id, path] : folders)
+        {
+            if (! oldTree.contains (path))
+                continue;
+
+            update.reset();
+            update.bind (1, sqlText (newBasePath + path.substring (oldBasePath.length())));
+            update.bind (2, id);
+            update.exec();
+        }
+
+        savepoint.release();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating source base path " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::removeSourceRow (int sourceId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& remove = writer.statement (StatementId::deleteSource);
+        remove.bind (1, sourceId);
+        remove.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception Removing Source only " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::moveFoldersToSource (int oldSourceId, int newSourceId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& update = writer.statement (StatementId::moveFoldersToSource);
+        update.bind (1, newSourceId);
+        update.bind (2, oldSourceId);
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception updating folders source_ids " + juce::String (e.what()));
+    }
+}
+
+// A relative path of "." (the old root) becomes the bare prefix; any other
+// is appended to it as it stands, a leading dot included.
+void LocalDataService::rebaseSourceFilePaths (const juce::String& prefix, int oldSourceId, int newSourceId)
+{
+    try
+    {
+        const RebasePrefix rebase (prefix);
+        auto writer = getDatabase();
+        SQLite::Statement update (writer.database(),
+                                  "UPDATE files SET path = CASE WHEN path = '.' THEN ?1 ELSE ?2 || path END, source_id = ?3 "
+                                  "WHERE source_id = ?4");
+        update.bind (1, sqlText (rebase.bare));
+        update.bind (2, sqlText (rebase.withSeparator));
+        update.bind (3, newSourceId);
+        update.bind (4, oldSourceId);
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception updating files path & source_ids " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::rebaseSourceFileTagPaths (const juce::String& prefix, int oldSourceId, int newSourceId)
+{
+    try
+    {
+        const RebasePrefix rebase (prefix);
+        auto writer = getDatabase();
+        SQLite::Statement update (writer.database(),
+                                  "UPDATE file_tags SET file_path = CASE WHEN file_path = '.' THEN ?1 ELSE ?2 || file_path END, "
+                                  "source_id = ?3 WHERE source_id = ?4");
+        update.bind (1, sqlText (rebase.bare));
+        update.bind (2, sqlText (rebase.withSeparator));
+        update.bind (3, newSourceId);
+        update.bind (4, oldSourceId);
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception updating file_tags path & source_ids " + juce::String (e.what()));
+    }
+}
+
+std::vector<std::pair<int, juce::File>> LocalDataService::getSourceFiles (int sourceId)
+{
+    std::vector<std::pair<int, juce::File>> result;
+    const auto source = libraryState->getSource (sourceId);
+
+    if (source == nullptr)
+        return result;
+
+    const auto root = source->getRoot();
+    auto writer = getDatabase();
+    auto& query = writer.statement (StatementId::selectSourceFiles);
+    query.bind (1, sourceId);
+
+    while (query.executeStep())
+        result.emplace_back (query.getColumn ("id").getInt(),
+                             fileInSource (root, juce::String::fromUTF8 (query.getColumn ("path").getText()),
+                                           juce::String::fromUTF8 (query.getColumn ("name").getText())));
+
+    return result;
+}
+
+int LocalDataService::countAllFiles()
+{
+    auto writer = getDatabase();
+    auto& query = writer.statement (StatementId::countFilesPerSource);
+    int total = 0;
+
+    while (query.executeStep())
+        total += query.getColumn (1).getInt();
+
+    return total;
+}
+
+std::map<juce::String, int> LocalDataService::getFilesInSourceFolder (int sourceId, const juce::File& folder)
+{
+    std::map<juce::String, int> result;
+
+    try
+    {
+        const auto relativePath = relativeFolderPath (folder, libraryState->getSourceRoot (sourceId));
+        log ("LocalDataService:: Compare source files. Relative Path " + relativePath);
+
+        auto writer = getDatabase();
+        SQLite::Statement query (writer.database(), "SELECT id, name FROM files WHERE source_id = ? AND path = ? ORDER BY id");
+        query.bind (1, sourceId);
+        query.bind (2, sqlText (relativePath));
+
+        while (query.executeStep())
+            result.emplace (juce::String::fromUTF8 (query.getColumn (1).getText()), query.getColumn (0).getInt());
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception in getFilesInSourceFolder " + juce::String (e.what()));
+    }
+
+    return result;
+}
+
+std::vector<int> LocalDataService::getDownloadedFileIdsUnderPath (int sourceId, const juce::File& folder)
+{
+    std::vector<int> result;
+
+    try
+    {
+        const auto relativePath = relativeFolderPath (folder, libraryState->getSourceRoot (sourceId));
+        const bool wholeSource = relativePath == ".";
+        const FolderTreeBounds tree (relativePath);
+
+        auto writer = getDatabase();
+        SQLite::Statement query (writer.database(),
+                                 wholeSource ? "SELECT id FROM files WHERE source_id = :SOURCEID AND status = :STATUS"
+                                             : "SELECT id FROM files WHERE source_id = :SOURCEID AND status = :STATUS "
+                                               "AND (path = :PATH OR (path > :LOWER AND path < :UPPER))");
+        query.bind (":SOURCEID", sourceId);
+        query.bind (":STATUS", DownloadStatus::downloaded);
+
+        if (! wholeSource)
+        {
+            query.bind (":PATH", sqlText (tree.exact));
+            query.bind (":LOWER", sqlText (tree.lower));
+            query.bind (":UPPER", sqlText (tree.upper));
+        }
+
+        while (query.executeStep())
+            result.push_back (query.getColumn (0).getInt());
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception in getDownloadedFileIdsUnderPath " + juce::String (e.what()));
+    }
+
+    return result;
+}
+
+bool LocalDataService::fileExists (const juce::File& file, const FileSource* source)
+{
+    LibraryState::SourcePtr found;
+
+    if (source == nullptr)
+    {
+        found = libraryState->findSourceContaining (file);
+        source = found.get();
+    }
+
+    if (source == nullptr)
+        return false;
+
+    auto writer = getDatabase();
+    auto& query = writer.statement (StatementId::countFilesAtPathInSource);
+    query.bind (1, sqlText (relativeFolderPath (file.getParentDirectory(), source->getRoot())));
+    query.bind (2, sqlText (file.getFileName()));
+    query.bind (3, source->getId());
+    return query.executeStep() && query.getColumn (0).getInt() != 0;
+}
+
+int LocalDataService::addRootFolder (const juce::File& root, int sourceId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        return storeFolderRow (writer, root, sourceId, std::nullopt, 0);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception adding folder " + juce::String (e.what()));
+        throw std::runtime_error ("Source Folder not added to database");
+    }
+}
+
+int LocalDataService::addFolder (const juce::File& folder, int sourceId, int parentFolderId, int fileCount)
+{
+    if (parentFolderId == -1)
+        throw std::runtime_error ("Folder parent cant have id of -1");
+
+    try
+    {
+        auto writer = getDatabase();
+        return storeFolderRow (writer, folder, sourceId, parentFolderId, fileCount);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception adding folder " + juce::String (e.what()));
+        throw std::runtime_error ("Folder not added to database");
+    }
+}
+
+int LocalDataService::getOrAddFolder (const juce::File& folder, int sourceId)
+{
+    auto writer = getDatabase();
+
+    if (const auto existing = findFolderId (writer, folder); existing != noFolder)
+        return existing;
+
+    log ("LocalDataService:: Adding folder " + folder.getFullPathName());
+
+    const auto parent = folder.getParentDirectory();
+
+    // Reached the volume root without meeting a stored folder.
+    if (parent == folder)
+        throw std::runtime_error ("Folder not added to database");
+
+    return addFolder (folder, sourceId, getOrAddFolder (parent, sourceId), 0);
+}
+
+LocalDataService::FolderMap LocalDataService::addFolders (const FileSource& source, const juce::Array<juce::File>& folders,
+                                                          const std::map<juce::File, int>& fileCounts)
+{
+    auto writer = getDatabase();
+    const auto root = source.getRoot();
+    FolderMap map;
+    map[root] = source.getRootFolderId();
+
+    for (const auto& [folder, count] : fileCounts)
+        addFolderChildCount (folder, count);
+
+    const auto countIn = [&fileCounts] (const juce::File& folder)
+    {
+        const auto found = fileCounts.find (folder);
+        return found != fileCounts.end() ? found->second : 0;
+    };
+
+    for (const auto& folder : folders)
+    {
+        if (folder == root)
+            continue;
+
+        log ("LocalDataService:: Adding folder " + folder.getFullPathName());
+        const auto parent = folder.getParentDirectory();
+
+        if (map.find (parent) == map.end())
+        {
+            std::vector<juce::File> missing;
+
+            for (auto ancestor = parent; map.find (ancestor) == map.end(); ancestor = ancestor.getParentDirectory())
+            {
+                if (ancestor == ancestor.getParentDirectory())
+                    throw std::runtime_error ("Folder not added to database");
+
+                missing.push_back (ancestor);
+            }
+
+            for (auto ancestor = missing.rbegin(); ancestor != missing.rend(); ++ancestor)
+                map[*ancestor] = addFolder (*ancestor, source.getId(), map[ancestor->getParentDirectory()], 0);
+        }
+
+        map[folder] = addFolder (folder, source.getId(), map[parent], countIn (folder));
+    }
+
+    return map;
+}
+
+void LocalDataService::addUnscannedFolders (const FileSource& source, const juce::Array<juce::File>& folders)
+{
+    auto writer = getDatabase();
+    const auto root = source.getRoot();
+    std::map<juce::File, int> added;
+
+    for (const auto& folder : folders)
+    {
+        if (findFolderId (writer, folder) != noFolder)
+            continue;
+
+        log ("LocalDataService:: Adding unscanned folder " + folder.getFullPathName());
+
+        const auto parent = folder.getParentDirectory();
+        int parentId = noFolder;
+
+        if (parent == root)
+            parentId = source.getRootFolderId();
+        else if (const auto found = added.find (parent); found != added.end())
+            parentId = found->second;
+        else
+            parentId = findFolderId (writer, parent);
+
+        if (parentId == noFolder)
+            continue;
+
+        added[folder] = addFolder (folder, source.getId(), parentId, 0);
+    }
+}
+
+void LocalDataService::addFolderChildCount (const juce::File& folder, int delta)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& update = writer.statement (StatementId::addFolderChildCountByPath);
+        update.bind (1, delta);
+        update.bind (2, sqlText (folder.getFullPathName()));
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception writing folder child count " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::addFolderChildCountById (int folderId, int delta)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& update = writer.statement (StatementId::addFolderChildCountById);
+        update.bind (1, delta);
+        update.bind (2, folderId);
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception writing folder child count " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::recountFolderFiles (int sourceId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        SQLite::Statement update (writer.database(),
+                                  "UPDATE folders SET child_count = (SELECT count(files.id) FROM files "
+                                  "WHERE files.folder_id = folders.id) WHERE source_id = ?");
+        update.bind (1, sourceId);
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Problem calculating folder child counts : " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setFolderModified (const juce::File& folder)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& update = writer.statement (StatementId::updateFolderLastModified);
+        update.bind (1, sqlText (lastModifiedText (folder)));
+        update.bind (2, sqlText (folder.getFullPathName()));
+        update.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating folder modification time " + juce::String (e.what()));
+    }
+}
+
+std::vector<FolderRecord> LocalDataService::getSourceFolders (int sourceId)
+{
+    std::vector<FolderRecord> result;
+    auto writer = getDatabase();
+    auto& query = writer.statement (StatementId::selectSourceFolders);
+    query.bind (1, sourceId);
+
+    while (query.executeStep())
+        result.push_back (readFolderRecord (query));
+
+    return result;
+}
+
+std::vector<FolderRecord> LocalDataService::getChildFolders (int folderId)
+{
+    std::set<int> withChildren;
+    std::vector<FolderRecord> result;
+    auto writer = getDatabase();
+
+    {
+        auto& query = writer.statement (StatementId::selectChildFoldersWithChildren);
+        query.bind (1, folderId);
+
+        while (query.executeStep())
+            withChildren.insert (query.getColumn (0).getInt());
+    }
+
+    auto& query = writer.statement (StatementId::selectChildFolders);
+    query.bind (1, folderId);
+
+    while (query.executeStep())
+    {
+        auto record = readFolderRecord (query);
+        record.hasChildFolders = withChildren.count (record.id) != 0;
+        result.push_back (record);
+    }
+
+    return result;
+}
+
+// Walked from the folder up and returned root first by depth: ids need not
+// grow downward once folders have moved.
+std::vector<FolderRecord> LocalDataService::getFolderParents (const juce::File& folder)
+{
+    std::vector<FolderRecord> result;
+
+    {
+        auto writer = getDatabase();
+        SQLite::Statement query (writer.database(),
+                                 "WITH parent AS (SELECT id, path, source_id, last_modified, parent_id, child_count, 0 AS depth "
+                                 "FROM folders WHERE path = :FOLDER_PATH UNION ALL SELECT t.id, t.path, t.source_id, "
+                                 "t.last_modified, t.parent_id, t.child_count, parent.depth + 1 FROM parent "
+                                 "INNER JOIN folders t ON t.id = parent.parent_id) "
+                                 "SELECT * FROM parent ORDER BY depth DESC");
+        query.bind (":FOLDER_PATH", sqlText (folder.getFullPathName()));
+
+        while (query.executeStep())
+        {
+            auto record = readFolderRecord (query);
+            record.hasChildFolders = true;
+            result.push_back (record);
+        }
+    }
+
+    if (! result.empty())
+        result.back().hasChildFolders = hasChildFolders (result.back().id);
+
+    return result;
+}
+
+std::vector<int> LocalDataService::getChildFolderIds (int folderId)
+{
+    std::vector<int> result;
+
+    try
+    {
+        auto writer = getDatabase();
+        auto& query = writer.statement (StatementId::selectDescendantFolderIds);
+        query.bind (":PARENT_ID", folderId);
+
+        while (query.executeStep())
+            result.push_back (query.getColumn (0).getInt());
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception getting child ids for folder " + juce::String (e.what()));
+    }
+
+    return result;
+}
+
+bool LocalDataService::hasChildFolders (int folderId)
+{
+    auto writer = getDatabase();
+    auto& query = writer.statement (StatementId::countChildFolders);
+    query.bind (":ID", folderId);
+    return query.executeStep() && query.getColumn (0).getInt() != 0;
+}
+
+std::vector<int> LocalDataService::getFolderIdsUnderPath (const juce::File& path)
+{
+    std::vector<int> result;
+
+    try
+    {
+        auto writer = getDatabase();
+        result = folderIdsUnderPath (writer, path.getFullPathName());
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Problem getting Folder IDs from DB for path. " + juce::String (e.what()));
+    }
+
+    return result;
+}
+
+std::vector<int> LocalDataService::folderIdsUnderPath (WriterAccess& writer, const juce::String& path)
+{
+    std::vector<int> result;
+    const FolderTreeBounds tree (path);
+
+    SQLite::Statement query (writer.database(),
+                             "SELECT id FROM folders WHERE path = :PATH OR (path > :LOWER AND path < :UPPER) "
+                             "ORDER BY path <> :PATH, id");
+    query.bind (":PATH", sqlText (tree.exact));
+    query.bind (":LOWER", sqlText (tree.lower));
+    query.bind (":UPPER", sqlText (tree.upper));
+
+    while (query.executeStep())
+        result.push_back (query.getColumn (0).getInt());
+
+    return result;
+}
+
+bool LocalDataService::folderExists (const juce::File& path)
+{
+    return ! getFolderIdsUnderPath (path).empty();
+}
+
+std::optional<juce::File> LocalDataService::getFolderPath (int folderId)
+{
+    juce::String error ("no such folder");
+
+    try
+    {
+        auto writer = getDatabase();
+        auto& query = writer.statement (StatementId::selectFolderPath);
+        query.bind (":FOLDERID", folderId);
+
+        if (query.executeStep())
+            return storedPathToFile (juce::String::fromUTF8 (query.getColumn (0).getText()));
+    }
+    catch (const std::exception& e)
+    {
+        error = e.what();
+    }
+
+    log ("LocalDataService:: error getting folder path from ID. " + juce::String (folderId) + ". " + error);
+    return std::nullopt;
+}
+
+void LocalDataService::moveFile (const juce::File& newFile, const juce::File& oldFile)
+{
+    const auto oldSources = libraryState->getSourcesOverlapping (oldFile);
+    const auto newSources = libraryState->getSourcesOverlapping (newFile);
+
+    if (oldSources.size() != 1 || newSources.size() != 1)
+        return;
+
+    const auto& target = newSources.front();
+    auto writer = getDatabase();
+    const auto oldFolderId = requireFolderId (writer, oldFile.getParentDirectory());
+    const auto newFolderId = requireFolderId (writer, newFile.getParentDirectory());
+    const auto relativePath = sqlText (relativeFolderPath (newFile.getParentDirectory(), target->getRoot()));
+    const auto name = sqlText (oldFile.getFileName());
+
+    StorageSavepoint savepoint (*this, "moveFile");
+
+    for (const auto* sql : { "UPDATE files SET path = ?, folder_id = ?, source_id = ? WHERE name = ? AND folder_id = ?",
+                             "UPDATE file_tags SET file_path = ?, folder_id = ?, source_id = ? WHERE file_name = ? AND folder_id = ?" })
+    {
+        SQLite::Statement update (writer.database(), sql);
+        update.bind (1, relativePath);
+        update.bind (2, newFolderId);
+        update.bind (3, target->getId());
+        update.bind (4, name);
+        update.bind (5, oldFolderId);
+        update.exec();
+    }
+
+    addFolderChildCountById (oldFolderId, -1);
+    addFolderChildCountById (newFolderId, 1);
+    savepoint.release();
+}
+
+void LocalDataService::moveFolder (const juce::File& newFolder, const juce::File& oldFolder)
+{
+    const auto oldSources = libraryState->getSourcesOverlapping (oldFolder);
+    const auto newSources = libraryState->getSourcesOverlapping (newFolder);
+
+    if (oldSources.size() != 1 || newSources.size() != 1)
+        return;
+
+    const auto targetRoot = newSources.front()->getRoot();
+    const auto targetId = newSources.front()->getId();
+    const auto oldPath = oldFolder.getFullPathName();
+    const auto newPath = newFolder.getFullPathName();
+
+    auto writer = getDatabase();
+    const auto movedFolderId = requireFolderId (writer, oldFolder);
+    const auto newParentId = requireFolderId (writer, newFolder.getParentDirectory());
+
+    std::vector<std::pair<int, juce::String>> moved;
+    {
+        const FolderTreeBounds tree (oldPath);
+        SQLite::Statement query (writer.database(), "SELECT id, path FROM folders WHERE path = :PATH OR (path > :LOWER AND path < :UPPER)");
+        query.bind (":PATH", sqlText (tree.exact));
+        query.bind (":LOWER", sqlText (tree.lower));
+        query.bind (":UPPER", sqlText (tree.upper));
+
+        while (query.executeStep())
+            moved.emplace_back (query.getColumn (0).getInt(), juce::String::fromUTF8 (query.getColumn (1).getText()));
+    }
+
+    // The whole tree moves in one step, so a failure leaves the old rows.
+    StorageSavepoint savepoint (*this, "moveFolder");
+    SQLite::Statement files (writer.database(), "UPDATE files SET path = ?, source_id = ? WHERE folder_id = ?");
+    SQLite::Statement tags (writer.database(), "UPDATE file_tags SET file_path = ?, source_id = ? WHERE folder_id = ?");
+    SQLite::Statement folders (writer.database(), "UPDATE folders SET path = ?, source_id = ? WHERE id = ?");
+
+    for (const auto& [id, path] : moved)
+    {
+        const auto movedPath = newPath + path.substring (oldPath.length());
+        const auto relativePath = sqlText (relativeFolderPath (juce::File (movedPath), targetRoot));
+
+        for (auto* update : { &files, &tags })
+        {
+            update->reset();
+            update->bind (1, relativePath);
+            update->bind (2, targetId);
+            update->bind (3, id);
+            update->exec();
+        }
+
+        folders.reset();
+        folders.bind (1, sqlText (movedPath));
+        folders.bind (2, targetId);
+        folders.bind (3, id);
+        folders.exec();
+    }
+
+    SQLite::Statement reparent (writer.database(), "UPDATE folders SET parent_id = ?, path = ? WHERE id = ?");
+    reparent.bind (1, newParentId);
+    reparent.bind (2, sqlText (newPath));
+    reparent.bind (3, movedFolderId);
+    reparent.exec();
+
+    savepoint.release();
+}
+
+void LocalDataService::renameFile (const juce::File& newFile, const juce::File& oldFile)
+{
+    auto writer = getDatabase();
+    const auto folderId = requireFolderId (writer, oldFile.getParentDirectory());
+
+    StorageSavepoint savepoint (*this, "renameFile");
+
+    for (const auto* sql : { "UPDATE files SET name = ? WHERE folder_id = ? AND name = ?",
+                             "UPDATE file_tags SET file_name = ? WHERE folder_id = ? AND file_name = ?" })
+    {
+        SQLite::Statement update (writer.database(), sql);
+        update.bind (1, sqlText (newFile.getFileName()));
+        update.bind (2, folderId);
+        update.bind (3, sqlText (oldFile.getFileName()));
+        update.exec();
+    }
+
+    savepoint.release();
+}
+
+//==============================================================================
+// Analysis results storage
+
+bool LocalDataService::writeAnalysisResult (AnalysisResult& result)
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        SQLite::Transaction transaction (writer.database());
+        storeAnalysisResult (result);
+        transaction.commit();
+        return true;
+    }
+    catch (const SQLite::Exception& e)
+    {
+        // The transaction has rolled back by now.
+        if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_PRIMARYKEY)
+        {
+            log ("LocalDataService:: Write analysis result : result already written!");
+            return true;
+        }
+
+        if (e.getErrorCode() == SQLITE_BUSY)
+        {
+            log ("LocalDataService:: Write analysis result : Database is busy.");
+            return false;
+        }
+
+        log ("LocalDataService:: Write analysis result : SQLITE error " + juce::String (e.getErrorCode()) + ":"
+             + juce::String (e.getExtendedErrorCode() >> 8) + " - " + juce::String (e.what()));
+        return false;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception in writeAnalysisResult " + juce::String (e.what()));
+        return false;
+    }
+}
+
+void LocalDataService::storeAnalysisResult (AnalysisResult& result)
+{
+    auto writer = getDatabase();
+    const auto loop = result.loop ? 1 : 0;
+
+    auto& files = writer.statement (StatementId::updateFileAnalysis);
+    files.bind (":LOOP", loop);
+    files.bind (":LENGTH", result.length);
+    files.bind (":HASH", juce::String (result.hash).toStdString());
+    files.bind (":FILESIZE", (int64_t) result.fileSize);
+    files.bind (":DATEADDED", (int64_t) result.dateAdded);
+    files.bind (":ID", result.fileId);
+    files.exec();
+
+    auto& fileTags = writer.statement (StatementId::updateFileTagsAnalysis);
+    fileTags.bind (":LOOP", loop);
+    fileTags.bind (":LENGTH", result.length);
+    fileTags.bind (":FILESIZE", (int64_t) result.fileSize);
+    fileTags.bind (":DATEADDED", (int64_t) result.dateAdded);
+    fileTags.bind (":ID", result.fileId);
+    fileTags.exec();
+
+    // Part of the same transaction: a file never ends up marked analysed
+    // without its row, which would keep it from being offered again.
+    auto& meta = writer.statement (StatementId::upsertAnalysisSampleMeta);
+    meta.bind (":ID", result.fileId);
+    meta.bind (":BPM", result.tempo);
+    meta.bind (":KEY", result.key);
+    meta.bind (":LENGTH", result.length);
+    meta.bind (":LOOP", loop);
+    meta.bind (":PEAKLEVEL", result.peakLevel);
+
+    if (meta.executeStep())
+    {
+        result.tempo = meta.getColumn (0).getDouble();
+        result.key = meta.getColumn (1).getInt();
+    }
+
+    meta.reset();
+}
+
+bool LocalDataService::hasFilesMissingMetadata()
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        SQLite::Statement query (writer.database(), "SELECT id FROM files WHERE (filesize IS NULL OR date_added IS NULL) LIMIT 1");
+        return query.executeStep();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception testing files needing filesize or date added: " + juce::String (e.what()));
+        return false;
+    }
+}
+
+// End of analysis results storage
 
 //==============================================================================
 

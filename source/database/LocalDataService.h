@@ -1,7 +1,11 @@
 #pragma once
 
+#include "database/FolderRecord.h"
+#include "database/AnalysisResult.h"
 #include "database/SavedSearchEntry.h"
 #include "database/StatementId.h"
+#include "state/FileSource.h"
+#include "state/LibraryState.h"
 #include "ui/shell/MainLog.h"
 
 #include <juce_core/juce_core.h>
@@ -12,9 +16,14 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace vexa
 {
@@ -178,6 +187,109 @@ public:
     // the caller's transaction. Logs and returns on error.
     void removeSource (int sourceId, bool useTransaction, bool recountTags);
 
+    //==============================================================================
+    // Library storage: sources, folders, moves and renames
+    //
+    // Paths are stored as the platform spells them and matched exactly, case
+    // included: a folder's tree is the folder plus the paths that continue it
+    // with a separator. No pattern is ever built from a path, so "_" and "%"
+    // in folder names are plain characters.
+
+    using FolderMap = std::map<juce::File, int>;
+
+    // Stores a source for the root and returns its id. A root that is already
+    // stored keeps its row and id (its files and folders stay linked); the row
+    // takes the new values. Errors reach the caller.
+    int createFileSource (const juce::File& root, const juce::String& name, int fileCount, int taggedCount,
+                          std::int64_t productId, const juce::String& userId);
+    // createFileSource, then the root folder row: returns (source id, root folder id).
+    std::pair<int, int> createSourceWithRoot (const juce::File& root, const juce::String& name, int fileCount = 0,
+                                              int taggedCount = 0, std::int64_t productId = 0,
+                                              const juce::String& userId = {});
+    // Registers every stored source in LibraryState, in id order. A source
+    // whose root folder row is missing gets it back.
+    void getAllFileSources();
+
+    void setSourceStatus (int sourceId, int status);
+    void setSourceName (int sourceId, const juce::String& name);
+    void setSourceFileCount (int sourceId, int count);
+    void setSourceTaggedCount (int sourceId, int count); // errors reach the caller
+    void setSourceProductId (int sourceId, std::int64_t productId);
+    void clearSourceKeepMissing (const FileSource& source);
+    // Re-points a source and the folders below its old base, in one transaction.
+    void setSourceBasePath (int sourceId, const juce::String& oldBasePath, const juce::String& newBasePath);
+    void removeSourceRow (int sourceId);
+
+    // Library replacement: move an old source's folders, files and tag rows
+    // under a new source. The prefix is the old root relative to the new one,
+    // followed by a separator.
+    void moveFoldersToSource (int oldSourceId, int newSourceId);
+    void rebaseSourceFilePaths (const juce::String& prefix, int oldSourceId, int newSourceId);
+    void rebaseSourceFileTagPaths (const juce::String& prefix, int oldSourceId, int newSourceId);
+
+    // (file id, absolute file) of every file of a registered source.
+    std::vector<std::pair<int, juce::File>> getSourceFiles (int sourceId); // errors reach the caller
+    int countAllFiles();                                                     // errors reach the caller
+    // File name -> id of the files directly in the folder.
+    std::map<juce::String, int> getFilesInSourceFolder (int sourceId, const juce::File& folder);
+    // Downloaded files in the folder or below it.
+    std::vector<int> getDownloadedFileIdsUnderPath (int sourceId, const juce::File& folder);
+    // Without a source, the first source that holds the file. Errors reach the caller.
+    bool fileExists (const juce::File& file, const FileSource* source = nullptr);
+
+    // Folder rows. A path that is already stored keeps its row and id.
+    int addRootFolder (const juce::File& root, int sourceId);
+    int addFolder (const juce::File& folder, int sourceId, int parentFolderId, int fileCount);
+    // The folder's id, adding it and its missing ancestors first.
+    int getOrAddFolder (const juce::File& folder, int sourceId);
+    // Rows for a scanned source's folders (each listed before its contents).
+    FolderMap addFolders (const FileSource& source, const juce::Array<juce::File>& folders,
+                          const std::map<juce::File, int>& fileCounts);
+    // Rows for folders that appeared later and have none yet.
+    void addUnscannedFolders (const FileSource& source, const juce::Array<juce::File>& folders);
+    void addFolderChildCount (const juce::File& folder, int delta);
+    void addFolderChildCountById (int folderId, int delta);
+    void recountFolderFiles (int sourceId);
+    void setFolderModified (const juce::File& folder);
+
+    std::vector<FolderRecord> getSourceFolders (int sourceId);                // errors reach the caller
+    std::vector<FolderRecord> getChildFolders (int folderId);                 // errors reach the caller
+    std::vector<FolderRecord> getFolderParents (const juce::File& folder);    // root first; errors reach the caller
+    std::vector<int> getChildFolderIds (int folderId);
+    bool hasChildFolders (int folderId);                                      // errors reach the caller
+    // The folder at the path first, then the folders below it.
+    std::vector<int> getFolderIdsUnderPath (const juce::File& path);
+    bool folderExists (const juce::File& path);
+    std::optional<juce::File> getFolderPath (int folderId);
+
+    // A file or folder moved or renamed on disk: its rows follow and keep
+    // their ids. Each runs in one transaction; errors, and a folder without a
+    // row, reach the caller with nothing changed.
+    void moveFile (const juce::File& newFile, const juce::File& oldFile);
+    void moveFolder (const juce::File& newFolder, const juce::File& oldFolder);
+    void renameFile (const juce::File& newFile, const juce::File& oldFile);
+
+    static constexpr const char* unknownFolderError = "Folder not found in database for ";
+
+    //==============================================================================
+    // Analysis results storage
+
+    // Writes one analysis result in its own transaction: the file's row, its
+    // tag rows and the analysis columns of its sample_meta row (made with the
+    // setting defaults when missing; the user's gain, fades and filters, and a
+    // tempo or key already stored, stay). The record's tempo and key become
+    // the stored ones. True when the result counts as written; false when it
+    // should be tried again.
+    bool writeAnalysisResult (AnalysisResult& result);
+
+    // The writes of writeAnalysisResult without a transaction; errors reach the caller.
+    void storeAnalysisResult (AnalysisResult& result);
+
+    // True when some file still lacks its size or date added.
+    bool hasFilesMissingMetadata();
+
+    // End of analysis results storage
+
 private:
     //==============================================================================
     bool openConnection (const juce::File& databaseFile);
@@ -209,6 +321,17 @@ private:
     bool appMetaLoaded = false;
     const juce::Identifier metaType { "META" };
     juce::ValueTree appMetaRoot { "AppMetaData" };
+
+    //==============================================================================
+    // Library storage; callers hold the writer.
+    static constexpr int noFolder = -1;
+    int findFolderId (WriterAccess& writer, const juce::File& folder);
+    int requireFolderId (WriterAccess& writer, const juce::File& folder);
+    int storeFolderRow (WriterAccess& writer, const juce::File& folder, int sourceId, std::optional<int> parentFolderId,
+                        int fileCount);
+    std::vector<int> folderIdsUnderPath (WriterAccess& writer, const juce::String& path);
+
+    juce::SharedResourcePointer<LibraryState> libraryState;
 
     JUCE_DECLARE_NON_COPYABLE (LocalDataService)
 };

@@ -217,6 +217,14 @@ juce::String getStatementSql (StatementId id)
             return "UPDATE file_tags SET loop = :LOOP , length = :LENGTH, filesize = :FILESIZE, date_added = :DATEADDED WHERE file_id = :ID";
         case StatementId::replaceSampleMeta:
             return "INSERT OR REPLACE INTO sample_meta VALUES (:ID, :BPM, :KEY, :LENGTH, :LOOP, :USEFILTERS, :LPCUTOFF, :LPRESONANCE, :LPSLOPE, :HPCUTOFF, :HPRESONANCE, :HPSLOPE, :FADEIN, :FADEOUT, :GAIN, :PEAKLEVEL)";
+        // An analysis writes what it measured and leaves the user's settings
+        // alone; a tempo or key already stored (edited, or from a store pack) stays.
+        case StatementId::upsertAnalysisSampleMeta:
+            return "INSERT INTO sample_meta (id, tempo, key, length, loop, peak_level) VALUES (:ID, :BPM, :KEY, :LENGTH, :LOOP, :PEAKLEVEL) "
+                   "ON CONFLICT(id) DO UPDATE SET length = excluded.length, loop = excluded.loop, peak_level = excluded.peak_level, "
+                   "tempo = CASE WHEN sample_meta.tempo IS NULL OR sample_meta.tempo = 0 THEN excluded.tempo ELSE sample_meta.tempo END, "
+                   "key = CASE WHEN sample_meta.key IS NULL OR sample_meta.key = 0 THEN excluded.key ELSE sample_meta.key END "
+                   "RETURNING tempo, key";
         case StatementId::numStatements:
             break;
     }

@@ -115,6 +115,7 @@ enum class StatementId
     updateFileAnalysis,
     updateFileTagsAnalysis,
     replaceSampleMeta,
+    upsertAnalysisSampleMeta,
 
     numStatements
 };

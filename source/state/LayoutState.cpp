@@ -11,14 +11,14 @@ LayoutState::LayoutState (juce::ValueTree node, juce::UndoManager* undoManagerTo
     uiWidth.referTo (state, Ids::uiWidth, undoManager, defaultWidth);
     uiHeight.referTo (state, Ids::uiHeight, undoManager, defaultHeight);
     leftPanelContent.referTo (state, Ids::leftPanelContent, undoManager, defaultLeftPanelContent);
-    tagPanelContent.referTo (state, Ids::tagPanelContent, undoManager, 0);
+    tagPanelContent.referTo (state, Ids::tagPanelContent, undoManager, TagNode::standardTag);
     updateAvailable.referTo (state, Ids::updateAvailable, undoManager, false);
     newContentAvailable.referTo (state, Ids::newContentAvailable, undoManager, false);
     helpParameter.referTo (state, Ids::helpParameter, undoManager, {});
     helpText.referTo (state, Ids::helpText, undoManager, {});
     showDiagnostic.referTo (state, Ids::showDiagnostic, undoManager, false);
     nameColumnWidth.referTo (state, Ids::nameColumnWidth, undoManager, defaultNameColumnWidth);
-    librarySortField.referTo (state, Ids::librarySortField, undoManager, 0);
+    librarySortField.referTo (state, Ids::librarySortField, undoManager, FileSource::SortByName);
     librarySortForwards.referTo (state, Ids::librarySortForwards, undoManager, true);
     packSortField.referTo (state, Ids::packSortField, undoManager, 0);
     packSortForwards.referTo (state, Ids::packSortForwards, undoManager, true);
@@ -118,7 +118,7 @@ void LayoutState::setLibrarySortField (int field)
     if (librarySortField.get() == field)
         return;
 
-    librarySortField = field;
+    librarySortField = static_cast<FileSource::SortFields> (field);
     sendChangeMessage();
 }
 

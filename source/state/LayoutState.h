@@ -1,5 +1,7 @@
 #pragma once
 
+#include "indexing/TagNode.h"
+#include "state/FileSource.h"
 #include "state/ValueTreeWrapper.h"
 
 namespace vexa
@@ -82,14 +84,14 @@ public:
     juce::CachedValue<int> uiWidth;
     juce::CachedValue<int> uiHeight;
     juce::CachedValue<juce::String> leftPanelContent;
-    juce::CachedValue<int> tagPanelContent;
+    juce::CachedValue<TagNode::TagType> tagPanelContent;
     juce::CachedValue<bool> updateAvailable;
     juce::CachedValue<bool> newContentAvailable;
     juce::CachedValue<juce::String> helpParameter;
     juce::CachedValue<juce::String> helpText;
     juce::CachedValue<bool> showDiagnostic;
     juce::CachedValue<int> nameColumnWidth;
-    juce::CachedValue<int> librarySortField;
+    juce::CachedValue<FileSource::SortFields> librarySortField;
     juce::CachedValue<bool> librarySortForwards;
     juce::CachedValue<int> packSortField;
     juce::CachedValue<bool> packSortForwards;
@@ -147,6 +149,10 @@ public:
 
 namespace juce
 {
+template <>
+struct VariantConverter<vexa::TagNode::TagType> : vexa::EnumVariantConverter<vexa::TagNode::TagType> {};
+template <>
+struct VariantConverter<vexa::FileSource::SortFields> : vexa::EnumVariantConverter<vexa::FileSource::SortFields> {};
 template <>
 struct VariantConverter<vexa::LayoutState::ViewSize> : vexa::EnumVariantConverter<vexa::LayoutState::ViewSize> {};
 template <>

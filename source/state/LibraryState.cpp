@@ -98,6 +98,7 @@ void LibraryState::clear()
     sources.clear();
     refreshInProgress = false;
     currentAnalysisSource = noAnalysisSource;
+    updateDerivedFlags();
     sendChangeMessage();
 }
 

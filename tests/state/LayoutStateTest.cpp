@@ -106,7 +106,7 @@ TEST_F (LayoutStateTest, SortLabelsNameTheFieldAndTheDirection)
     for (const auto& c : { Case { 0, true, "Name (ASC)", "Name (ASC)" }, Case { 1, false, "Custom (DESC)", "Genre (DESC)" },
                            Case { 2, true, "Date added (ASC)", "Label (ASC)" } })
     {
-        layout.librarySortField = c.field;
+        layout.librarySortField = static_cast<FileSource::SortFields> (c.field);
         layout.librarySortForwards = c.forwards;
         layout.packSortField = c.field;
         layout.packSortForwards = c.forwards;

@@ -85,6 +85,7 @@ TEST (LibraryState, RemovingPublishesEvenForAnUnknownIdAndClearPublishesAfterThe
                                                       { 2, Action::Removed }, { 5, Action::Removed } }));
     EXPECT_EQ (sizesSeen, (std::vector<size_t> { 0, 0, 0, 0 }));
     EXPECT_TRUE (state.isEmpty());
+    EXPECT_FALSE (state.hasLocalSources());
 }
 
 TEST (LibraryState, StreamsPublishedFromWorkerThreadsArriveOnTheMessageThreadInOrder)
@@ -256,7 +257,7 @@ TEST (LibraryState, PathLookupsFollowTheFileSystemsRulesAndIgnoreLookAlikeFolder
     EXPECT_FALSE (state.hasSourceWithRoot (samples ("drums 2")));
     EXPECT_TRUE (state.hasSourceNamed ("drums two"));
     EXPECT_EQ (state.getSourceFile (3, ".", "a b.wav"), samples ("Drums/a b.wav"));
-    EXPECT_EQ (state.getSourceFile (3, "Snares/Ünï", "s.wav"), samples ("Drums/Snares/Ünï/s.wav"));
+    EXPECT_EQ (state.getSourceFile (3, juce::String::fromUTF8 ("Snares/Ünï"), "s.wav"), samples (juce::String::fromUTF8 ("Drums/Snares/Ünï/s.wav")));
     EXPECT_EQ (state.getSourceFile (42, ".", "s.wav"), juce::File());
 }
 

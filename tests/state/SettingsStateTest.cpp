@@ -51,7 +51,7 @@ namespace
             VEXA_SETTING (showTooltips, bool, true, false),
             VEXA_SETTING (minimumLoopLengthMsecs, int, 1200, 850),
             VEXA_SETTING (useSystemFonts, bool, false, true),
-            VEXA_SETTING (pathForRenderedFiles, juce::String, SettingsState::getDefaultRenderedFilesPath(), "/tmp/my renders/Ünïcode_%"),
+            VEXA_SETTING (pathForRenderedFiles, juce::String, SettingsState::getDefaultRenderedFilesPath(), juce::String::fromUTF8 ("/tmp/my renders/Ünïcode_%")),
             VEXA_SETTING (useCustomRenderedFilesPath, bool, false, true),
             VEXA_SETTING (renderedPathMaxSizeInGB, float, 1.0f, 2.5f),
             VEXA_SETTING (limitRenderedFilesStorage, bool, false, true),

@@ -1,0 +1,539 @@
+#include "database/AnalysisDataService.h"
+
+#include "state/DownloadStatus.h"
+#include "state/SourceStatus.h"
+
+namespace vexa
+{
+
+namespace
+{
+    const char* const unanalysedCondition =
+        "(hash = '' OR filesize IS NULL OR date_added IS NULL OR sm.peak_level = -1) "
+        "AND files.status <> :REMOTESTATUS AND files.length <> -2";
+
+    const char* const countsQuery =
+        "SELECT source_id, count(files.id) FROM files LEFT JOIN sample_meta AS sm ON sm.id = files.id WHERE "
+        "(hash = '' OR filesize IS NULL OR date_added IS NULL OR sm.peak_level = -1) AND files.status <> "
+        ":REMOTESTATUS AND files.length <> -2 GROUP BY source_id";
+
+    const char* const analysisRowQuery =
+        "SELECT sm.loop, sm.length, sm.tempo, sm.key, files.filesize, files.date_added, sm.peak_level FROM "
+        "sample_meta AS sm JOIN files ON sm.id = files.id WHERE sm.id=:ID";
+
+    juce::String excludedSourceParameter (size_t index)
+    {
+        return ":SOURCE" + juce::String ((int) index);
+    }
+}
+
+AnalysisDataService::AnalysisDataService() = default;
+
+AnalysisDataService::~AnalysisDataService()
+{
+    stopTimer();
+    close();
+}
+
+void AnalysisDataService::logLine (const juce::String& text)
+{
+    log->log ("AnalysisDataService:: " + text);
+}
+
+void AnalysisDataService::logVerbose (const juce::String& text)
+{
+    if (verboseLog)
+        logLine (text);
+}
+
+//==============================================================================
+void AnalysisDataService::open (const juce::File& databaseFile, bool clearPending)
+{
+    const juce::ScopedLock sl (serviceLock);
+    logLine ("open");
+
+    if (connection != nullptr)
+    {
+        logLine (" DB is already open");
+        close();
+    }
+
+    if (clearPending)
+        pendingResults.clear();
+
+    try
+    {
+        connection = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
+                                                         SQLite::OPEN_READONLY, busyTimeoutMs);
+        prepareStatements();
+    }
+    catch (const std::exception& e)
+    {
+        logLine ("open failed: " + juce::String (e.what()));
+        close();
+    }
+}
+
+void AnalysisDataService::prepareStatements()
+{
+    countsStatement = std::make_unique<SQLite::Statement> (*connection, countsQuery);
+    analysisRowStatement = std::make_unique<SQLite::Statement> (*connection, analysisRowQuery);
+    prepareUnanalysedStatement (0);
+}
+
+void AnalysisDataService::prepareUnanalysedStatement (size_t numExcludedSources)
+{
+    // The excluded libraries are bound, one named parameter per id.
+    juce::String sql = "SELECT files.id, source_id, path, name, sm.peak_level FROM files LEFT JOIN sample_meta AS sm "
+                       "ON sm.id = files.id WHERE ";
+    sql << unanalysedCondition;
+
+    if (numExcludedSources > 0)
+    {
+        juce::StringArray parameters;
+
+        for (size_t i = 0; i < numExcludedSources; ++i)
+            parameters.add (excludedSourceParameter (i));
+
+        sql << " AND source_id NOT IN (" << parameters.joinIntoString (", ") << ")";
+    }
+
+    sql << " ORDER BY source_id LIMIT :LIMITAMOUNT";
+
+    unanalysedStatement = std::make_unique<SQLite::Statement> (*connection, sql.toStdString());
+    unanalysedStatementExclusions = numExcludedSources;
+}
+
+void AnalysisDataService::close()
+{
+    const juce::ScopedLock sl (serviceLock);
+    unanalysedStatement.reset();
+    countsStatement.reset();
+    analysisRowStatement.reset();
+    connection.reset();
+}
+
+bool AnalysisDataService::isOpen() const
+{
+    return connection != nullptr;
+}
+
+void AnalysisDataService::setAnalyser (AnalysisResultSource* worker)
+{
+    logLine ("setAnalyser");
+    analyser = worker;
+}
+
+//==============================================================================
+void AnalysisDataService::bindUnanalysedQuery (int limit, const std::vector<int>& excludedSources)
+{
+    if (excludedSources.size() != unanalysedStatementExclusions)
+        prepareUnanalysedStatement (excludedSources.size());
+
+    unanalysedStatement->reset();
+    unanalysedStatement->clearBindings();
+
+    for (size_t i = 0; i < excludedSources.size(); ++i)
+        unanalysedStatement->bind (excludedSourceParameter (i).toStdString(), excludedSources[i]);
+
+    unanalysedStatement->bind (":LIMITAMOUNT", limit);
+    unanalysedStatement->bind (":REMOTESTATUS", (int) DownloadStatus::remote);
+}
+
+bool AnalysisDataService::hasUnanalysedFiles()
+{
+    const auto excluded = libraryState->getKeepMissingSourceIds();
+    const juce::ScopedLock sl (serviceLock);
+
+    if (connection == nullptr)
+        return false;
+
+    try
+    {
+        bindUnanalysedQuery (1, excluded);
+        const auto found = unanalysedStatement->executeStep();
+        unanalysedStatement->reset();
+        return found;
+    }
+    catch (const std::exception& e)
+    {
+        logLine ("Has unanalysed files exception " + juce::String (e.what()));
+        return false;
+    }
+}
+
+std::vector<AnalysisDataService::UnanalysedFile> AnalysisDataService::getUnanalysedFiles()
+{
+    logVerbose ("Get unanalysed files");
+
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        logVerbose ("!!!Unanalysed files are being fetched in another thread");
+
+    const auto excluded = libraryState->getKeepMissingSourceIds();
+    std::vector<UnanalysedFile> files;
+
+    {
+        const juce::ScopedLock sl (serviceLock);
+
+        if (connection == nullptr)
+            return files;
+
+        try
+        {
+            bindUnanalysedQuery (unanalysedBatchSize, excluded);
+
+            while (unanalysedStatement->executeStep())
+            {
+                UnanalysedFile entry;
+                entry.fileId = unanalysedStatement->getColumn (0).getInt();
+                entry.sourceId = unanalysedStatement->getColumn (1).getInt();
+                const juce::String folder = unanalysedStatement->getColumn (2).getString();
+                const juce::String name = unanalysedStatement->getColumn (3).getString();
+                entry.file = libraryState->getSourceFile (entry.sourceId, folder, name);
+                files.push_back (entry);
+            }
+
+            unanalysedStatement->reset();
+        }
+        catch (const std::exception& e)
+        {
+            logLine ("Cant get next unanalysed file " + juce::String (e.what()));
+            return files;
+        }
+    }
+
+    logVerbose ("Got " + juce::String ((int) files.size()) + " unanalysed files ");
+    return files;
+}
+
+AnalysisResult AnalysisDataService::getAnalysisRow (int fileId)
+{
+    AnalysisResult result;
+    const juce::ScopedLock sl (serviceLock);
+
+    if (connection == nullptr)
+        return result;
+
+    try
+    {
+        analysisRowStatement->reset();
+        analysisRowStatement->clearBindings();
+        analysisRowStatement->bind (":ID", fileId);
+
+        if (analysisRowStatement->executeStep())
+        {
+            result.fileId = fileId;
+            result.loop = analysisRowStatement->getColumn (0).getInt() != 0;
+            result.length = analysisRowStatement->getColumn (1).getDouble();
+            result.tempo = analysisRowStatement->getColumn (2).getDouble();
+            result.key = analysisRowStatement->getColumn (3).getInt();
+            result.fileSize = analysisRowStatement->getColumn (4).getInt64();
+            result.dateAdded = analysisRowStatement->getColumn (5).getInt64();
+            result.peakLevel = analysisRowStatement->getColumn (6).getDouble();
+        }
+
+        analysisRowStatement->reset();
+    }
+    catch (const std::exception& e)
+    {
+        logLine ("Get existing analysis result " + juce::String (e.what()));
+    }
+
+    return result;
+}
+
+//==============================================================================
+juce::String AnalysisDataService::describeStatus (int status)
+{
+    juce::String words;
+
+    if ((status & SourceStatus::Scanning) != 0) words << "Scanning. ";
+    if ((status & SourceStatus::Tagging) != 0) words << "Tagging. ";
+    if ((status & SourceStatus::KeepMissing) != 0) words << "Keep Missing. ";
+    if ((status & SourceStatus::NeedsRefresh) != 0) words << "Needs Refresh. ";
+    if ((status & SourceStatus::Analysing) != 0) words << "Analysing. ";
+    if ((status & SourceStatus::UpToDate) != 0) words << "Up To Date.";
+
+    return words;
+}
+
+void AnalysisDataService::updateAnalysisStatus()
+{
+    const juce::ScopedLock sl (serviceLock);
+
+    try
+    {
+        logVerbose ("Update analysis status");
+        unanalysedCounts.clear();
+
+        auto withoutWork = libraryState->getSourceIds();
+
+        if (countsStatement != nullptr)
+        {
+            countsStatement->reset();
+            countsStatement->clearBindings();
+            countsStatement->bind (":REMOTESTATUS", (int) DownloadStatus::remote);
+
+            while (countsStatement->executeStep())
+                unanalysedCounts[countsStatement->getColumn (0).getInt()] = countsStatement->getColumn (1).getInt();
+
+            countsStatement->reset();
+        }
+
+        for (const auto& [id, count] : unanalysedCounts)
+        {
+            logVerbose ("Status " + juce::String (id) + " has " + juce::String (count) + " unanalysed files");
+            withoutWork.erase (id);
+
+            if (const auto source = libraryState->getSource (id))
+            {
+                libraryState->setUnanalysedCount (id, count);
+
+                if (! source->hasStatus (SourceStatus::Analysing))
+                    dataService->setSourceStatus (id, source->getStatus() | SourceStatus::Analysing);
+            }
+            else
+            {
+                logVerbose ("Couldn't get source from id : " + juce::String (id));
+            }
+        }
+
+        for (const auto id : withoutWork)
+        {
+            const auto source = libraryState->getSource (id);
+
+            if (source == nullptr)
+                continue;
+
+            logVerbose ("set analysed count to total files for source " + juce::String (id));
+            libraryState->setUnanalysedCount (id, 0);
+
+            const auto status = source->getStatus();
+
+            if ((status & SourceStatus::Analysing) != 0)
+            {
+                logVerbose ("source status was Analysing, changing to UpToDate " + juce::String (id));
+
+                // Only the analysis bits move: a store pack stays a pack with its
+                // content, a scan or a kept missing root stays as it was.
+                dataService->setSourceStatus (id, (status & ~SourceStatus::Analysing) | SourceStatus::UpToDate);
+
+                if (libraryState->getBeingAnalysedSourceId() == id)
+                    libraryState->setCurrentAnalysisSource (LibraryState::noAnalysisSource);
+            }
+            else
+            {
+                logVerbose ("!!! source status wasn't Analysing, leaving as is. " + juce::String (id)
+                            + ". Status is " + describeStatus (status));
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        logLine ("Exception updating analysis status " + juce::String (e.what()));
+    }
+}
+
+bool AnalysisDataService::checkCompletedSources()
+{
+    bool anyCompleted = false;
+
+    {
+        const juce::ScopedLock sl (serviceLock);
+
+        for (const auto& entry : unanalysedCounts)
+            anyCompleted = anyCompleted || entry.second == 0;
+    }
+
+    if (anyCompleted)
+        updateAnalysisStatus();
+
+    return anyCompleted;
+}
+
+void AnalysisDataService::countWrittenResult (const AnalysisResult& result)
+{
+    int remaining = 0;
+    bool anyCompleted = false;
+
+    {
+        const juce::ScopedLock sl (serviceLock);
+        const auto found = unanalysedCounts.find (result.sourceId);
+
+        if (found == unanalysedCounts.end())
+        {
+            updateAnalysisStatus();
+            return;
+        }
+
+        remaining = --found->second;
+
+        for (const auto& entry : unanalysedCounts)
+            anyCompleted = anyCompleted || entry.second == 0;
+    }
+
+    if (anyCompleted)
+        updateAnalysisStatus();
+    else
+        libraryState->setUnanalysedCount (result.sourceId, remaining);
+}
+
+bool AnalysisDataService::isJournalTooLarge()
+{
+    stopTimer();
+    const auto tooLarge = dataService->checkJournalSize (false);
+    startTimer (writePeriodMs);
+    return tooLarge;
+}
+
+//==============================================================================
+void AnalysisDataService::startWriting()
+{
+    startTimer (writePeriodMs);
+}
+
+void AnalysisDataService::stopWriting()
+{
+    stopTimer();
+    pendingResults.clear();
+
+    if (analyser != nullptr)
+        analyser->clearResults();
+}
+
+size_t AnalysisDataService::getNumPendingResults() const
+{
+    return pendingResults.size();
+}
+
+size_t AnalysisDataService::getNumPendingOnDemandResults() const
+{
+    return pendingOnDemandResults.size();
+}
+
+void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    logVerbose ("Analysis change callback");
+
+    if (analyser == nullptr)
+        return;
+
+    if (pendingOnDemandResults.empty() && analyser->hasOnDemandResults())
+    {
+        pendingOnDemandResults = analyser->copyOnDemandResults();
+
+        logVerbose ("Analyser has on demand results, writing to db. "
+                    + juce::String ((int) pendingOnDemandResults.size()));
+
+        if (writeNextOnDemandResult())
+        {
+            logVerbose ("Analysis on demand results all written. Clearing old set of results");
+            analyser->clearOnDemandResults();
+        }
+        else
+        {
+            logVerbose ("Analysis on demand results not yet empty. ");
+            startTimer (writePeriodMs);
+        }
+    }
+    else if (pendingResults.empty() && analyser->hasResults())
+    {
+        pendingResults = analyser->copyResults();
+
+        logVerbose ("Analyser has results, writing to db. " + juce::String ((int) pendingResults.size()));
+
+        if (writeNextResult())
+        {
+            logVerbose ("Analysis results all written. Clearing old set of results");
+            analyser->clearResults();
+        }
+        else
+        {
+            logVerbose ("Analysis results not yet empty. ");
+            startTimer (writePeriodMs);
+        }
+    }
+}
+
+void AnalysisDataService::timerCallback()
+{
+    if (connection == nullptr)
+        return;
+
+    if (dataService->checkJournalSize (false))
+    {
+        logLine ("resetting WAL...");
+        const juce::ScopedLock sl (serviceLock);
+        const juce::File path (juce::String (connection->getFilename()));
+        close();
+        dataService->checkJournalSize (true);
+        open (path, false);
+        logLine ("WAL was reset");
+    }
+
+    if (pendingOnDemandResults.empty())
+    {
+        if (pendingResults.empty())
+            return;
+
+        if (! writeNextResult())
+            return;
+
+        logVerbose ("Analysis results written. Clearing old set of results");
+
+        if (analyser != nullptr)
+            analyser->clearResults();
+    }
+    else
+    {
+        if (! writeNextOnDemandResult())
+            return;
+
+        logVerbose ("Analysis on demand results written. Clearing old set of results");
+
+        if (analyser != nullptr)
+            analyser->clearOnDemandResults();
+
+        if (! pendingResults.empty())
+            return;
+    }
+
+    stopTimer();
+}
+
+bool AnalysisDataService::writeNextResult()
+{
+    return writeNext (pendingResults);
+}
+
+bool AnalysisDataService::writeNextOnDemandResult()
+{
+    return writeNext (pendingOnDemandResults);
+}
+
+bool AnalysisDataService::writeNext (std::vector<AnalysisResult>& list)
+{
+    if (list.empty())
+        return true;
+
+    auto record = list.back();
+
+    {
+        // The analysis thread holds this lock for a whole slice; rather than
+        // stall the message thread, try again on the next tick.
+        const juce::ScopedTryLock stl (serviceLock);
+
+        if (! stl.isLocked())
+            return false;
+
+        if (! dataService->writeAnalysisResult (record))
+            return false;
+    }
+
+    countWrittenResult (record);
+    post (record);
+    list.pop_back();
+    return list.empty();
+}
+
+} // namespace vexa

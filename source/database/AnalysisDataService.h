@@ -1,0 +1,100 @@
+#pragma once
+
+#include "database/AnalysisResult.h"
+#include "database/LocalDataService.h"
+#include "indexing/AnalysisResultBroadcaster.h"
+#include "indexing/AnalysisResultSource.h"
+#include "state/LibraryState.h"
+#include "ui/shell/MainLog.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <juce_events/juce_events.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vexa
+{
+
+// The database side of background analysis: tells the analysis which files
+// still need it, reads stored analysis values on its own read-only
+// connection, writes the worker's results one per tick through the writer,
+// hands each written result to its listeners on the message thread and moves
+// libraries between Analysing and Up To Date. One per process, owned by the
+// analysis controller. Writing, the timer and the change callback run on the
+// message thread; the queries may run on the "analysis" thread.
+class AnalysisDataService : public juce::ChangeListener,
+                            public juce::Timer,
+                            public AnalysisResultBroadcaster
+{
+public:
+    // A file the analysis still has to measure.
+    struct UnanalysedFile
+    {
+        juce::File file;
+        int sourceId = 0;
+        int fileId = -1;
+    };
+
+    static constexpr int writePeriodMs = 50;
+    static constexpr int unanalysedBatchSize = 100;
+    static constexpr int busyTimeoutMs = 100;
+
+    AnalysisDataService();
+    ~AnalysisDataService() override;
+
+    void open (const juce::File& databaseFile, bool clearPending);
+    void close();
+    bool isOpen() const;
+
+    void setAnalyser (AnalysisResultSource* worker);
+    void setVerboseLog (bool shouldLog) noexcept { verboseLog = shouldLog; }
+
+    bool hasUnanalysedFiles();
+    std::vector<UnanalysedFile> getUnanalysedFiles();
+    AnalysisResult getAnalysisRow (int fileId);
+
+    void updateAnalysisStatus();
+    bool checkCompletedSources();
+    bool isJournalTooLarge();
+
+    void startWriting();
+    void stopWriting();
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+
+    // Each writes one pending result and returns whether its list is then empty.
+    bool writeNextResult();
+    bool writeNextOnDemandResult();
+    void countWrittenResult (const AnalysisResult& result);
+
+    size_t getNumPendingResults() const;
+    size_t getNumPendingOnDemandResults() const;
+
+private:
+    bool writeNext (std::vector<AnalysisResult>& list);
+    void prepareStatements();
+    void prepareUnanalysedStatement (size_t numExcludedSources);
+    void bindUnanalysedQuery (int limit, const std::vector<int>& excludedSources);
+    void logVerbose (const juce::String& text);
+    void logLine (const juce::String& text);
+    static juce::String describeStatus (int status);
+
+    juce::CriticalSection serviceLock;
+    bool verboseLog = false;
+    std::map<int, int> unanalysedCounts;
+    std::unique_ptr<SQLite::Database> connection;
+    std::unique_ptr<SQLite::Statement> unanalysedStatement, countsStatement, analysisRowStatement;
+    size_t unanalysedStatementExclusions = 0;
+    juce::SharedResourcePointer<LocalDataService> dataService;
+    juce::SharedResourcePointer<LibraryState> libraryState;
+    juce::SharedResourcePointer<MainLog> log;
+    AnalysisResultSource* analyser = nullptr;
+    std::vector<AnalysisResult> pendingResults, pendingOnDemandResults;
+
+    JUCE_DECLARE_NON_COPYABLE (AnalysisDataService)
+};
+
+} // namespace vexa

@@ -1,0 +1,246 @@
+#include "state/DownloadStatus.h"
+#include "support/AnalysisFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa
+{
+
+namespace
+{
+    using AnalysisDataServiceTest = test::AnalysisFixture;
+
+    struct RecordingListener : AnalysisResultListener
+    {
+        void analysisResultReceived (const AnalysisResult& result) override
+        {
+            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+            received.push_back (result);
+        }
+
+        std::vector<int> fileIds() const
+        {
+            std::vector<int> ids;
+
+            for (const auto& r : received)
+                ids.push_back (r.fileId);
+
+            return ids;
+        }
+
+        std::vector<AnalysisResult> received;
+        bool onMessageThread = true;
+    };
+
+    constexpr int keepMissing = SourceStatus::KeepMissing | SourceStatus::UpToDate;
+
+    std::string analysedFiles (const test::AnalysisFixture& f)
+    {
+        return f.query ("SELECT group_concat(id) FROM (SELECT id FROM files WHERE hash <> '' ORDER BY id)");
+    }
+}
+
+TEST_F (AnalysisDataServiceTest, OffersOnlyFilesThatNeedAnalysisOutsideKeptMissingLibraries)
+{
+    addSource (1, SourceStatus::UpToDate);
+
+    for (const auto id : { 2, 3, 4 })
+    {
+        addSource (id, keepMissing);
+        addFile (100 + id, id);
+    }
+
+    addFile (1, 1);
+    addFile (2, 1, DownloadStatus::remote);
+    addFile (3, 1, DownloadStatus::local, -2);
+    addFile (4, 1);
+    addFile (5, 1);
+    addFile (6, 1);
+    execute ("UPDATE files SET hash = '7', filesize = 1, date_added = 1 WHERE id IN (4, 5, 6)");
+    execute ("INSERT INTO sample_meta (id, peak_level) VALUES (5, -1), (6, 0.5)");
+
+    const auto files = service.getUnanalysedFiles();
+
+    ASSERT_EQ (files.size(), 2u);
+    EXPECT_EQ (files[0].fileId, 1);
+    EXPECT_EQ (files[1].fileId, 5) << "a peak level never measured still needs analysis";
+    EXPECT_EQ (files[0].sourceId, 1);
+    EXPECT_EQ (files[0].file, (folder / "Library1/Kicks/file1.wav"));
+    EXPECT_TRUE (service.hasUnanalysedFiles());
+
+    execute ("UPDATE files SET hash = '1', filesize = 1, date_added = 1 WHERE id = 1");
+    execute ("UPDATE sample_meta SET peak_level = 0.1 WHERE id = 5");
+    EXPECT_FALSE (service.hasUnanalysedFiles());
+}
+
+TEST_F (AnalysisDataServiceTest, ResultsAreWrittenOnePerTickWithOnDemandResultsFirst)
+{
+    addSource (1, SourceStatus::UpToDate, 5);
+
+    for (int id = 1; id <= 5; ++id)
+        addFile (id, 1);
+
+    RecordingListener listener;
+    service.addListener (&listener);
+
+    // The worker's batch list is written last record first.
+    worker.deliver ({ resultFor (1, 1), resultFor (2, 1), resultFor (3, 1) });
+    service.changeListenerCallback (&worker);
+    service.stopTimer();
+    EXPECT_EQ (analysedFiles (*this), "3") << "the change callback writes one at once";
+
+    worker.deliver ({}, { resultFor (4, 1), resultFor (5, 1) });
+    service.changeListenerCallback (&worker);
+    service.stopTimer();
+    EXPECT_EQ (analysedFiles (*this), "3,5");
+
+    for (const auto expected : { "3,4,5", "2,3,4,5", "1,2,3,4,5" })
+    {
+        service.timerCallback();
+        EXPECT_EQ (analysedFiles (*this), expected);
+    }
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == 5; }));
+    EXPECT_EQ (listener.fileIds(), (std::vector<int> { 3, 5, 4, 2, 1 }));
+    EXPECT_TRUE (listener.onMessageThread);
+    EXPECT_FALSE (worker.hasResults() || worker.hasOnDemandResults()) << "written lists are emptied in the worker";
+    service.removeListener (&listener);
+}
+
+TEST_F (AnalysisDataServiceTest, TheWriteTimerWritesEverythingAndThenStops)
+{
+    addSource (1, SourceStatus::UpToDate, 3);
+
+    for (int id = 1; id <= 3; ++id)
+        addFile (id, 1);
+
+    worker.deliver ({ resultFor (1, 1), resultFor (2, 1), resultFor (3, 1) });
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return analysedFiles (*this) == "1,2,3"; }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! service.isTimerRunning(); }));
+    EXPECT_EQ (service.getNumPendingResults(), 0u);
+}
+
+TEST_F (AnalysisDataServiceTest, AResultWritesOnlyTheAnalysisAndKeepsTheSamplesEdits)
+{
+    addSource (1, SourceStatus::UpToDate, 2);
+    addFile (1, 1);
+    addFile (2, 1);
+    execute ("INSERT INTO sample_meta (id, tempo, key, length, loop, use_filters, lowpass_cutoff, lowpass_resonance, "
+             "lowpass_slope, highpass_cutoff, highpass_resonance, highpass_slope, fade_in, fade_out, gain, peak_level) "
+             "VALUES (1, 97.5, 14, -1, 0, 1, 80.5, 2.5, 1, 12.5, 1.5, 1, 0.25, 0.125, 0.5, -1)");
+    RecordingListener listener;
+    service.addListener (&listener);
+
+    auto edited = resultFor (1, 1, 120.0, 3);
+    ASSERT_TRUE (dataService->writeAnalysisResult (edited));
+    auto fresh = resultFor (2, 1, 128.0, 20);
+    ASSERT_TRUE (dataService->writeAnalysisResult (fresh));
+
+    EXPECT_EQ (query ("SELECT tempo, key, length, loop, use_filters, lowpass_cutoff, lowpass_resonance, lowpass_slope, "
+                      "highpass_cutoff, highpass_resonance, highpass_slope, fade_in, fade_out, gain, peak_level "
+                      "FROM sample_meta WHERE id = 1"),
+               "97.5|14|2000.5|1|1|80.5|2.5|1|12.5|1.5|1|0.25|0.125|0.5|0.75");
+    EXPECT_EQ (edited.tempo, 97.5) << "the record carries what is stored";
+    EXPECT_EQ (edited.key, 14);
+
+    EXPECT_EQ (query ("SELECT tempo, key, length, loop, use_filters, lowpass_cutoff, lowpass_resonance, "
+                      "highpass_cutoff, highpass_resonance, fade_in, fade_out, gain, peak_level FROM sample_meta WHERE id = 2"),
+               "128.0|20|2000.5|1|0|140|1|0|1|0|0|1|0.75")
+        << "a missing row is made with the setting defaults";
+
+    EXPECT_EQ (query ("SELECT hash, filesize, date_added, length, loop FROM files WHERE id = 1"),
+               "18446744073709551615|4096|1700000000000|2000.5|1");
+    EXPECT_EQ (query ("SELECT filesize, date_added, length, loop FROM file_tags WHERE file_id = 1"),
+               "4096|1700000000000|2000.5|1");
+    service.removeListener (&listener);
+}
+
+TEST_F (AnalysisDataServiceTest, TheLastResultOfALibraryMovesOnlyItsAnalysisBits)
+{
+    constexpr int storePack = SourceStatus::StorePack | SourceStatus::HasContent | SourceStatus::FullyDownloaded
+                              | SourceStatus::NeedsRefresh | SourceStatus::Scanning;
+    addSource (1, storePack | SourceStatus::UpToDate, 1);
+    addSource (2, SourceStatus::Scanning, 2);
+    addFile (1, 1);
+    addFile (2, 2);
+    addFile (3, 2);
+
+    service.updateAnalysisStatus();
+
+    EXPECT_EQ (library->getSource (1)->getStatus(), storePack | SourceStatus::UpToDate | SourceStatus::Analysing);
+    EXPECT_EQ (library->getSource (2)->getStatus(), SourceStatus::Scanning | SourceStatus::Analysing);
+    EXPECT_EQ (library->getSource (2)->getAnalysedCount(), 0);
+
+    worker.deliver ({ resultFor (1, 1), resultFor (2, 2) });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return analysedFiles (*this) == "1,2"; }));
+
+    EXPECT_EQ (library->getSource (1)->getStatus(), storePack | SourceStatus::UpToDate);
+    EXPECT_EQ (query ("SELECT status FROM filesources WHERE id = 1"), std::to_string (storePack | SourceStatus::UpToDate));
+    EXPECT_EQ (library->getSource (1)->getAnalysedCount(), 1);
+    EXPECT_EQ (library->getSource (2)->getStatus(), SourceStatus::Scanning | SourceStatus::Analysing);
+    EXPECT_EQ (library->getSource (2)->getAnalysedCount(), 1);
+}
+
+TEST_F (AnalysisDataServiceTest, ABusyDatabaseKeepsTheResultForTheNextTick)
+{
+    addSource (1, SourceStatus::UpToDate, 1);
+    addFile (1, 1);
+    worker.deliver ({ resultFor (1, 1) });
+
+    {
+        auto blocker = test::openDirectly (databaseFile);
+        blocker.exec ("BEGIN IMMEDIATE");
+        service.changeListenerCallback (&worker);
+        service.stopTimer();
+        EXPECT_EQ (service.getNumPendingResults(), 1u);
+        blocker.exec ("ROLLBACK");
+    }
+
+    service.timerCallback();
+    EXPECT_EQ (service.getNumPendingResults(), 0u);
+    EXPECT_EQ (analysedFiles (*this), "1");
+}
+
+TEST_F (AnalysisDataServiceTest, StoredAnalysisIsReadBackAndAFileWithoutARowReadsEmpty)
+{
+    addSource (1, SourceStatus::UpToDate, 2);
+    addFile (1, 1);
+    addFile (2, 1);
+    auto result = resultFor (1, 1);
+    ASSERT_TRUE (dataService->writeAnalysisResult (result));
+
+    const auto stored = service.getAnalysisRow (1);
+    EXPECT_EQ (stored.fileId, 1);
+    EXPECT_TRUE (stored.loop);
+    EXPECT_EQ (stored.length, 2000.5);
+    EXPECT_EQ (stored.tempo, 120.0);
+    EXPECT_EQ (stored.key, 3);
+    EXPECT_EQ (stored.fileSize, 4096);
+    EXPECT_EQ (stored.dateAdded, 1700000000000);
+    EXPECT_EQ (stored.peakLevel, 0.75);
+
+    const auto missing = service.getAnalysisRow (2);
+    EXPECT_EQ (missing.fileId, -1);
+    EXPECT_EQ (missing.length, -1.0);
+    EXPECT_EQ (missing.peakLevel, -1.0);
+}
+
+TEST_F (AnalysisDataServiceTest, StoppingDropsTheUnwrittenBatchHereAndInTheWorker)
+{
+    addSource (1, SourceStatus::UpToDate, 2);
+    addFile (1, 1);
+    addFile (2, 1);
+    worker.deliver ({ resultFor (1, 1), resultFor (2, 1) });
+    service.changeListenerCallback (&worker);
+
+    service.stopWriting();
+
+    EXPECT_FALSE (service.isTimerRunning());
+    EXPECT_EQ (service.getNumPendingResults(), 0u);
+    EXPECT_FALSE (worker.hasResults());
+    EXPECT_EQ (analysedFiles (*this), "2");
+    EXPECT_EQ (service.getUnanalysedFiles().size(), 1u) << "the dropped file comes back in a later batch";
+}
+
+} // namespace vexa

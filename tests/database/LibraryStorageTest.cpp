@@ -1,0 +1,359 @@
+#include "support/LibraryStorageFixture.h"
+
+namespace vexa
+{
+
+namespace
+{
+    using Fixture = test::LibraryStorageFixture;
+
+    struct LibraryStorage : Fixture {};
+    struct FileMoveStorage : Fixture {};
+
+    std::vector<int> sorted (std::vector<int> ids)
+    {
+        std::sort (ids.begin(), ids.end());
+        return ids;
+    }
+
+    // Names a user's library may hold; each must be stored and found as it is.
+    const juce::StringArray awkwardNames {
+        "with space", "it's \"quoted\"", "100%", "under_score", juce::String::fromUTF8 ("Ünïcødé ドラム"), ".hidden", "back\\slash",
+        juce::String::repeatedString ("long folder name ", 12).trim(),
+    };
+}
+
+TEST_F (LibraryStorage, ARootStoredAgainKeepsItsSourceAndFolderIds)
+{
+    const auto root = disk ("Library");
+    const auto [sourceId, rootFolderId] = service.createSourceWithRoot (root, "Library", 3, 1, 0, "user-7");
+    library->addSource (sourceId, root, rootFolderId, "Library", {}, false);
+    const auto kicks = disk ("Library/Kicks");
+    const auto kicksId = service.addFolder (kicks, sourceId, rootFolderId, 1);
+    const auto fileId = addFile (sourceId, kicks.getChildFile ("k.wav"));
+
+    const auto [againSourceId, againRootFolderId] = service.createSourceWithRoot (root, "Renamed", 5, 2, 0, {});
+    EXPECT_EQ (againSourceId, sourceId);
+    EXPECT_EQ (againRootFolderId, rootFolderId);
+    EXPECT_EQ (service.addFolder (kicks, sourceId, rootFolderId, 4), kicksId);
+
+    EXPECT_EQ (scalar ("SELECT count(*) FROM filesources"), 1);
+    EXPECT_EQ (scalar ("SELECT file_count FROM filesources"), 5);
+    EXPECT_EQ (scalar ("SELECT status FROM filesources"), SourceStatus::Tagging);
+    EXPECT_EQ (scalar ("SELECT count(*) FROM user_products WHERE user_id = 'user-7'"), 1);
+    EXPECT_EQ (scalar ("SELECT child_count FROM folders WHERE id = " + std::to_string (kicksId)), 4);
+    EXPECT_EQ (fileRow (fileId), expectedRow ("Kicks", "k.wav", sourceId, kicksId));
+
+    EXPECT_THROW (service.addFolder (disk ("Library/Other"), sourceId, -1, 0), std::runtime_error);
+    EXPECT_EQ (folderId (disk ("Library/Other")), -1);
+}
+
+TEST_F (LibraryStorage, EveryStoredSourceLoadsEvenWithoutItsRootFolderRow)
+{
+    const auto first = addLibrary (disk ("First"));
+    const auto second = addLibrary (disk ("Second"));
+    service.setSourceStatus (second, SourceStatus::UpToDate | SourceStatus::KeepMissing);
+    service.getDatabase().database().exec ("DELETE FROM folders WHERE path = '" + disk ("First").getFullPathName().toStdString() + "'");
+    library->clear();
+
+    service.getAllFileSources();
+
+    ASSERT_EQ (library->getSourceIds(), (std::set<int> { first, second }));
+    EXPECT_EQ (library->getSource (first)->getRoot(), disk ("First"));
+    EXPECT_EQ (library->getSource (first)->getRootFolderId(), folderId (disk ("First")));
+    EXPECT_NE (folderId (disk ("First")), -1) << "the missing root row is stored again";
+    EXPECT_EQ (library->getSource (second)->getStatus(), SourceStatus::UpToDate | SourceStatus::KeepMissing);
+    EXPECT_EQ (library->getSource (second)->getRootFolderId(), folderId (disk ("Second")));
+}
+
+TEST_F (LibraryStorage, SourceStatusIsStoredAndMirroredInTheLibrary)
+{
+    const auto id = addLibrary (disk ("Lib"));
+    service.setSourceStatus (id, SourceStatus::Analysing | SourceStatus::KeepMissing);
+    EXPECT_EQ (scalar ("SELECT status FROM filesources"), SourceStatus::Analysing | SourceStatus::KeepMissing);
+
+    service.clearSourceKeepMissing (*library->getSource (id));
+    EXPECT_EQ (scalar ("SELECT status FROM filesources"), SourceStatus::Analysing);
+    EXPECT_EQ (library->getSource (id)->getStatus(), SourceStatus::Analysing);
+
+    service.setSourceStatus (-1, SourceStatus::UpToDate);
+    service.setSourceName (id, "It's 100%_new");
+    service.setSourceFileCount (id, 12);
+    service.setSourceTaggedCount (id, 7);
+    service.setSourceProductId (id, 1234567890123);
+    EXPECT_EQ (scalar ("SELECT count(*) FROM filesources WHERE name = 'It''s 100%_new' AND file_count = 12 AND tagged_count = 7 "
+                       "AND product_id = 1234567890123"), 1);
+}
+
+TEST_F (LibraryStorage, AwkwardNamesAreStoredAndFoundExactly)
+{
+    const auto root = disk ("Library");
+    const auto sourceId = addLibrary (root);
+
+    for (const auto& name : awkwardNames)
+    {
+        const auto folder = disk ("Library/" + name + "/" + name);
+        const auto file = folder.getChildFile (name + ".wav");
+        const auto id = service.getOrAddFolder (folder, sourceId);
+        const auto fileId = addFile (sourceId, file);
+
+        EXPECT_EQ (service.getFolderPath (id), std::optional<juce::File> (folder)) << name;
+        EXPECT_EQ (service.getFolderIdsUnderPath (folder), std::vector<int> { id }) << name;
+        EXPECT_TRUE (service.fileExists (file)) << name;
+        EXPECT_FALSE (service.fileExists (folder.getChildFile (name.toUpperCase() + ".WAV"))) << name;
+        EXPECT_EQ (service.getFilesInSourceFolder (sourceId, folder), (std::map<juce::String, int> { { file.getFileName(), fileId } })) << name;
+
+        const auto parents = service.getFolderParents (folder);
+        ASSERT_EQ (parents.size(), 3u) << name;
+        EXPECT_EQ (parents.front().path, root);
+        EXPECT_EQ (parents.back().path, folder);
+    }
+
+    const auto files = service.getSourceFiles (sourceId);
+    ASSERT_EQ (files.size(), (size_t) awkwardNames.size());
+
+    for (const auto& [id, file] : files)
+        EXPECT_TRUE (awkwardNames.contains (file.getFileNameWithoutExtension())) << file.getFullPathName();
+}
+
+TEST_F (LibraryStorage, FolderTreesAreMatchedExactlyNeverAsPatterns)
+{
+    const auto sourceId = addLibrary (disk ("Lib"));
+    const juce::StringArray folders { "Drums", "Drums/Kicks", "Drums 2", "Drums_", "drums", "Dr_ms", "D%", "Drums0" };
+    std::map<juce::String, int> ids, files;
+
+    for (const auto& name : folders)
+    {
+        ids[name] = service.getOrAddFolder (disk ("Lib/" + name), sourceId);
+        files[name] = addFile (sourceId, disk ("Lib/" + name).getChildFile ("s.wav"), 6);
+    }
+
+    struct Case { juce::String folder; juce::StringArray expected; };
+    const Case cases[] = {
+        { "Drums", { "Drums", "Drums/Kicks" } },
+        { "Dr_ms", { "Dr_ms" } },
+        { "D%",    { "D%" } },
+        { "drums", { "drums" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<int> expectedFolders, expectedFiles;
+
+        for (const auto& name : c.expected)
+        {
+            expectedFolders.push_back (ids[name]);
+            expectedFiles.push_back (files[name]);
+        }
+
+        const auto found = service.getFolderIdsUnderPath (disk ("Lib/" + c.folder));
+        ASSERT_FALSE (found.empty());
+        EXPECT_EQ (found.front(), ids[c.folder]) << "the folder itself comes first";
+        EXPECT_EQ (sorted (found), sorted (expectedFolders)) << c.folder;
+        EXPECT_EQ (sorted (service.getDownloadedFileIdsUnderPath (sourceId, disk ("Lib/" + c.folder))), sorted (expectedFiles)) << c.folder;
+        EXPECT_EQ (service.getFilesInSourceFolder (sourceId, disk ("Lib/" + c.folder)).size(), 1u) << c.folder;
+    }
+
+    EXPECT_EQ (service.getDownloadedFileIdsUnderPath (sourceId, disk ("Lib")).size(), (size_t) folders.size());
+    EXPECT_FALSE (service.folderExists (disk ("Lib/Drum")));
+    EXPECT_FALSE (service.folderExists (disk ("Lib/Drums/s.wav")));
+}
+
+TEST_F (LibraryStorage, ScannedFoldersGetTheirParentsCountsAndTimes)
+{
+    const auto root = disk ("Lib");
+    const auto sourceId = addLibrary (root);
+    const auto source = library->getSource (sourceId);
+
+    // "Deep/er" is listed without its parent: the parent is added first.
+    const juce::Array<juce::File> scanned { disk ("Lib/A"), disk ("Lib/A/B"), disk ("Lib/Deep/er") };
+    const std::map<juce::File, int> counts { { root, 2 }, { disk ("Lib/A/B"), 3 }, { disk ("Lib/Deep/er"), 1 } };
+    const auto map = service.addFolders (*source, scanned, counts);
+
+    ASSERT_EQ (map.size(), 5u);
+    EXPECT_EQ (map.at (root), source->getRootFolderId());
+
+    const auto folders = service.getSourceFolders (sourceId);
+    ASSERT_EQ (folders.size(), 5u);
+    std::map<juce::File, FolderRecord> byPath;
+    for (const auto& f : folders)
+        byPath[f.path] = f;
+
+    EXPECT_EQ (byPath[root].parentId, 0);
+    EXPECT_EQ (byPath[root].fileCount, 2);
+    EXPECT_EQ (byPath[disk ("Lib/A/B")].parentId, map.at (disk ("Lib/A")));
+    EXPECT_EQ (byPath[disk ("Lib/A/B")].fileCount, 3);
+    EXPECT_EQ (byPath[disk ("Lib/Deep")].parentId, source->getRootFolderId());
+    EXPECT_EQ (byPath[disk ("Lib/Deep")].fileCount, 0);
+    EXPECT_EQ (byPath[disk ("Lib/Deep/er")].parentId, map.at (disk ("Lib/Deep")));
+    EXPECT_EQ (byPath[disk ("Lib/A")].lastModified, disk ("Lib/A").getLastModificationTime().toMilliseconds());
+
+    const auto children = service.getChildFolders (source->getRootFolderId());
+    ASSERT_EQ (children.size(), 2u);
+    EXPECT_EQ (children[0].path, disk ("Lib/A"));
+    EXPECT_TRUE (children[0].hasChildFolders);
+    EXPECT_EQ (sorted (service.getChildFolderIds (source->getRootFolderId())).size(), 4u);
+    EXPECT_FALSE (service.hasChildFolders (map.at (disk ("Lib/A/B"))));
+
+    // Folders that appear later are added once, under their stored parent.
+    service.addUnscannedFolders (*source, { disk ("Lib/A/B/C"), disk ("Lib/A/B/C/D"), disk ("Lib/A"), disk ("Lib/New") });
+    EXPECT_EQ (service.getSourceFolders (sourceId).size(), 8u);
+    EXPECT_EQ (service.getFolderParents (disk ("Lib/A/B/C/D")).size(), 5u);
+
+    addFile (sourceId, disk ("Lib/A/B/C").getChildFile ("x.wav"));
+    service.recountFolderFiles (sourceId);
+    EXPECT_EQ (scalar ("SELECT sum(child_count) FROM folders"), 1);
+}
+
+TEST_F (LibraryStorage, LibraryReplacementRebasesPathsAndKeepsIds)
+{
+    const auto drums = addLibrary (disk ("Lib/Drums"));
+    const auto hidden = addLibrary (disk ("Lib/.hidden"));
+    const auto kicksFolder = service.getOrAddFolder (disk ("Lib/Drums/Kicks"), drums);
+    const auto dotFolder = service.getOrAddFolder (disk ("Lib/.hidden/.sub"), hidden);
+    const auto inDrums = addFile (drums, disk ("Lib/Drums").getChildFile ("a.wav"));
+    const auto inKicks = addFile (drums, disk ("Lib/Drums/Kicks").getChildFile ("k.wav"));
+    const auto inHidden = addFile (hidden, disk ("Lib/.hidden").getChildFile ("h.wav"));
+    const auto inDotSub = addFile (hidden, disk ("Lib/.hidden/.sub").getChildFile ("d.wav"));
+    const auto drumsRoot = folderId (disk ("Lib/Drums"));
+    const auto hiddenRoot = folderId (disk ("Lib/.hidden"));
+
+    const auto sep = juce::File::getSeparatorString();
+    {
+        auto writer = service.getDatabase();
+        writer.database().exec ("BEGIN");
+        const auto [libId, libFolder] = service.createSourceWithRoot (disk ("Lib"), "Lib");
+        library->addSource (libId, disk ("Lib"), libFolder, "Lib", {}, false);
+
+        for (const auto& [oldId, prefix] : { std::pair<int, juce::String> { drums, "Drums" + sep }, { hidden, ".hidden" + sep } })
+        {
+            service.moveFoldersToSource (oldId, libId);
+            service.rebaseSourceFileTagPaths (prefix, oldId, libId);
+            service.rebaseSourceFilePaths (prefix, oldId, libId);
+            service.removeSourceRow (oldId);
+        }
+
+        writer.database().exec ("COMMIT");
+
+        EXPECT_EQ (fileRow (inDrums), expectedRow ("Drums", "a.wav", libId, drumsRoot));
+        EXPECT_EQ (fileRow (inKicks), expectedRow ("Drums" + sep + "Kicks", "k.wav", libId, kicksFolder));
+        EXPECT_EQ (fileRow (inHidden), expectedRow (".hidden", "h.wav", libId, hiddenRoot));
+        EXPECT_EQ (fileRow (inDotSub), expectedRow (".hidden" + sep + ".sub", "d.wav", libId, dotFolder));
+        EXPECT_EQ (scalar ("SELECT count(*) FROM folders WHERE source_id = " + std::to_string (libId)), 5);
+        EXPECT_EQ (scalar ("SELECT count(*) FROM filesources"), 1);
+    }
+}
+
+TEST_F (LibraryStorage, ANewBasePathReplacesOnlyTheStartOfEachPath)
+{
+    const auto root = disk ("base");
+    const auto sourceId = addLibrary (root);
+    const auto recurring = service.getOrAddFolder (disk ("base/x/base"), sourceId);
+    const auto lookAlike = library->getSource (addLibrary (disk ("base 2")))->getRootFolderId();
+
+    const auto moved = disk ("moved");
+    service.setSourceBasePath (sourceId, root.getFullPathName(), moved.getFullPathName());
+
+    EXPECT_EQ (service.getFolderPath (recurring), std::optional<juce::File> (moved.getChildFile ("x/base")));
+    EXPECT_EQ (service.getFolderPath (lookAlike), std::optional<juce::File> (disk ("base 2")));
+    EXPECT_EQ (folderId (moved), library->getSource (sourceId)->getRootFolderId());
+    EXPECT_EQ (scalar ("SELECT count(*) FROM filesources WHERE path = '" + moved.getFullPathName().toStdString() + "'"), 1);
+}
+
+TEST_F (FileMoveStorage, AMovedOrRenamedFolderKeepsItsIds)
+{
+    const auto sourceId = addLibrary (disk ("Lib"));
+    const auto drums = service.getOrAddFolder (disk ("Lib/Drums_1"), sourceId);
+    const auto kicks = service.getOrAddFolder (disk ("Lib/Drums_1/Kicks"), sourceId);
+    const auto lookAlike = service.getOrAddFolder (disk ("Lib/DrumsX1"), sourceId);
+    const auto percussion = service.getOrAddFolder (disk ("Lib/Percussion"), sourceId);
+    const auto inDrums = addFile (sourceId, disk ("Lib/Drums_1").getChildFile ("a.wav"));
+    const auto inKicks = addFile (sourceId, disk ("Lib/Drums_1/Kicks").getChildFile ("k.wav"));
+    const auto inLookAlike = addFile (sourceId, disk ("Lib/DrumsX1").getChildFile ("x.wav"));
+    const auto sep = juce::File::getSeparatorString();
+
+    service.moveFolder (disk ("Lib/Percussion/Drums_1"), disk ("Lib/Drums_1"));
+
+    EXPECT_EQ (service.getFolderPath (drums), std::optional<juce::File> (disk ("Lib/Percussion/Drums_1")));
+    EXPECT_EQ (service.getFolderPath (kicks), std::optional<juce::File> (disk ("Lib/Percussion/Drums_1/Kicks")));
+    EXPECT_EQ (service.getFolderParents (disk ("Lib/Percussion/Drums_1/Kicks")).size(), 4u);
+    EXPECT_EQ (scalar ("SELECT parent_id FROM folders WHERE id = " + std::to_string (drums)), percussion);
+    EXPECT_EQ (fileRow (inDrums), expectedRow ("Percussion" + sep + "Drums_1", "a.wav", sourceId, drums));
+    EXPECT_EQ (fileRow (inKicks), expectedRow ("Percussion" + sep + "Drums_1" + sep + "Kicks", "k.wav", sourceId, kicks));
+    EXPECT_EQ (fileRow (inLookAlike), expectedRow ("DrumsX1", "x.wav", sourceId, lookAlike));
+
+    // A rename is a move within the same parent.
+    service.moveFolder (disk ("Lib/Percussion/Drums 100%"), disk ("Lib/Percussion/Drums_1"));
+    EXPECT_EQ (fileRow (inKicks), expectedRow ("Percussion" + sep + "Drums 100%" + sep + "Kicks", "k.wav", sourceId, kicks));
+
+    // Root first, although the moved folder's id is below its new parent's.
+    const auto parents = service.getFolderParents (disk ("Lib/Percussion/Drums 100%/Kicks"));
+    ASSERT_EQ (parents.size(), 4u);
+    EXPECT_EQ (parents[1].id, percussion);
+    EXPECT_EQ (parents[2].id, drums);
+    EXPECT_EQ (parents[3].id, kicks);
+}
+
+TEST_F (FileMoveStorage, AFailedFolderMoveLeavesEveryRowAsItWas)
+{
+    const auto sourceId = addLibrary (disk ("Lib"));
+    service.getOrAddFolder (disk ("Lib/Drums/Kicks"), sourceId);
+    service.getOrAddFolder (disk ("Lib/Target/Drums/Kicks"), sourceId);
+    const auto inKicks = addFile (sourceId, disk ("Lib/Drums/Kicks").getChildFile ("k.wav"));
+    const auto before = fileRow (inKicks);
+
+    // The new parent has no row.
+    EXPECT_THROW (service.moveFolder (disk ("Lib/Nowhere/Drums"), disk ("Lib/Drums")), std::runtime_error);
+
+    // A row already stands at one of the new paths: the tree moves entirely or not at all.
+    EXPECT_ANY_THROW (service.moveFolder (disk ("Lib/Target/Drums"), disk ("Lib/Drums")));
+
+    EXPECT_EQ (fileRow (inKicks), before);
+    EXPECT_NE (folderId (disk ("Lib/Drums")), -1);
+    EXPECT_NE (folderId (disk ("Lib/Drums/Kicks")), -1);
+    EXPECT_EQ (scalar ("SELECT count(*) FROM folders"), 6);
+}
+
+TEST_F (FileMoveStorage, MovingAFileToAnotherLibraryKeepsItsIdAndMovesTheCount)
+{
+    const auto first = addLibrary (disk ("One"));
+    const auto second = addLibrary (disk ("Two"));
+    const auto from = service.addFolder (disk ("One/It's"), first, library->getSource (first)->getRootFolderId(), 1);
+    const auto to = service.addFolder (disk ("Two/100%"), second, library->getSource (second)->getRootFolderId(), 0);
+    const auto fileId = addFile (first, disk ("One/It's").getChildFile ("k_1.wav"));
+
+    service.moveFile (disk ("Two/100%").getChildFile ("k_1.wav"), disk ("One/It's").getChildFile ("k_1.wav"));
+
+    EXPECT_EQ (fileRow (fileId), expectedRow ("100%", "k_1.wav", second, to));
+    EXPECT_EQ (scalar ("SELECT child_count FROM folders WHERE id = " + std::to_string (from)), 0);
+    EXPECT_EQ (scalar ("SELECT child_count FROM folders WHERE id = " + std::to_string (to)), 1);
+
+    // Outside every library, or into a library nested in another: nothing changes.
+    const auto nested = addLibrary (disk ("Two/100%/Nested"));
+    juce::ignoreUnused (nested);
+    service.moveFile (disk ("Elsewhere").getChildFile ("k_1.wav"), disk ("Two/100%").getChildFile ("k_1.wav"));
+    service.moveFile (disk ("Two/100%/Nested").getChildFile ("k_1.wav"), disk ("Two/100%").getChildFile ("k_1.wav"));
+    EXPECT_EQ (fileRow (fileId), expectedRow ("100%", "k_1.wav", second, to));
+}
+
+TEST_F (FileMoveStorage, RenamingAFileChangesOnlyThatNameInItsFolder)
+{
+    const auto sourceId = addLibrary (disk ("Lib"));
+    const auto folder = service.getOrAddFolder (disk ("Lib/Kicks"), sourceId);
+    const auto other = service.getOrAddFolder (disk ("Lib/Snares"), sourceId);
+    const auto renamed = addFile (sourceId, disk ("Lib/Kicks").getChildFile ("kick.wav"));
+    const auto sameNameElsewhere = addFile (sourceId, disk ("Lib/Snares").getChildFile ("kick.wav"));
+    const auto lookAlike = addFile (sourceId, disk ("Lib/Kicks").getChildFile ("kicks.wav"));
+
+    const auto newName = juce::String::fromUTF8 ("KICK 'ünï'.wav");
+    service.renameFile (disk ("Lib/Kicks").getChildFile (newName), disk ("Lib/Kicks").getChildFile ("kick.wav"));
+
+    EXPECT_EQ (fileRow (renamed), expectedRow ("Kicks", newName, sourceId, folder));
+    EXPECT_EQ (fileRow (sameNameElsewhere), expectedRow ("Snares", "kick.wav", sourceId, other));
+    EXPECT_EQ (fileRow (lookAlike), expectedRow ("Kicks", "kicks.wav", sourceId, folder));
+
+    // An old name with no row changes nothing and succeeds.
+    EXPECT_NO_THROW (service.renameFile (disk ("Lib/Kicks").getChildFile ("b.wav"), disk ("Lib/Kicks").getChildFile ("a.wav")));
+}
+
+} // namespace vexa

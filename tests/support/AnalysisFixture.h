@@ -1,0 +1,136 @@
+#pragma once
+
+#include "database/AnalysisDataService.h"
+#include "database/LocalDataService.h"
+#include "support/DatabaseTestHelpers.h"
+#include "support/LibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace vexa::test
+{
+
+// Stands in for the analysis worker: holds result lists that a test fills
+// and announces like the worker does after a time slice.
+class FakeAnalysisWorker : public AnalysisResultSource,
+                           public juce::ChangeBroadcaster
+{
+public:
+    void deliver (std::vector<AnalysisResult> batch, std::vector<AnalysisResult> onDemandBatch = {})
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            results = std::move (batch);
+            onDemand = std::move (onDemandBatch);
+        }
+
+        sendChangeMessage();
+    }
+
+    std::vector<AnalysisResult> copyResults() override { const std::lock_guard<std::mutex> l (mutex); return results; }
+    std::vector<AnalysisResult> copyOnDemandResults() override { const std::lock_guard<std::mutex> l (mutex); return onDemand; }
+    bool hasResults() override { const std::lock_guard<std::mutex> l (mutex); return ! results.empty(); }
+    bool hasOnDemandResults() override { const std::lock_guard<std::mutex> l (mutex); return ! onDemand.empty(); }
+    void clearResults() override { const std::lock_guard<std::mutex> l (mutex); results.clear(); }
+    void clearOnDemandResults() override { const std::lock_guard<std::mutex> l (mutex); onDemand.clear(); }
+
+private:
+    std::mutex mutex;
+    std::vector<AnalysisResult> results, onDemand;
+};
+
+// A real sample database with the analysis service open on it, the writer
+// open on it, an empty library and a fake worker feeding results in.
+class AnalysisFixture : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE (dataService->open (databaseFile, true));
+        service.open (databaseFile, true);
+        ASSERT_TRUE (service.isOpen());
+        service.setAnalyser (&worker);
+        worker.addChangeListener (&service);
+    }
+
+    void TearDown() override
+    {
+        worker.removeChangeListener (&service);
+        service.stopTimer();
+        service.close();
+        dataService->close();
+    }
+
+    void addSource (int id, int status, int fileCount = 0)
+    {
+        auto db = openDirectly (databaseFile);
+        SQLite::Statement insert (db, "INSERT INTO filesources (id, name, path, status, file_count, tagged_count, "
+                                      "analysed_count, `order`, product_id) VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0)");
+        const auto root = folder / ("Library" + juce::String (id));
+        insert.bind (1, id);
+        insert.bind (2, root.getFileName().toStdString());
+        insert.bind (3, root.getFullPathName().toStdString());
+        insert.bind (4, status);
+        insert.bind (5, fileCount);
+        insert.exec();
+        library.add (id, root, status, fileCount);
+    }
+
+    // A file as a scan leaves it: no hash, size or date yet, length unknown.
+    void addFile (int id, int sourceId, int status = 1, int length = -1)
+    {
+        auto db = openDirectly (databaseFile);
+        SQLite::Statement file (db, "INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, "
+                                    "loop) VALUES (?, '', 'Kicks', ?, 0, ?, ?, ?, 0)");
+        file.bind (1, id);
+        file.bind (2, status);
+        file.bind (3, sourceId);
+        file.bind (4, "file" + std::to_string (id) + ".wav");
+        file.bind (5, length);
+        file.exec();
+
+        SQLite::Statement tag (db, "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, "
+                                   "loop, tag_hash) VALUES (?, 0, 'Kicks', ?, ?, ?, 0, 0)");
+        tag.bind (1, id);
+        tag.bind (2, "file" + std::to_string (id) + ".wav");
+        tag.bind (3, sourceId);
+        tag.bind (4, length);
+        tag.exec();
+    }
+
+    void execute (const std::string& sql)
+    {
+        auto db = openDirectly (databaseFile);
+        db.exec (sql);
+    }
+
+    std::string query (const std::string& sql) const { return queryText (databaseFile, sql); }
+
+    static AnalysisResult resultFor (int fileId, int sourceId, double tempo = 120.0, int key = 3)
+    {
+        AnalysisResult result;
+        result.fileId = fileId;
+        result.sourceId = sourceId;
+        result.length = 2000.5;
+        result.loop = true;
+        result.tempo = tempo;
+        result.key = key;
+        result.hash = 18446744073709551615ull;
+        result.fileSize = 4096;
+        result.dateAdded = 1700000000000;
+        result.peakLevel = 0.75;
+        return result;
+    }
+
+    TempFolder folder;
+    juce::File databaseFile = folder / "vexa.db3";
+    ScopedEmptyLibrary library;
+    juce::SharedResourcePointer<MainLog> mainLog;
+    juce::SharedResourcePointer<LocalDataService> dataService;
+    AnalysisDataService service;
+    FakeAnalysisWorker worker;
+};
+
+} // namespace vexa::test
