@@ -84,6 +84,11 @@ namespace
             && (query.sortColumn == SearchQuery::sortByTypeAndTempo || query.sortColumn == SearchQuery::sortByKey);
     }
 
+    bool readsFilesTable (const SearchQuery& query)
+    {
+        return query.recentOnly || query.hideDuplicates || query.notLoggedIn || query.notDownloadedOnly;
+    }
+
     // Files without a content hash (not analysed yet) never stand for each other.
     constexpr const char* duplicateGroup = "IFNULL(NULLIF(files.hash, ''), -ft2.file_id)";
 
@@ -126,7 +131,15 @@ void LocalSearchService::buildWhereClause (BuiltStatement& statement, const Sear
     else
     {
         if (! query.tags.empty())
-            add (BuiltStatement (ft + ".tag_id IN ").appendIntegerList (tagIdsOf (query.tags)).append (" "));
+        {
+            const auto ids = tagIdsOf (query.tags);
+            add (BuiltStatement (ft + ".tag_id IN ").appendIntegerList (ids).append (" "));
+
+            // Says what the list already implies, so the partial (tag_id, file_id)
+            // index serves the condition without reading the rows.
+            if (! ids.empty() && *ids.begin() > TagNode::untaggedId)
+                add (BuiltStatement (ft + ".tag_id > 0 "));
+        }
 
         if (! query.sourceIds.empty())
         {
@@ -207,13 +220,17 @@ juce::String LocalSearchService::buildOrdering (const SearchQuery& query, const 
 
 BuiltStatement LocalSearchService::buildInnerQuery (const SearchQuery& query, InnerForm form)
 {
-    BuiltStatement statement (query.hideDuplicates ? "SELECT MIN(ft2.file_id) AS file_id FROM file_tags ft2 "
-                                                   : "SELECT DISTINCT ft2.file_id FROM file_tags ft2 ");
+    // Grouped rows are one per file (or per content) already.
+    BuiltStatement statement (query.hideDuplicates      ? "SELECT MIN(ft2.file_id) AS file_id FROM file_tags ft2 "
+                              : matchesAllOfSeveralTags (query) ? "SELECT ft2.file_id FROM file_tags ft2 "
+                                                                 : "SELECT DISTINCT ft2.file_id FROM file_tags ft2 ");
 
     if (form != InnerForm::count && query.isPackOnly() && ! query.sourceIds.empty())
         statement.append ("INDEXED BY `" + juce::String (packIndexName) + "` ");
 
-    statement.append ("LEFT JOIN files ON ft2.file_id = files.id ");
+    // At most one files row per file, so the join is left out when nothing reads it.
+    if (readsFilesTable (query))
+        statement.append ("LEFT JOIN files ON ft2.file_id = files.id ");
 
     if (query.favouritesOnly)
         statement.append ("INNER JOIN favourites ON ft2.file_id = favourites.file_id ");

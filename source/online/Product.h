@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace vexa
+{
+
+// A genre or label of a store pack with its shop page.
+struct ProductLink
+{
+    juce::String name;
+    juce::URL url;
+};
+
+// One pack the user bought in the store.
+struct Product
+{
+    juce::int64 id = 0;
+    juce::String title;
+    std::vector<ProductLink> genres;
+    std::vector<ProductLink> vendors;
+    juce::StringArray archiveLinks;
+    juce::URL coverImageUrl;
+    bool dataKnown = false;
+    bool hasMultipleArchives = false;
+    bool hidden = false;
+};
+
+} // namespace vexa

@@ -1,0 +1,156 @@
+#include "state/MultipleSelectionModel.h"
+
+#include "database/LocalDataService.h"
+#include "indexing/TagNode.h"
+#include "indexing/TagsModel.h"
+#include "state/AudioLibraryItem.h"
+#include "state/SearchQuery.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace vexa
+{
+
+MultipleSelectionModel::MultipleSelectionModel()
+    : tempTableName ("temp_" + tableId.toString())
+{
+    tagRoot = tagsModel->getRoot();
+
+    if (tagRoot != nullptr)
+    {
+        tagRoot->addChangeListener (this);
+        tagRoot->addListener (this);
+    }
+}
+
+MultipleSelectionModel::~MultipleSelectionModel()
+{
+    if (tagRoot != nullptr)
+    {
+        tagRoot->removeChangeListener (this);
+        tagRoot->removeListener (this);
+    }
+}
+
+void MultipleSelectionModel::addItem (const std::shared_ptr<AudioLibraryItem>& item)
+{
+    if (item == nullptr || ! selectedIds.insert (item->getListId()).second)
+        return;
+
+    for (const auto& tag : item->getTags())
+        if (tag != nullptr)
+            ++tagCounts[tag->getId()];
+
+    tableInSync = false;
+    sendChangeMessage();
+}
+
+void MultipleSelectionModel::removeItem (const std::shared_ptr<AudioLibraryItem>& item)
+{
+    if (item == nullptr)
+        return;
+
+    const int id = item->getListId();
+    selectedIds.erase (id);
+
+    for (const auto& tag : item->getTags())
+        if (tag != nullptr)
+            --tagCounts[tag->getId()];
+
+    if (tableInSync && ! dataService->removeTempTableId (tempTableName, id))
+        tableInSync = false;
+
+    sendChangeMessage();
+}
+
+void MultipleSelectionModel::replaceSelection (const std::set<int>& ids)
+{
+    selectedIds = ids;
+    tableInSync = false;
+    recountTags();
+}
+
+bool MultipleSelectionModel::addItems (const std::set<int>& ids)
+{
+    std::set<int> united;
+    std::set_union (selectedIds.begin(), selectedIds.end(), ids.begin(), ids.end(), std::inserter (united, united.end()));
+
+    if (united.size() <= selectedIds.size())
+        return false;
+
+    selectedIds = std::move (united);
+    recountTags();
+    tableInSync = false;
+    sendChangeMessage();
+    return true;
+}
+
+bool MultipleSelectionModel::keepOnly (const std::set<int>& ids)
+{
+    std::set<int> kept;
+    std::set_intersection (selectedIds.begin(), selectedIds.end(), ids.begin(), ids.end(), std::inserter (kept, kept.end()));
+
+    if (kept.size() >= selectedIds.size())
+        return false;
+
+    selectedIds = std::move (kept);
+    recountTags();
+    tableInSync = false;
+    sendChangeMessage();
+    return true;
+}
+
+void MultipleSelectionModel::clear()
+{
+    selectedIds.clear();
+    tagCounts.clear();
+    tableInSync = false;
+    sendChangeMessage();
+}
+
+void MultipleSelectionModel::adjustTagCount (int tagId, int delta)
+{
+    tagCounts[tagId] += delta;
+    sendChangeMessage();
+}
+
+void MultipleSelectionModel::recountTags()
+{
+    tagCounts.clear();
+
+    for (auto id : selectedIds)
+        for (auto tagId : tagsModel->getFileTags (id))
+            ++tagCounts[tagId];
+
+    sendChangeMessage();
+}
+
+// A table whose write failed stays marked out of date, so it is written again
+// before the next search relies on it.
+void MultipleSelectionModel::syncTempTable()
+{
+    tableInSync = dataService->writeTempIdTable (tempTableName, selectedIds);
+}
+
+void MultipleSelectionModel::fillTempTableFromQuery (const SearchQuery& query)
+{
+    tableInSync = dataService->fillTempTableFromQuery (tempTableName, query);
+}
+
+bool MultipleSelectionModel::contains (const std::shared_ptr<AudioLibraryItem>& item) const
+{
+    return item != nullptr && selectedIds.count (item->getListId()) > 0;
+}
+
+void MultipleSelectionModel::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    recountTags();
+}
+
+void MultipleSelectionModel::treeStructureChanged()
+{
+    recountTags();
+}
+
+} // namespace vexa

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "indexing/TreeStructureListener.h"
+
+#include <juce_events/juce_events.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace vexa
+{
+
+class AudioLibraryItem;
+class LocalDataService;
+class TagNode;
+class TagsModel;
+struct SearchQuery;
+
+// The samples marked together in one plug-in instance's result table: their
+// ids, how many of them carry each tag, and the database table that mirrors
+// the ids for searches over large selections. Message thread only.
+class MultipleSelectionModel : public juce::ChangeBroadcaster,
+                               public juce::ChangeListener,
+                               public TreeStructureListener
+{
+public:
+    // From this many ids on, searches join the selection's table instead of
+    // listing the ids.
+    static constexpr int tableThreshold = 250;
+
+    MultipleSelectionModel();
+    ~MultipleSelectionModel() override;
+
+    void addItem (const std::shared_ptr<AudioLibraryItem>& item);
+    void removeItem (const std::shared_ptr<AudioLibraryItem>& item);
+    void replaceSelection (const std::set<int>& ids);
+    bool addItems (const std::set<int>& ids);
+    bool keepOnly (const std::set<int>& ids);
+    void clear();
+    void adjustTagCount (int tagId, int delta);
+    void recountTags();
+
+    // "temp_" and the model's 32 hex digits; the same for its whole life.
+    const juce::String& getTempTableName() const noexcept { return tempTableName; }
+    void syncTempTable();
+    void fillTempTableFromQuery (const SearchQuery& query);
+
+    const std::set<int>& getSelectedIds() const noexcept { return selectedIds; }
+    int getNumSelected() const noexcept { return (int) selectedIds.size(); }
+    bool isEmpty() const noexcept { return selectedIds.empty(); }
+    bool contains (const std::shared_ptr<AudioLibraryItem>& item) const;
+    bool isEverythingSelected() const noexcept { return (int) selectedIds.size() == resultSize; }
+    bool needsTableSync() const noexcept { return ! tableInSync; }
+    const std::map<int, int>& getTagCounts() const noexcept { return tagCounts; }
+    void setResultSize (int size) noexcept { resultSize = size; }
+    int getResultSize() const noexcept { return resultSize; }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void treeStructureChanged() override;
+
+private:
+    std::set<int> selectedIds;
+    std::map<int, int> tagCounts;
+    int resultSize = 0;
+    juce::Uuid tableId;
+    juce::String tempTableName;
+    bool tableInSync = false;
+    juce::SharedResourcePointer<TagsModel> tagsModel;
+    juce::SharedResourcePointer<LocalDataService> dataService;
+    std::shared_ptr<TagNode> tagRoot;
+
+    JUCE_DECLARE_NON_COPYABLE (MultipleSelectionModel)
+};
+
+} // namespace vexa
