@@ -3090,21 +3090,6 @@ namespace
     constexpr int okButtonFlag = 0x1;
     constexpr int storeTagType = (int) TagNode::storeTag;
 
-    juce::String placeholders (size_t count)
-    {
-        juce::StringArray marks;
-
-        for (size_t i = 0; i < count; ++i)
-            marks.add ("?");
-
-        return marks.joinIntoString (", ");
-    }
-
-    std::string text (const juce::String& s)
-    {
-        return s.toStdString();
-    }
-
     juce::String textOf (const SQLite::Column& column)
     {
         return column.isNull() ? juce::String() : juce::String::fromUTF8 (column.getText());
