@@ -1,6 +1,8 @@
 #include "database/LocalDataService.h"
 
+#include "database/LocalSearchService.h"
 #include "database/MigrationService.h"
+#include "database/SavedSearchModel.h"
 #include "database/StringHash.h"
 #include "indexing/TagExistingJob.h"
 #include "state/LibraryState.h"
@@ -636,6 +638,236 @@ void LocalDataService::rollbackToSavepoint (const juce::String& name)
     auto writer = getDatabase();
     writer.database().exec (("ROLLBACK TO " + quoteIdentifier (name)).toStdString());
     writer.database().exec (("RELEASE " + quoteIdentifier (name)).toStdString());
+}
+
+//==============================================================================
+// Saved searches: the table first, then the model, so the model never shows a
+// change that failed to be stored.
+
+void LocalDataService::loadSavedSearches()
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        auto& statement = writer.statement (StatementId::selectSavedSearches);
+        savedSearches->clear();
+
+        while (statement.executeStep())
+        {
+            savedSearches->addSearch (statement.getColumn ("id").getInt(),
+                                      juce::String::fromUTF8 (statement.getColumn ("name").getText()),
+                                      juce::String::fromUTF8 (statement.getColumn ("search_state_xml").getText()),
+                                      juce::String::fromUTF8 (statement.getColumn ("location_state_xml").getText()));
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception reading saved searches " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::addSavedSearch (const juce::String& name, const juce::String& searchXml, const juce::String& locationXml)
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        auto& statement = writer.statement (StatementId::insertSavedSearch);
+        statement.bind (":NAME", name.toStdString());
+        statement.bind (":SEARCHXML", searchXml.toStdString());
+        statement.bind (":LOCATIONXML", locationXml.toStdString());
+        statement.exec();
+
+        savedSearches->addSearch ((int) writer.database().getLastInsertRowid(), name, searchXml, locationXml);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception writing saved search " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::updateSavedSearch (const SavedSearchEntry& entry)
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        auto& statement = writer.statement (StatementId::updateSavedSearch);
+        statement.bind (":ID", entry.id);
+        statement.bind (":NAME", entry.name.toStdString());
+        statement.bind (":SEARCHXML", entry.searchStateXml.toStdString());
+        statement.bind (":LOCATIONXML", entry.locationStateXml.toStdString());
+        statement.exec();
+
+        savedSearches->updateSearch (entry);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception replacing saved search " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::deleteSavedSearch (int id)
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        auto& statement = writer.statement (StatementId::deleteSavedSearch);
+        statement.bind (":ID", id);
+        statement.exec();
+
+        savedSearches->removeSearch (id);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception deleting saved search " + juce::String (e.what()));
+    }
+}
+
+//==============================================================================
+// The id tables of large multi-selections: ordinary tables, so the search
+// connections see them. Only a program-made "temp_" name is ever written into
+// the SQL.
+
+namespace
+{
+    juce::String quotedSelectionTable (const juce::String& tableName)
+    {
+        if (! LocalSearchService::isSelectionTableName (tableName))
+            throw std::invalid_argument ("not a selection table name: " + tableName.toStdString());
+
+        return "`" + tableName + "`";
+    }
+
+    // A savepoint, so the write is atomic inside or outside a caller's transaction.
+    class SelectionTableWrite
+    {
+    public:
+        explicit SelectionTableWrite (LocalDataService& serviceToUse) : service (serviceToUse) { service.savepoint (name); }
+
+        ~SelectionTableWrite()
+        {
+            if (committed)
+                return;
+
+            try { service.rollbackToSavepoint (name); }
+            catch (const std::exception&) {}
+        }
+
+        void commit()
+        {
+            service.releaseSavepoint (name);
+            committed = true;
+        }
+
+    private:
+        static constexpr const char* name = "selectionTable";
+        LocalDataService& service;
+        bool committed = false;
+    };
+
+    void createSelectionTable (SQLite::Database& database, const juce::String& quotedName)
+    {
+        database.exec (("CREATE TABLE IF NOT EXISTS " + quotedName + " (`id` INTEGER, PRIMARY KEY(`id`))").toStdString());
+        database.exec (("DELETE FROM " + quotedName).toStdString());
+    }
+}
+
+bool LocalDataService::removeTempTableId (const juce::String& tableName, int fileId)
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        SQLite::Statement statement (writer.database(), ("DELETE FROM " + quotedSelectionTable (tableName) + " WHERE id = ?").toStdString());
+        statement.bind (1, fileId);
+        return statement.exec() == 1;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception removing ID from temporary table " + juce::String (e.what()));
+        return false;
+    }
+}
+
+bool LocalDataService::writeTempIdTable (const juce::String& tableName, const std::set<int>& ids)
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        const auto name = quotedSelectionTable (tableName);
+        SelectionTableWrite write (*this);
+        createSelectionTable (writer.database(), name);
+
+        SQLite::Statement insert (writer.database(), ("INSERT INTO " + name + " (id) VALUES (?)").toStdString());
+
+        for (auto id : ids)
+        {
+            insert.reset();
+            insert.bind (1, id);
+            insert.exec();
+        }
+
+        write.commit();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception writing selection IDs to temporary table " + juce::String (e.what()));
+        return false;
+    }
+}
+
+bool LocalDataService::fillTempTableFromQuery (const juce::String& tableName, const SearchQuery& query)
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        const auto name = quotedSelectionTable (tableName);
+        const auto idQuery = LocalSearchService::buildIdQuery (query, -1, -1);
+
+        SelectionTableWrite write (*this);
+        createSelectionTable (writer.database(), name);
+
+        SQLite::Statement insert (writer.database(), ("INSERT INTO " + name + " " + idQuery.getText()).toStdString());
+        idQuery.bindTo (insert);
+        insert.exec();
+
+        write.commit();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception creating temporary table from query " + juce::String (e.what()));
+        return false;
+    }
+}
+
+juce::Array<juce::File> LocalDataService::getFilePathsForIds (const std::set<int>& ids)
+{
+    auto writer = getDatabase();
+
+    juce::StringArray idTexts;
+    for (auto id : ids)
+        idTexts.add (juce::String (id));
+
+    SQLite::Statement statement (writer.database(),
+        ("SELECT source_id, path, name FROM files WHERE id IN (" + idTexts.joinIntoString (",") + ") ORDER BY name LIMIT "
+         + juce::String (maxSelectedFilePaths)).toStdString());
+
+    juce::SharedResourcePointer<LibraryState> libraryState;
+    juce::Array<juce::File> paths;
+
+    while (statement.executeStep())
+        paths.add (libraryState->getSourceFile (statement.getColumn (0).getInt(),
+                                                juce::String::fromUTF8 (statement.getColumn (1).getText()),
+                                                juce::String::fromUTF8 (statement.getColumn (2).getText())));
+
+    return paths;
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "controller/ThreadWithModal.h"
 #include "database/FolderRecord.h"
 #include "database/AnalysisResult.h"
+#include "database/SavedSearchEntry.h"
 #include "database/StatementId.h"
 #include "indexing/TagsModel.h"
 #include "state/FileSource.h"
@@ -31,6 +32,8 @@ namespace vexa
 
 class AudioLibraryItem;
 class MigrationService;
+class SavedSearchModel;
+struct SearchQuery;
 
 // Process-wide writer of the sample database: the one read-write connection,
 // its prepared statements and the app meta. Hold it through
@@ -143,6 +146,27 @@ public:
     void savepoint (const juce::String& name);
     void releaseSavepoint (const juce::String& name);
     void rollbackToSavepoint (const juce::String& name);
+
+    //==============================================================================
+    // Saved searches. The table is written first and the process-wide
+    // SavedSearchModel only after the statement succeeded.
+    void loadSavedSearches();
+    void addSavedSearch (const juce::String& name, const juce::String& searchXml, const juce::String& locationXml);
+    void updateSavedSearch (const SavedSearchEntry& entry);
+    void deleteSavedSearch (int id);
+
+    //==============================================================================
+    // The id tables of large multi-selections: ordinary tables named "temp_"
+    // and 32 hex digits, so every search connection sees them. Each write is
+    // all or nothing; false (and a log line) when it failed.
+    bool removeTempTableId (const juce::String& tableName, int fileId);
+    bool writeTempIdTable (const juce::String& tableName, const std::set<int>& ids);
+    bool fillTempTableFromQuery (const juce::String& tableName, const SearchQuery& query);
+
+    // The full paths of up to maxSelectedFilePaths of the files, by file name.
+    // Errors reach the caller.
+    juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids);
+    static constexpr int maxSelectedFilePaths = 128;
 
     //==============================================================================
     // Schema steps, also used by the migrations. setDbVersion's errors reach the
@@ -347,6 +371,7 @@ private:
     std::unique_ptr<MigrationService> migrationService;
     bool factoryTagResetPending = false;
 
+    juce::SharedResourcePointer<SavedSearchModel> savedSearches;
     juce::SharedResourcePointer<MainLog> mainLog;
 
     mutable std::recursive_mutex writerMutex;

@@ -1,0 +1,326 @@
+#include "database/LocalSearchService.h"
+
+#include "indexing/TagNode.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <stdexcept>
+
+namespace vexa
+{
+
+namespace
+{
+    constexpr int notDownloadedStatus = 5;
+    constexpr const char* packIndexName = "file_tags-source_id-file_name";
+    constexpr const char* sampleColumns =
+        "ft.id, ft.file_id, ft.tag_id, ft.file_path, ft.file_name, ft.source_id, ft.length, ft.loop, ft.tag_hash, "
+        "ft.folder_id, ft.filesize, ft.date_added, sample_meta.tempo, sample_meta.key, sample_meta.use_filters, "
+        "sample_meta.lowpass_cutoff, sample_meta.lowpass_resonance, sample_meta.lowpass_slope, "
+        "sample_meta.highpass_cutoff, sample_meta.highpass_resonance, sample_meta.highpass_slope, "
+        "sample_meta.fade_in, sample_meta.fade_out, sample_meta.gain, files.hash, files.selected_time, "
+        "sample_meta.peak_level, files.download_url, files.preview_url, files.status ";
+
+    std::set<int> tagIdsOf (const SearchQuery::TagList& tags)
+    {
+        std::set<int> ids;
+        for (const auto& tag : tags)
+            if (tag != nullptr)
+                ids.insert (tag->getId());
+        return ids;
+    }
+
+    std::set<int> keysOf (const SearchQuery::TagList& keyTags)
+    {
+        std::set<int> keys;
+        for (const auto& tag : keyTags)
+            if (tag != nullptr)
+                keys.insert (tag->getKey());
+        return keys;
+    }
+
+    // The folder ids arrive as comma-separated text from the state tree; only
+    // tokens that are whole integers count.
+    std::vector<juce::int64> parseFolderIds (const juce::String& folderIds)
+    {
+        std::vector<juce::int64> ids;
+        for (auto token : juce::StringArray::fromTokens (folderIds, ",", ""))
+        {
+            token = token.trim();
+            const auto digits = token.startsWithChar ('-') ? token.substring (1) : token;
+
+            if (digits.isNotEmpty() && digits.length() <= 18 && digits.containsOnly ("0123456789"))
+                ids.push_back (token.getLargeIntValue());
+        }
+        return ids;
+    }
+
+    bool usesSelectionTable (const SearchQuery& query)
+    {
+        return query.multiSelectionOnly && query.selectedIds.empty() && query.tempTableName.isNotEmpty();
+    }
+
+    juce::String selectionTableJoin (const SearchQuery& query, const juce::String& alias)
+    {
+        if (! LocalSearchService::isSelectionTableName (query.tempTableName))
+            throw std::invalid_argument ("not a selection table name: " + query.tempTableName.toStdString());
+
+        return "INNER JOIN `" + query.tempTableName + "` t ON " + alias + ".file_id = t.id ";
+    }
+
+    bool matchesAllOfSeveralTags (const SearchQuery& query)
+    {
+        return query.matchAllTags && tagIdsOf (query.tags).size() >= 2;
+    }
+
+    bool filtersByKey (const SearchQuery& query)
+    {
+        return ! query.keyTags.empty() && ! query.keyFilterSuspended;
+    }
+
+    bool sortsOnSampleMeta (const SearchQuery& query)
+    {
+        return ! query.recentOnly
+            && (query.sortColumn == SearchQuery::sortByTypeAndTempo || query.sortColumn == SearchQuery::sortByKey);
+    }
+
+    // Files without a content hash (not analysed yet) never stand for each other.
+    constexpr const char* duplicateGroup = "IFNULL(NULLIF(files.hash, ''), -ft2.file_id)";
+
+    juce::String grouping (const SearchQuery& query)
+    {
+        if (matchesAllOfSeveralTags (query))
+            return "GROUP BY " + juce::String (query.hideDuplicates ? duplicateGroup : "ft2.file_id")
+                 + " HAVING COUNT(DISTINCT ft2.tag_id) = " + juce::String ((int) tagIdsOf (query.tags).size()) + " ";
+
+        if (query.hideDuplicates)
+            return "GROUP BY " + juce::String (duplicateGroup) + " ";
+
+        return {};
+    }
+
+    juce::String limitClause (int limit, int offset)
+    {
+        return "LIMIT " + juce::String (limit) + " OFFSET " + juce::String (juce::jmax (0, offset));
+    }
+}
+
+bool LocalSearchService::isSelectionTableName (const juce::String& name)
+{
+    return name.length() == 37 && name.startsWith ("temp_") && name.substring (5).containsOnly ("0123456789abcdef");
+}
+
+void LocalSearchService::buildWhereClause (BuiltStatement& statement, const SearchQuery& query, const Aliases& aliases)
+{
+    const auto& ft = aliases.fileTags;
+    const auto& files = aliases.files;
+    const auto& location = aliases.locationOnFileTags ? ft : files;
+
+    std::vector<BuiltStatement> conditions;
+    auto add = [&conditions] (BuiltStatement condition) { conditions.push_back (std::move (condition)); };
+
+    if (query.recentOnly)
+    {
+        add (BuiltStatement (files + ".selected_time IS NOT NULL "));
+    }
+    else
+    {
+        if (! query.tags.empty())
+            add (BuiltStatement (ft + ".tag_id IN ").appendIntegerList (tagIdsOf (query.tags)).append (" "));
+
+        if (! query.sourceIds.empty())
+        {
+            add (BuiltStatement (location + ".source_id IN ").appendIntegerList (query.sourceIds).append (" "));
+
+            if (query.folderIds.isNotEmpty())
+                add (BuiltStatement (location + ".folder_id IN ").appendIntegerList (parseFolderIds (query.folderIds)).append (" "));
+        }
+
+        if (query.notLoggedIn)
+            add (BuiltStatement (files + ".status IS NOT " + juce::String (notDownloadedStatus) + " "));
+        else if (query.notDownloadedOnly)
+            add (BuiltStatement (files + ".status = " + juce::String (notDownloadedStatus) + " "));
+
+        bool textIsATypedWord = false;
+        for (const auto& word : query.textTags)
+        {
+            if (word == nullptr)
+                continue;
+
+            add (BuiltStatement (ft + ".file_name LIKE ").bind ("%" + word->getName() + "%").append (" "));
+            textIsATypedWord = textIsATypedWord || word->getName() == query.text;
+        }
+
+        if (query.text.isNotEmpty() && ! textIsATypedWord)
+            add (BuiltStatement (ft + ".file_name LIKE ").bind ("%" + query.text + "%").append (" "));
+
+        if (query.loopMode == SearchQuery::oneShotsOnly)
+            add (BuiltStatement (ft + ".loop = 0 "));
+        else if (query.loopMode != SearchQuery::allSamples)
+            add (BuiltStatement (ft + ".loop = 1 "));
+
+        if (filtersByKey (query))
+            add (BuiltStatement ("sample_meta.key IN ").appendIntegerList (keysOf (query.keyTags)).append (" "));
+    }
+
+    if (query.multiSelectionOnly && ! query.selectedIds.empty())
+        add (BuiltStatement (ft + ".file_id IN ").appendIntegerList (query.selectedIds).append (" "));
+
+    if (conditions.empty())
+        return;
+
+    statement.append ("WHERE ");
+    for (size_t i = 0; i < conditions.size(); ++i)
+    {
+        if (i > 0)
+            statement.append ("AND ");
+        statement.append (conditions[i]);
+    }
+}
+
+juce::String LocalSearchService::buildOrdering (const SearchQuery& query, const juce::String& alias)
+{
+    const juce::String direction = query.ascending ? "ASC" : "DESC";
+    const auto tieBreak = alias + ".file_id " + direction + " ";
+
+    if (query.recentOnly)
+        return "ORDER BY files.selected_time DESC, " + alias + ".file_id DESC ";
+
+    switch (query.sortColumn)
+    {
+        case SearchQuery::sortByName:
+            return "ORDER BY " + alias + ".file_name COLLATE NOCASE " + direction + ", " + tieBreak;
+        case SearchQuery::sortByKey:
+            return "ORDER BY sample_meta.key = 0, sample_meta.key " + direction + ", " + tieBreak;
+        case SearchQuery::sortByTypeAndTempo:
+            return "ORDER BY " + alias + ".loop DESC, sample_meta.tempo " + direction + ", " + tieBreak;
+        case SearchQuery::sortByLength:
+            return "ORDER BY " + alias + ".length IS NULL, " + alias + ".length < 0, " + alias + ".length " + direction + ", " + tieBreak;
+        case SearchQuery::sortByFileSize:
+            return "ORDER BY " + alias + ".filesize IS NULL, " + alias + ".filesize " + direction + ", " + tieBreak;
+        case SearchQuery::sortByDateAdded:
+            return "ORDER BY " + alias + ".date_added IS NULL, " + alias + ".date_added " + direction + ", " + tieBreak;
+        default:
+            return "ORDER BY " + tieBreak;
+    }
+}
+
+BuiltStatement LocalSearchService::buildInnerQuery (const SearchQuery& query, InnerForm form)
+{
+    BuiltStatement statement (query.hideDuplicates ? "SELECT MIN(ft2.file_id) AS file_id FROM file_tags ft2 "
+                                                   : "SELECT DISTINCT ft2.file_id FROM file_tags ft2 ");
+
+    if (form != InnerForm::count && query.isPackOnly() && ! query.sourceIds.empty())
+        statement.append ("INDEXED BY `" + juce::String (packIndexName) + "` ");
+
+    statement.append ("LEFT JOIN files ON ft2.file_id = files.id ");
+
+    if (query.favouritesOnly)
+        statement.append ("INNER JOIN favourites ON ft2.file_id = favourites.file_id ");
+
+    // A large selection lives in its table; joining it here, inside the page,
+    // gives the same rows as the id list of a small one.
+    if (usesSelectionTable (query))
+        statement.append (selectionTableJoin (query, "ft2"));
+
+    if ((form != InnerForm::count && sortsOnSampleMeta (query)) || filtersByKey (query))
+        statement.append ("LEFT JOIN sample_meta ON ft2.file_id = sample_meta.id ");
+
+    buildWhereClause (statement, query, Aliases());
+    statement.append (grouping (query));
+
+    switch (form)
+    {
+        case InnerForm::innerOnly:
+            break;
+
+        case InnerForm::count:
+            if (query.recentOnly)
+                statement.append ("LIMIT " + juce::String (SearchQuery::recentFilesLimit) + " ");
+            break;
+
+        case InnerForm::page:
+            statement.append (buildOrdering (query, "ft2"));
+            if (query.limit >= 0)
+                statement.append (limitClause (query.limit, query.offset));
+            break;
+    }
+
+    return statement;
+}
+
+BuiltStatement LocalSearchService::buildQuery (const SearchQuery& query, bool countOnly, bool innerOnly)
+{
+    if (innerOnly)
+        return buildInnerQuery (query, InnerForm::innerOnly);
+
+    if (countOnly)
+        return BuiltStatement ("SELECT COUNT(*) FROM (")
+            .append (buildInnerQuery (query, InnerForm::count))
+            .append (") ");
+
+    return BuiltStatement ("SELECT ")
+        .append (sampleColumns)
+        .append ("FROM file_tags ft LEFT JOIN sample_meta ON ft.file_id = sample_meta.id "
+                 "LEFT JOIN files ON ft.file_id = files.id WHERE ft.file_id IN (")
+        .append (buildInnerQuery (query, InnerForm::page))
+        .append (") ")
+        .append (buildOrdering (query, "ft"));
+}
+
+BuiltStatement LocalSearchService::buildIdQuery (const SearchQuery& query, int firstRow, int lastRow)
+{
+    const bool hasRange = firstRow != -1 && lastRow != -1;
+
+    // Location alone: the files table answers directly.
+    if (! hasRange && query.isLocationOnly() && ! query.hideDuplicates && ! query.recentOnly)
+    {
+        BuiltStatement statement ("SELECT f.id FROM files f ");
+        buildWhereClause (statement, query, { "ft2", "f", false });
+        return statement;
+    }
+
+    // Otherwise the ids are those of the page query, so a selection holds
+    // exactly the rows the table shows.
+    auto rows = query;
+
+    if (hasRange)
+    {
+        rows.offset = firstRow;
+        rows.limit = juce::jmax (0, lastRow - firstRow + 1);
+        return buildInnerQuery (rows, InnerForm::page);
+    }
+
+    if (query.recentOnly)
+    {
+        rows.offset = 0;
+        rows.limit = SearchQuery::recentFilesLimit;
+        return buildInnerQuery (rows, InnerForm::page);
+    }
+
+    return buildInnerQuery (rows, InnerForm::innerOnly);
+}
+
+BuiltStatement LocalSearchService::buildAvailableTagsQuery (const SearchQuery& query)
+{
+    auto widened = query;
+
+    if (! query.matchAllTags)
+        widened.tags.clear();
+
+    return BuiltStatement ("SELECT DISTINCT(tag_id) FROM file_tags ft WHERE ft.file_id IN (")
+        .append (buildInnerQuery (widened, InnerForm::innerOnly))
+        .append (")");
+}
+
+BuiltStatement LocalSearchService::buildAvailableKeysQuery (const SearchQuery& query)
+{
+    auto withoutKeys = query;
+    withoutKeys.keyFilterSuspended = true;
+
+    return BuiltStatement ("SELECT DISTINCT IFNULL(sample_meta.key, 0) FROM (")
+        .append (buildInnerQuery (withoutKeys, InnerForm::innerOnly))
+        .append (") AS result LEFT JOIN sample_meta ON sample_meta.id = result.file_id");
+}
+
+} // namespace vexa

@@ -1,0 +1,303 @@
+#include "database/LocalDataService.h"
+#include "database/LocalSearchService.h"
+#include "indexing/TagNode.h"
+#include "support/DatabaseTestHelpers.h"
+#include "support/GeneratedLibrary.h"
+#include "support/TestHelpers.h"
+#include "ui/shell/MainLog.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa
+{
+namespace
+{
+    constexpr int librarySize = 2600;
+    const juce::String selectionTable { "temp_0123456789abcdef0123456789abcdef" };
+
+    std::shared_ptr<TagNode> tag (int id) { return std::make_shared<TagNode> ("t" + juce::String (id), id, nullptr); }
+
+    std::shared_ptr<TagNode> key (int number)
+    {
+        auto node = std::make_shared<TagNode> ("k" + juce::String (number), -1, nullptr, TagNode::keyTag);
+        node->setKey (number);
+        return node;
+    }
+
+    std::shared_ptr<TagNode> word (const juce::String& text)
+    {
+        return std::make_shared<TagNode> (text, -1, nullptr, TagNode::textTag);
+    }
+
+    // The search's SQL run the way the search service runs it, on a read-only
+    // connection of its own.
+    struct SearchResultsTest : ::testing::Test
+    {
+        test::TempFolder folder;
+        juce::File databaseFile = folder / "vexa.db3";
+        juce::SharedResourcePointer<MainLog> mainLog;
+        juce::SharedResourcePointer<LocalDataService> writer;
+        test::GeneratedLibrary library { folder.get(), librarySize };
+        std::unique_ptr<SQLite::Database> reader;
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (writer->open (databaseFile, true));
+            auto db = test::openDirectly (databaseFile);
+            library.writeTo (db);
+            reader = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        }
+
+        int count (const SearchQuery& query)
+        {
+            const auto built = LocalSearchService::buildQuery (query, true, false);
+            SQLite::Statement statement (*reader, built.getText().toStdString());
+            built.bindTo (statement);
+            return statement.executeStep() ? statement.getColumn (0).getInt() : -1;
+        }
+
+        // The files of one page, in the order the sample query returns them.
+        std::vector<int> page (const SearchQuery& query)
+        {
+            const auto built = LocalSearchService::buildQuery (query, false, false);
+            SQLite::Statement statement (*reader, built.getText().toStdString());
+            built.bindTo (statement);
+
+            std::vector<int> ids;
+            while (statement.executeStep())
+            {
+                const int id = statement.getColumn (1).getInt();
+                if (ids.empty() || ids.back() != id)
+                    ids.push_back (id);
+            }
+            return ids;
+        }
+
+        std::vector<int> pageThrough (SearchQuery query, int pageSize = 1000)
+        {
+            std::vector<int> all;
+            query.limit = query.recentOnly ? SearchQuery::recentFilesLimit : pageSize;
+
+            for (query.offset = 0;; query.offset += pageSize)
+            {
+                const auto rows = page (query);
+                all.insert (all.end(), rows.begin(), rows.end());
+
+                if ((int) rows.size() < pageSize || query.recentOnly)
+                    return all;
+            }
+        }
+
+        std::vector<int> ids (const BuiltStatement& built)
+        {
+            SQLite::Statement statement (*reader, built.getText().toStdString());
+            built.bindTo (statement);
+            std::vector<int> result;
+            while (statement.executeStep())
+                result.push_back (statement.getColumn (0).getInt());
+            return result;
+        }
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (SearchQuery&)> set;
+    };
+
+    const std::vector<Case>& cases()
+    {
+        static const std::vector<Case> all {
+            { "everything", [] (SearchQuery&) {} },
+            { "text", [] (SearchQuery& q) { q.text = "kick"; } },
+            { "text with wildcards", [] (SearchQuery& q) { q.text = "s_ 1"; } },
+            { "percent sign", [] (SearchQuery& q) { q.text = "50%"; } },
+            { "non-ASCII text", [] (SearchQuery& q) { q.text = juce::String (juce::CharPointer_UTF8 ("gr\xc3\xbc")); } },
+            { "typed words", [] (SearchQuery& q) { q.textTags = { word ("kick"), word ("wav") }; q.text = "kick"; } },
+            { "any tag", [] (SearchQuery& q) { q.tags = { tag (3), tag (7) }; } },
+            { "untagged", [] (SearchQuery& q) { q.tags = { tag (0) }; } },
+            { "all of three tags", [] (SearchQuery& q) { q.tags = { tag (2), tag (3), tag (4) }; q.matchAllTags = true; } },
+            { "all of one tag listed twice", [] (SearchQuery& q) { auto t = tag (5); q.tags = { t, t }; q.matchAllTags = true; } },
+            { "keys", [] (SearchQuery& q) { q.keyTags = { key (5), key (10), key (0) }; } },
+            { "loops", [] (SearchQuery& q) { q.loopMode = SearchQuery::loopsOnly; } },
+            { "one-shots", [] (SearchQuery& q) { q.loopMode = SearchQuery::oneShotsOnly; } },
+            { "favourites", [] (SearchQuery& q) { q.favouritesOnly = true; } },
+            { "recent", [] (SearchQuery& q) { q.recentOnly = true; q.text = "ignored"; q.sortColumn = SearchQuery::sortByLength; } },
+            { "hide duplicates", [] (SearchQuery& q) { q.hideDuplicates = true; } },
+            { "hide duplicates, all of two tags", [] (SearchQuery& q) { q.hideDuplicates = true; q.matchAllTags = true; q.tags = { tag (2), tag (6) }; } },
+            { "folder", [] (SearchQuery& q) { q.locationFiltered = true; q.sourceIds = { 1 }; q.folderIds = "2,3"; } },
+            { "store pack", [] (SearchQuery& q) { q.locationFiltered = true; q.packFiltered = true; q.sourceIds = { 3 }; } },
+            { "logged out", [] (SearchQuery& q) { q.notLoggedIn = true; q.notDownloadedOnly = true; } },
+            { "not downloaded", [] (SearchQuery& q) { q.notDownloadedOnly = true; } },
+            { "everything together", [] (SearchQuery& q)
+              {
+                  q.text = "a"; q.tags = { tag (2), tag (3) }; q.keyTags = { key (5), key (15), key (25) };
+                  q.loopMode = SearchQuery::oneShotsOnly; q.locationFiltered = true; q.sourceIds = { 1, 2 }; q.notLoggedIn = true;
+              } },
+        };
+        return all;
+    }
+
+    const int sortColumns[] = { SearchQuery::sortByName, SearchQuery::sortByKey, SearchQuery::sortByTypeAndTempo,
+                                SearchQuery::sortByLength, SearchQuery::sortByFileSize, SearchQuery::sortByDateAdded, 0 };
+}
+
+TEST_F (SearchResultsTest, EveryCaseCountsExactlyTheRowsPagedThroughInDisplayOrder)
+{
+    for (const auto& c : cases())
+    {
+        SearchQuery query;
+        c.set (query);
+        const auto expected = library.expectedIds (query);
+
+        EXPECT_EQ (count (query), (int) expected.size()) << c.name;
+        EXPECT_EQ (pageThrough (query), expected) << c.name;
+    }
+}
+
+TEST_F (SearchResultsTest, EverySortOrderPagesStablyInBothDirections)
+{
+    for (const auto column : sortColumns)
+    {
+        for (const bool ascending : { true, false })
+        {
+            for (const auto& c : { cases()[0], cases()[15], cases()[17] })
+            {
+                SearchQuery query;
+                c.set (query);
+                query.sortColumn = column;
+                query.ascending = ascending;
+
+                const auto expected = library.expectedIds (query);
+                const auto label = juce::String (c.name) + ", column " + juce::String (column) + (ascending ? " up" : " down");
+
+                EXPECT_EQ (pageThrough (query, 97), expected) << label;
+                EXPECT_EQ (pageThrough (query, 1000), expected) << label;
+            }
+        }
+    }
+}
+
+TEST_F (SearchResultsTest, FilesWithoutAHashAreNeverTakenForDuplicates)
+{
+    SearchQuery query;
+    query.hideDuplicates = true;
+    const auto shown = pageThrough (query);
+
+    int unhashed = 0;
+    std::set<juce::String> hashes;
+    for (const auto& f : library.files)
+    {
+        if (f.hash.isEmpty())
+            ++unhashed;
+        else
+            hashes.insert (f.hash);
+    }
+
+    EXPECT_EQ ((int) shown.size(), unhashed + (int) hashes.size());
+    EXPECT_EQ (count (query), (int) shown.size());
+}
+
+TEST_F (SearchResultsTest, ALargeSelectionInItsTableGivesTheSameRowsAsTheSameIdsListed)
+{
+    std::set<int> selection;
+    for (int id = 1; id <= librarySize; id += 3)
+        selection.insert (id);
+    ASSERT_GE (selection.size(), 250u);
+    ASSERT_TRUE (writer->writeTempIdTable (selectionTable, selection));
+
+    for (const auto& c : { cases()[0], cases()[1], cases()[8], cases()[15] })
+    {
+        SearchQuery listed;
+        c.set (listed);
+        listed.multiSelectionOnly = true;
+        listed.selectedIds = selection;
+
+        auto inTable = listed;
+        inTable.selectedIds.clear();
+        inTable.tempTableName = selectionTable;
+
+        const auto expected = library.expectedIds (listed, selection);
+        EXPECT_EQ (pageThrough (listed), expected) << c.name;
+        EXPECT_EQ (pageThrough (inTable), expected) << c.name;
+        EXPECT_EQ (count (inTable), (int) expected.size()) << c.name;
+        EXPECT_EQ (count (listed), (int) expected.size()) << c.name;
+    }
+}
+
+TEST_F (SearchResultsTest, TheIdsOfARowRangeAreTheRowsThatRangeShows)
+{
+    for (const auto& c : { cases()[0], cases()[6], cases()[15], cases()[17], cases()[18] })
+    {
+        SearchQuery query;
+        c.set (query);
+        query.sortColumn = SearchQuery::sortByTypeAndTempo;
+        const auto expected = library.expectedIds (query);
+
+        auto range = ids (LocalSearchService::buildIdQuery (query, 10, 1209));
+        auto all = ids (LocalSearchService::buildIdQuery (query, -1, -1));
+        std::sort (all.begin(), all.end());
+
+        const auto end = std::min ((size_t) 1210, expected.size());
+        EXPECT_EQ (range, std::vector<int> (expected.begin() + std::min ((size_t) 10, end), expected.begin() + end)) << c.name;
+
+        auto sortedExpected = expected;
+        std::sort (sortedExpected.begin(), sortedExpected.end());
+        EXPECT_EQ (all, sortedExpected) << c.name;
+    }
+}
+
+TEST_F (SearchResultsTest, AnyTextIsBoundAndNeverAnSqlError)
+{
+    const juce::String texts[] = {
+        "\"quoted\" 'single'", "100%", "_", "back\\slash", "'; DROP TABLE files; --", "SELECT * FROM files WHERE 1=1",
+        juce::String::repeatedString ("kick ", 2000),
+        juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\xa5\x81")), 10000),
+        juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe5\xa4\xaa\xe9\xbc\x93")),
+    };
+
+    for (const auto& typed : texts)
+    {
+        SearchQuery query;
+        query.text = SearchQuery::cleanText (typed);
+        query.textTags = { word (query.text + "x") };
+
+        EXPECT_NO_THROW (count (query)) << typed.substring (0, 40);
+        EXPECT_NO_THROW (pageThrough (query)) << typed.substring (0, 40);
+        EXPECT_NO_THROW (ids (LocalSearchService::buildAvailableTagsQuery (query))) << typed.substring (0, 40);
+    }
+
+    EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files"), juce::String (librarySize).toStdString());
+}
+
+TEST_F (SearchResultsTest, TheAvailableTagsAndKeysAreThoseOfTheResult)
+{
+    SearchQuery query;
+    query.text = "hat";
+    query.tags = { tag (4) };
+    query.keyTags = { key (1), key (4) };
+
+    std::set<int> expectedTags, expectedKeys;
+    auto widened = query;
+    widened.tags.clear();
+    for (auto id : library.expectedIds (widened))
+        for (auto t : test::GeneratedLibrary::tagRowsOf (library.files[(size_t) id - 1]))
+            expectedTags.insert (t);
+
+    auto withoutKeys = query;
+    withoutKeys.keyTags.clear();
+    for (auto id : library.expectedIds (withoutKeys))
+    {
+        const auto& f = library.files[(size_t) id - 1];
+        expectedKeys.insert (f.hasMeta ? f.key : 0);
+    }
+
+    auto tagIds = ids (LocalSearchService::buildAvailableTagsQuery (query));
+    auto keys = ids (LocalSearchService::buildAvailableKeysQuery (query));
+
+    EXPECT_EQ (std::set<int> (tagIds.begin(), tagIds.end()), expectedTags);
+    EXPECT_EQ (std::set<int> (keys.begin(), keys.end()), expectedKeys);
+    EXPECT_GT (expectedKeys.size(), 1u);
+}
+
+} // namespace vexa

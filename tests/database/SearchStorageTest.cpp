@@ -1,0 +1,115 @@
+#include "database/LocalDataService.h"
+#include "database/SavedSearchModel.h"
+#include "support/DatabaseTestHelpers.h"
+#include "support/TestHelpers.h"
+#include "ui/shell/MainLog.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa
+{
+namespace
+{
+    struct SearchStorageTest : ::testing::Test
+    {
+        test::TempFolder folder;
+        juce::File databaseFile = folder / "vexa.db3";
+        juce::SharedResourcePointer<MainLog> mainLog;
+        juce::SharedResourcePointer<SavedSearchModel> savedSearches;
+
+        std::vector<std::string> entries() const
+        {
+            std::vector<std::string> rows;
+            for (const auto& e : savedSearches->getSearches())
+                rows.push_back ((juce::String (e.id) + "|" + e.name + "|" + e.searchStateXml + "|" + e.locationStateXml).toStdString());
+            return rows;
+        }
+
+        std::vector<std::string> tableRows (const juce::String& table) const
+        {
+            return test::queryRows (databaseFile, ("SELECT id FROM `" + table + "` ORDER BY id").toStdString());
+        }
+
+        const juce::String tableName { "temp_00112233445566778899aabbccddeeff" };
+    };
+}
+
+TEST_F (SearchStorageTest, SavedSearchesComeBackAfterARestartInRowOrderWithTheirIds)
+{
+    {
+        LocalDataService service;
+        ASSERT_TRUE (service.open (databaseFile, true));
+        service.addSavedSearch ("Kicks", "<S1/>", "<L1/>");
+        service.addSavedSearch ("Kicks", "<S2/>", "<L2/>");
+        service.addSavedSearch ("Pads", "<S3/>", "<L3/>");
+        service.deleteSavedSearch (2);
+        service.updateSavedSearch ({ 1, "Dry kicks", "<S1b/>", "<L1b/>" });
+        service.deleteSavedSearch (42);
+    }
+
+    const std::vector<std::string> expected { "1|Dry kicks|<S1b/>|<L1b/>", "3|Pads|<S3/>|<L3/>" };
+    EXPECT_EQ (entries(), expected);
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT id, name, search_state_xml, location_state_xml FROM saved_searches"), expected);
+
+    savedSearches->addSearch (99, "stale", "", "");
+
+    LocalDataService reopened;
+    ASSERT_TRUE (reopened.open (databaseFile, false));
+    reopened.loadSavedSearches();
+    EXPECT_EQ (entries(), expected);
+}
+
+TEST_F (SearchStorageTest, ASavedSearchThatCannotBeStoredNeverReachesTheModel)
+{
+    LocalDataService service;
+    ASSERT_TRUE (service.open (databaseFile, true));
+    service.addSavedSearch ("Kicks", "<S/>", "<L/>");
+
+    test::openDirectly (databaseFile).exec ("DROP TABLE saved_searches");
+    test::LogCapture log (mainLog->getLogFile());
+
+    service.addSavedSearch ("Snares", "<S/>", "<L/>");
+    service.updateSavedSearch ({ 1, "Renamed", "<S/>", "<L/>" });
+    service.deleteSavedSearch (1);
+
+    EXPECT_EQ (entries(), (std::vector<std::string> { "1|Kicks|<S/>|<L/>" }));
+    EXPECT_TRUE (log.contains ("LocalDataService:: exception writing saved search "));
+    EXPECT_TRUE (log.contains ("LocalDataService:: exception replacing saved search "));
+    EXPECT_TRUE (log.contains ("LocalDataService:: exception deleting saved search "));
+}
+
+TEST_F (SearchStorageTest, ASelectionTableHoldsExactlyTheLastIdsWritten)
+{
+    LocalDataService service;
+    ASSERT_TRUE (service.open (databaseFile, true));
+    test::LogCapture log (mainLog->getLogFile());
+
+    EXPECT_TRUE (service.writeTempIdTable (tableName, { 3, 1, 2 }));
+    EXPECT_EQ (tableRows (tableName), (std::vector<std::string> { "1", "2", "3" }));
+
+    EXPECT_TRUE (service.removeTempTableId (tableName, 2));
+    EXPECT_FALSE (service.removeTempTableId (tableName, 2));
+    EXPECT_EQ (tableRows (tableName), (std::vector<std::string> { "1", "3" }));
+
+    EXPECT_TRUE (service.writeTempIdTable (tableName, { 7 }));
+    EXPECT_EQ (tableRows (tableName), (std::vector<std::string> { "7" }));
+
+    EXPECT_TRUE (service.writeTempIdTable (tableName, {}));
+    EXPECT_TRUE (tableRows (tableName).empty());
+    EXPECT_FALSE (log.contains ("Exception"));
+}
+
+TEST_F (SearchStorageTest, ATableNameTheProgramDidNotMakeIsNeverRun)
+{
+    LocalDataService service;
+    ASSERT_TRUE (service.open (databaseFile, true));
+    test::LogCapture log (mainLog->getLogFile());
+
+    EXPECT_FALSE (service.writeTempIdTable ("temp_x` (id INTEGER); DROP TABLE files; --", { 1 }));
+    EXPECT_FALSE (service.removeTempTableId ("files", 1));
+    EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM sqlite_master WHERE name = 'files'"), "1");
+    EXPECT_TRUE (log.contains ("LocalDataService:: Exception writing selection IDs to temporary table "));
+    EXPECT_TRUE (log.contains ("LocalDataService:: Exception removing ID from temporary table "));
+}
+
+} // namespace vexa
