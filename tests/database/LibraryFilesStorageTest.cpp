@@ -332,4 +332,46 @@ TEST_F (LibraryFilesStorage, APackSampleThatCannotBeStoredLeavesNothingBehind)
     EXPECT_EQ (pack.folderIdOf (pack.getRoot().getChildFile ("A")), -1);
 }
 
+TEST_F (LibraryFilesStorage, AMovedOrRenamedFileKeepsItsIdTagsFavouriteAndSettings)
+{
+    test::FixtureSource source (service, folder / "Library");
+    const auto original = source.addWav ("In_1/kick.wav");
+    source.addWav ("Out%/other.wav");
+    ASSERT_TRUE (service.addLocalFile (original, source.get(), { kick, house }));
+
+    const auto id = service.getFileIdByPath (original);
+    service.setFavourite (true, id);
+    service.setFileInfo (id, "startPoint", "0.25");
+    service.writeSampleMeta (id, 120.0, 5, 100.0, true, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.setGain (id, 0.5);
+
+    const auto keptEverything = [&] (const juce::File& file)
+    {
+        EXPECT_EQ (service.getFileIdByPath (file), id) << file.getFullPathName();
+        EXPECT_EQ (service.findFileByAbsolutePath (file.getFullPathName()), source.getId()) << file.getFullPathName();
+        EXPECT_EQ (tagRows (id), Rows ({ row (101, "Kick"), row (102, "House") }));
+        EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM favourites WHERE file_id = " + std::to_string (id)), "1");
+        EXPECT_EQ (service.getFileInfo (id).at ("startPoint"), "0.25");
+        EXPECT_EQ (test::queryText (databaseFile, "SELECT gain, loop FROM sample_meta WHERE id = " + std::to_string (id)), "0.5|1");
+        EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT file_name || '|' || file_path FROM file_tags WHERE file_id = " + std::to_string (id)),
+                   Rows ({ test::queryText (databaseFile, "SELECT name || '|' || path FROM files WHERE id = " + std::to_string (id)) }));
+    };
+
+    const auto moved = source.getRoot().getChildFile ("Out%/kick.wav");
+    ASSERT_TRUE (original.moveFileTo (moved));
+    service.moveFile (moved, original);
+    keptEverything (moved);
+
+    const auto renamed = moved.getSiblingFile ("kick 'final'.wav");
+    ASSERT_TRUE (moved.moveFileTo (renamed));
+    service.renameFile (renamed, moved);
+    keptEverything (renamed);
+
+    const auto newFolder = source.getRoot().getChildFile ("Out%_renamed");
+    ASSERT_TRUE (renamed.getParentDirectory().moveFileTo (newFolder));
+    service.moveFolder (newFolder, renamed.getParentDirectory());
+    keptEverything (newFolder.getChildFile (renamed.getFileName()));
+    EXPECT_EQ (test::queryText (databaseFile, "SELECT path FROM files WHERE id = " + std::to_string (id)), "Out%_renamed");
+}
+
 } // namespace vexa
