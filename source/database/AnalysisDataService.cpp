@@ -66,6 +66,7 @@ void AnalysisDataService::open (const juce::File& databaseFile, bool clearPendin
         connection = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
                                                          SQLite::OPEN_READONLY, busyTimeoutMs);
         prepareStatements();
+        connectionOpen = true;
     }
     catch (const std::exception& e)
     {
@@ -107,6 +108,7 @@ void AnalysisDataService::prepareUnanalysedStatement (size_t numExcludedSources)
 void AnalysisDataService::close()
 {
     const juce::ScopedLock sl (serviceLock);
+    connectionOpen = false;
     unanalysedStatement.reset();
     countsStatement.reset();
     analysisRowStatement.reset();
@@ -115,7 +117,7 @@ void AnalysisDataService::close()
 
 bool AnalysisDataService::isOpen() const
 {
-    return connection != nullptr;
+    return connectionOpen.load();
 }
 
 void AnalysisDataService::setAnalyser (AnalysisResultSource* worker)
@@ -457,13 +459,17 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void AnalysisDataService::timerCallback()
 {
-    if (connection == nullptr)
+    if (! isOpen())
         return;
 
     if (dataService->checkJournalSize (false))
     {
         logLine ("resetting WAL...");
         const juce::ScopedLock sl (serviceLock);
+
+        if (connection == nullptr)
+            return;
+
         const juce::File path (juce::String (connection->getFilename()));
         close();
         dataService->checkJournalSize (true);

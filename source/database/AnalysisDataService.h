@@ -10,6 +10,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -70,6 +71,10 @@ public:
     bool writeNextOnDemandResult();
     void countWrittenResult (const AnalysisResult& result);
 
+    // The lock that serialises the read-only connection, the per-library
+    // counts and the result writes; the worker holds it while it analyses.
+    juce::CriticalSection& getServiceLock() noexcept { return serviceLock; }
+
     size_t getNumPendingResults() const;
     size_t getNumPendingOnDemandResults() const;
 
@@ -86,6 +91,7 @@ private:
     bool verboseLog = false;
     std::map<int, int> unanalysedCounts;
     std::unique_ptr<SQLite::Database> connection;
+    std::atomic<bool> connectionOpen { false };
     std::unique_ptr<SQLite::Statement> unanalysedStatement, countsStatement, analysisRowStatement;
     size_t unanalysedStatementExclusions = 0;
     juce::SharedResourcePointer<LocalDataService> dataService;

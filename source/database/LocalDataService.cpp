@@ -3,8 +3,16 @@
 #include "database/LocalSearchService.h"
 #include "database/MigrationService.h"
 #include "database/SavedSearchModel.h"
-#include "state/LibraryState.h"
+#include "database/StringHash.h"
+#include "indexing/TagExistingJob.h"
+#include "indexing/TagsModel.h"
+#include "online/PackContentsItem.h"
+#include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
+#include "state/FavouritesModel.h"
+#include "state/FileSource.h"
+#include "state/LibraryState.h"
+#include "state/SampleFile.h"
 #include "state/SourceStatus.h"
 #include "ui/shell/MainLog.h"
 
@@ -14,6 +22,8 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -158,8 +168,15 @@ bool LocalDataService::open (const juce::File& databaseFile, bool migrate)
         return fail();
     }
 
-    // A migration's factory-tag reset (isFactoryTagResetPending) is run here by
-    // the tag storage once it is in place.
+    // The dictionary's tree is numbered from an empty model; the tables are
+    // loaded into a fresh one afterwards.
+    if (isFactoryTagResetPending())
+    {
+        tagsModel->resetTree();
+        resetFactoryTags();
+        tagsModel->resetTree();
+        clearFactoryTagResetPending();
+    }
 
     openFlag = true;
     return true;
@@ -856,6 +873,914 @@ juce::Array<juce::File> LocalDataService::getFilePathsForIds (const std::set<int
                                                 juce::String::fromUTF8 (statement.getColumn (2).getText())));
 
     return paths;
+}
+
+//==============================================================================
+// Library items: favourites, recent files, file properties, user products,
+// per-sample settings and library files
+
+namespace
+{
+    constexpr int idBatchSize = 500;
+    constexpr int constraintViolation = SQLITE_CONSTRAINT;
+    constexpr const char* untaggedTagName = "Untagged";
+    constexpr const char* rootRelativePath = ".";
+
+    std::string text (const juce::String& s) { return s.toStdString(); }
+
+    juce::String columnText (const SQLite::Column& column)
+    {
+        return juce::String::fromUTF8 (column.getText());
+    }
+
+    // "?,?,...,?" for a batch of bound ids.
+    juce::String placeholders (size_t count)
+    {
+        juce::String result;
+        result.preallocateBytes (count * 2);
+
+        for (size_t i = 0; i < count; ++i)
+            result << (i == 0 ? "?" : ",?");
+
+        return result;
+    }
+
+    // Runs the statement made by makeSql (the placeholders of one batch) for
+    // every batch of ids, binding the leading values first.
+    template <typename BindLeading>
+    void forEachIdBatch (SQLite::Database& db, const std::set<int>& ids,
+                         const std::function<juce::String (const juce::String&)>& makeSql,
+                         BindLeading&& bindLeading)
+    {
+        std::vector<int> batch;
+        batch.reserve ((size_t) idBatchSize);
+
+        auto run = [&]
+        {
+            SQLite::Statement statement (db, text (makeSql (placeholders (batch.size()))));
+            int index = bindLeading (statement);
+
+            for (auto id : batch)
+                statement.bind (++index, id);
+
+            statement.exec();
+            batch.clear();
+        };
+
+        for (auto id : ids)
+        {
+            batch.push_back (id);
+
+            if ((int) batch.size() == idBatchSize)
+                run();
+        }
+
+        if (! batch.empty())
+            run();
+    }
+
+    // Runs the work inside a savepoint: a transaction of its own, or a nested
+    // part of the caller's. On an error everything it wrote is undone and the
+    // error passes on.
+    template <typename Work>
+    void atomically (LocalDataService& service, const juce::String& name, Work&& work)
+    {
+        service.savepoint (name);
+
+        try
+        {
+            work();
+            service.releaseSavepoint (name);
+        }
+        catch (...)
+        {
+            try
+            {
+                service.rollbackToSavepoint (name);
+            }
+            catch (const std::exception&)
+            {
+            }
+
+            throw;
+        }
+    }
+
+    // The folder relative to the root in the stored form: "." for the root
+    // itself. Empty when the folder does not lie at or below the root.
+    juce::String pathBelowRoot (const juce::File& folder, const juce::File& root)
+    {
+        if (folder == root)
+            return rootRelativePath;
+
+        if (! folder.isAChildOf (root))
+            return {};
+
+        return folder.getRelativePathFrom (root);
+    }
+
+    bool isRealTag (const TagNode::Ptr& tag)
+    {
+        return tag != nullptr && tag->getType() != TagNode::storeTag;
+    }
+}
+
+//==============================================================================
+void LocalDataService::loadFavourites()
+{
+    auto& model = *itemsFavourites;
+    model.clear();
+    bool anyAdded = false;
+
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::selectFavourites);
+
+        while (statement.executeStep())
+        {
+            model.add (statement.getColumn (0).getInt(), false);
+            anyAdded = true;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Error getting all favourites " + juce::String (e.what()));
+    }
+
+    // One broadcast that tells every item to look again: the last added id
+    // alone would leave the stars of all other reloaded files stale.
+    if (anyAdded)
+        model.remove (FavouritesModel::anyFileChanged, true);
+}
+
+void LocalDataService::setFavourite (bool add, int fileId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (add ? StatementId::replaceFavourite : StatementId::deleteFavourite);
+        statement.bind (1, fileId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Error setting favourite " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setFavourites (const std::set<int>& fileIds, bool add)
+{
+    try
+    {
+        auto writer = getDatabase();
+
+        atomically (*this, "setFavourites", [&]
+        {
+            for (auto id : fileIds)
+            {
+                auto& statement = writer.statement (add ? StatementId::replaceFavourite : StatementId::deleteFavourite);
+                statement.bind (1, id);
+                statement.exec();
+            }
+        });
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Error setting favourites " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::clearFavourites()
+{
+    try
+    {
+        auto writer = getDatabase();
+        writer.statement (StatementId::deleteAllFavourites).exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Error clearing favourites " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setFileSelectedTime (int fileId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::updateFileSelectedTime);
+        statement.bind (":TIME", (int64_t) juce::Time::currentTimeMillis());
+        statement.bind (":ID", fileId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception updating file selection_time " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setFileInfo (int fileId, const juce::String& property, const juce::String& value)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::replaceFileInfo);
+        statement.bind (1, fileId);
+        statement.bind (2, text (property));
+        statement.bind (3, text (value));
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception setting sample property " + juce::String (e.what()));
+    }
+}
+
+std::map<juce::String, juce::String> LocalDataService::getFileInfo (int fileId)
+{
+    std::map<juce::String, juce::String> properties;
+
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::selectFileInfo);
+        statement.bind (1, fileId);
+
+        while (statement.executeStep())
+            properties.emplace (columnText (statement.getColumn (1)), columnText (statement.getColumn (2)));
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception getting sample properties " + juce::String (e.what()));
+    }
+
+    return properties;
+}
+
+std::map<juce::String, std::vector<juce::int64>> LocalDataService::getUserProductMap()
+{
+    std::map<juce::String, std::vector<juce::int64>> products;
+
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::selectUserProducts);
+
+        while (statement.executeStep())
+            products[columnText (statement.getColumn (0))].push_back ((juce::int64) statement.getColumn (1).getInt64());
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception getting user product map " + juce::String (e.what()));
+    }
+
+    return products;
+}
+
+//==============================================================================
+void LocalDataService::setTempo (int fileId, double tempo)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::updateSampleTempo);
+        statement.bind (1, tempo);
+        statement.bind (2, fileId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating sample_meta BPM " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setKey (int fileId, int key)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::updateSampleKey);
+        statement.bind (":KEY", key);
+        statement.bind (":ID", fileId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating sample_meta key " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setGain (int fileId, double gain)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::updateSampleGain);
+        statement.bind (":GAIN", gain);
+        statement.bind (":ID", fileId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating sample_meta Gain " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setFades (int fileId, double fadeIn, double fadeOut)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::updateSampleFades);
+        statement.bind (":FADEIN", fadeIn);
+        statement.bind (":FADEOUT", fadeOut);
+        statement.bind (":ID", fileId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating sample_meta Fades " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setFilters (int fileId, bool useFilters,
+                                   double lowPassCutoff, double lowPassResonance, bool lowPassSlope,
+                                   double highPassCutoff, double highPassResonance, bool highPassSlope)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::updateSampleFilters);
+        statement.bind (":USEFILTERS", useFilters ? 1 : 0);
+        statement.bind (":LPCUTOFF", lowPassCutoff);
+        statement.bind (":LPRESONANCE", lowPassResonance);
+        statement.bind (":LPSLOPE", lowPassSlope ? 1 : 0);
+        statement.bind (":HPCUTOFF", highPassCutoff);
+        statement.bind (":HPRESONANCE", highPassResonance);
+        statement.bind (":HPSLOPE", highPassSlope ? 1 : 0);
+        statement.bind (":ID", fileId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating sample_meta Filters " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setLoop (int fileId, bool loop)
+{
+    try
+    {
+        auto writer = getDatabase();
+
+        atomically (*this, "setLoop", [&]
+        {
+            for (auto id : { StatementId::updateSampleLoop, StatementId::updateFileTagsLoop, StatementId::updateFileLoop })
+            {
+                auto& statement = writer.statement (id);
+                statement.bind (1, loop ? 1 : 0);
+                statement.bind (2, fileId);
+                statement.exec();
+            }
+        });
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating file loop " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::writeSampleMeta (int fileId, double tempo, int key, double length, bool loop,
+                                        double lowPassCutoff, double lowPassResonance,
+                                        double highPassCutoff, double highPassResonance,
+                                        double fadeIn, double fadeOut, double gain, double peakLevel)
+{
+    try
+    {
+        auto writer = getDatabase();
+
+        // The row carries the loop flag too, so the file and its tag rows take
+        // the same value in the same step.
+        atomically (*this, "writeSampleMeta", [&]
+        {
+            auto& statement = writer.statement (StatementId::replaceSampleMeta);
+            statement.bind (":ID", fileId);
+            statement.bind (":BPM", tempo);
+            statement.bind (":KEY", key);
+            statement.bind (":LENGTH", length);
+            statement.bind (":LOOP", loop ? 1 : 0);
+            statement.bind (":USEFILTERS", 0);
+            statement.bind (":LPCUTOFF", lowPassCutoff);
+            statement.bind (":LPRESONANCE", lowPassResonance);
+            statement.bind (":LPSLOPE", 0);
+            statement.bind (":HPCUTOFF", highPassCutoff);
+            statement.bind (":HPRESONANCE", highPassResonance);
+            statement.bind (":HPSLOPE", 0);
+            statement.bind (":FADEIN", fadeIn);
+            statement.bind (":FADEOUT", fadeOut);
+            statement.bind (":GAIN", gain);
+            statement.bind (":PEAKLEVEL", peakLevel);
+            statement.exec();
+
+            for (auto id : { StatementId::updateFileTagsLoop, StatementId::updateFileLoop })
+            {
+                auto& update = writer.statement (id);
+                update.bind (1, loop ? 1 : 0);
+                update.bind (2, fileId);
+                update.exec();
+            }
+        });
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception inserting sample_meta " + juce::String (e.what()));
+    }
+}
+
+int LocalDataService::deleteSampleMeta (int fileId)
+{
+    auto writer = getDatabase();
+    auto& statement = writer.statement (StatementId::deleteSampleMeta);
+    statement.bind (1, fileId);
+    return statement.exec();
+}
+
+void LocalDataService::setTempoForFiles (const std::set<int>& fileIds, double tempo)
+{
+    if (fileIds.empty())
+        return;
+
+    try
+    {
+        auto writer = getDatabase();
+
+        // A file that fails is logged by setTempo and doesn't stop the others.
+        atomically (*this, "setTempoForFiles", [&]
+        {
+            for (auto id : fileIds)
+                setTempo (id, tempo);
+        });
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Error setting bpm " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setKeyForFiles (const std::set<int>& fileIds, int key)
+{
+    if (fileIds.empty())
+        return;
+
+    try
+    {
+        auto writer = getDatabase();
+
+        atomically (*this, "setKeyForFiles", [&]
+        {
+            forEachIdBatch (writer.database(), fileIds,
+                            [] (const juce::String& ids) { return "UPDATE sample_meta SET key = ? WHERE id IN (" + ids + ")"; },
+                            [key] (SQLite::Statement& s) { s.bind (1, key); return 1; });
+        });
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception setting keys " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setLoopForFiles (const std::set<int>& fileIds, bool loop)
+{
+    if (fileIds.empty())
+        return;
+
+    try
+    {
+        auto writer = getDatabase();
+        const int flag = loop ? 1 : 0;
+        auto bindFlag = [flag] (SQLite::Statement& s) { s.bind (1, flag); return 1; };
+
+        atomically (*this, "setLoopForFiles", [&]
+        {
+            forEachIdBatch (writer.database(), fileIds,
+                            [] (const juce::String& ids) { return "UPDATE sample_meta SET loop = ? WHERE id IN (" + ids + ")"; },
+                            bindFlag);
+            forEachIdBatch (writer.database(), fileIds,
+                            [] (const juce::String& ids) { return "UPDATE files SET loop = ? WHERE id IN (" + ids + ")"; },
+                            bindFlag);
+            forEachIdBatch (writer.database(), fileIds,
+                            [] (const juce::String& ids) { return "UPDATE file_tags SET loop = ? WHERE file_id IN (" + ids + ")"; },
+                            bindFlag);
+        });
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception setting loop state " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::doubleTempoForFiles (const std::set<int>& fileIds)
+{
+    if (fileIds.empty())
+        return;
+
+    try
+    {
+        auto writer = getDatabase();
+
+        atomically (*this, "doubleTempoForFiles", [&]
+        {
+            forEachIdBatch (writer.database(), fileIds,
+                            [] (const juce::String& ids) { return "UPDATE sample_meta SET tempo = tempo * 2 WHERE id IN (" + ids + ")"; },
+                            [] (SQLite::Statement&) { return 0; });
+        });
+    }
+    catch (const std::exception& e)
+    {
+        log (e.what());
+    }
+}
+
+void LocalDataService::halveTempoForFiles (const std::set<int>& fileIds)
+{
+    if (fileIds.empty())
+        return;
+
+    try
+    {
+        auto writer = getDatabase();
+
+        atomically (*this, "halveTempoForFiles", [&]
+        {
+            forEachIdBatch (writer.database(), fileIds,
+                            [] (const juce::String& ids) { return "UPDATE sample_meta SET tempo = tempo / 2 WHERE id IN (" + ids + ")"; },
+                            [] (SQLite::Statement&) { return 0; });
+        });
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception halving BPMs " + juce::String (e.what()));
+    }
+}
+
+//==============================================================================
+bool LocalDataService::addLocalFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& matchedTags)
+{
+    const auto folder = file.getParentDirectory();
+    const auto relativePath = pathBelowRoot (folder, source.getRoot());
+
+    if (relativePath.isEmpty())
+    {
+        log ("LocalDataService:: File not added, it lies outside its library " + juce::String (source.getId()) + ": " + file.getFullPathName());
+        return false;
+    }
+
+    // Attributes of a file that vanished or can't be read come back as 0.
+    const auto name = file.getFileName();
+    const auto folderPath = folder.getFullPathName();
+    const auto lastWritten = (int64_t) file.getLastModificationTime().toMilliseconds();
+    const auto created = (int64_t) file.getCreationTime().toMilliseconds();
+    const auto size = (int64_t) file.getSize();
+
+    if (! file.existsAsFile())
+        log ("LocalDataService:: File to add is not on disk, stored without times: " + file.getFullPathName());
+
+    std::vector<int> tagIds;
+    int fileId = 0;
+
+    try
+    {
+        auto writer = getDatabase();
+
+        atomically (*this, "addLocalFile", [&]
+        {
+            auto& insertFile = writer.statement (StatementId::replaceFile);
+            insertFile.bind (":HASH", std::string());
+            insertFile.bind (":PATH", text (relativePath));
+            insertFile.bind (":STATUS", (int) DownloadStatus::local);
+            insertFile.bind (":TIMESTAMP", lastWritten);
+            insertFile.bind (":SOURCEID", source.getId());
+            insertFile.bind (":NAME", text (name));
+            insertFile.bind (":LENGTH", -1);
+            insertFile.bind (":LOOP", 0);
+            insertFile.bind (":FOLDER", text (folderPath));
+            insertFile.bind (":FILESIZE", size);
+            insertFile.bind (":DATEADDED", created);
+            insertFile.exec();
+
+            fileId = (int) writer.database().getLastInsertRowid();
+
+            auto insertTagRow = [&] (int tagId, juce::int64 tagHash)
+            {
+                auto& insertTag = writer.statement (StatementId::insertFileTag);
+                insertTag.bind (":FILEID", fileId);
+                insertTag.bind (":TAGID", tagId);
+                insertTag.bind (":FILEPATH", text (relativePath));
+                insertTag.bind (":FILENAME", text (name));
+                insertTag.bind (":SOURCEID", source.getId());
+                insertTag.bind (":LENGTH", -1);
+                insertTag.bind (":LOOP", 0);
+                insertTag.bind (":TAGHASH", (int64_t) tagHash);
+                insertTag.bind (":FOLDER", text (folderPath));
+                insertTag.bind (":FILESIZE", size);
+                insertTag.bind (":DATEADDED", created);
+                insertTag.exec();
+                tagIds.push_back (tagId);
+            };
+
+            for (const auto& tag : matchedTags)
+                if (tag != nullptr && std::find (tagIds.begin(), tagIds.end(), tag->getId()) == tagIds.end())
+                    insertTagRow (tag->getId(), stringHash (tag->getName()));
+
+            // Store tags say where a file was bought, not what it is.
+            if (std::none_of (matchedTags.begin(), matchedTags.end(), isRealTag))
+                insertTagRow (TagNode::untaggedId, stringHash (untaggedTagName));
+        });
+
+        auto& tags = *itemsTagsModel;
+        tags.clearFileTags (fileId);
+
+        for (auto id : tagIds)
+            tags.appendFileTag (fileId, id);
+
+        return true;
+    }
+    catch (const SQLite::Exception& e)
+    {
+        if (e.getErrorCode() == constraintViolation)
+            log ("LocalDataService:: File not added to db because of CONSTRAINT error");
+        else
+            log ("LocalDataService:: Exception adding tagged file " + juce::String (e.what()));
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception adding tagged file " + juce::String (e.what()));
+    }
+
+    return false;
+}
+
+int LocalDataService::addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath)
+{
+    try
+    {
+        auto writer = getDatabase();
+        int fileId = 0;
+        std::vector<int> tagIds;
+
+        atomically (*this, "addPackItem", [&]
+        {
+            getOrAddFolder (juce::File (folderPath), sourceId);
+
+            const auto now = (int64_t) juce::Time::currentTimeMillis();
+            const auto lengthValue = item.length;
+            const int loopValue = item.loop ? 1 : 0;
+
+            auto& insertFile = writer.statement (StatementId::replaceFile);
+            insertFile.bind (":HASH", text (juce::String ((juce::uint64) item.hash)));
+            insertFile.bind (":PATH", text (item.relativePath));
+            insertFile.bind (":STATUS", (int) DownloadStatus::remote);
+            insertFile.bind (":TIMESTAMP", now);
+            insertFile.bind (":SOURCEID", sourceId);
+            insertFile.bind (":NAME", text (item.name));
+            insertFile.bind (":LENGTH", lengthValue);
+            insertFile.bind (":LOOP", loopValue);
+            insertFile.bind (":FOLDER", text (folderPath));
+            insertFile.bind (":FILESIZE", (int64_t) item.fileSize);
+            insertFile.bind (":DATEADDED", now);
+            insertFile.bind (":DOWNLOADURL", text (item.downloadLink));
+            insertFile.bind (":PREVIEWURL", text (item.previewLink));
+            insertFile.exec();
+
+            fileId = (int) writer.database().getLastInsertRowid();
+
+            auto insertTagRow = [&] (int tagId, juce::int64 tagHash)
+            {
+                auto& insertTag = writer.statement (StatementId::insertFileTag);
+                insertTag.bind (":FILEID", fileId);
+                insertTag.bind (":TAGID", tagId);
+                insertTag.bind (":FILEPATH", text (item.relativePath));
+                insertTag.bind (":FILENAME", text (item.name));
+                insertTag.bind (":SOURCEID", sourceId);
+                insertTag.bind (":LENGTH", lengthValue);
+                insertTag.bind (":LOOP", loopValue);
+                insertTag.bind (":TAGHASH", (int64_t) tagHash);
+                insertTag.bind (":FOLDER", text (folderPath));
+                insertTag.bind (":FILESIZE", (int64_t) item.fileSize);
+                insertTag.bind (":DATEADDED", now);
+                insertTag.exec();
+                tagIds.push_back (tagId);
+            };
+
+            for (auto hash : item.tagHashes)
+                if (const auto tag = itemsTagsModel->getTagByHash (hash))
+                    if (std::find (tagIds.begin(), tagIds.end(), tag->getId()) == tagIds.end())
+                        insertTagRow (tag->getId(), stringHash (tag->getName()));
+
+            // Unknown hashes alone would leave the file without any tag row,
+            // and so out of every search.
+            if (tagIds.empty())
+                insertTagRow (TagNode::untaggedId, stringHash (untaggedTagName));
+        });
+
+        auto& tags = *itemsTagsModel;
+        tags.clearFileTags (fileId);
+
+        for (auto id : tagIds)
+            tags.appendFileTag (fileId, id);
+
+        return fileId;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception adding tagged file from pack " + juce::String (e.what()));
+    }
+
+    throw std::runtime_error ("Tagged file not added from pack item");
+}
+
+int LocalDataService::findFileByAbsolutePath (const juce::String& path)
+{
+    const juce::File file (path);
+    const auto folder = file.getParentDirectory();
+    const auto name = file.getFileName();
+    bool inSomeSource = false;
+
+    try
+    {
+        // Nested or look-alike libraries may both hold the folder: the file
+        // belongs to the one whose rows have it.
+        for (const auto& source : itemsLibraryState->getSources())
+        {
+            const auto relativePath = pathBelowRoot (folder, source->getRoot());
+
+            if (relativePath.isEmpty())
+                continue;
+
+            inSomeSource = true;
+            log ("LocalDataService:: Checking file exists with relative path " + relativePath);
+
+            auto writer = getDatabase();
+            auto& statement = writer.statement (StatementId::countFilesAtPathInSource);
+            statement.bind (1, text (relativePath));
+            statement.bind (2, text (name));
+            statement.bind (3, source->getId());
+
+            log ("LocalDataService:: Check exists col count " + juce::String (statement.getColumnCount()));
+
+            if (statement.executeStep())
+            {
+                const auto count = statement.getColumn (0).getInt();
+                log ("LocalDataService:: Check File Exists in db " + juce::String (count));
+
+                if (count > 0)
+                    return source->getId();
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception checking path exists " + juce::String (e.what()));
+        return 0;
+    }
+
+    if (! inSomeSource)
+        log ("LocalDataService:: Source folder not found for " + path);
+
+    return 0;
+}
+
+int LocalDataService::getFileIdByPath (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    for (const auto& source : itemsLibraryState->getSourcesOverlapping (folder))
+    {
+        const auto relativePath = pathBelowRoot (folder, source->getRoot());
+
+        if (relativePath.isEmpty())
+            continue;
+
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::selectFileId);
+        statement.bind (":SOURCEID", source->getId());
+        statement.bind (":NAME", text (file.getFileName()));
+        statement.bind (":PATH", text (relativePath));
+
+        if (statement.executeStep())
+            return statement.getColumn (0).getInt();
+    }
+
+    throw std::runtime_error (text ("File path not found in database for " + file.getFullPathName()));
+}
+
+juce::String LocalDataService::getItemRelativePath (const SampleFile& item)
+{
+    try
+    {
+        const auto root = itemsLibraryState->getSourceRoot (item.getSourceId());
+        return pathBelowRoot (item.getFile().getParentDirectory(), root);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: No library for " + item.getFile().getFullPathName() + ": " + juce::String (e.what()));
+    }
+
+    return {};
+}
+
+int LocalDataService::findSourceIdByHash (juce::uint64 hash)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::selectSourceIdsByHash);
+        statement.bind (":HASH", text (juce::String (hash)));
+
+        if (statement.executeStep())
+            return statement.getColumn (0).getInt();
+
+        return -1;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception getting library from audio hash " + juce::String (e.what()));
+    }
+
+    return -2;
+}
+
+int LocalDataService::countUndownloadedFiles (int sourceId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::countSourceFilesNotInStatus);
+        statement.bind (":SOURCEID", sourceId);
+        statement.bind (":REMOTESTATUS", (int) DownloadStatus::downloaded);
+
+        if (statement.executeStep())
+            return statement.getColumn (0).getInt();
+
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception getting number of remote files in source " + juce::String (e.what()));
+    }
+
+    return -1;
+}
+
+void LocalDataService::setFileStatus (int fileId, int status)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::updateFileStatus);
+        statement.bind (":STATUS", status);
+        statement.bind (":ID", fileId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception updating file status " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setSourceFilesDownloaded (int sourceId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::updateFilesStatusOfSource);
+        statement.bind (":STATUS", (int) DownloadStatus::downloaded);
+        statement.bind (":SOURCEID", sourceId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception updating file statuses for source " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setSourceFilesRemote (int sourceId)
+{
+    log ("LocalDataService:: Set source files as remote : " + juce::String (sourceId));
+
+    try
+    {
+        auto writer = getDatabase();
+        auto& statement = writer.statement (StatementId::updateSourceFilesStatus);
+        statement.bind (":STATUS", (int) DownloadStatus::remote);
+        statement.bind (":SOURCEID", sourceId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating source files remote status " + juce::String (e.what()));
+    }
 }
 
 //==============================================================================
@@ -2114,6 +3039,1009 @@ bool LocalDataService::hasFilesMissingMetadata()
 }
 
 // End of analysis results storage
+
+//==============================================================================
+// Tags
+
+namespace
+{
+    // An operation's transaction as a savepoint: a plain transaction on its own,
+    // and nested when the caller (a tagging job) already has one open.
+    class TagSavepoint
+    {
+    public:
+        TagSavepoint (LocalDataService& serviceToUse, const char* nameToUse)
+            : service (serviceToUse), name (nameToUse)
+        {
+            service.savepoint (name);
+        }
+
+        ~TagSavepoint()
+        {
+            if (finished)
+                return;
+
+            try
+            {
+                service.rollbackToSavepoint (name);
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+
+        void commit()
+        {
+            service.releaseSavepoint (name);
+            finished = true;
+        }
+
+    private:
+        LocalDataService& service;
+        const char* name;
+        bool finished = false;
+
+        JUCE_DECLARE_NON_COPYABLE (TagSavepoint)
+    };
+
+    // Connection-private table of the file ids a bulk tag change works on.
+    constexpr const char* tagFileIdsTable = "tag_op_file_ids";
+
+    constexpr int okButtonFlag = 0x1;
+    constexpr int storeTagType = (int) TagNode::storeTag;
+
+    juce::String textOf (const SQLite::Column& column)
+    {
+        return column.isNull() ? juce::String() : juce::String::fromUTF8 (column.getText());
+    }
+
+    int intOf (const SQLite::Column& column)
+    {
+        return column.isNull() ? 0 : column.getInt();
+    }
+
+    TagNode::TagType tagTypeOf (const SQLite::Column& column)
+    {
+        switch (intOf (column))
+        {
+            case TagNode::keyTag:          return TagNode::keyTag;
+            case TagNode::favouritesChip:  return TagNode::favouritesChip;
+            case TagNode::textTag:         return TagNode::textTag;
+            case TagNode::genreTag:        return TagNode::genreTag;
+            case TagNode::labelTag:        return TagNode::labelTag;
+            case TagNode::storeTag:        return TagNode::storeTag;
+            default:                       return TagNode::standardTag;
+        }
+    }
+
+    void fillFileIdTable (SQLite::Database& db, const std::set<int>& fileIds)
+    {
+        db.exec (text ("CREATE TEMP TABLE IF NOT EXISTS " + juce::String (tagFileIdsTable) + " (id INTEGER PRIMARY KEY)"));
+        db.exec (text ("DELETE FROM " + juce::String (tagFileIdsTable)));
+
+        SQLite::Statement insert (db, text ("INSERT OR IGNORE INTO " + juce::String (tagFileIdsTable) + " VALUES (?)"));
+
+        for (auto id : fileIds)
+        {
+            insert.bind (1, id);
+            insert.exec();
+            insert.reset();
+        }
+    }
+
+    // Tags that don't make a file tagged when a tag is taken off it.
+    juce::String notRealTagTypes()
+    {
+        return juce::String ((int) TagNode::genreTag) + ", " + juce::String ((int) TagNode::labelTag) + ", "
+               + juce::String ((int) TagNode::storeTag);
+    }
+}
+
+void LocalDataService::loadTags()
+{
+    if (tagsModel->isLoaded())
+        return;
+
+    if (getAndCreateTags() > 0)
+    {
+        log ("LocalDataService:: Get tag names from DB");
+        loadTagNames();
+        loadTagExcludes();
+    }
+    else
+    {
+        log ("LocalDataService:: No tags in database, loading from file");
+        const auto tags = tagsModel->loadTagTree();
+        log ("LocalDataService:: Saving tags to database");
+
+        auto writer = getDatabase();
+        TagSavepoint transaction (*this, "loadTags");
+
+        for (auto& tag : tags)
+            saveTag (*tag);
+
+        transaction.commit();
+    }
+
+    tagsModel->registerKeywords();
+}
+
+int LocalDataService::getAndCreateTags()
+{
+    int created = 0;
+
+    try
+    {
+        auto writer = getDatabase();
+        TagSavepoint transaction (*this, "getAndCreateTags");
+        auto& query = writer.statement (StatementId::selectLiveTags);
+
+        while (query.executeStep())
+        {
+            if (tagsModel->createTag (intOf (query.getColumn (0)), textOf (query.getColumn (1)), intOf (query.getColumn (2)),
+                                      intOf (query.getColumn (3)), tagTypeOf (query.getColumn (6)),
+                                      query.getColumn (5).getInt64()) != nullptr)
+                ++created;
+        }
+
+        log ("LocalDataService:: created " + juce::String (created) + " tags from DB.");
+        transaction.commit();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Couldn't get tags " + juce::String (e.what()));
+    }
+
+    tagsModel->sortTags();
+    return created;
+}
+
+void LocalDataService::writeTag (const TagNode& tag)
+{
+    if (tag.getId() < 0)
+        return;
+
+    auto writer = getDatabase();
+    const auto hash = stringHash (tag.getName());
+
+    auto& replaceTag = writer.statement (StatementId::replaceTag);
+    replaceTag.bind (":ID", tag.getId());
+    replaceTag.bind (":NAME", text (tag.getName()));
+    replaceTag.bind (":PARENT", tag.getParentId());
+    replaceTag.bind (":HASH", (int64_t) hash);
+    replaceTag.bind (":TYPE", (int) tag.getType());
+    replaceTag.exec();
+
+    for (auto& name : tag.getNames())
+    {
+        auto& replaceName = writer.statement (StatementId::replaceTagName);
+        replaceName.bind (":ID", tag.getId());
+        replaceName.bind (":NAME", text (name));
+        replaceName.bind (":HASH", (int64_t) hash);
+        replaceName.exec();
+    }
+
+    for (auto& exclude : tag.getExcludes())
+    {
+        auto& replaceExclude = writer.statement (StatementId::replaceTagExclude);
+        replaceExclude.bind (":ID", tag.getId());
+        replaceExclude.bind (":EXCLUDE", text (exclude));
+        replaceExclude.bind (":HASH", (int64_t) hash);
+        replaceExclude.exec();
+    }
+}
+
+void LocalDataService::saveTag (const TagNode& tag)
+{
+    try
+    {
+        writeTag (tag);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Insert tag exception: " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::loadTagNames()
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& query = writer.statement (StatementId::selectLiveTagNames);
+
+        while (query.executeStep())
+            tagsModel->addTagName (intOf (query.getColumn (0)), textOf (query.getColumn (1)));
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Couldn't get tag names " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::loadTagExcludes()
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& query = writer.statement (StatementId::selectLiveTagExcludes);
+
+        while (query.executeStep())
+            tagsModel->addTagExclude (intOf (query.getColumn (0)), textOf (query.getColumn (1)));
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Couldn't get tag excludes " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::loadFileTagMap()
+{
+    if (! tagsModel->isFileTagMapEmpty())
+        return;
+
+    auto writer = getDatabase();
+    SQLite::Statement query (writer.database(), "SELECT file_id, tag_id FROM file_tags ORDER BY id");
+
+    while (query.executeStep())
+        tagsModel->appendFileTag (intOf (query.getColumn (0)), intOf (query.getColumn (1)));
+}
+
+void LocalDataService::addToUseCount (int tagId, int delta)
+{
+    auto writer = getDatabase();
+    auto& increment = writer.statement (StatementId::addTagUseCount);
+    increment.bind (1, delta);
+    increment.bind (2, tagId);
+    increment.exec();
+}
+
+void LocalDataService::addTagCounts (const std::map<int, int>& countsByTagId)
+{
+    try
+    {
+        for (auto& [tagId, count] : countsByTagId)
+        {
+            if (count <= 0)
+                continue;
+
+            addToUseCount (tagId, count);
+            tagsModel->addTagCount (tagId, count);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception updating tag count : " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::recountTagUsage()
+{
+    try
+    {
+        getDatabase().statement (StatementId::recountAllTagUse).exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Problem updating tag counts : " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::refreshTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn)
+{
+    tagsModel->clearCounts (tagsModel->getAllTags());
+
+    try
+    {
+        if (! sourceIds.empty())
+        {
+            // Without a login, store samples that were never downloaded are not shown.
+            const auto sql = userLoggedIn
+                ? "SELECT tag_id, COUNT(*) FROM file_tags WHERE source_id IN (" + placeholders (sourceIds.size()) + ") GROUP BY tag_id"
+                : "SELECT ft.tag_id, COUNT(*) FROM file_tags AS ft JOIN files AS f ON f.id = ft.file_id WHERE ft.source_id IN ("
+                      + placeholders (sourceIds.size()) + ") AND f.status IS NOT " + juce::String ((int) DownloadStatus::remote)
+                      + " GROUP BY ft.tag_id";
+
+            auto writer = getDatabase();
+            SQLite::Statement query (writer.database(), text (sql));
+
+            for (size_t i = 0; i < sourceIds.size(); ++i)
+                query.bind ((int) i + 1, sourceIds[i]);
+
+            while (query.executeStep())
+                if (auto tag = tagsModel->getTagById (intOf (query.getColumn (0))))
+                    tag->setCount (intOf (query.getColumn (1)));
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Couldn't get tag counts " + juce::String (e.what()));
+    }
+
+    tagsModel->getRoot()->sendChangeMessage();
+    tagsModel->getRoot()->sendTreeStructureChangeMessage();
+}
+
+bool LocalDataService::removeTagFromFile (int fileId, int tagId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& remove = writer.statement (StatementId::deleteFileTag);
+        remove.bind (1, fileId);
+        remove.bind (2, tagId);
+        const auto deleted = remove.exec();
+
+        tagsModel->removeFileTag (fileId, tagId);
+
+        // Counts change only for a row that was really there.
+        if (deleted == 0)
+            return tagsModel->addTagCount (tagId, 0);
+
+        addToUseCount (tagId, -deleted);
+        return tagsModel->addTagCount (tagId, -deleted);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception remove tag from file : " + juce::String (e.what()));
+        return false;
+    }
+}
+
+void LocalDataService::insertFileTagRow (const AudioLibraryItem& item, const TagNode& tag)
+{
+    const auto& file = item.getFile();
+    const auto folder = file.getParentDirectory();
+    const auto created = file.exists() ? file.getCreationTime().toMilliseconds() : (juce::int64) 0;
+
+    auto writer = getDatabase();
+    auto& insert = writer.statement (StatementId::insertFileTag);
+    insert.bind (":FILEID", item.getListId());
+    insert.bind (":TAGID", tag.getId());
+    insert.bind (":FILEPATH", text (relativeFolderPath (folder, libraryState->getSourceRoot (item.getSourceId()))));
+    insert.bind (":FILENAME", text (file.getFileName()));
+    insert.bind (":SOURCEID", item.getSourceId());
+    insert.bind (":LENGTH", item.getLength());
+    insert.bind (":LOOP", item.isLoop() ? 1 : 0);
+    insert.bind (":TAGHASH", (int64_t) stringHash (tag.getName()));
+    insert.bind (":FOLDER", text (folder.getFullPathName()));
+    insert.bind (":FILESIZE", (int64_t) item.getFileSize());
+    insert.bind (":DATEADDED", (int64_t) created);
+    insert.exec();
+}
+
+void LocalDataService::addTagToFile (const AudioLibraryItem& item, const TagNode::Ptr& tag)
+{
+    // Only stored tags have rows: one that exists only in memory has no id to link.
+    if (tag == nullptr || tag->getId() < 0)
+    {
+        log ("LocalDataService:: Exception add tag to item : not a stored tag");
+        return;
+    }
+
+    try
+    {
+        auto writer = getDatabase();
+        TagSavepoint transaction (*this, "addTagToFile");
+        insertFileTagRow (item, *tag);
+        addToUseCount (tag->getId(), 1);
+        transaction.commit();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception add tag to item : " + juce::String (e.what()));
+        return;
+    }
+
+    tagsModel->addFileTag (item.getListId(), tag->getId());
+}
+
+bool LocalDataService::retagFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& tags, int fileId)
+{
+    const auto root = source.getRoot();
+    const auto folder = file.getParentDirectory();
+    const auto relativeFolder = relativeFolderPath (folder, root);
+    const auto exists = file.existsAsFile();
+    const auto size = exists ? file.getSize() : (juce::int64) 0;
+    const auto created = exists ? file.getCreationTime().toMilliseconds() : (juce::int64) 0;
+
+    // Store tags alone don't make a file tagged: it keeps its Untagged row then.
+    const auto hasRealTag = std::any_of (tags.begin(), tags.end(),
+                                         [] (const TagNode::Ptr& t) { return t != nullptr && t->getId() > 0 && ! t->isStoreTag(); });
+
+    try
+    {
+        auto writer = getDatabase();
+        TagSavepoint transaction (*this, "retagFile");
+        int untaggedRemoved = 0;
+
+        if (hasRealTag)
+        {
+            auto& removeUntagged = writer.statement (StatementId::deleteFileTag);
+            removeUntagged.bind (1, fileId);
+            removeUntagged.bind (2, TagNode::untaggedId);
+            untaggedRemoved = removeUntagged.exec();
+        }
+
+        for (auto& tag : tags)
+        {
+            if (tag == nullptr)
+                continue;
+
+            if (untaggedRemoved == 0)
+            {
+                auto& remove = writer.statement (StatementId::deleteFileTag);
+                remove.bind (1, fileId);
+                remove.bind (2, tag->getId());
+                remove.exec();
+            }
+
+            auto& insert = writer.statement (StatementId::insertFileTag);
+            insert.bind (":FILEID", fileId);
+            insert.bind (":TAGID", tag->getId());
+            insert.bind (":FILEPATH", text (relativeFolder));
+            insert.bind (":FILENAME", text (file.getFileName()));
+            insert.bind (":SOURCEID", source.getId());
+            insert.bind (":LENGTH", -1);
+            insert.bind (":LOOP", 0);
+            insert.bind (":TAGHASH", (int64_t) stringHash (tag->getName()));
+            insert.bind (":FOLDER", text (folder.getFullPathName()));
+            insert.bind (":FILESIZE", (int64_t) size);
+            insert.bind (":DATEADDED", (int64_t) created);
+            insert.exec();
+        }
+
+        transaction.commit();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception replacing tags for file " + file.getFullPathName() + " " + juce::String (e.what()));
+        return false;
+    }
+}
+
+int LocalDataService::addTagToFiles (const std::set<int>& fileIds, int tagId)
+{
+    if (fileIds.empty())
+        return 0;
+
+    for (auto fileId : fileIds)
+        tagsModel->appendFileTagIfMissing (fileId, tagId);
+
+    const auto tag = tagsModel->getTagById (tagId);
+    const auto isStoreTag = tag != nullptr && tag->isStoreTag();
+    const auto ids = juce::String (tagFileIdsTable);
+
+    auto writer = getDatabase();
+    auto& db = writer.database();
+    TagSavepoint transaction (*this, "addTagToFiles");
+    fillFileIdTable (db, fileIds);
+
+    int converted = 0;
+
+    // A store tag never counts as a tag of its own: the Untagged row stays.
+    if (! isStoreTag)
+    {
+        SQLite::Statement convert (db, text ("UPDATE file_tags SET tag_id = ?1, tag_hash = (SELECT tag_hash FROM tags WHERE id = ?1) "
+                                             "WHERE tag_id = 0 AND file_id IN (SELECT id FROM " + ids + ") "
+                                             "AND NOT EXISTS (SELECT 1 FROM file_tags AS o WHERE o.file_id = file_tags.file_id AND o.tag_id = ?1)"));
+        convert.bind (1, tagId);
+        converted = convert.exec();
+    }
+
+    SQLite::Statement insert (db, text ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id, filesize, date_added) "
+                                        "SELECT r.file_id, ?1, r.file_path, r.file_name, r.source_id, r.length, r.loop, (SELECT tag_hash FROM tags WHERE id = ?1), r.folder_id, r.filesize, r.date_added "
+                                        "FROM file_tags AS r WHERE r.id IN (SELECT MIN(id) FROM file_tags WHERE file_id IN (SELECT id FROM " + ids + ") GROUP BY file_id) "
+                                        "AND NOT EXISTS (SELECT 1 FROM file_tags AS o WHERE o.file_id = r.file_id AND o.tag_id = ?1)"));
+    insert.bind (1, tagId);
+    const auto inserted = insert.exec();
+
+    addToUseCount (tagId, converted + inserted);
+    addToUseCount (TagNode::untaggedId, -converted);
+    transaction.commit();
+
+    tagsModel->applyTagCountChanges ({ { TagNode::untaggedId, -converted }, { tagId, converted + inserted } });
+    return converted + inserted;
+}
+
+void LocalDataService::removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag)
+{
+    if (fileIds.empty() || tag == nullptr)
+        return;
+
+    const auto tagId = tag->getId();
+
+    for (auto fileId : fileIds)
+        tagsModel->removeFileTag (fileId, tagId);
+
+    const auto ids = juce::String (tagFileIdsTable);
+
+    auto writer = getDatabase();
+    auto& db = writer.database();
+    TagSavepoint transaction (*this, "removeTagFromFiles");
+    fillFileIdTable (db, fileIds);
+
+    // A file left without a real tag (genres, labels and stores don't count)
+    // keeps its row as the Untagged row instead of losing it.
+    SQLite::Statement convert (db, text ("UPDATE file_tags SET tag_id = 0, tag_hash = ?2 "
+                                         "WHERE tag_id = ?1 AND file_id IN (SELECT id FROM " + ids + ") "
+                                         "AND NOT EXISTS (SELECT 1 FROM file_tags AS o WHERE o.file_id = file_tags.file_id AND (o.tag_id = 0 "
+                                         "OR (o.tag_id <> ?1 AND o.tag_id IN (SELECT id FROM tags WHERE id > 0 AND IFNULL(type, 0) NOT IN ("
+                                         + notRealTagTypes() + ")))))"));
+    convert.bind (1, tagId);
+    convert.bind (2, (int64_t) stringHash (untaggedTagName));
+    const auto untagged = convert.exec();
+
+    SQLite::Statement remove (db, text ("DELETE FROM file_tags WHERE tag_id = ?1 AND file_id IN (SELECT id FROM " + ids + ")"));
+    remove.bind (1, tagId);
+    const auto deleted = remove.exec();
+
+    addToUseCount (tagId, -(untagged + deleted));
+    addToUseCount (TagNode::untaggedId, untagged);
+    transaction.commit();
+
+    tagsModel->applyTagCountChanges ({ { tagId, -(untagged + deleted) }, { TagNode::untaggedId, untagged } });
+}
+
+void LocalDataService::refreshUntaggedCount()
+{
+    try
+    {
+        auto writer = getDatabase();
+        writer.statement (StatementId::recountUntaggedUse).exec();
+        auto& untaggedCount = writer.statement (StatementId::selectUntaggedUseCount);
+
+        if (untaggedCount.executeStep())
+            if (auto untaggedTag = tagsModel->getTagById (TagNode::untaggedId))
+                untaggedTag->setCount (intOf (untaggedCount.getColumn (0)));
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Couldn't count untagged files " + juce::String (e.what()));
+    }
+}
+
+TagNode::Ptr LocalDataService::createUserTag (const juce::String& name, TagNode::TagType type, bool applyToExisting,
+                                              ThreadWithModal::Overlay* modals)
+{
+    log ("LocalDataService:: Creating user tag " + name);
+
+    // Storing a tag replaces any row of the same name or hash: a taken name
+    // would wipe out the live tag that has it.
+    try
+    {
+        auto writer = getDatabase();
+        SQLite::Statement taken (writer.database(), "SELECT count(*) FROM tags WHERE deleted = 0 AND (name = ? OR tag_hash = ?)");
+        taken.bind (1, text (name));
+        taken.bind (2, (int64_t) stringHash (name));
+
+        if (name.isEmpty() || tagsModel->getTagByHash (stringHash (name)) != nullptr || (taken.executeStep() && taken.getColumn (0).getInt() > 0))
+        {
+            log ("LocalDataService:: Couldn't create user tag, the name is taken: " + name);
+            return {};
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception creating user tag " + juce::String (e.what()));
+        return {};
+    }
+
+    std::vector<int> matches;
+
+    if (applyToExisting)
+    {
+        TagExistingJob::CandidateFiles candidates;
+
+        try
+        {
+            auto writer = getDatabase();
+            auto& query = writer.statement (StatementId::selectFilesWithSourcePath);
+
+            while (query.executeStep())
+            {
+                const auto folder = textOf (query.getColumn (2));
+                candidates[intOf (query.getColumn (0))] = { textOf (query.getColumn (1)),
+                                                            folder == "." ? textOf (query.getColumn (3)) : folder };
+            }
+        }
+        catch (const std::exception& e)
+        {
+            log ("LocalDataService:: Exception creating user tag " + juce::String (e.what()));
+            return {};
+        }
+
+        // Matching runs before the tag exists anywhere, with no writer lock and no
+        // transaction held: the job keeps the message loop going, and other
+        // writers and taggers must get through without meeting a half-made tag.
+        const TagNode probe (name, TagNode::notStoredId, nullptr);
+        TagExistingJob job (modals);
+        matches = job.applyTag (probe, candidates);
+
+        // Cancelled: nothing of the tag was made, so nothing is left behind.
+        if (matches.size() == 1 && matches.front() == TagExistingJob::cancelledResult)
+            return {};
+    }
+
+    auto tag = tagsModel->createUserTag (name, type);
+
+    int count = 0;
+
+    try
+    {
+        auto writer = getDatabase();
+        TagSavepoint transaction (*this, "createUserTag");
+
+        // A deleted tag of the same name makes way for the new one, rows and all.
+        for (auto* table : { "tag_names", "tag_excludes" })
+        {
+            SQLite::Statement purge (writer.database(), text ("DELETE FROM " + juce::String (table) + " WHERE tag_id IN "
+                                                              "(SELECT id FROM tags WHERE deleted = 1 AND (name = ? OR tag_hash = ?))"));
+            purge.bind (1, text (name));
+            purge.bind (2, (int64_t) stringHash (name));
+            purge.exec();
+        }
+
+        writeTag (*tag);
+
+        if (applyToExisting)
+        {
+            const auto hash = stringHash (tag->getName());
+
+            for (auto fileId : matches)
+            {
+                auto& insert = writer.statement (StatementId::insertFileTagForFile);
+                insert.bind (1, tag->getId());
+                insert.bind (2, (int64_t) hash);
+                insert.bind (3, fileId);
+
+                // A file removed while the job ran has no row to copy.
+                if (insert.exec() == 0)
+                    continue;
+
+                ++count;
+                tagsModel->appendFileTagIfMissing (fileId, tag->getId());
+                removeTagFromFile (fileId, TagNode::untaggedId);
+            }
+
+            log ("LocalDataService:: Tag Count " + juce::String (count));
+            addToUseCount (tag->getId(), count);
+        }
+
+        transaction.commit();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception creating user tag " + juce::String (e.what()));
+        tagsModel->removeTag (tag);
+        return {};
+    }
+
+    refreshUntaggedCount();
+
+    tagsModel->addTagCount (tag->getId(), count);
+
+    if (applyToExisting && modals != nullptr)
+        modals->show (TRANS ("Finished applying new tag"),
+                      TRANS ("Tag applied to {COUNT} files.").replace ("{COUNT}", juce::String (count)),
+                      okButtonFlag, true, {}, {}, ThreadWithModal::overlayWidth, ThreadWithModal::overlayMinHeight);
+
+    return tag;
+}
+
+std::vector<int> LocalDataService::getFilesOnlyTaggedWith (int tagId)
+{
+    // Untagged and store rows don't count; one bound value per listed id.
+    std::vector<int> ignoredIds { TagNode::untaggedId };
+
+    for (auto& tag : tagsModel->getAllTags())
+        if (tag->isStoreTag() && tag->getId() > 0)
+            ignoredIds.push_back (tag->getId());
+
+    std::vector<int> fileIds;
+
+    try
+    {
+        auto writer = getDatabase();
+        SQLite::Statement query (writer.database(),
+                                 text ("SELECT file_id FROM (SELECT file_id, tag_id, COUNT(*) AS c FROM file_tags WHERE tag_id NOT IN ("
+                                       + placeholders (ignoredIds.size()) + ") GROUP BY file_id) WHERE c = 1 AND tag_id = ?"));
+        int index = 1;
+
+        for (auto id : ignoredIds)
+            query.bind (index++, id);
+
+        query.bind (index, tagId);
+
+        while (query.executeStep())
+            fileIds.push_back (intOf (query.getColumn (0)));
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Couldn't get files only tagged with " + juce::String (tagId) + ": " + juce::String (e.what()));
+    }
+
+    return fileIds;
+}
+
+void LocalDataService::addUntaggedRow (int fileId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& insert = writer.statement (StatementId::insertFileTagForFile);
+        insert.bind (1, TagNode::untaggedId);
+        insert.bind (2, (int64_t) stringHash (untaggedTagName));
+        insert.bind (3, fileId);
+        insert.exec();
+        tagsModel->appendFileTagIfMissing (fileId, TagNode::untaggedId);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Adding NoTag exception: " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::deleteTag (int tagId)
+{
+    if (tagId < 1)
+        return;
+
+    const auto onlyThisTag = getFilesOnlyTaggedWith (tagId);
+
+    try
+    {
+        auto writer = getDatabase();
+        TagSavepoint transaction (*this, "deleteTag");
+
+        for (auto id : { StatementId::deleteFileTagsOfTag, StatementId::markTagDeleted, StatementId::markTagNamesDeleted })
+        {
+            auto& statement = writer.statement (id);
+            statement.bind (1, tagId);
+            statement.exec();
+        }
+
+        auto& markExcludes = writer.statement (StatementId::markTagExcludesDeleted);
+        markExcludes.bind (":ID", tagId);
+        markExcludes.exec();
+
+        for (auto fileId : onlyThisTag)
+        {
+            // Other entries of the file (a store tag) stay; only this tag goes.
+            tagsModel->removeFileTag (fileId, tagId);
+            addUntaggedRow (fileId);
+        }
+
+        writer.statement (StatementId::recountUntaggedUse).exec();
+        auto& untaggedCount = writer.statement (StatementId::selectUntaggedUseCount);
+        const auto count = untaggedCount.executeStep() ? intOf (untaggedCount.getColumn (0)) : 0;
+        untaggedCount.reset();
+        transaction.commit();
+
+        if (auto untaggedTag = tagsModel->getTagById (TagNode::untaggedId))
+            untaggedTag->setCount (count);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Delete tag exception: " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::deleteTagName (const juce::String& name)
+{
+    try
+    {
+        auto writer = getDatabase();
+        auto& remove = writer.statement (StatementId::deleteTagNameByName);
+        remove.bind (":NAME", text (name));
+        remove.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: exception deleting tag name " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::setTagParents (const std::vector<TagNode::Ptr>& tags, int parentId)
+{
+    try
+    {
+        auto writer = getDatabase();
+        TagSavepoint transaction (*this, "setTagParents");
+
+        for (auto& tag : tags)
+        {
+            auto& update = writer.statement (StatementId::updateTagParent);
+            update.bind (1, parentId);
+            update.bind (2, tag->getId());
+            update.exec();
+        }
+
+        transaction.commit();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: " + juce::String (e.what()));
+    }
+}
+
+std::vector<int> LocalDataService::getUserTagIds()
+{
+    std::vector<int> ids;
+
+    try
+    {
+        auto writer = getDatabase();
+        auto& query = writer.statement (StatementId::selectUserTagIds);
+
+        while (query.executeStep())
+            ids.push_back (intOf (query.getColumn (0)));
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Couldn't get user tags from DB " + juce::String (e.what()));
+    }
+
+    return ids;
+}
+
+void LocalDataService::eraseDeletedUserTags()
+{
+    try
+    {
+        auto writer = getDatabase();
+        TagSavepoint transaction (*this, "eraseDeletedUserTags");
+        writer.statement (StatementId::purgeDeletedUserTags).exec();
+        writer.statement (StatementId::purgeDeletedUserTagNames).exec();
+        writer.database().exec (text ("DELETE FROM tag_excludes WHERE deleted = 1 AND tag_id >= " + juce::String (firstUserTagId)));
+        transaction.commit();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Problem erasing user tags : " + juce::String (e.what()));
+    }
+}
+
+void LocalDataService::restoreDeletedUserTags()
+{
+    struct DeletedTag
+    {
+        int id, parentId, count;
+        juce::String name;
+        TagNode::TagType type;
+        juce::int64 hash;
+    };
+
+    std::vector<DeletedTag> deleted;
+    std::vector<std::pair<int, juce::String>> names, excludes;
+    const auto userRange = "tag_id >= " + juce::String (firstUserTagId);
+
+    try
+    {
+        auto writer = getDatabase();
+        auto& db = writer.database();
+        TagSavepoint transaction (*this, "restoreDeletedUserTags");
+
+        auto& query = writer.statement (StatementId::selectDeletedUserTags);
+
+        while (query.executeStep())
+            deleted.push_back ({ intOf (query.getColumn (0)), intOf (query.getColumn (2)), intOf (query.getColumn (3)),
+                                 textOf (query.getColumn (1)), tagTypeOf (query.getColumn (6)), query.getColumn (5).getInt64() });
+
+        // The names and excludes the tags had come back with them.
+        SQLite::Statement nameQuery (db, text ("SELECT tag_id, name FROM tag_names WHERE deleted = 1 AND " + userRange));
+
+        while (nameQuery.executeStep())
+            names.emplace_back (intOf (nameQuery.getColumn (0)), textOf (nameQuery.getColumn (1)));
+
+        SQLite::Statement excludeQuery (db, text ("SELECT tag_id, exclude FROM tag_excludes WHERE deleted = 1 AND " + userRange));
+
+        while (excludeQuery.executeStep())
+            excludes.emplace_back (intOf (excludeQuery.getColumn (0)), textOf (excludeQuery.getColumn (1)));
+
+        writer.statement (StatementId::restoreUserTags).exec();
+        db.exec (text ("UPDATE tag_names SET deleted = 0 WHERE " + userRange));
+        db.exec (text ("UPDATE tag_excludes SET deleted = 0 WHERE " + userRange));
+
+        // A tag whose parent is gone for good comes back under the root.
+        std::set<int> knownIds;
+
+        for (auto& tag : deleted)
+            knownIds.insert (tag.id);
+
+        for (auto& tag : deleted)
+        {
+            if (tag.parentId == TagNode::notStoredId || knownIds.count (tag.parentId) > 0 || tagsModel->getTagById (tag.parentId) != nullptr)
+                continue;
+
+            tag.parentId = TagNode::notStoredId;
+            auto& update = writer.statement (StatementId::updateTagParent);
+            update.bind (1, tag.parentId);
+            update.bind (2, tag.id);
+            update.exec();
+        }
+
+        transaction.commit();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Problem restoring user tags : " + juce::String (e.what()));
+        return;
+    }
+
+    std::set<int> restored;
+
+    for (auto& tag : deleted)
+        if (tagsModel->getTagById (tag.id) == nullptr
+            && tagsModel->createTag (tag.id, tag.name, tag.parentId, tag.count, tag.type, tag.hash) != nullptr)
+            restored.insert (tag.id);
+
+    for (auto& [id, name] : names)
+        if (restored.count (id) > 0)
+            tagsModel->addTagName (id, name);
+
+    for (auto& [id, exclude] : excludes)
+        if (restored.count (id) > 0)
+            tagsModel->addTagExclude (id, exclude);
+
+    tagsModel->sortTags();
+    tagsModel->registerKeywords();
+}
+
+void LocalDataService::resetFactoryTags()
+{
+    const auto tags = tagsModel->loadTagTree();
+
+    try
+    {
+        auto writer = getDatabase();
+        auto& db = writer.database();
+        TagSavepoint transaction (*this, "resetFactoryTags");
+
+        log ("LocalDataService:: Deleting factory tags from database");
+
+        for (auto id : { StatementId::deleteFactoryTags, StatementId::deleteFactoryTagNames, StatementId::deleteFactoryTagExcludes })
+            writer.statement (id).exec();
+
+        log ("LocalDataService:: Saving tags to database");
+
+        for (auto& tag : tags)
+            saveTag (*tag);
+
+        log ("LocalDataService:: Fixing file tags in database");
+        db.exec (text ("UPDATE file_tags SET tag_id = tag_id + " + juce::String (shiftedFileTagIdOffset)));
+        writer.statement (StatementId::relinkFileTagsByHash).exec();
+
+        // Rows whose tag left the dictionary point at no tag; a file left with
+        // nothing but such rows (or store rows) gets its Untagged row back.
+        SQLite::Statement orphans (db, text ("SELECT f.id FROM files AS f WHERE NOT EXISTS (SELECT 1 FROM file_tags AS ft JOIN tags AS t "
+                                             "ON t.id = ft.tag_id WHERE ft.file_id = f.id AND IFNULL(t.type, 0) <> "
+                                             + juce::String (storeTagType) + ")"));
+        std::vector<int> untagged;
+
+        while (orphans.executeStep())
+            untagged.push_back (intOf (orphans.getColumn (0)));
+
+        orphans.reset();
+
+        for (auto fileId : untagged)
+            addUntaggedRow (fileId);
+
+        transaction.commit();
+
+        log ("LocalDataService:: Updating tag counts in database");
+        writer.statement (StatementId::recountAllTagUse).exec();
+
+        // The rows now carry the ids of the rebuilt tree.
+        tagsModel->clearFileTagMap();
+        loadFileTagMap();
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Problem restoring factory tags : " + juce::String (e.what()));
+    }
+}
 
 //==============================================================================
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "controller/ThreadWithModal.h"
 #include "database/FolderRecord.h"
 #include "database/AnalysisResult.h"
 #include "database/SavedSearchEntry.h"
 #include "database/StatementId.h"
+#include "indexing/TagsModel.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
 #include "ui/shell/MainLog.h"
@@ -28,9 +30,19 @@
 namespace vexa
 {
 
+class AudioLibraryItem;
 class MigrationService;
 class SavedSearchModel;
 struct SearchQuery;
+
+// Used by the library items storage.
+class FavouritesModel;
+class FileSource;
+class LibraryState;
+class SampleFile;
+class TagNode;
+class TagsModel;
+struct PackContentsItem;
 
 // Process-wide writer of the sample database: the one read-write connection,
 // its prepared statements and the app meta. Hold it through
@@ -179,6 +191,80 @@ public:
     void clearFactoryTagResetPending() noexcept;
 
     //==============================================================================
+    // Library items: favourites, recent files, file properties, user products,
+    // per-sample settings, and the library files with their tag rows.
+    //
+    // Paths are matched exactly (case-sensitive, no patterns). The loop flag
+    // is kept equal in sample_meta, files and file_tags by every write here.
+
+    // Favourites. The writes leave FavouritesModel to the caller;
+    // loadFavourites refills it from the table.
+    void loadFavourites();
+    void setFavourite (bool add, int fileId);
+    void setFavourites (const std::set<int>& fileIds, bool add);
+    void clearFavourites();
+
+    // Recent files and the per-file properties of the sample view.
+    void setFileSelectedTime (int fileId);
+    void setFileInfo (int fileId, const juce::String& property, const juce::String& value);
+    std::map<juce::String, juce::String> getFileInfo (int fileId);
+
+    // Account user id to the store products recorded for it, in row order.
+    std::map<juce::String, std::vector<juce::int64>> getUserProductMap();
+
+    // Per-sample settings. Files without a sample_meta row are left alone;
+    // only writeSampleMeta makes one.
+    void setTempo (int fileId, double tempo);
+    void setKey (int fileId, int key);
+    void setGain (int fileId, double gain);
+    void setFades (int fileId, double fadeIn, double fadeOut);
+    void setFilters (int fileId, bool useFilters,
+                     double lowPassCutoff, double lowPassResonance, bool lowPassSlope,
+                     double highPassCutoff, double highPassResonance, bool highPassSlope);
+    void setLoop (int fileId, bool loop);
+    void writeSampleMeta (int fileId, double tempo, int key, double length, bool loop,
+                          double lowPassCutoff, double lowPassResonance,
+                          double highPassCutoff, double highPassResonance,
+                          double fadeIn, double fadeOut, double gain, double peakLevel);
+    // Errors reach the caller; returns the number of rows deleted.
+    int deleteSampleMeta (int fileId);
+
+    void setTempoForFiles (const std::set<int>& fileIds, double tempo);
+    void setKeyForFiles (const std::set<int>& fileIds, int key);
+    void setLoopForFiles (const std::set<int>& fileIds, bool loop);
+    void doubleTempoForFiles (const std::set<int>& fileIds);
+    void halveTempoForFiles (const std::set<int>& fileIds);
+
+    // Library files. addLocalFile is true only when the file and its tag rows
+    // were written (all or nothing); a file with no real tag (none, or store
+    // tags only) also gets the Untagged row.
+    bool addLocalFile (const juce::File& file, const FileSource& source, const std::vector<std::shared_ptr<TagNode>>& matchedTags);
+    // A store pack's sample, with the folder that will hold it once downloaded.
+    // Returns the new file id; throws std::runtime_error when nothing was added.
+    int addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
+
+    // The id of the source that holds a file with this absolute path, 0 when
+    // none does.
+    int findFileByAbsolutePath (const juce::String& path);
+    // Throws std::runtime_error when the file has no row; database errors reach the caller.
+    int getFileIdByPath (const juce::File& file);
+    // The item's folder relative to its source's root ("." for the root itself);
+    // empty, after a log line, when its source is not registered.
+    juce::String getItemRelativePath (const SampleFile& item);
+
+    int findSourceIdByHash (juce::uint64 hash);
+    int countUndownloadedFiles (int sourceId);
+    void setFileStatus (int fileId, int status);
+    void setSourceFilesDownloaded (int sourceId);
+    void setSourceFilesRemote (int sourceId);
+
+private:
+    juce::SharedResourcePointer<TagsModel> itemsTagsModel;
+    juce::SharedResourcePointer<FavouritesModel> itemsFavourites;
+    juce::SharedResourcePointer<LibraryState> itemsLibraryState;
+
+public:
+    //==============================================================================
     // Library sources and folders
 
     // Deletes a source with its files, tag rows, analysis rows and folders, then
@@ -289,6 +375,61 @@ public:
     bool hasFilesMissingMetadata();
 
     // End of analysis results storage
+
+    //==============================================================================
+    // Tags: the tag tables and the files' tag rows, kept in step with TagsModel.
+    // Each operation catches and logs its own database errors unless noted.
+
+    // Start-up: loads the tree from the tables, or on the first run fills the
+    // tables from the tag dictionary (errors of that first fill reach the caller).
+    void loadTags();
+    int getAndCreateTags();
+    void saveTag (const TagNode& tag);
+    void loadTagNames();
+    void loadTagExcludes();
+    void loadFileTagMap();   // errors reach the caller
+
+    void addTagCounts (const std::map<int, int>& countsByTagId);
+    void recountTagUsage();
+    void refreshTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn);
+
+    // One tag of one sample: its row and count, in one transaction. A tag the
+    // file has already is refused by the table and logged.
+    void addTagToFile (const AudioLibraryItem& item, const TagNode::Ptr& tag);
+    void insertFileTagRow (const AudioLibraryItem& item, const TagNode& tag);   // errors reach the caller
+    // Returns the tag's in-use flag after the change; false on failure.
+    bool removeTagFromFile (int fileId, int tagId);
+    // Writes newly matched tags of an existing file in one transaction; counts
+    // are left to the caller's recount. False when it failed.
+    bool retagFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& tags, int fileId);
+    // Bulk changes over a selection; both are atomic and their errors reach the caller.
+    int addTagToFiles (const std::set<int>& fileIds, int tagId);
+    void removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag);
+
+    // Creates a user tag and, when asked, applies it to the matching files of
+    // the library behind a cancellable job. Empty when cancelled or failed.
+    // Message thread when applying (the job keeps the message loop running).
+    TagNode::Ptr createUserTag (const juce::String& name, TagNode::TagType type, bool applyToExisting,
+                                ThreadWithModal::Overlay* modals);
+    void deleteTag (int tagId);
+    std::vector<int> getFilesOnlyTaggedWith (int tagId);
+    void addUntaggedRow (int fileId);
+    void deleteTagName (const juce::String& name);
+    void setTagParents (const std::vector<TagNode::Ptr>& tags, int parentId);
+    std::vector<int> getUserTagIds();
+    void eraseDeletedUserTags();
+    void restoreDeletedUserTags();
+    void resetFactoryTags();
+
+    static constexpr const char* untaggedTagName = "Untagged";
+    static constexpr int shiftedFileTagIdOffset = 1000000;
+
+private:
+    // Tags
+    void writeTag (const TagNode& tag);
+    void addToUseCount (int tagId, int delta);
+    void refreshUntaggedCount();
+    juce::SharedResourcePointer<TagsModel> tagsModel;
 
 private:
     //==============================================================================

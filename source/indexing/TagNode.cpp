@@ -1,6 +1,6 @@
 #include "indexing/TagNode.h"
 
-#include "indexing/tagNameHash.h"
+#include "database/StringHash.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ TagNode::TagNode (const juce::String& nameToUse, int idToUse, Ptr parentToUse)
 
 TagNode::TagNode (const juce::String& nameToUse, int idToUse, Ptr parentToUse, TagType typeToUse)
     : name (nameToUse), id (idToUse), parent (std::move (parentToUse)),
-      hash (tagNameHash (nameToUse)), type (typeToUse)
+      hash (stringHash (nameToUse)), type (typeToUse)
 {
 }
 

@@ -1,6 +1,6 @@
 #include "indexing/TagsModel.h"
 
-#include "indexing/tagNameHash.h"
+#include "database/StringHash.h"
 #include "state/DataFolder.h"
 
 #include "VexaBinaryData.h"
@@ -163,7 +163,7 @@ void TagsModel::readDictionary (const juce::var& object, juce::int64 parentHash)
             continue;
 
         const auto keyword = key.toLowerCase();
-        const auto hash = tagNameHash (key);
+        const auto hash = stringHash (key);
         matcher.addKeyword (keyword, hash);
 
         DictionaryEntry entry;
@@ -518,6 +518,12 @@ void TagsModel::clearFileTags (int fileId)
 {
     const juce::ScopedLock sl (lock);
     fileTags[fileId].clear();
+}
+
+void TagsModel::clearFileTagMap()
+{
+    const juce::ScopedLock sl (lock);
+    fileTags.clear();
 }
 
 void TagsModel::addFileTag (int fileId, int tagId)

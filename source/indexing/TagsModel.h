@@ -57,6 +57,7 @@ public:
     void appendFileTagIfMissing (int fileId, int tagId);
     void removeFileTag (int fileId, int tagId);
     void clearFileTags (int fileId);
+    void clearFileTagMap();
 
     void addFileTag (int fileId, int tagId);
     bool addTagCount (int tagId, int delta);

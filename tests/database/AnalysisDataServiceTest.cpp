@@ -243,4 +243,34 @@ TEST_F (AnalysisDataServiceTest, StoppingDropsTheUnwrittenBatchHereAndInTheWorke
     EXPECT_EQ (service.getUnanalysedFiles().size(), 1u) << "the dropped file comes back in a later batch";
 }
 
+TEST_F (AnalysisDataServiceTest, AnOversizedLogIsResetBeforeTheNextWriteAndThePendingResultsStay)
+{
+    addSource (1, SourceStatus::UpToDate, 2);
+    addFile (1, 1);
+    addFile (2, 1);
+    worker.deliver ({ resultFor (1, 1), resultFor (2, 1) });
+    service.changeListenerCallback (&worker);
+    service.stopTimer();
+    ASSERT_EQ (service.getNumPendingResults(), 1u);
+
+    dataService->withWriter ([] (LocalDataService::WriterAccess& writer)
+    {
+        writer.database().exec ("CREATE TABLE bulk (b BLOB)");
+        writer.database().exec ("INSERT INTO bulk VALUES (zeroblob(40000000))");
+    });
+    const juce::File wal (databaseFile.getFullPathName() + "-wal");
+    ASSERT_GT (wal.getSize(), LocalDataService::walSizeLimitBytes);
+    const test::LogCapture log (mainLog->getLogFile());
+
+    service.timerCallback();
+
+    EXPECT_LT (wal.getSize(), 1024 * 1024) << "truncated, then only the written result";
+    EXPECT_TRUE (log.contains ("AnalysisDataService:: resetting WAL...")) << log.text();
+    EXPECT_TRUE (log.contains ("AnalysisDataService:: WAL was reset"));
+    EXPECT_TRUE (service.isOpen());
+    EXPECT_EQ (service.getNumPendingResults(), 0u);
+    EXPECT_EQ (analysedFiles (*this), "1,2");
+    EXPECT_EQ (service.getAnalysisRow (1).fileId, 1);
+}
+
 } // namespace vexa

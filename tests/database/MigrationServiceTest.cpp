@@ -159,7 +159,9 @@ TEST_F (MigrationServiceTest, EveryEarlierVersionReachesTheCurrentSchemaWithItsL
         EXPECT_EQ (service.getDbVersion(), 26);
         EXPECT_EQ (service.getAppMeta ("dbversion"), "26");
         EXPECT_EQ (test::queryText (databaseFile, "SELECT value FROM appmeta WHERE name='dbversion'"), "26");
-        EXPECT_EQ (service.isFactoryTagResetPending(), v < 25);
+        // Versions before 25 ask for a factory-tag reset, which the open runs.
+        const bool factoryTagsReset = v < 25;
+        EXPECT_FALSE (service.isFactoryTagResetPending());
         EXPECT_EQ (service.getAppMeta ("ask_key_scan"), v < 14 ? "1" : "");
 
         // Same tables, columns and indices as a file made new.
@@ -175,19 +177,41 @@ TEST_F (MigrationServiceTest, EveryEarlierVersionReachesTheCurrentSchemaWithItsL
                    (Rows { "1|pad.wav|.|1|" + length + "|" + hash,
                            "2|kick.wav|" + kicks.toStdString() + "|1|" + length + "|" + hash,
                            "3|snare.wav|" + drums.toStdString() + "|1|" + length + "|" + hash }));
-        EXPECT_EQ (test::queryRows (databaseFile, "SELECT file_id, tag_id, file_path FROM file_tags ORDER BY file_id, tag_id"),
-                   (Rows { "1|0|.", "2|5|" + kicks.toStdString(), "2|10001|" + kicks.toStdString(), "3|6|" + drums.toStdString() }));
-        EXPECT_EQ (test::queryRows (databaseFile, "SELECT id, name, use_count FROM tags ORDER BY id"),
-                   (Rows { "0|Untagged|1", "5|Kick|1", "6|Machine|1", "10001|My Tag|1" }));
+        if (! factoryTagsReset)
+        {
+            EXPECT_EQ (test::queryRows (databaseFile, "SELECT file_id, tag_id, file_path FROM file_tags ORDER BY file_id, tag_id"),
+                       (Rows { "1|0|.", "2|5|" + kicks.toStdString(), "2|10001|" + kicks.toStdString(), "3|6|" + drums.toStdString() }));
+            EXPECT_EQ (test::queryRows (databaseFile, "SELECT id, name, use_count FROM tags ORDER BY id"),
+                       (Rows { "0|Untagged|1", "5|Kick|1", "6|Machine|1", "10001|My Tag|1" }));
+        }
+        else
+        {
+            // Rows follow their tags to the dictionary's ids by name hash; "Machine" is
+            // no dictionary tag once its rename was not carried over, so that file
+            // is untagged again and its old row points at no tag.
+            const auto kick = test::queryText (databaseFile, "SELECT id FROM tags WHERE name = 'Kick'");
+            const auto drumMachine = test::queryText (databaseFile, "SELECT id FROM tags WHERE name = 'Drum Machine'");
+            const Rows expected = v < 12 ? Rows { "1|0|.", "2|" + kick + "|" + kicks.toStdString(), "2|10001|" + kicks.toStdString(),
+                                                  "3|" + drumMachine + "|" + drums.toStdString() }
+                                         : Rows { "1|0|.", "2|" + kick + "|" + kicks.toStdString(), "2|10001|" + kicks.toStdString(),
+                                                  "3|0|" + drums.toStdString(), "3|1000006|" + drums.toStdString() };
+            EXPECT_EQ (test::queryRows (databaseFile, "SELECT file_id, tag_id, file_path FROM file_tags ORDER BY file_id, tag_id"), expected);
+            EXPECT_EQ (test::queryRows (databaseFile, "SELECT name, use_count FROM tags WHERE id = 0 OR id >= 10000 OR name = 'Kick' ORDER BY id"),
+                       (Rows { "Untagged|" + std::string (v < 12 ? "1" : "2"), "Kick|1", "My Tag|1" }));
+        }
         EXPECT_EQ (service.withWriter ([] (LocalDataService::WriterAccess& writer)
                    {
                        return test::queryText (writer.database(), "SELECT count(*) FROM tags WHERE tag_hash IS NOT STRINGHASH(name)");
                    }), "0");
-        EXPECT_EQ (test::queryText (databaseFile, "SELECT tag_hash FROM file_tags WHERE tag_id = 6"),
+        EXPECT_EQ (test::queryText (databaseFile, "SELECT tag_hash FROM file_tags WHERE file_id = 3 AND tag_id > 0"),
                    LegacyDatabaseBuilder::hashOf (v < 12 ? "Drum Machine" : "Machine"));
         EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM file_tags ft JOIN tags t ON t.id = ft.tag_id WHERE ft.tag_hash = t.tag_hash"),
-                   v < 12 ? "3" : "4");
-        EXPECT_EQ (test::queryRows (databaseFile, "SELECT tag_id, name FROM tag_names ORDER BY tag_id"), (Rows { "5|bd", "6|drum machine" }));
+                   "4");
+
+        if (! factoryTagsReset)
+            EXPECT_EQ (test::queryRows (databaseFile, "SELECT tag_id, name FROM tag_names ORDER BY tag_id"), (Rows { "5|bd", "6|drum machine" }));
+        else
+            EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM tag_names WHERE name = 'bd'"), "0");
         EXPECT_EQ (test::queryRows (databaseFile, "SELECT file_id FROM favourites"), (Rows { "2" }));
         EXPECT_EQ (test::queryRows (databaseFile, "SELECT id, property, value FROM file_info"), (Rows { "2|startPoint|0.25" }));
 
@@ -207,7 +231,8 @@ TEST_F (MigrationServiceTest, EveryEarlierVersionReachesTheCurrentSchemaWithItsL
                                     "SELECT count(*) FROM files f JOIN filesources s ON s.id = f.source_id JOIN folders d ON d.id = f.folder_id "
                                     "WHERE d.path = CASE f.path WHEN '.' THEN s.path ELSE s.path || '" + sep.toStdString() + "' || f.path END"),
                    "3");
-        EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM file_tags ft JOIN files f ON f.id = ft.file_id WHERE ft.folder_id = f.folder_id"), "4");
+        EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM file_tags ft JOIN files f ON f.id = ft.file_id WHERE ft.folder_id = f.folder_id"),
+                   factoryTagsReset && v >= 12 ? "5" : "4");   // with the Untagged row the reset gave back
         EXPECT_EQ (test::queryRows (databaseFile, "SELECT f.path, p.path, f.child_count FROM folders f LEFT JOIN folders p ON p.id = f.parent_id ORDER BY f.path"),
                    (Rows { root.toStdString() + "|NULL|1",
                            (root + sep + drums).toStdString() + "|" + root.toStdString() + "|1",
@@ -246,7 +271,9 @@ TEST_F (MigrationServiceTest, NestedLibrariesAreMergedIntoTheOneThatHoldsThem)
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM file_tags WHERE file_id = 4"), "0");
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT file_id FROM favourites"), (Rows { "2" }));
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT id FROM sample_meta"), (Rows { "2" }));
-    EXPECT_EQ (test::queryRows (databaseFile, "SELECT id, use_count FROM tags WHERE id IN (0, 5) ORDER BY id"), (Rows { "0|2", "5|1" }));
+    // The factory-tag reset this old version asks for gives Kick its dictionary id.
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT name, use_count FROM tags WHERE name IN ('Untagged', 'Kick') ORDER BY name"),
+               (Rows { "Kick|1", "Untagged|2" }));
 
     // The kept neighbour got its root folder and its file points at it.
     EXPECT_EQ (test::queryText (databaseFile, "SELECT d.path FROM files f JOIN folders d ON d.id = f.folder_id WHERE f.id = 5"),

@@ -1,3 +1,4 @@
+#include "indexing/Tagger.h"
 #include "indexing/TagsModel.h"
 #include "support/TagTestHelpers.h"
 
@@ -148,6 +149,24 @@ TEST (TagMatcher, UserTagNamesWithSymbolsAndEmojiMatchExactly)
     EXPECT_FALSE (has (tagsOf ("loop 50%-kick \"" + emoji + "\".wav"), symbols));
     EXPECT_TRUE (has (tagsOf (juce::String::repeatedString ("Z", 500) + ".wav"), longName));
     EXPECT_FALSE (has (tagsOf (juce::String::repeatedString ("z", 499) + ".wav"), longName));
+}
+
+} // namespace vexa
+
+namespace vexa
+{
+
+TEST (Tagger, WordMatchingFollowsTheMarkerFileWhenATaggerIsMade)
+{
+    const auto marker = getDataFolder().getChildFile (Tagger::useRegexMarker);
+    marker.deleteFile();
+    EXPECT_FALSE (Tagger().isUsingRegex());
+
+    marker.create();
+    Tagger withMarker;
+    marker.deleteFile();
+    EXPECT_TRUE (withMarker.isUsingRegex());
+    EXPECT_FALSE (Tagger().isUsingRegex());
 }
 
 } // namespace vexa

@@ -1,5 +1,5 @@
 #include "indexing/TagsModel.h"
-#include "indexing/tagNameHash.h"
+#include "database/StringHash.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 
@@ -51,7 +51,7 @@ TEST (TagsModel, BuiltInDictionaryHoldsTheTellingRows)
     TagsModel model;
     model.loadTagTree();
 
-    auto byName = [&] (const juce::String& name) { return model.getTagByHash (tagNameHash (name)); };
+    auto byName = [&] (const juce::String& name) { return model.getTagByHash (stringHash (name)); };
 
     const auto kick = byName ("Kick");
     ASSERT_NE (kick, nullptr);
@@ -150,7 +150,7 @@ TEST (TagsModel, UserTagsTakeTheNextIdAboveTheFactoryRange)
     model.removeTag (second);
     EXPECT_EQ (model.createUserTag ("Again", TagNode::standardTag)->getId(), 10002);
 
-    EXPECT_EQ (model.createTag (10005, "Stored", -1, 3, TagNode::standardTag, tagNameHash ("Stored"))->getCount(), 3);
+    EXPECT_EQ (model.createTag (10005, "Stored", -1, 3, TagNode::standardTag, stringHash ("Stored"))->getCount(), 3);
     EXPECT_EQ (model.createUserTag ("Next", TagNode::standardTag)->getId(), 10006);
 }
 
@@ -161,7 +161,7 @@ TEST (TagsModel, RemovingATagMovesItsChildrenUpAndKeepsOtherTagsKeywords)
 
     const auto kick = model.getTagForKeyword ("kick");
     const auto parent = model.createUserTag ("Kik", TagNode::standardTag);   // "kik" already leads to Kick
-    const auto child = model.createTag (10002, "Child", parent->getId(), 0, TagNode::standardTag, tagNameHash ("Child"));
+    const auto child = model.createTag (10002, "Child", parent->getId(), 0, TagNode::standardTag, stringHash ("Child"));
     model.appendFileTag (7, parent->getId());
     model.appendFileTag (7, 2);
 

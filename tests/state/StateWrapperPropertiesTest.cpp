@@ -9,12 +9,14 @@
 #include "state/LayoutState.h"
 #include "state/MidiState.h"
 #include "state/SearchFilterState.h"
+#include "state/SelectedSampleState.h"
 #include "support/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace vexa
 {
@@ -25,6 +27,7 @@ namespace
     void resetWrapper (HostState& s) { s.reset(); }
     void resetWrapper (MidiState& s) { s.reset(); }
     void resetWrapper (SearchFilterState& s) { s.reset(); }
+    void resetWrapper (SelectedSampleState& s) { s.reset(); }
     void resetWrapper (DragOptionState& s) { s.reset(); }
     void resetWrapper (AudioFiltersState& s) { s.reset(); }
     void resetWrapper (SamplerState& s) { s.refresh(); }
@@ -42,6 +45,11 @@ namespace
         juce::var otherValue;
         bool keptByReset;
     };
+
+    void PrintTo (const PropertyCase& c, std::ostream* os)
+    {
+        *os << c.wrapper << "::" << c.property.toString();
+    }
 
     enum ResetRule
     {
@@ -124,6 +132,28 @@ namespace
             VEXA_PROPERTY (SearchFilterState, showRecentFiles, false, true, cleared),
             VEXA_PROPERTY (SearchFilterState, hideDuplicates, false, true, cleared),
             VEXA_PROPERTY (SearchFilterState, onlyShowNotDownloaded, false, true, cleared),
+
+            VEXA_PROPERTY (SelectedSampleState, tagList, "", "12", cleared),
+            VEXA_PROPERTY (SelectedSampleState, samplePath, "", "/srv/samples/kick.wav", cleared),
+            VEXA_PROPERTY (SelectedSampleState, sampleId, -1, 7, cleared),
+            VEXA_PROPERTY (SelectedSampleState, sampleSource, -1, 3, cleared),
+            VEXA_PROPERTY (SelectedSampleState, favourite, false, true, cleared),
+            VEXA_PROPERTY (SelectedSampleState, loop, false, true, cleared),
+            VEXA_PROPERTY (SelectedSampleState, sampleLength, 0, 1500, cleared),
+            VEXA_PROPERTY (SelectedSampleState, startPoint, 0.0, 0.25, cleared),
+            VEXA_PROPERTY (SelectedSampleState, endPoint, 1.0, 0.75, cleared),
+            VEXA_PROPERTY (SelectedSampleState, endMarkerEnabled, true, false, cleared),
+            VEXA_PROPERTY (SelectedSampleState, loopStart, 0.0, 0.125, cleared),
+            VEXA_PROPERTY (SelectedSampleState, loopEnd, 1.0, 0.5, cleared),
+            VEXA_PROPERTY (SelectedSampleState, isStateOnly, true, false, kept),
+            VEXA_PROPERTY (SelectedSampleState, playbackMode, 0, 3, cleared),
+            VEXA_PROPERTY (SelectedSampleState, sampleBPM, 0.0, 124.0, cleared),
+            VEXA_PROPERTY (SelectedSampleState, sampleKey, 0, 36, cleared),
+            VEXA_PROPERTY (SelectedSampleState, sampleFileSize, (juce::int64) 0, (juce::int64) 5000000000, cleared),
+            VEXA_PROPERTY (SelectedSampleState, samplePeakLevel, 1.0, 0.5, cleared),
+            VEXA_PROPERTY (SelectedSampleState, snapSetting, 0, 16, cleared),
+            VEXA_PROPERTY (SelectedSampleState, sampleStatus, 0, 5, cleared),
+            VEXA_PROPERTY (SelectedSampleState, previewPath, "", "/srv/previews/a.ogg", cleared),
 
             VEXA_PROPERTY (HostState, tempo, 120.0, 98.5, cleared),
             VEXA_PROPERTY (HostState, useLink, false, true, cleared),

@@ -12,10 +12,17 @@ namespace vexa::test
 class FakeOverlay : public ThreadWithModal::Overlay
 {
 public:
-    void show (const juce::String& titleToShow, const juce::String&, int flagsToShow, bool, const juce::String&,
-               const juce::String&, int widthToUse, int minHeightToUse) override
+    void show (const juce::String& titleToShow, const juce::String& bodyToShow, int flagsToShow, bool bodyIsText,
+               const juce::String&, const juce::String&, int widthToUse, int minHeightToUse) override
     {
-        title = titleToShow;
+        {
+            const juce::ScopedLock sl (titleLock);
+            title = titleToShow;
+        }
+
+        if (bodyIsText)
+            body = bodyToShow;
+
         flags = flagsToShow;
         width = widthToUse;
         minHeight = minHeightToUse;

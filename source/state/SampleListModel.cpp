@@ -1,0 +1,317 @@
+#include "state/SampleListModel.h"
+
+#include <algorithm>
+
+namespace vexa
+{
+
+SampleListModel::SampleListModel()
+    : loadingItem (std::make_shared<AudioLibraryItem> (placeholderListId, loadingName))
+{
+}
+
+SampleListModel::~SampleListModel()
+{
+    rowCallback = nullptr;
+    randomHistory.clear();
+    placeholders.clear();
+    window.clear();
+
+    const juce::ScopedLock sl (cacheLock);
+    cache.clear();
+}
+
+juce::File SampleListModel::fileFor (int sourceId, const juce::String& folder, const juce::String& fileName) const
+{
+    // getSourceRoot reports an unknown source to the caller.
+    libraryState->getSourceRoot (sourceId);
+    return libraryState->getSourceFile (sourceId, folder, fileName);
+}
+
+//==============================================================================
+SampleListModel::ItemPtr SampleListModel::getItem (int row)
+{
+    if (isRowLoaded (row))
+        return window[(size_t) (row - windowStart)];
+
+    auto& placeholder = placeholders[row];
+
+    if (placeholder == nullptr)
+        placeholder = std::make_shared<AudioLibraryItem> (placeholderListId, pendingName);
+
+    return placeholder;
+}
+
+bool SampleListModel::isRowLoaded (int row) const
+{
+    const auto index = row - windowStart;
+    return index >= 0 && index < (int) window.size();
+}
+
+SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int fileId, const juce::String& folder,
+                                                          const juce::String& fileName, int sourceId,
+                                                          juce::int64 fileSize, juce::int64 dateAdded,
+                                                          const juce::String& downloadLink,
+                                                          const juce::String& previewLink)
+{
+    jassert (indexInPage >= 0);
+    const auto row = windowStart + indexInPage;
+
+    if (fileId == selectedId)
+        currentRow = row;
+
+    const auto file = fileFor (sourceId, folder, fileName);
+    ItemPtr item;
+
+    if (const auto placeholder = placeholders.find (row); placeholder != placeholders.end())
+    {
+        // The table already holds this object for the row: fill it in place.
+        item = placeholder->second;
+        refillCachedItem (item, fileId, fileName, file, sourceId, fileSize, dateAdded, downloadLink, previewLink);
+        placeholders.erase (placeholder);
+    }
+    else
+    {
+        item = getOrCreateCachedItem (fileId, fileName, file, sourceId, fileSize, dateAdded, downloadLink,
+                                      previewLink);
+    }
+
+    if ((int) window.size() < indexInPage + 1)
+        window.resize ((size_t) indexInPage + 1);
+
+    window[(size_t) indexInPage] = item;
+    return item;
+}
+
+SampleListModel::ItemPtr SampleListModel::makeItem (int fileId, const juce::String& folder,
+                                                    const juce::String& fileName, int sourceId,
+                                                    juce::int64 fileSize, juce::int64 dateAdded,
+                                                    const juce::String& downloadLink, const juce::String& previewLink)
+{
+    return getOrCreateCachedItem (fileId, fileName, fileFor (sourceId, folder, fileName), sourceId, fileSize,
+                                  dateAdded, downloadLink, previewLink);
+}
+
+bool SampleListModel::setWindow (int start, int size)
+{
+    if (start >= windowStart && start + size <= windowStart + windowSize)
+        return false;
+
+    windowStart = start;
+    windowSize = size;
+    return true;
+}
+
+void SampleListModel::centreWindowOn (int row, bool clearHistory)
+{
+    if (clearHistory)
+        randomHistory.clear();
+
+    pruneCache();
+    currentRow = -1;
+    windowStart = row < windowCentreOffset ? 0 : row - windowCentreOffset;
+}
+
+void SampleListModel::resizeWindow (int numRows)
+{
+    window.resize ((size_t) std::max (0, numRows));
+}
+
+void SampleListModel::clearWindow()
+{
+    log->log ("SampleListModel:: Clear sample list");
+    window.clear();
+    window.shrink_to_fit();
+}
+
+void SampleListModel::reverseWindow()
+{
+    std::reverse (window.begin(), window.end());
+}
+
+void SampleListModel::clearPlaceholders()
+{
+    placeholders.clear();
+}
+
+std::set<int> SampleListModel::getLoadedIds() const
+{
+    std::set<int> ids;
+
+    for (const auto& item : window)
+        if (item != nullptr)
+            ids.insert (item->getListId());
+
+    return ids;
+}
+
+void SampleListModel::setTotalSize (int numRows)
+{
+    log->log ("SampleListModel:: Set sample list size " + juce::String (numRows));
+    totalSize = numRows;
+}
+
+void SampleListModel::setTotalSizeToLibrarySize()
+{
+    log->log ("SampleListModel:: Set sampleList size to library size");
+    totalSize = libraryState->getTotalFileCount();
+}
+
+void SampleListModel::reset()
+{
+    window.clear();
+
+    {
+        const juce::ScopedLock sl (cacheLock);
+        cache.clear();
+    }
+
+    totalSize = 0;
+    currentRow = -1;
+    selectedId = -1;
+}
+
+//==============================================================================
+void SampleListModel::setVisibleRange (int first, int last) noexcept
+{
+    visibleFirst = first;
+    visibleLast = last;
+}
+
+void SampleListModel::notifyCurrentRow (bool select)
+{
+    if (rowCallback)
+        rowCallback (currentRow, select);
+}
+
+//==============================================================================
+int SampleListModel::pickRandomRow()
+{
+    if (totalSize <= 1)
+        return -1;
+
+    // Rows of the history are not picked again while any other row is left;
+    // with fewer rows than that, only the last pick is avoided.
+    std::set<int> avoid (randomHistory.begin(), randomHistory.end());
+
+    if ((int) avoid.size() >= totalSize)
+        avoid = { lastRandomRow };
+
+    juce::Random random;
+    random.setSeedRandomly();
+
+    int row = 0;
+
+    do
+        row = random.nextInt (totalSize);
+    while (avoid.count (row) > 0);
+
+    lastRandomRow = row;
+    randomHistory.push_back (row);
+
+    if ((int) randomHistory.size() > randomHistoryLimit)
+        randomHistory.erase (randomHistory.begin());
+
+    return row;
+}
+
+int SampleListModel::previousRandomRow()
+{
+    if (randomHistory.size() < 2)
+        return -1;
+
+    randomHistory.pop_back();
+    return randomHistory.back();
+}
+
+//==============================================================================
+SampleListModel::ItemPtr SampleListModel::getCachedItem (int fileId) const
+{
+    const juce::ScopedLock sl (cacheLock);
+    const auto found = cache.find (fileId);
+    return found != cache.end() ? found->second : nullptr;
+}
+
+SampleListModel::ItemPtr SampleListModel::getOrCreateCachedItem (int fileId, const juce::String& name,
+                                                                 const juce::File& file, int sourceId,
+                                                                 juce::int64 fileSize, juce::int64 dateAdded,
+                                                                 const juce::String& downloadLink,
+                                                                 const juce::String& previewLink)
+{
+    const juce::ScopedLock sl (cacheLock);
+
+    auto& entry = cache[fileId];
+
+    if (entry == nullptr)
+        entry = std::make_shared<AudioLibraryItem> (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink,
+                                                    previewLink);
+
+    return entry;
+}
+
+void SampleListModel::refillCachedItem (const ItemPtr& item, int fileId, const juce::String& name,
+                                        const juce::File& file, int sourceId, juce::int64 fileSize,
+                                        juce::int64 dateAdded, const juce::String& downloadLink,
+                                        const juce::String& previewLink)
+{
+    const juce::ScopedLock sl (cacheLock);
+    item->setRowData (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink);
+    cache.emplace (fileId, item);
+}
+
+void SampleListModel::removeFromCache (const std::set<int>& fileIds)
+{
+    const juce::ScopedLock sl (cacheLock);
+
+    for (const auto id : fileIds)
+        cache.erase (id);
+}
+
+void SampleListModel::clearCache()
+{
+    log->log ("SampleListModel:: clearing cache");
+
+    const juce::ScopedLock sl (cacheLock);
+    cache.clear();
+}
+
+void SampleListModel::pruneCache()
+{
+    const juce::ScopedLock sl (cacheLock);
+
+    std::vector<ItemPtr> kept;
+
+    if (selectedId != -1 && ! cache.empty())
+        if (const auto selected = cache.find (selectedId); selected != cache.end())
+            kept.push_back (selected->second);
+
+    for (const auto row : randomHistory)
+        if (isRowLoaded (row))
+            if (const auto& item = window[(size_t) (row - windowStart)])
+                kept.push_back (item);
+
+    cache.clear();
+
+    for (const auto& item : kept)
+        cache.emplace (item->getListId(), item);
+}
+
+size_t SampleListModel::getCacheSize() const
+{
+    const juce::ScopedLock sl (cacheLock);
+    return cache.size();
+}
+
+//==============================================================================
+void SampleListModel::analysisResultReceived (const AnalysisResult& result)
+{
+    const auto item = getCachedItem (result.fileId);
+
+    if (item == nullptr)
+        return;
+
+    item->setAnalysis ((int) result.length, result.loop, result.tempo, result.key, result.hash);
+    item->setPeakLevel (result.peakLevel);
+}
+
+} // namespace vexa

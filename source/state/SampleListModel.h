@@ -1,0 +1,132 @@
+#pragma once
+
+#include "indexing/AnalysisResultListener.h"
+#include "state/AudioLibraryItem.h"
+#include "state/LibraryState.h"
+#include "ui/shell/MainLog.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace vexa
+{
+
+// The current search result as the sample table sees it: the total size, one
+// loaded window of rows, "Pending" placeholders for rows outside it, a cache
+// of items by file id, the selected row, a cursor and the random-pick history.
+// One per plug-in instance. Message thread, except the item cache, whose
+// operations may be called from any thread.
+class SampleListModel : public juce::ChangeBroadcaster,
+                        public AnalysisResultListener
+{
+public:
+    using ItemPtr = std::shared_ptr<AudioLibraryItem>;
+    using RowCallback = std::function<void (int row, bool select)>;
+
+    static constexpr int defaultWindowSize = 1000;
+    static constexpr int windowCentreOffset = 500;
+    static constexpr int defaultRandomHistoryLimit = 20;
+    static constexpr int placeholderListId = -1;
+    static constexpr const char* loadingName = "Loading...";
+    static constexpr const char* pendingName = "Pending";
+
+    SampleListModel();
+    ~SampleListModel() override;
+
+    // Rows and window
+    ItemPtr getItem (int row);
+    bool isRowLoaded (int row) const;
+    // Throws std::out_of_range for an unregistered source.
+    ItemPtr makeItemForRow (int indexInPage, int fileId, const juce::String& folder, const juce::String& fileName,
+                            int sourceId, juce::int64 fileSize, juce::int64 dateAdded,
+                            const juce::String& downloadLink, const juce::String& previewLink);
+    ItemPtr makeItem (int fileId, const juce::String& folder, const juce::String& fileName, int sourceId,
+                      juce::int64 fileSize, juce::int64 dateAdded, const juce::String& downloadLink,
+                      const juce::String& previewLink);
+    // False when the range is already covered by the window.
+    bool setWindow (int start, int size);
+    void centreWindowOn (int row, bool clearHistory);
+    std::pair<int, int> getWindowRange() const { return { windowStart, windowSize }; }
+    void resizeWindow (int numRows);
+    void clearWindow();
+    void reverseWindow();
+    void clearPlaceholders();
+    std::set<int> getLoadedIds() const;
+    void setTotalSize (int numRows);
+    void setTotalSizeToLibrarySize();
+    int getTotalSize() const noexcept { return totalSize; }
+    bool fitsOnePage() const noexcept { return totalSize <= defaultWindowSize; }
+    void reset();
+
+    const ItemPtr& getLoadingItem() const noexcept { return loadingItem; }
+
+    // Selection, cursor and visible rows
+    void setSelectedId (int fileId) noexcept { selectedId = fileId; }
+    int getSelectedId() const noexcept { return selectedId; }
+    void setCurrentRow (int row) noexcept { currentRow = row; }
+    int getCurrentRow() const noexcept { return currentRow; }
+    void setCursorToCurrentRow() noexcept { cursor = currentRow; }
+    void resetCursor() noexcept { cursor = -1; }
+    int getCursor() const noexcept { return cursor; }
+    void setVisibleRange (int first, int last) noexcept;
+    int getVisibleFirst() const noexcept { return visibleFirst; }
+    int getVisibleLast() const noexcept { return visibleLast; }
+    void setRowCallback (RowCallback callback) { rowCallback = std::move (callback); }
+    void notifyCurrentRow (bool select);
+
+    // Random rows: -1 when there is nothing to pick or go back to.
+    int pickRandomRow();
+    int previousRandomRow();
+    bool hasRandomHistory() const noexcept { return randomHistory.size() >= 2; }
+    const std::vector<int>& getRandomHistory() const noexcept { return randomHistory; }
+
+    // Item cache; every operation holds the cache lock.
+    ItemPtr getCachedItem (int fileId) const;
+    ItemPtr getOrCreateCachedItem (int fileId, const juce::String& name, const juce::File& file, int sourceId,
+                                   juce::int64 fileSize, juce::int64 dateAdded, const juce::String& downloadLink,
+                                   const juce::String& previewLink);
+    void refillCachedItem (const ItemPtr& item, int fileId, const juce::String& name, const juce::File& file,
+                           int sourceId, juce::int64 fileSize, juce::int64 dateAdded,
+                           const juce::String& downloadLink, const juce::String& previewLink);
+    void removeFromCache (const std::set<int>& fileIds);
+    void clearCache();
+    // Keeps only the selected item and the loaded items of the random history.
+    void pruneCache();
+    size_t getCacheSize() const;
+
+    // Writes a stored analysis into the cached item of its file, if any.
+    void analysisResultReceived (const AnalysisResult& result) override;
+
+private:
+    juce::File fileFor (int sourceId, const juce::String& folder, const juce::String& fileName) const;
+
+    ItemPtr loadingItem;
+    RowCallback rowCallback;
+    mutable juce::CriticalSection cacheLock;
+    std::map<int, ItemPtr> cache;
+    std::vector<ItemPtr> window;
+    int totalSize = 0;
+    std::map<int, ItemPtr> placeholders;
+    juce::SharedResourcePointer<MainLog> log;
+    juce::SharedResourcePointer<LibraryState> libraryState;
+    int windowStart = 0;
+    int windowSize = defaultWindowSize;
+    int currentRow = -1;
+    int selectedId = -1;
+    int randomHistoryLimit = defaultRandomHistoryLimit;
+    int cursor = -1;
+    int lastRandomRow = -1;
+    int visibleFirst = 0;
+    int visibleLast = 0;
+    std::vector<int> randomHistory;
+
+    JUCE_DECLARE_NON_COPYABLE (SampleListModel)
+};
+
+} // namespace vexa

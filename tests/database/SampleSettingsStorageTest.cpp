@@ -1,0 +1,190 @@
+#include "database/LocalDataService.h"
+
+#include "support/DatabaseTestHelpers.h"
+#include "support/TagTestHelpers.h"
+#include "support/TestHelpers.h"
+
+#include <SQLiteCpp/Transaction.h>
+#include <gtest/gtest.h>
+
+namespace vexa
+{
+
+namespace
+{
+    using Rows = std::vector<std::string>;
+
+    struct SampleSettingsStorage : ::testing::Test
+    {
+        void SetUp() override { ASSERT_TRUE (service.open (databaseFile, true)); }
+
+        void exec (const std::string& sql) { service.getDatabase().database().exec (sql); }
+
+        // A file with the given number of tag rows and, optionally, a sample_meta row.
+        void addFile (int id, int numTags, bool withMeta, int loop = 0)
+        {
+            const auto l = std::to_string (loop);
+            exec ("INSERT INTO files (id, hash, path, status, name, loop) VALUES (" + std::to_string (id) + ", '', '.', 1, 'f.wav', " + l + ")");
+
+            for (int t = 0; t < numTags; ++t)
+                exec ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, loop, tag_hash) VALUES ("
+                      + std::to_string (id) + ", " + std::to_string (t + 1) + ", '.', 'f.wav', " + l + ", 0)");
+
+            if (withMeta)
+                exec ("INSERT INTO sample_meta (id, tempo, key, length, loop) VALUES (" + std::to_string (id) + ", 100.0, 3, 500, " + l + ")");
+        }
+
+        // The distinct loop values the file has across the three tables.
+        Rows loopCopies (int id)
+        {
+            const auto i = std::to_string (id);
+            return test::queryRows (databaseFile,
+                                    "SELECT DISTINCT loop FROM (SELECT loop FROM sample_meta WHERE id = " + i
+                                    + " UNION ALL SELECT loop FROM files WHERE id = " + i
+                                    + " UNION ALL SELECT loop FROM file_tags WHERE file_id = " + i + ")");
+        }
+
+        std::string meta (const std::string& columns, int id)
+        {
+            return test::queryText (databaseFile, "SELECT " + columns + " FROM sample_meta WHERE id = " + std::to_string (id));
+        }
+
+        test::TempFolder folder;
+        juce::File databaseFile = folder / "vexa.db3";
+        LocalDataService service;
+    };
+}
+
+TEST_F (SampleSettingsStorage, TheLoopFlagAgreesInAllThreeTablesAfterEveryWrite)
+{
+    addFile (1, 3, true);
+    addFile (2, 1, false);
+
+    service.setLoop (1, true);
+    EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
+
+    service.writeSampleMeta (1, 120.0, 4, 800.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.9);
+    EXPECT_EQ (loopCopies (1), Rows ({ "0" }));
+
+    service.writeSampleMeta (2, 90.0, 0, 300.0, true, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
+
+    service.setLoopForFiles ({ 1, 2 }, true);
+    EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
+    EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
+
+    // A write that fails half-way leaves all three copies as they were.
+    exec ("CREATE TRIGGER refuse_files_loop BEFORE UPDATE OF loop ON files BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const test::LogWatcher log;
+    service.setLoop (1, false);
+    service.setLoopForFiles ({ 1, 2 }, false);
+    service.writeSampleMeta (2, 90.0, 0, 300.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+
+    EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
+    EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
+    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception updating file loop refused"));
+    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception setting loop state refused"));
+    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception inserting sample_meta refused"));
+}
+
+TEST_F (SampleSettingsStorage, SingleSettingsChangeOnlyExistingRows)
+{
+    addFile (1, 1, true);
+    addFile (2, 1, false);
+
+    for (auto id : { 1, 2 })
+    {
+        service.setTempo (id, 128.5);
+        service.setKey (id, 36);
+        service.setGain (id, 0.5);
+        service.setFades (id, 0.125, 0.25);
+        service.setFilters (id, true, 900.0, 2.5, true, 40.0, 0.75, false);
+    }
+
+    EXPECT_EQ (meta ("tempo, key, gain, fade_in, fade_out", 1), "128.5|36|0.5|0.125|0.25");
+    EXPECT_EQ (meta ("use_filters, lowpass_cutoff, lowpass_resonance, lowpass_slope, highpass_cutoff, highpass_resonance, highpass_slope", 1),
+               "1|900|2.5|1|40|0.75|0");
+    EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM sample_meta WHERE id = 2").empty());
+
+    // An analysis result replaces the user's settings with the defaults.
+    service.writeSampleMeta (1, 120.0, 4, 812.5, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.75);
+    EXPECT_EQ (meta ("tempo, key, length, use_filters, lowpass_slope, highpass_slope, gain, peak_level", 1), "120.0|4|812.5|0|0|0|1|0.75");
+
+    EXPECT_EQ (service.deleteSampleMeta (1), 1);
+    EXPECT_EQ (service.deleteSampleMeta (1), 0);
+}
+
+TEST_F (SampleSettingsStorage, SetOperationsReachEveryIdOfLargeSets)
+{
+    std::set<int> ids;
+    {
+        auto writer = service.getDatabase();
+        SQLite::Transaction transaction (writer.database());
+
+        for (int id = 1; id <= 1203; ++id)
+        {
+            addFile (id, 2, id != 1203);
+            ids.insert (id);
+        }
+
+        transaction.commit();
+    }
+
+    service.setLoopForFiles (ids, true);
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT loop FROM files"), Rows ({ "1" }));
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT loop FROM file_tags"), Rows ({ "1" }));
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT loop FROM sample_meta"), Rows ({ "1" }));
+
+    service.setKeyForFiles (ids, 7);
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT key FROM sample_meta"), Rows ({ "7" }));
+
+    service.setTempoForFiles ({ 1, 2 }, 100.0);
+    service.doubleTempoForFiles (ids);
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT tempo FROM sample_meta"), Rows ({ "200.0" }));
+
+    exec ("UPDATE sample_meta SET tempo = NULL WHERE id = 5");
+    service.halveTempoForFiles ({ 1, 5 });
+    EXPECT_EQ (meta ("tempo", 1), "100.0");
+    EXPECT_EQ (meta ("tempo", 5), "NULL");
+    EXPECT_EQ (meta ("tempo", 6), "200.0");
+
+    EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM sample_meta"), "1202");
+}
+
+TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
+{
+    addFile (1, 1, true);
+    service.releaseStatements();
+    const test::LogWatcher log;
+
+    service.setTempoForFiles ({}, 1.0);
+    service.setKeyForFiles ({}, 1);
+    service.setLoopForFiles ({}, true);
+    service.doubleTempoForFiles ({});
+    service.halveTempoForFiles ({});
+
+    EXPECT_TRUE (log.newText().isEmpty());
+    EXPECT_EQ (meta ("tempo, key, loop", 1), "100.0|3|0");
+}
+
+TEST_F (SampleSettingsStorage, FailuresAreLoggedWithTheirOwnText)
+{
+    addFile (1, 1, true);
+    service.releaseStatements();
+    const test::LogWatcher log;
+
+    service.setTempo (1, 1.0);
+    service.setKey (1, 1);
+    service.setGain (1, 1.0);
+    service.setFades (1, 0.0, 0.0);
+    service.setFilters (1, false, 0.0, 0.0, false, 0.0, 0.0, false);
+    EXPECT_THROW (service.deleteSampleMeta (1), std::exception);
+
+    const auto text = log.newText();
+    for (auto line : { "LocalDataService:: Exception updating sample_meta BPM ", "LocalDataService:: Exception updating sample_meta key ",
+                       "LocalDataService:: Exception updating sample_meta Gain ", "LocalDataService:: Exception updating sample_meta Fades ",
+                       "LocalDataService:: Exception updating sample_meta Filters " })
+        EXPECT_TRUE (text.contains (line)) << line;
+}
+
+} // namespace vexa

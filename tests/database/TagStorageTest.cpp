@@ -1,0 +1,608 @@
+#include "database/LocalDataService.h"
+#include "database/StringHash.h"
+#include "indexing/TagsModel.h"
+#include "state/AudioLibraryItem.h"
+#include "state/DownloadStatus.h"
+#include "state/FileSource.h"
+#include "state/LibraryState.h"
+#include "support/DatabaseTestHelpers.h"
+#include "support/FakeOverlay.h"
+#include "support/TagTestHelpers.h"
+#include "support/TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace vexa
+{
+
+namespace
+{
+    using Rows = std::vector<std::string>;
+
+    struct TreeRow
+    {
+        int id, parentId, type;
+        juce::String name;
+        juce::StringArray names, excludes;
+
+        bool operator== (const TreeRow& o) const
+        {
+            return id == o.id && parentId == o.parentId && type == o.type && name == o.name && names == o.names && excludes == o.excludes;
+        }
+    };
+
+    std::vector<TreeRow> snapshot (const TagsModel& model)
+    {
+        std::vector<TreeRow> rows;
+
+        for (auto& tag : model.getAllTags())
+            rows.push_back ({ tag->getId(), tag->getParentId(), (int) tag->getType(), tag->getName(), tag->getNames(), tag->getExcludes() });
+
+        std::sort (rows.begin(), rows.end(), [] (auto& a, auto& b) { return a.id < b.id; });
+        return rows;
+    }
+
+    struct TagStorage : ::testing::Test
+    {
+        void SetUp() override
+        {
+            tags->resetTree();
+            tags->clearFileTagMap();
+            ASSERT_TRUE (service.open (databaseFile, true));
+        }
+
+        Rows rows (const std::string& sql)
+        {
+            return service.withWriter ([&] (LocalDataService::WriterAccess& w) { return test::queryRows (w.database(), sql); });
+        }
+
+        std::string value (const std::string& sql)
+        {
+            const auto all = rows (sql);
+            return all.empty() ? std::string() : all.front();
+        }
+
+        void exec (const std::string& sql, const std::vector<juce::String>& values = {})
+        {
+            service.withWriter ([&] (LocalDataService::WriterAccess& w)
+            {
+                SQLite::Statement statement (w.database(), sql);
+
+                for (size_t i = 0; i < values.size(); ++i)
+                    statement.bind ((int) i + 1, values[i].toStdString());
+
+                statement.exec();
+            });
+        }
+
+        int lastId()
+        {
+            return std::stoi (value ("SELECT last_insert_rowid()"));
+        }
+
+        int addSource (const juce::String& rootName)
+        {
+            const auto root = (folder / rootName).getFullPathName();
+            exec ("INSERT INTO filesources (name, path, status, file_count, tagged_count, analysed_count, `order`) VALUES (?, ?, 1, 0, 0, 0, 0)",
+                  { rootName, root });
+            const auto id = lastId();
+            exec ("INSERT INTO folders (path, source_id, last_modified, child_count) VALUES (?, ?, '', 0)", { root, juce::String (id) });
+            return id;
+        }
+
+        // A file row with one tag row per tag name, or the Untagged row.
+        int addFile (int sourceId, const juce::String& relativeFolder, const juce::String& name,
+                     const juce::StringArray& tagNames = {}, int status = 1)
+        {
+            exec ("INSERT INTO files (hash, path, status, timestamp, source_id, name, length, loop, folder_id, filesize, date_added) "
+                  "VALUES ('', ?, ?, 0, ?, ?, -1, 0, NULL, 100, 0)",
+                  { relativeFolder, juce::String (status), juce::String (sourceId), name });
+            const auto fileId = lastId();
+
+            for (auto& tagName : tagNames.isEmpty() ? juce::StringArray { TagsModel::untaggedName } : tagNames)
+                addRow (fileId, tags->getTagByHash (stringHash (tagName)));
+
+            return fileId;
+        }
+
+        void addRow (int fileId, const TagNode::Ptr& tag)
+        {
+            ASSERT_NE (tag, nullptr);
+            exec ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id, filesize, date_added) "
+                  "SELECT id, ?, path, name, source_id, length, loop, ?, folder_id, filesize, date_added FROM files WHERE id = ?",
+                  { juce::String (tag->getId()), juce::String (stringHash (tag->getName())), juce::String (fileId) });
+        }
+
+        Rows tagsOfFile (int fileId)
+        {
+            return rows ("SELECT tag_id FROM file_tags WHERE file_id = " + std::to_string (fileId) + " ORDER BY tag_id");
+        }
+
+        int idOf (const juce::String& tagName)
+        {
+            return tags->getTagByHash (stringHash (tagName))->getId();
+        }
+
+        // Every file has a row of a live tag that is no store tag: search finds it.
+        Rows unfindableFiles()
+        {
+            return rows ("SELECT f.id FROM files AS f WHERE NOT EXISTS (SELECT 1 FROM file_tags AS ft JOIN tags AS t ON t.id = ft.tag_id "
+                         "WHERE ft.file_id = f.id AND t.deleted = 0 AND IFNULL(t.type, 0) <> 7)");
+        }
+
+        Rows useCounts() { return rows ("SELECT id, use_count FROM tags ORDER BY id"); }
+
+        test::TempFolder folder;
+        juce::File databaseFile = folder / "vexa.db3";
+        juce::SharedResourcePointer<TagsModel> tags;
+        LocalDataService service;
+    };
+}
+
+TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
+{
+    test::LogWatcher watcher;
+    service.loadTags();
+
+    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: No tags in database, loading from file"));
+    EXPECT_EQ (rows ("SELECT id, name, parent_id FROM tags WHERE id < 4 ORDER BY id"),
+               (Rows { "0|Untagged|-1", "2|Drums|-1", "3|Drum Machine|2" }));
+    EXPECT_EQ (value ("SELECT count(*) FROM tags"), std::to_string (tags->getAllTags().size()));
+    EXPECT_EQ (value ("SELECT count(*) FROM tags WHERE id < 0 OR id = 1 OR name IN ('Tags', 'No Key', 'C maj', 'B min')"), "0");
+    EXPECT_EQ (value ("SELECT count(*) FROM tags WHERE tag_hash IS NOT STRINGHASH(name)"), "0");
+    EXPECT_EQ (rows ("SELECT exclude FROM tag_excludes ORDER BY exclude"), (Rows { "construction ?kit", "cymatic", "f ?maj", "f ?min" }));
+    EXPECT_EQ (value ("SELECT type FROM tags WHERE name = 'Vexa'"), "7");
+
+    const auto firstRun = snapshot (*tags);
+    tags->resetTree();
+    service.loadTags();
+
+    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: Get tag names from DB"));
+    EXPECT_TRUE (snapshot (*tags) == firstRun);
+    EXPECT_EQ (tags->getTagForKeyword ("kik")->getName(), "Kick");
+    EXPECT_EQ (test::namesOf (tags->getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false)), std::set<juce::String> { "Kick" });
+
+    // Loaded once: a second call changes nothing.
+    service.loadTags();
+    EXPECT_EQ (tags->getAllTags().size(), firstRun.size());
+}
+
+TEST_F (TagStorage, AnUnreadableDictionaryStoresUntaggedOnly)
+{
+    {
+        test::ScopedUserDictionary dictionary ("{ \"Drums\": [");
+        service.loadTags();
+    }
+
+    EXPECT_EQ (rows ("SELECT id, name FROM tags"), Rows { "0|Untagged" });
+
+    tags->resetTree();
+    service.loadTags();
+    ASSERT_EQ (tags->getAllTags().size(), 1u);
+    EXPECT_EQ (tags->getTagById (0)->getName(), "Untagged");
+}
+
+TEST_F (TagStorage, UserTagIsAppliedToMatchingFilesWithTheRightCounts)
+{
+    service.loadTags();
+    const auto source = addSource ("lib");
+    const auto loop = addFile (source, ".", "Big Boom Loop.wav");
+    const auto other = addFile (source, ".", "Boomer.wav");
+    const auto inFolder = addFile (source, "FX/Boom", "hit.wav", { "Snare" });
+    const auto named = addFile (source, ".", "Boom.wav", { "Kick" });
+    service.recountTagUsage();
+    service.loadFileTagMap();
+
+    test::FakeOverlay overlay;
+    const auto tag = service.createUserTag ("Boom", TagNode::standardTag, true, &overlay);
+
+    ASSERT_NE (tag, nullptr);
+    EXPECT_EQ (tag->getId(), 10001);
+    EXPECT_EQ (rows ("SELECT file_id FROM file_tags WHERE tag_id = 10001 ORDER BY file_id"),
+               (Rows { std::to_string (loop), std::to_string (inFolder), std::to_string (named) }));
+    EXPECT_EQ (tagsOfFile (loop), Rows { "10001" });
+    EXPECT_EQ (tagsOfFile (other), Rows { "0" });
+    EXPECT_EQ (rows ("SELECT id, name, parent_id, use_count, deleted, type FROM tags WHERE id >= 10000"), Rows { "10001|Boom|-1|3|0|0" });
+    EXPECT_EQ (rows ("SELECT name FROM tag_names WHERE tag_id = 10001"), Rows { "boom" });
+    EXPECT_EQ (value ("SELECT use_count FROM tags WHERE id = 0"), "1");
+
+    EXPECT_EQ (tag->getCount(), 3);
+    EXPECT_EQ (tags->getTagById (0)->getCount(), 1);
+    EXPECT_EQ (tags->getFileTags (loop), std::vector<int> { 10001 });
+    EXPECT_EQ (tags->getFileTags (inFolder), (std::vector<int> { idOf ("Snare"), 10001 }));
+
+    EXPECT_EQ (overlay.getTitle(), "Finished applying new tag");
+    EXPECT_EQ (overlay.body, "Tag applied to 3 files.");
+    EXPECT_EQ (overlay.flags, 1);
+
+    const auto counts = useCounts();
+    service.recountTagUsage();
+    EXPECT_EQ (useCounts(), counts);
+    EXPECT_TRUE (unfindableFiles().empty());
+}
+
+TEST_F (TagStorage, CancellingTheNewTagJobLeavesNoTrace)
+{
+    service.loadTags();
+    const auto source = addSource ("lib");
+    const auto loop = addFile (source, ".", "Boom Loop.wav");
+    service.loadFileTagMap();
+    const auto before = useCounts();
+
+    test::FakeOverlay overlay;
+    juce::Timer::callAfterDelay (1, [&overlay] { overlay.pressCancel(); });
+
+    EXPECT_EQ (service.createUserTag ("Boom", TagNode::standardTag, true, &overlay), nullptr);
+    EXPECT_EQ (overlay.getTitle(), "Applying new tag");
+
+    EXPECT_EQ (tags->getTagById (10001), nullptr);
+    EXPECT_EQ (tags->getTagForKeyword ("boom"), nullptr);
+    EXPECT_EQ (value ("SELECT count(*) FROM tags WHERE id >= 10000"), "0");
+    EXPECT_EQ (value ("SELECT count(*) FROM tag_names WHERE tag_id >= 10000"), "0");
+    EXPECT_EQ (tagsOfFile (loop), Rows { "0" });
+    EXPECT_EQ (useCounts(), before);
+
+    service.restoreDeletedUserTags();
+    EXPECT_EQ (tags->getTagById (10001), nullptr);
+    EXPECT_EQ (service.createUserTag ("Other", TagNode::standardTag, false, nullptr)->getId(), 10001);
+}
+
+TEST_F (TagStorage, AUserTagCannotTakeANameThatIsInUse)
+{
+    service.loadTags();
+    const auto before = rows ("SELECT * FROM tags ORDER BY id");
+
+    EXPECT_EQ (service.createUserTag ("Kick", TagNode::standardTag, false, nullptr), nullptr);
+    EXPECT_EQ (service.createUserTag ("", TagNode::standardTag, false, nullptr), nullptr);
+
+    EXPECT_EQ (rows ("SELECT * FROM tags WHERE id < 10000 ORDER BY id"), before);
+    EXPECT_EQ (tags->getTagForKeyword ("kick")->getId(), idOf ("Kick"));
+
+    // A deleted tag's name is free again; the new tag takes its place.
+    const auto mine = service.createUserTag ("Mine", TagNode::standardTag, false, nullptr);
+    service.createUserTag ("Yours", TagNode::standardTag, false, nullptr);
+    service.deleteTag (mine->getId());
+    tags->removeTag (mine);
+    EXPECT_EQ (service.createUserTag ("Yours", TagNode::standardTag, false, nullptr), nullptr);
+
+    const auto again = service.createUserTag ("Mine", TagNode::standardTag, false, nullptr);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (rows ("SELECT id, name, deleted FROM tags WHERE id >= 10000 ORDER BY id"), (Rows { "10002|Yours|0", "10003|Mine|0" }));
+    EXPECT_EQ (rows ("SELECT tag_id, name, deleted FROM tag_names WHERE tag_id >= 10000 ORDER BY tag_id"),
+               (Rows { "10002|yours|0", "10003|mine|0" }));
+}
+
+TEST_F (TagStorage, DeletingRestoringAndErasingUserTagsKeepsEveryFileFindable)
+{
+    service.loadTags();
+    const auto source = addSource ("lib");
+    const auto alone = addFile (source, ".", "a.wav");
+    const auto withStore = addFile (source, ".", "b.wav", { "Vexa", "Untagged" });
+    const auto withKick = addFile (source, ".", "c.wav", { "Kick" });
+    service.recountTagUsage();
+    service.loadFileTagMap();
+
+    auto mine = service.createUserTag ("Mine", TagNode::genreTag, false, nullptr);
+    exec ("INSERT INTO tag_excludes VALUES (10001, 'mine ?x', 0, STRINGHASH('Mine'))");
+    EXPECT_EQ (service.addTagToFiles ({ alone, withStore, withKick }, mine->getId()), 3);
+    EXPECT_EQ (tagsOfFile (alone), Rows { "10001" });
+
+    service.deleteTag (0);
+    EXPECT_EQ (value ("SELECT count(*) FROM file_tags WHERE tag_id = 0"), "0");
+
+    // Both the lone file and the one with only a store tag besides get Untagged.
+    EXPECT_EQ (service.getFilesOnlyTaggedWith (10001), (std::vector<int> { alone, withStore }));
+    service.deleteTag (10001);
+    tags->removeTag (mine);
+
+    EXPECT_EQ (tagsOfFile (alone), Rows { "0" });
+    EXPECT_EQ (tagsOfFile (withStore), (Rows { "0", std::to_string (idOf ("Vexa")) }));
+    EXPECT_EQ (tagsOfFile (withKick), Rows { std::to_string (idOf ("Kick")) });
+    EXPECT_EQ (tags->getFileTags (withStore), (std::vector<int> { idOf ("Vexa"), 0 }));
+    EXPECT_EQ (rows ("SELECT deleted, use_count FROM tags WHERE id = 10001"), Rows { "1|0" });
+    EXPECT_EQ (value ("SELECT use_count FROM tags WHERE id = 0"), "2");
+    EXPECT_EQ (tags->getTagById (0)->getCount(), 2);
+    EXPECT_TRUE (unfindableFiles().empty());
+
+    // Restored as it was: type, hash, names and excludes.
+    service.restoreDeletedUserTags();
+    const auto restored = tags->getTagById (10001);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getType(), TagNode::genreTag);
+    EXPECT_EQ (restored->getHash(), stringHash ("Mine"));
+    EXPECT_EQ (restored->getNames(), juce::StringArray { "mine" });
+    EXPECT_EQ (restored->getExcludes(), juce::StringArray { "mine ?x" });
+    EXPECT_EQ (tags->getTagForKeyword ("mine"), restored);
+    EXPECT_EQ (rows ("SELECT deleted FROM tag_names WHERE tag_id = 10001 UNION ALL SELECT deleted FROM tag_excludes WHERE tag_id = 10001"),
+               (Rows { "0", "0" }));
+
+    tags->resetTree();
+    service.loadTags();
+    EXPECT_EQ (tags->getTagById (10001)->getNames(), juce::StringArray { "mine" });
+
+    // Erased for good, excludes included.
+    service.deleteTag (10001);
+    tags->removeTag (tags->getTagById (10001));
+    service.eraseDeletedUserTags();
+    EXPECT_EQ (value ("SELECT (SELECT count(*) FROM tags WHERE id >= 10000) + (SELECT count(*) FROM tag_names WHERE tag_id >= 10000)"
+                      " + (SELECT count(*) FROM tag_excludes WHERE tag_id >= 10000)"), "0");
+    EXPECT_TRUE (unfindableFiles().empty());
+}
+
+TEST_F (TagStorage, FactoryResetRelinksRowsByNameAndLeavesNoFileUnfindable)
+{
+    const auto ambient = juce::String::fromUTF8 ("Ambi\xc3\xabnt \xf0\x9f\x8c\x8a");
+    const auto first = R"({ "Drums": { "Kick": { "names": ["kick"] }, "Snare": { "names": ["snare"] } }, ")" + ambient + R"(": { "names": [] } })";
+    const auto second = R"({ ")" + ambient + R"(": { "names": [] }, "Drums": { "Kick": { "names": ["kick"] } } })";
+
+    int kick, snare, both, amb, mine;
+    {
+        test::ScopedUserDictionary dictionary (first);
+        service.loadTags();
+        const auto source = addSource ("lib");
+        kick = addFile (source, ".", "1.wav", { "Kick" });
+        snare = addFile (source, ".", "2.wav", { "Snare" });
+        both = addFile (source, ".", "3.wav", { "Kick", "Snare" });
+        amb = addFile (source, ".", "4.wav", { ambient });
+        mine = addFile (source, ".", "5.wav");
+        service.addTagToFiles ({ mine }, service.createUserTag ("Mine", TagNode::standardTag, false, nullptr)->getId());
+    }
+
+    {
+        test::ScopedUserDictionary dictionary (second);
+        tags->resetTree();
+        service.resetFactoryTags();
+        tags->resetTree();
+        service.getAndCreateTags();
+        service.loadTagNames();
+        service.loadTagExcludes();
+    }
+
+    EXPECT_EQ (idOf (ambient), 2);
+    EXPECT_EQ (idOf ("Kick"), 4);
+    EXPECT_EQ (value ("SELECT count(*) FROM tags WHERE tag_hash IS NOT STRINGHASH(name)"), "0");
+    EXPECT_EQ (tagsOfFile (kick), Rows { "4" });
+    EXPECT_EQ (tagsOfFile (amb), Rows { "2" });
+    EXPECT_EQ (tagsOfFile (mine), Rows { "10001" });
+    EXPECT_EQ (tagsOfFile (both), (Rows { "4", std::to_string (4 + LocalDataService::shiftedFileTagIdOffset) }));
+    EXPECT_EQ (tagsOfFile (snare), (Rows { "0", std::to_string (4 + LocalDataService::shiftedFileTagIdOffset) }));
+    EXPECT_EQ (rows ("SELECT id, use_count FROM tags WHERE id IN (0, 2, 4, 10001) ORDER BY id"),
+               (Rows { "0|1", "2|1", "4|2", "10001|1" }));
+    EXPECT_EQ (tags->getFileTags (kick), std::vector<int> { 4 });
+    EXPECT_EQ (tags->getFileTags (snare), (std::vector<int> { 4 + LocalDataService::shiftedFileTagIdOffset, 0 }));
+    EXPECT_TRUE (unfindableFiles().empty());
+}
+
+TEST_F (TagStorage, RemovingATagFromAFileCountsOnlyARowThatWasThere)
+{
+    service.loadTags();
+    const auto source = addSource ("lib");
+    const auto file = addFile (source, ".", "a.wav", { "Kick", "Snare" });
+    service.recountTagUsage();
+    tags->resetTree();
+    service.loadTags();
+    service.loadFileTagMap();
+
+    EXPECT_FALSE (service.removeTagFromFile (file, idOf ("Snare")));
+    EXPECT_FALSE (service.removeTagFromFile (file, idOf ("Snare")));
+    EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'Snare'"), "0");
+    EXPECT_EQ (tags->getTagById (idOf ("Snare"))->getCount(), 0);
+    EXPECT_EQ (tags->getFileTags (file), std::vector<int> { idOf ("Kick") });
+    EXPECT_TRUE (tags->getTagById (idOf ("Kick"))->hasSamples());
+}
+
+TEST_F (TagStorage, BulkTagChangesKeepTheUntaggedRuleAndExactCounts)
+{
+    service.loadTags();
+    const auto source = addSource ("lib");
+    const auto untagged = addFile (source, ".", "u.wav");
+    const auto storeOnly = addFile (source, ".", "s.wav");
+    const auto kick = addFile (source, ".", "k.wav", { "Kick" });
+    const auto kickGenre = addFile (source, ".", "kg.wav", { "Kick", "Techno" });
+    const auto genreOnly = addFile (source, ".", "g.wav", { "Techno" });
+    const auto kickSnare = addFile (source, ".", "ks.wav", { "Kick", "Snare" });
+    service.recountTagUsage();
+    tags->resetTree();
+    service.loadTags();
+    service.loadFileTagMap();
+
+    const auto snare = idOf ("Snare");
+    EXPECT_EQ (service.addTagToFiles ({ untagged, kick }, snare), 2);
+    EXPECT_EQ (service.addTagToFiles ({ kick }, snare), 0);
+    EXPECT_EQ (tagsOfFile (untagged), Rows { std::to_string (snare) });
+
+    // A store tag never replaces the Untagged row.
+    EXPECT_EQ (service.addTagToFiles ({ storeOnly }, idOf ("Vexa")), 1);
+    EXPECT_EQ (tagsOfFile (storeOnly), (Rows { "0", std::to_string (idOf ("Vexa")) }));
+
+    service.removeTagFromFiles ({ kickGenre, kickSnare }, tags->getTagById (idOf ("Kick")));
+    EXPECT_EQ (tagsOfFile (kickGenre), (Rows { "0", std::to_string (idOf ("Techno")) }));
+    EXPECT_EQ (tagsOfFile (kickSnare), Rows { std::to_string (snare) });
+
+    // A genre that was a file's only tag leaves the Untagged row behind.
+    service.removeTagFromFiles ({ genreOnly }, tags->getTagById (idOf ("Techno")));
+    EXPECT_EQ (tagsOfFile (genreOnly), Rows { "0" });
+
+    service.removeTagFromFiles ({ storeOnly }, tags->getTagById (idOf ("Vexa")));
+    EXPECT_EQ (tagsOfFile (storeOnly), Rows { "0" });
+
+    EXPECT_EQ (tags->getFileTags (untagged), (std::vector<int> { 0, snare }));
+    EXPECT_EQ (tags->getFileTags (kickSnare), std::vector<int> { snare });
+
+    const auto counts = useCounts();
+    service.recountTagUsage();
+    EXPECT_EQ (useCounts(), counts);
+
+    for (auto id : { 0, snare, idOf ("Kick"), idOf ("Techno"), idOf ("Vexa") })
+        EXPECT_EQ (std::to_string (tags->getTagById (id)->getCount()),
+                   value ("SELECT use_count FROM tags WHERE id = " + std::to_string (id))) << id;
+
+    EXPECT_TRUE (unfindableFiles().empty());
+}
+
+TEST_F (TagStorage, NamesWithQuotesWildcardsEmojiOrFiveHundredCharactersAreStoredAndMatchedExactly)
+{
+    service.loadTags();
+    const auto source = addSource ("lib");
+    const auto exact = addFile (source, ".", "loop 50%_kick.wav");
+    const auto lookAlike = addFile (source, ".", "loop 50x_kick.wav");
+
+    const juce::StringArray names { "Bob's \"Best\"", "50%_kick", juce::String::fromUTF8 ("\xf0\x9f\x94\xa5 fire"),
+                                    juce::String::repeatedString ("y", 500) };
+    std::vector<int> ids;
+
+    for (auto& name : names)
+    {
+        const auto tag = service.createUserTag (name, TagNode::standardTag, name == "50%_kick", nullptr);
+        ASSERT_NE (tag, nullptr) << name;
+        ids.push_back (tag->getId());
+    }
+
+    EXPECT_EQ (tagsOfFile (exact), Rows { std::to_string (ids[1]) });
+    EXPECT_EQ (tagsOfFile (lookAlike), Rows { "0" });
+    EXPECT_EQ (value ("SELECT count(*) FROM tags WHERE id >= 10000 AND tag_hash IS NOT STRINGHASH(name)"), "0");
+
+    tags->resetTree();
+    service.loadTags();
+
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        const auto tag = tags->getTagById (ids[i]);
+        ASSERT_NE (tag, nullptr);
+        EXPECT_EQ (tag->getName(), names[(int) i]);
+        EXPECT_EQ (tags->getTagForKeyword (names[(int) i].toLowerCase()), tag);
+    }
+
+    const auto found = tags->getTagsForPath ("/lib/" + names[2] + " take.wav", "/lib", false);
+    EXPECT_NE (std::find (found.begin(), found.end(), tags->getTagById (ids[2])), found.end());
+
+    service.deleteTagName ("50%_kic_");
+    EXPECT_EQ (value ("SELECT count(*) FROM tag_names WHERE name = '50%_kick'"), "1");
+    service.deleteTagName ("50%_kick");
+    EXPECT_EQ (value ("SELECT count(*) FROM tag_names WHERE name = '50%_kick'"), "0");
+}
+
+TEST_F (TagStorage, RetaggingAFileReplacesItsUntaggedRowInOneTransaction)
+{
+    service.loadTags();
+    const auto sourceId = addSource ("lib");
+    const auto root = folder / "lib";
+    const auto wav = root.getChildFile ("Drums").getChildFile ("Kick").getChildFile ("kick 1.wav");
+    {
+        wav.getParentDirectory().createDirectory();
+        juce::AudioBuffer<float> silence (1, 441);
+        silence.clear();
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (wav), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+    }
+
+    const FileSource source (sourceId, root, 0, "lib", FileSource::noRootFolder, 1, 1, 1, 0, 0);
+    const auto fileId = addFile (sourceId, "Drums/Kick", wav.getFileName());
+    const auto kick = tags->getTagById (idOf ("Kick"));
+    const auto drums = tags->getTagById (idOf ("Drums"));
+
+    // A failing write leaves the file as it was and says so.
+    EXPECT_FALSE (service.retagFile (wav, source, { kick, kick }, fileId));
+    EXPECT_EQ (tagsOfFile (fileId), Rows { "0" });
+
+    EXPECT_TRUE (service.retagFile (wav, source, { kick, drums }, fileId));
+    EXPECT_EQ (tagsOfFile (fileId), (Rows { "2", std::to_string (kick->getId()) }));
+    EXPECT_EQ (rows ("SELECT DISTINCT file_path, file_name, source_id, length, loop, filesize FROM file_tags WHERE file_id = " + std::to_string (fileId)),
+               Rows { wav.getParentDirectory().getRelativePathFrom (root).toStdString() + "|kick 1.wav|" + std::to_string (sourceId)
+                      + "|-1|0|" + std::to_string (wav.getSize()) });
+    EXPECT_EQ (value ("SELECT count(*) FROM file_tags WHERE date_added > 0 AND file_id = " + std::to_string (fileId)), "2");
+
+    EXPECT_TRUE (service.retagFile (wav, source, { kick }, fileId));
+    EXPECT_EQ (tagsOfFile (fileId), (Rows { "2", std::to_string (kick->getId()) }));
+
+    // Nothing, or a store tag alone, leaves an untagged file findable.
+    const auto other = addFile (sourceId, ".", "x.wav");
+    EXPECT_TRUE (service.retagFile (root.getChildFile ("x.wav"), source, {}, other));
+    EXPECT_TRUE (service.retagFile (root.getChildFile ("x.wav"), source, { tags->getTagById (idOf ("Vexa")) }, other));
+    EXPECT_EQ (tagsOfFile (other), (Rows { "0", std::to_string (idOf ("Vexa")) }));
+    EXPECT_TRUE (unfindableFiles().empty());
+}
+
+TEST_F (TagStorage, CountsAndParentsOfStoredTagsChangeInPlace)
+{
+    service.loadTags();
+    const auto kick = tags->getTagById (idOf ("Kick"));
+    const auto first = service.createUserTag ("First", TagNode::standardTag, false, nullptr);
+    const auto second = service.createUserTag ("Second", TagNode::standardTag, false, nullptr);
+
+    service.addTagCounts ({ { kick->getId(), 2 }, { idOf ("Snare"), 0 }, { first->getId(), -3 } });
+    EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'Kick'"), "2");
+    EXPECT_EQ (kick->getCount(), 2);
+    EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'First'"), "0");
+
+    service.setTagParents ({ second }, first->getId());
+    EXPECT_EQ (value ("SELECT parent_id FROM tags WHERE name = 'Second'"), std::to_string (first->getId()));
+    EXPECT_EQ (service.getUserTagIds(), (std::vector<int> { first->getId(), second->getId() }));
+
+    tags->resetTree();
+    service.loadTags();
+    EXPECT_EQ (tags->getTagById (second->getId())->getParent(), tags->getTagById (first->getId()));
+}
+
+TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
+{
+    service.loadTags();
+    const auto sourceId = addSource ("lib");
+    const auto root = folder / "lib";
+    juce::SharedResourcePointer<LibraryState> library;
+    library->addSource (sourceId, root, 1, "lib", {}, false);
+
+    const auto sample = root.getChildFile ("Loops").getChildFile ("groove.wav");
+    sample.create();
+    const auto fileId = addFile (sourceId, "Loops", "groove.wav", { "Kick" });
+    service.loadFileTagMap();
+
+    AudioLibraryItem item (fileId, "groove", sample, sourceId, 1234, 0, {}, {});
+    item.setLength (2000);
+    item.setLoop (true);
+    const auto snare = tags->getTagById (idOf ("Snare"));
+    test::LogWatcher watcher;
+
+    service.addTagToFile (item, snare);
+    service.addTagToFile (item, snare);
+    service.addTagToFile (item, tags->getOrCreateTextTag ("word"));
+
+    EXPECT_EQ (rows ("SELECT file_path, file_name, source_id, length, loop, filesize, tag_hash = STRINGHASH('Snare') FROM file_tags WHERE tag_id = "
+                     + std::to_string (snare->getId())),
+               Rows { "Loops|groove.wav|" + std::to_string (sourceId) + "|2000|1|1234|1" });
+    EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'Snare'"), "1");
+    EXPECT_EQ (snare->getCount(), 1);
+    EXPECT_EQ (tags->getFileTags (fileId), (std::vector<int> { idOf ("Kick"), snare->getId() }));
+    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: Exception add tag to item : "));
+
+    library->removeSource (sourceId);
+}
+
+TEST_F (TagStorage, RefreshedCountsCoverTheSearchedSourcesAndHideStoreFilesWithoutLogin)
+{
+    service.loadTags();
+    const auto first = addSource ("one");
+    const auto second = addSource ("two");
+    addFile (first, ".", "a.wav", { "Kick" });
+    addFile (first, ".", "b.wav", { "Kick" }, DownloadStatus::remote);
+    addFile (second, ".", "c.wav", { "Kick" });
+    const auto kick = tags->getTagById (idOf ("Kick"));
+
+    const std::vector<std::tuple<std::vector<int>, bool, int>> cases {
+        { { first }, true, 2 }, { { first }, false, 1 }, { { first, second }, false, 2 }, { {}, true, 0 },
+    };
+
+    for (auto& [sources, loggedIn, expected] : cases)
+    {
+        kick->setCount (99);
+        service.refreshTagCounts (sources, loggedIn);
+        EXPECT_EQ (kick->getCount(), expected);
+        EXPECT_EQ (kick->hasSamples(), expected > 0);
+    }
+}
+
+} // namespace vexa

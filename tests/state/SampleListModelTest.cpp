@@ -1,0 +1,268 @@
+#include "state/SampleListModel.h"
+#include "support/ChangeCounter.h"
+#include "support/LibraryFixture.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vexa
+{
+
+namespace
+{
+    constexpr int sourceId = 1;
+    constexpr int resultSize = 100000;
+
+    struct SampleListModelTest : ::testing::Test
+    {
+        SampleListModelTest() { library.add (sourceId, folder / "Library"); }
+
+        // Fills rows start..start+count-1 the way a search page does, with file
+        // id row + 1.
+        void fillWindow (int start, int count)
+        {
+            list.setWindow (start, count);
+            list.clearWindow();
+
+            for (int i = 0; i < count; ++i)
+                list.makeItemForRow (i, start + i + 1, "Kicks", "kick" + juce::String (start + i) + ".wav", sourceId,
+                                     1000, 0, {}, {});
+        }
+
+        test::TempFolder folder;
+        test::ScopedEmptyLibrary library;
+        SampleListModel list;
+    };
+
+    bool consecutivePicksAreDistinct (const std::vector<int>& picks, size_t span)
+    {
+        for (size_t i = 0; i < picks.size(); ++i)
+            for (size_t j = i + 1; j < std::min (picks.size(), i + span); ++j)
+                if (picks[i] == picks[j])
+                    return false;
+
+        return true;
+    }
+}
+
+TEST_F (SampleListModelTest, ServesAnyRowOfAHundredThousandRowResultThroughWindowsAndPlaceholders)
+{
+    const auto dbFile = folder / "result.db3";
+    SQLite::Database db (dbFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec ("CREATE TABLE files (id INTEGER PRIMARY KEY, path TEXT, name TEXT, source_id INTEGER, filesize INTEGER)");
+    {
+        SQLite::Transaction transaction (db);
+        SQLite::Statement insert (db, "INSERT INTO files VALUES (?, 'Loops', ?, ?, ?)");
+
+        for (int id = 1; id <= resultSize; ++id)
+        {
+            insert.reset();
+            insert.bind (1, id);
+            insert.bind (2, "loop" + std::to_string (id) + ".wav");
+            insert.bind (3, sourceId);
+            insert.bind (4, id * 10);
+            insert.exec();
+        }
+
+        transaction.commit();
+    }
+
+    SQLite::Statement page (db, "SELECT id, path, name, source_id, filesize FROM files ORDER BY id LIMIT ? OFFSET ?");
+    const auto loadWindow = [&]
+    {
+        const auto [start, size] = list.getWindowRange();
+        list.clearWindow();
+        page.reset();
+        page.bind (1, size);
+        page.bind (2, start);
+
+        for (int index = 0; page.executeStep(); ++index)
+            list.makeItemForRow (index, page.getColumn (0).getInt(), page.getColumn (1).getString(),
+                                 page.getColumn (2).getString(), page.getColumn (3).getInt(),
+                                 page.getColumn (4).getInt64(), 0, {}, {});
+
+        list.clearPlaceholders();
+    };
+
+    SQLite::Statement count (db, "SELECT count(*) FROM files");
+    ASSERT_TRUE (count.executeStep());
+    list.setTotalSize (count.getColumn (0).getInt());
+    loadWindow();
+
+    for (const auto row : { 0, 999, 1000, 54321, 99999, 12 })
+    {
+        auto item = list.getItem (row);
+
+        if (! list.isRowLoaded (row))
+        {
+            EXPECT_EQ (item->getListId(), -1);
+            EXPECT_EQ (item->getName(), "Pending");
+            EXPECT_EQ (list.getItem (row), item) << "the same placeholder until it is filled";
+
+            list.centreWindowOn (row, false);
+            loadWindow();
+        }
+
+        ASSERT_TRUE (list.isRowLoaded (row)) << row;
+        EXPECT_EQ (list.getItem (row), item) << "a placeholder becomes the row's item";
+        EXPECT_EQ (item->getListId(), row + 1);
+        EXPECT_EQ (item->getFile(), (folder / "Library/Loops").getChildFile ("loop" + juce::String (row + 1) + ".wav"));
+        EXPECT_LE (list.getLoadedIds().size(), (size_t) SampleListModel::defaultWindowSize);
+        EXPECT_LE (list.getCacheSize(), (size_t) SampleListModel::defaultWindowSize + 1);
+    }
+}
+
+TEST_F (SampleListModelTest, CentringTheWindowPutsTheRowHalfAWindowIn)
+{
+    list.centreWindowOn (300, false);
+    EXPECT_EQ (list.getWindowRange().first, 0);
+
+    list.centreWindowOn (1800, false);
+    EXPECT_EQ (list.getWindowRange().first, 1300);
+}
+
+TEST_F (SampleListModelTest, AWindowInsideTheCurrentOneIsNotReloaded)
+{
+    ASSERT_TRUE (list.setWindow (1000, 1000));
+
+    EXPECT_FALSE (list.setWindow (1200, 500));
+    EXPECT_FALSE (list.setWindow (1000, 1000));
+    EXPECT_TRUE (list.setWindow (1300, 1000));
+    EXPECT_EQ (list.getWindowRange(), std::make_pair (1300, 1000));
+}
+
+TEST_F (SampleListModelTest, LoadingTheSelectedFileFindsItsRow)
+{
+    list.setSelectedId (1500 + 1);
+
+    fillWindow (1000, 1000);
+
+    EXPECT_EQ (list.getCurrentRow(), 1500);
+}
+
+TEST_F (SampleListModelTest, AnUnknownSourceReachesTheCaller)
+{
+    try
+    {
+        list.makeItemForRow (0, 1, ".", "a.wav", 77, 0, 0, {}, {});
+        FAIL() << "expected an error";
+    }
+    catch (const std::out_of_range& e)
+    {
+        EXPECT_STREQ (e.what(), "Source not found for id 77");
+    }
+}
+
+TEST_F (SampleListModelTest, RandomPicksNeverRepeatWithinTheHistory)
+{
+    for (const auto total : { 25, resultSize })
+    {
+        list.setTotalSize (total);
+        std::vector<int> picks;
+
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto row = list.pickRandomRow();
+            ASSERT_GE (row, 0);
+            ASSERT_LT (row, total);
+            picks.push_back (row);
+        }
+
+        EXPECT_TRUE (consecutivePicksAreDistinct (picks, SampleListModel::defaultRandomHistoryLimit)) << total;
+        EXPECT_EQ (list.getRandomHistory(),
+                   std::vector<int> (picks.end() - SampleListModel::defaultRandomHistoryLimit, picks.end()));
+    }
+}
+
+TEST_F (SampleListModelTest, TwoRowsAlternateAndOneRowHasNothingToPick)
+{
+    list.setTotalSize (1);
+    EXPECT_EQ (list.pickRandomRow(), -1);
+
+    list.setTotalSize (2);
+    const auto first = list.pickRandomRow();
+
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ (list.pickRandomRow(), (first + i) % 2);
+}
+
+TEST_F (SampleListModelTest, StepsBackThroughThePicks)
+{
+    list.setTotalSize (resultSize);
+    EXPECT_EQ (list.previousRandomRow(), -1);
+
+    const auto a = list.pickRandomRow();
+    EXPECT_EQ (list.previousRandomRow(), -1);
+    EXPECT_FALSE (list.hasRandomHistory());
+
+    const auto b = list.pickRandomRow();
+    const auto c = list.pickRandomRow();
+    ASSERT_NE (c, -1);
+
+    EXPECT_EQ (list.previousRandomRow(), b);
+    EXPECT_EQ (list.previousRandomRow(), a);
+    EXPECT_EQ (list.previousRandomRow(), -1);
+}
+
+TEST_F (SampleListModelTest, PruningKeepsTheSelectionAndTheLoadedRandomPicks)
+{
+    fillWindow (0, 1000);
+    list.setTotalSize (1000);
+    list.setSelectedId (5);
+    const auto picked = list.pickRandomRow();
+
+    list.pruneCache();
+
+    EXPECT_NE (list.getCachedItem (5), nullptr);
+    EXPECT_NE (list.getCachedItem (picked + 1), nullptr);
+    EXPECT_LE (list.getCacheSize(), 2u);
+}
+
+TEST_F (SampleListModelTest, AnalysisResultsReachCachedItemsOnly)
+{
+    fillWindow (0, 10);
+    const auto cached = list.getItem (3);
+    const auto pruned = list.getItem (4);
+    list.removeFromCache ({ pruned->getListId() });
+    test::ChangeCounter itemChanges { *cached };
+
+    AnalysisResult result;
+    result.fileId = cached->getListId();
+    result.length = 1234.9;
+    result.loop = true;
+    result.tempo = 128.0;
+    result.key = 14;
+    result.hash = 99;
+    result.peakLevel = 0.5;
+    list.analysisResultReceived (result);
+
+    result.fileId = pruned->getListId();
+    list.analysisResultReceived (result);
+
+    EXPECT_EQ (cached->getLength(), 1234);
+    EXPECT_TRUE (cached->isLoop());
+    EXPECT_EQ (cached->getTempo(), 128.0);
+    EXPECT_EQ (cached->getKey(), 14);
+    EXPECT_EQ (cached->getPeakLevel(), 0.5);
+    EXPECT_GE (itemChanges.settle(), 1);
+    EXPECT_EQ (pruned->getTempo(), 0.0);
+}
+
+TEST_F (SampleListModelTest, ResetEmptiesTheResultButKeepsTheRandomHistory)
+{
+    fillWindow (0, 10);
+    list.setTotalSize (10);
+    list.pickRandomRow();
+    list.pickRandomRow();
+
+    list.reset();
+
+    EXPECT_EQ (list.getTotalSize(), 0);
+    EXPECT_FALSE (list.isRowLoaded (0));
+    EXPECT_EQ (list.getCacheSize(), 0u);
+    EXPECT_TRUE (list.hasRandomHistory());
+}
+
+} // namespace vexa
