@@ -266,6 +266,20 @@ BuiltStatement LocalSearchService::buildInnerQuery (const SearchQuery& query, In
     return statement;
 }
 
+namespace
+{
+    BuiltStatement sampleQueryAround (const SearchQuery& query, const BuiltStatement& page)
+    {
+        return BuiltStatement ("SELECT ")
+            .append (sampleColumns)
+            .append ("FROM file_tags ft LEFT JOIN sample_meta ON ft.file_id = sample_meta.id "
+                     "LEFT JOIN files ON ft.file_id = files.id WHERE ft.file_id IN (")
+            .append (page)
+            .append (") ")
+            .append (LocalSearchService::buildOrdering (query, "ft"));
+    }
+}
+
 BuiltStatement LocalSearchService::buildQuery (const SearchQuery& query, bool countOnly, bool innerOnly)
 {
     if (innerOnly)
@@ -276,13 +290,48 @@ BuiltStatement LocalSearchService::buildQuery (const SearchQuery& query, bool co
             .append (buildInnerQuery (query, InnerForm::count))
             .append (") ");
 
-    return BuiltStatement ("SELECT ")
-        .append (sampleColumns)
-        .append ("FROM file_tags ft LEFT JOIN sample_meta ON ft.file_id = sample_meta.id "
-                 "LEFT JOIN files ON ft.file_id = files.id WHERE ft.file_id IN (")
-        .append (buildInnerQuery (query, InnerForm::page))
-        .append (") ")
-        .append (buildOrdering (query, "ft"));
+    return sampleQueryAround (query, buildInnerQuery (query, InnerForm::page));
+}
+
+bool LocalSearchService::canKeepResult (const SearchQuery& query)
+{
+    // The recent files are counted unordered up to their limit, so the counted
+    // set need not be the page's.
+    return ! query.recentOnly;
+}
+
+BuiltStatement LocalSearchService::buildResultFill (const SearchQuery& query)
+{
+    jassert (canKeepResult (query));
+    return BuiltStatement ("INSERT INTO " + juce::String (resultTable) + " ")
+        .append (buildInnerQuery (query, InnerForm::count));
+}
+
+BuiltStatement LocalSearchService::buildPageFromResult (const SearchQuery& query)
+{
+    BuiltStatement page ("SELECT DISTINCT ft2.file_id FROM file_tags ft2 ");
+
+    if (sortsOnSampleMeta (query))
+        page.append ("LEFT JOIN sample_meta ON ft2.file_id = sample_meta.id ");
+
+    page.append ("WHERE ft2.file_id IN " + juce::String (resultTable) + " ")
+        .append (buildOrdering (query, "ft2"));
+
+    if (query.limit >= 0)
+        page.append (limitClause (query.limit, query.offset));
+
+    return sampleQueryAround (query, page);
+}
+
+BuiltStatement LocalSearchService::buildAvailableTagsFromResult()
+{
+    return BuiltStatement ("SELECT DISTINCT(tag_id) FROM file_tags ft WHERE ft.file_id IN " + juce::String (resultTable));
+}
+
+BuiltStatement LocalSearchService::buildAvailableKeysFromResult()
+{
+    return BuiltStatement ("SELECT DISTINCT IFNULL(sample_meta.key, 0) FROM " + juce::String (resultTable)
+                           + " AS result LEFT JOIN sample_meta ON sample_meta.id = result.file_id");
 }
 
 BuiltStatement LocalSearchService::buildIdQuery (const SearchQuery& query, int firstRow, int lastRow)

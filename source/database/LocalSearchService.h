@@ -55,6 +55,23 @@ public:
     static BuiltStatement buildAvailableKeysQuery (const SearchQuery& query);
     static juce::String buildOrdering (const SearchQuery& query, const juce::String& alias);
 
+    // One keystroke runs several statements over the same result. When the
+    // result has to be counted anyway, its file ids are kept in a table of the
+    // search connection's own, and the page, tags and keys read that instead
+    // of evaluating the whole search again.
+    static constexpr const char* resultTable = "temp.search_result";
+    static constexpr const char* createResultTable = "CREATE TEMP TABLE IF NOT EXISTS search_result (file_id INTEGER PRIMARY KEY)";
+    static constexpr const char* emptyResultTable = "DELETE FROM temp.search_result";
+    static bool canKeepResult (const SearchQuery& query);
+    // The tags and keys of a result are those of a wider search when the
+    // query narrows by tags (any of them) or by keys.
+    static bool keptResultServesTags (const SearchQuery& query) { return query.matchAllTags || query.tags.empty(); }
+    static bool keptResultServesKeys (const SearchQuery& query) { return query.keyTags.empty(); }
+    static BuiltStatement buildResultFill (const SearchQuery& query);
+    static BuiltStatement buildPageFromResult (const SearchQuery& query);
+    static BuiltStatement buildAvailableTagsFromResult();
+    static BuiltStatement buildAvailableKeysFromResult();
+
     // A name the selection model made: "temp_" and 32 lower-case hex digits.
     static bool isSelectionTableName (const juce::String& name);
 

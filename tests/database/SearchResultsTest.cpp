@@ -178,6 +178,55 @@ TEST_F (SearchResultsTest, EverySortOrderPagesStablyInBothDirections)
     }
 }
 
+TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
+{
+    reader->exec (LocalSearchService::createResultTable);
+
+    for (const auto& c : cases())
+    {
+        SearchQuery query;
+        c.set (query);
+        query.sortColumn = SearchQuery::sortByTypeAndTempo;
+
+        if (! LocalSearchService::canKeepResult (query))
+            continue;
+
+        reader->exec (LocalSearchService::emptyResultTable);
+        const auto fill = LocalSearchService::buildResultFill (query);
+        SQLite::Statement insert (*reader, fill.getText().toStdString());
+        fill.bindTo (insert);
+        const int kept = insert.exec();
+
+        const auto expected = library.expectedIds (query);
+        EXPECT_EQ (kept, (int) expected.size()) << c.name;
+
+        std::vector<int> paged;
+        for (query.offset = 0; query.offset < kept + 1; query.offset += 700)
+        {
+            query.limit = 700;
+            const auto built = LocalSearchService::buildPageFromResult (query);
+            SQLite::Statement statement (*reader, built.getText().toStdString());
+            while (statement.executeStep())
+                if (paged.empty() || paged.back() != statement.getColumn (1).getInt())
+                    paged.push_back (statement.getColumn (1).getInt());
+        }
+        EXPECT_EQ (paged, expected) << c.name;
+
+        auto asSet = [] (std::vector<int> v) { return std::set<int> (v.begin(), v.end()); };
+        if (LocalSearchService::keptResultServesKeys (query))
+        {
+            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableKeysFromResult())),
+                       asSet (ids (LocalSearchService::buildAvailableKeysQuery (query)))) << c.name;
+        }
+
+        if (LocalSearchService::keptResultServesTags (query))
+        {
+            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableTagsFromResult())),
+                       asSet (ids (LocalSearchService::buildAvailableTagsQuery (query)))) << c.name;
+        }
+    }
+}
+
 TEST_F (SearchResultsTest, FilesWithoutAHashAreNeverTakenForDuplicates)
 {
     SearchQuery query;
