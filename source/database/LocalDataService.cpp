@@ -2717,6 +2717,45 @@ void LocalDataService::setFolderModified (const juce::File& folder)
     }
 }
 
+// The files of the folder itself are matched by their exact relative path,
+// so look-alike folders ("Kick_1", "KickA1", "kick_1") keep theirs.
+int LocalDataService::removeFolder (int sourceId, const juce::File& folder)
+{
+    auto writer = getDatabase();
+
+    try
+    {
+        StorageSavepoint savepoint (*this, "removeFolder");
+
+        auto& removeRow = writer.statement (StatementId::deleteFolderByPath);
+        removeRow.bind (1, sqlText (folder.getFullPathName()));
+        removeRow.exec();
+
+        const auto relativePath = relativeFolderPath (folder, libraryState->getSourceRoot (sourceId));
+        std::vector<int> fileIds;
+        {
+            SQLite::Statement query (writer.database(), "SELECT id FROM files WHERE source_id = ? AND path = ?");
+            query.bind (1, sourceId);
+            query.bind (2, sqlText (relativePath));
+
+            while (query.executeStep())
+                fileIds.push_back (query.getColumn (0).getInt());
+        }
+
+        for (const auto fileId : fileIds)
+            deleteFileById (fileId);
+
+        savepoint.release();
+        return (int) fileIds.size();
+    }
+    catch (const std::exception& e)
+    {
+        // Rolled back: nothing was removed.
+        log ("LocalDataService:: Exception removing folder from source : " + juce::String (e.what()));
+        return 0;
+    }
+}
+
 std::vector<FolderRecord> LocalDataService::getSourceFolders (int sourceId)
 {
     std::vector<FolderRecord> result;

@@ -342,6 +342,9 @@ public:
     void addFolderChildCountById (int folderId, int delta);
     void recountFolderFiles (int sourceId);
     void setFolderModified (const juce::File& folder);
+    // Removes the folder's row and the files directly in it, all or nothing;
+    // returns how many files went. Sub-folder rows stay.
+    int removeFolder (int sourceId, const juce::File& folder);
 
     std::vector<FolderRecord> getSourceFolders (int sourceId);                // errors reach the caller
     std::vector<FolderRecord> getChildFolders (int folderId);                 // errors reach the caller

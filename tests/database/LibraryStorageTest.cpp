@@ -205,6 +205,36 @@ TEST_F (LibraryStorage, ScannedFoldersGetTheirParentsCountsAndTimes)
     EXPECT_EQ (scalar ("SELECT sum(child_count) FROM folders"), 1);
 }
 
+TEST_F (LibraryStorage, RemovingAFolderLeavesItsLookAlikeSiblings)
+{
+    const auto sourceId = addLibrary (disk ("Lib"));
+    const juce::StringArray names { "Kick_1", "KickA1", "Kick%", "Kick 2", "kick_1", "Kick_1/Sub" };
+    std::map<juce::String, int> files;
+
+    for (const auto& name : names)
+    {
+        service.getOrAddFolder (disk ("Lib/" + name), sourceId);
+        files[name] = addFile (sourceId, disk ("Lib/" + name).getChildFile ("k.wav"));
+    }
+
+    for (const auto& removed : { "Kick_1", "Kick%" })
+    {
+        EXPECT_EQ (service.removeFolder (sourceId, disk ("Lib/" + juce::String (removed))), 1);
+        EXPECT_EQ (folderId (disk ("Lib/" + juce::String (removed))), -1);
+        EXPECT_EQ (fileRow (files[removed]).name, juce::String());
+    }
+
+    for (const auto& kept : { "KickA1", "Kick 2", "kick_1", "Kick_1/Sub" })
+    {
+        EXPECT_NE (folderId (disk ("Lib/" + juce::String (kept))), -1) << kept;
+        EXPECT_EQ (fileRow (files[kept]).name, "k.wav") << kept;
+    }
+
+    // An unknown source: nothing goes.
+    EXPECT_EQ (service.removeFolder (999, disk ("Lib/KickA1")), 0);
+    EXPECT_NE (folderId (disk ("Lib/KickA1")), -1);
+}
+
 TEST_F (LibraryStorage, LibraryReplacementRebasesPathsAndKeepsIds)
 {
     const auto drums = addLibrary (disk ("Lib/Drums"));
