@@ -338,10 +338,11 @@ bool LibraryState::hasSourceNamed (const juce::String& name) const
     return std::any_of (sources.begin(), sources.end(), [&name] (const SourcePtr& s) { return s->getName().equalsIgnoreCase (name); });
 }
 
-// Offers what a search can find: every local library, and store packs
-// once they have content.
+// Local libraries are always offered; store packs once they have content
+// or while the account is logged in.
 std::vector<std::pair<juce::String, int>> LibraryState::getSourceNamesMatching (const juce::String& prefix) const
 {
+    const auto loggedIn = account->isLoggedIn();
     const std::lock_guard<std::mutex> guard (lock);
     std::vector<std::pair<juce::String, int>> result;
 
@@ -349,7 +350,7 @@ std::vector<std::pair<juce::String, int>> LibraryState::getSourceNamesMatching (
     {
         const auto name = source->getName();
 
-        if (source->isSearchable() && name.startsWithIgnoreCase (prefix))
+        if ((loggedIn || source->isSearchable()) && name.startsWithIgnoreCase (prefix))
             result.emplace_back (name, source->getId());
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/SharedUserAccountState.h"
 #include "platform/Observable.h"
 #include "platform/Subject.h"
 #include "state/FileSource.h"
@@ -132,6 +133,7 @@ private:
     std::vector<SourcePtr> sources;
     std::map<int, SourcePtr> index;
     juce::SharedResourcePointer<MainLog> log;
+    juce::SharedResourcePointer<SharedUserAccountState> account;
     bool localSources = false;
     bool undownloadedPacks = false;
     bool refreshInProgress = false;
