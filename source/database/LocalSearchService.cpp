@@ -209,6 +209,9 @@ void LocalSearchService::open (const juce::File& databaseFile)
     // failing the search.
     connection->setBusyTimeout (busyTimeoutMs);
     connection->exec ("PRAGMA temp_store=MEMORY");
+
+    // Reads go through the shared page cache of the system instead of copies.
+    connection->exec ("PRAGMA mmap_size=" + std::to_string (memoryMapBytes));
     connection->exec (createResultTable);
 }
 

@@ -47,6 +47,7 @@ public:
     };
 
     static constexpr int busyTimeoutMs = 250;
+    static constexpr juce::int64 memoryMapBytes = 268435456;
 
     LocalSearchService (VexaModel& model, SampleListModel& list);
     ~LocalSearchService();

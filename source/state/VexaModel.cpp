@@ -268,6 +268,15 @@ void VexaModel::resetEverything()
 
     searchTags.clear();
 
+    if (layoutState == nullptr)
+    {
+        // Nothing was set up yet: the library and the lists are all there is to empty.
+        libraryState->clear();
+        tagsModel->resetTree();
+        sampleListModel->reset();
+        return;
+    }
+
     layoutState->reset();
     selectedSampleState->reset();
     libraryState->clear();
