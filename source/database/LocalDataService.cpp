@@ -883,7 +883,6 @@ namespace
 {
     constexpr int idBatchSize = 500;
     constexpr int constraintViolation = SQLITE_CONSTRAINT;
-    constexpr const char* untaggedTagName = "Untagged";
     constexpr const char* rootRelativePath = ".";
 
     std::string text (const juce::String& s) { return s.toStdString(); }
@@ -1598,6 +1597,63 @@ int LocalDataService::addPackItem (const PackContentsItem& item, int sourceId, c
     }
 
     throw std::runtime_error ("Tagged file not added from pack item");
+}
+
+void LocalDataService::removeAllTagsFromFile (int fileId)
+{
+    auto writer = getDatabase();
+    std::vector<int> tagIds;
+
+    {
+        auto& statement = writer.statement (StatementId::selectFileTagIds);
+        statement.bind (1, fileId);
+
+        while (statement.executeStep())
+            tagIds.push_back (statement.getColumn (0).getInt());
+    }
+
+    for (auto tagId : tagIds)
+    {
+        log ("LocalDataService:: Removing tag from file " + juce::String (fileId) + ". Tag " + juce::String (tagId));
+        removeTagFromFile (fileId, tagId);
+    }
+}
+
+void LocalDataService::deleteFileById (int fileId)
+{
+    log ("LocalDataService:: Delete file by id " + juce::String (fileId));
+
+    try
+    {
+        removeAllTagsFromFile (fileId);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception removing tags from file " + juce::String (e.what()));
+    }
+
+    try
+    {
+        auto writer = getDatabase();
+
+        // Together, so a failure never leaves settings or a favourite of a
+        // file that is gone.
+        atomically (*this, "deleteFileById", [&]
+        {
+            for (auto id : { StatementId::deleteFile, StatementId::deleteSampleMeta, StatementId::deleteFavourite })
+            {
+                auto& statement = writer.statement (id);
+                statement.bind (1, fileId);
+                statement.exec();
+            }
+        });
+
+        itemsFavourites->remove (fileId, true);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalDataService:: Exception deleting file " + juce::String (e.what()));
+    }
 }
 
 int LocalDataService::findFileByAbsolutePath (const juce::String& path)

@@ -242,6 +242,11 @@ public:
     // A store pack's sample, with the folder that will hold it once downloaded.
     // Returns the new file id; throws std::runtime_error when nothing was added.
     int addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
+    // Deletes the file's row with its tag rows (counts follow), settings and
+    // favourite; its file properties stay.
+    void deleteFileById (int fileId);
+    // Errors reading the file's tags reach the caller.
+    void removeAllTagsFromFile (int fileId);
 
     // The id of the source that holds a file with this absolute path, 0 when
     // none does.

@@ -3,6 +3,7 @@
 #include "indexing/TagNode.h"
 #include "indexing/TagsModel.h"
 #include "online/PackContentsItem.h"
+#include "state/FavouritesModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
 
@@ -42,6 +43,7 @@ namespace
         juce::File databaseFile = folder / "vexa.db3";
         LocalDataService service;
         juce::SharedResourcePointer<TagsModel> tags;
+        juce::SharedResourcePointer<FavouritesModel> favourites;
 
         TagNode::Ptr kick = std::make_shared<TagNode> ("Kick", 101, nullptr, TagNode::standardTag);
         TagNode::Ptr house = std::make_shared<TagNode> ("House", 102, nullptr, TagNode::genreTag);
@@ -372,6 +374,52 @@ TEST_F (LibraryFilesStorage, AMovedOrRenamedFileKeepsItsIdTagsFavouriteAndSettin
     service.moveFolder (newFolder, renamed.getParentDirectory());
     keptEverything (newFolder.getChildFile (renamed.getFileName()));
     EXPECT_EQ (test::queryText (databaseFile, "SELECT path FROM files WHERE id = " + std::to_string (id)), "Out%_renamed");
+}
+
+TEST_F (LibraryFilesStorage, DeletingAFileTakesEverythingThatRefersToItButItsProperties)
+{
+    test::FixtureSource source (service, folder / "Library");
+    const auto snare = tags->createTag (5601, "Delete Test Snare", TagNode::notStoredId, 0, TagNode::standardTag, stringHash ("Delete Test Snare"));
+    const auto soul = tags->createTag (5602, "Delete Test Soul", TagNode::notStoredId, 0, TagNode::genreTag, stringHash ("Delete Test Soul"));
+    exec ("INSERT INTO tags (id, name, parent_id, use_count, deleted, tag_hash, type) VALUES "
+          "(5601, 'Delete Test Snare', -1, 0, 0, 1, 0), (5602, 'Delete Test Soul', -1, 0, 0, 2, 5)");
+
+    const auto doomed = source.addWav ("a.wav");
+    const auto kept = source.addWav ("b.wav");
+    ASSERT_TRUE (service.addLocalFile (doomed, source.get(), { snare, soul }));
+    ASSERT_TRUE (service.addLocalFile (kept, source.get(), { snare }));
+    service.addTagCounts ({ { 5601, 2 }, { 5602, 1 } });
+
+    const auto id = service.getFileIdByPath (doomed);
+    const auto keptId = service.getFileIdByPath (kept);
+    service.setFavourites ({ id, keptId }, true);
+    favourites->add (id, false);
+    favourites->add (keptId, false);
+    service.writeSampleMeta (id, 120.0, 1, 10.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.setFileInfo (id, "endPoint", "0.5");
+
+    const test::LogWatcher log;
+    service.deleteFileById (id);
+
+    const auto i = std::to_string (id);
+    EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM files WHERE id = " + i).empty());
+    EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM file_tags WHERE file_id = " + i).empty());
+    EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM sample_meta WHERE id = " + i).empty());
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT file_id FROM favourites"), Rows ({ std::to_string (keptId) }));
+    EXPECT_EQ (test::queryText (databaseFile, "SELECT value FROM file_info WHERE id = " + i), "0.5");
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT use_count FROM tags WHERE id IN (5601, 5602) ORDER BY id"), Rows ({ "1", "0" }));
+    EXPECT_EQ (snare->getCount(), 1);
+    EXPECT_EQ (soul->getCount(), 0);
+    EXPECT_FALSE (favourites->contains (id));
+    EXPECT_TRUE (favourites->contains (keptId));
+    EXPECT_EQ (favourites->getLastChangedId(), id);
+    EXPECT_TRUE (tags->getFileTags (id).empty());
+    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Delete file by id " + juce::String (id)));
+    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Removing tag from file " + juce::String (id) + ". Tag 5601"));
+
+    favourites->clear();
+    tags->removeTag (snare);
+    tags->removeTag (soul);
 }
 
 } // namespace vexa
