@@ -1,11 +1,20 @@
 // What one keystroke in the search bar costs: the count, a page of 1000 files
-// with their tags, the tags and the keys of the result, for a generated library
-// of 100,000 files (and, opt-in, 1,000,000: --benchmark_filter=Million).
-// Each repetition is one keystroke; the report gives median and max per case.
+// with their items and tags, the tags and the keys of the result, for a
+// generated library of 100,000 files (and, opt-in, 1,000,000:
+// --benchmark_filter=Million). Each repetition is one keystroke; the report
+// gives median and max per case. No account is logged in, so store samples
+// that are not downloaded are left out and every result is counted.
 
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "indexing/TagNode.h"
+#include "indexing/TagsModel.h"
+#include "state/LibraryState.h"
+#include "state/LocationFilterState.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/SearchFilterState.h"
+#include "state/VexaModel.h"
 #include "ui/shell/MainLog.h"
 
 #include <benchmark/benchmark.h>
@@ -36,13 +45,6 @@ namespace
                                   "Dusty", "Dark", "Bright", "Warm", "Punchy", "Deep", "Gritty", "Clean", "Wet", "Dry",
                                   "Analog", "Digital", "Tape", "Vinyl", "Lofi", "Heavy", "Soft", "Hard", "Short", "Long" };
     const char* const keyNames[] = { "C", "Cm", "D", "Dm", "E", "Em", "F", "Fm", "G", "Gm", "A", "Am", "B", "Bm" };
-
-    // A database with a generated library, built once per size and kept for the run.
-    struct Library
-    {
-        juce::File file;
-        std::unique_ptr<SQLite::Database> reader;
-    };
 
     void generate (const juce::File& file, int numFiles)
     {
@@ -215,105 +217,87 @@ namespace
             db.exec (sql);
     }
 
-    Library& libraryOf (int numFiles)
+    // One plug-in instance searching a generated library, built once per size.
+    struct Instance
     {
-        static std::map<int, Library> libraries;
-        auto& library = libraries[numFiles];
+        juce::SharedResourcePointer<MainLog> mainLog;
+        juce::SharedResourcePointer<LocalDataService> dataService;
+        juce::SharedResourcePointer<LibraryState> libraryState;
+        juce::SharedResourcePointer<TagsModel> tagsModel;
+        SampleListModel list;
+        MultipleSelectionModel selection;
+        VexaModel model { &list, &selection };
+        LocalSearchService service { model, list };
+        std::map<int, TagNode::Ptr> tags;
 
-        if (library.reader == nullptr)
+        explicit Instance (int numFiles)
         {
             // VEXA_SEARCH_BENCH_DIR keeps the generated libraries between runs.
             const auto keptIn = juce::SystemStats::getEnvironmentVariable ("VEXA_SEARCH_BENCH_DIR", {});
             const auto folder = keptIn.isNotEmpty() ? juce::File (keptIn) : juce::File::getSpecialLocation (juce::File::tempDirectory);
-            library.file = folder.getChildFile ("search-bench-" + juce::String (numFiles) + ".db3");
+            const auto file = folder.getChildFile ("search-bench-" + juce::String (numFiles) + ".db3");
 
-            if (keptIn.isEmpty() || ! library.file.existsAsFile())
+            if (keptIn.isEmpty() || ! file.existsAsFile())
             {
                 folder.createDirectory();
-                library.file.deleteFile();
-                generate (library.file, numFiles);
+                file.deleteFile();
+                generate (file, numFiles);
             }
 
-            library.reader = std::make_unique<SQLite::Database> (library.file.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
-            library.reader->setBusyTimeout (250);
+            dataService->open (file, false);
+            dataService->getAllFileSources();
+            libraryState->setTotalFileCount (numFiles);
+
+            for (int id = firstTagId; id < firstTagId + numTagIds; ++id)
+                tags[id] = tagsModel->createTag (id, "Tag " + juce::String (id), -1, 0, TagNode::standardTag, id);
+
+            model.createFreshState();
+            service.open (file);
         }
 
-        return library;
-    }
-
-    std::shared_ptr<TagNode> tag (int id) { return std::make_shared<TagNode> ("t" + juce::String (id), id, nullptr); }
-
-    std::shared_ptr<TagNode> keyTag (int number)
-    {
-        auto node = std::make_shared<TagNode> ("k", -1, nullptr, TagNode::keyTag);
-        node->setKey (number);
-        return node;
-    }
-
-    std::vector<int> readIds (SQLite::Database& db, const BuiltStatement& built)
-    {
-        SQLite::Statement statement (db, built.getText().toStdString());
-        built.bindTo (statement);
-        std::vector<int> ids;
-        while (statement.executeStep())
-            ids.push_back (statement.getColumn (0).getInt());
-        return ids;
-    }
-
-    // The statements one search runs, as the search service decides them.
-    void runKeystroke (SQLite::Database& db, const SearchQuery& query)
-    {
-        const bool counted = ! (query.isEmpty() || query.isSingleTagOnly() || query.isPackOnly())
-                          || query.hideDuplicates || query.notDownloadedOnly || query.notLoggedIn;
-
-        if (counted)
-            benchmark::DoNotOptimize (readIds (db, LocalSearchService::buildQuery (query, true, false)));
-
+        void setCase (int which)
         {
-            const auto built = LocalSearchService::buildQuery (query, false, false);
-            SQLite::Statement page (db, built.getText().toStdString());
-            built.bindTo (page);
-            int rows = 0;
-            while (page.executeStep())
+            model.clearSearch();
+            model.getSearchFilterState()->reset();
+            auto& filter = *model.getSearchFilterState();
+
+            switch (which)
             {
-                benchmark::DoNotOptimize (page.getColumn (4).getText());
-                ++rows;
+                case 0: break;
+                case 1: model.toggleSearchTag (tags[firstTagId + 3], true); break;
+                case 2: filter.searchMode = true;
+                        for (int id : { 2, 3, 5 })
+                            model.toggleSearchTag (tags[id], true);
+                        break;
+                case 3: model.setSearchText ("kick"); break;
+                case 4: model.setSearchText ("bass");
+                        model.toggleSearchTag (tags[4], true);
+                        model.toggleSearchTag (tagsModel->getKeyTag (10), true);
+                        model.logLoopState (2);
+                        break;
+                case 5: model.getLocationFilterState()->selectPack (packSourceId); break;
+                case 6: filter.sortColumn = SearchQuery::sortByName; filter.sortAscending = false; break;
+                case 7: filter.sortColumn = SearchQuery::sortByTypeAndTempo; break;
+                case 8: filter.sortColumn = SearchQuery::sortByDateAdded; break;
+                default: break;
             }
-            benchmark::DoNotOptimize (rows);
         }
+    };
 
-        const bool tagsMayNarrow = query.matchAllTags || query.locationFiltered || query.multiSelectionOnly
-                                || query.favouritesOnly || ! query.textTags.empty() || query.text.isNotEmpty();
-        if (tagsMayNarrow && ! query.isEmpty())
-            benchmark::DoNotOptimize (readIds (db, LocalSearchService::buildAvailableTagsQuery (query)));
-
-        benchmark::DoNotOptimize (readIds (db, LocalSearchService::buildAvailableKeysQuery (query)));
-    }
-
-    SearchQuery makeCase (int which)
+    Instance& instanceOf (int numFiles)
     {
-        SearchQuery q;
-        switch (which)
-        {
-            case 0: break;                                                               // empty
-            case 1: q.notLoggedIn = true; break;                                         // empty, logged out
-            case 2: q.tags = { tag (firstTagId + 3) }; break;                            // one tag
-            case 3: q.tags = { tag (2), tag (3), tag (5) }; q.matchAllTags = true; break; // three tags, all
-            case 4: q.text = "kick"; break;                                              // a text word
-            case 5: q.text = "bass"; q.tags = { tag (4) }; q.keyTags = { keyTag (10) };  // text + tag + key + loops
-                    q.loopMode = SearchQuery::loopsOnly; break;
-            case 6: q.locationFiltered = true; q.packFiltered = true; q.sourceIds = { packSourceId }; break; // pack
-            case 7: q.sortColumn = SearchQuery::sortByName; q.ascending = false; break;  // sort by name
-            case 8: q.sortColumn = SearchQuery::sortByTypeAndTempo; break;               // sort by tempo
-            case 9: q.sortColumn = SearchQuery::sortByDateAdded; break;                  // sort by date
-            default: break;
-        }
-        return q;
+        static std::map<int, std::unique_ptr<Instance>> instances;
+        auto& instance = instances[numFiles];
+        if (instance == nullptr)
+            instance = std::make_unique<Instance> (numFiles);
+        return *instance;
     }
 
-    const char* const caseNames[] = { "Empty", "EmptyLoggedOut", "OneTag", "ThreeTagsMatchAll", "TextWord",
-                                      "TextTagKeyLoop", "PackOnly", "SortByName", "SortByTempo", "SortByDate" };
+    const char* const caseNames[] = { "Empty", "OneTag", "ThreeTagsMatchAll", "TextWord", "TextTagKeyLoop",
+                                      "PackOnly", "SortByName", "SortByTempo", "SortByDate" };
 
+    // Everything one keystroke runs: the count, the page of 1000 with its
+    // items and tags, the tags and the keys of the result.
     void keystroke (benchmark::State& state, int numFiles, int which)
     {
         if (numFiles >= 1000000 && benchmark::GetBenchmarkFilter().find ("Million") == std::string::npos)
@@ -322,11 +306,13 @@ namespace
             return;
         }
 
-        auto& library = libraryOf (numFiles);
-        const auto query = makeCase (which);
+        auto& instance = instanceOf (numFiles);
+        instance.setCase (which);
 
         for (auto _ : state)
-            runKeystroke (*library.reader, query);
+            instance.service.getMatchingSamples (0, true, false);
+
+        state.counters["files"] = instance.list.getTotalSize();
     }
 
     double maxOf (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }

@@ -1,9 +1,20 @@
 #include "database/LocalSearchService.h"
 
 #include "indexing/TagNode.h"
+#include "indexing/TagsModel.h"
+#include "state/AudioLibraryItem.h"
+#include "state/FavouritesModel.h"
+#include "state/LibraryState.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/VexaModel.h"
+#include "ui/shell/MainLog.h"
 
 #include <SQLiteCpp/Statement.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace vexa
@@ -108,6 +119,606 @@ namespace
     {
         return "LIMIT " + juce::String (limit) + " OFFSET " + juce::String (juce::jmax (0, offset));
     }
+
+    // The leading decimal digits of a stored content hash; 0 when there are
+    // none or they don't fit.
+    uint64_t parseHash (const std::string& text)
+    {
+        uint64_t value = 0;
+
+        for (auto c : text)
+        {
+            if (c < '0' || c > '9')
+                break;
+
+            const auto digit = (uint64_t) (c - '0');
+
+            if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+                return 0;
+
+            value = value * 10 + digit;
+        }
+
+        return value;
+    }
+
+    // A read transaction, so the count and the page see the same snapshot;
+    // ended before the call returns, whatever happens.
+    class ReadTransaction
+    {
+    public:
+        explicit ReadTransaction (SQLite::Database& db) : database (db) { database.exec ("BEGIN"); }
+        ~ReadTransaction()
+        {
+            try { database.exec ("COMMIT"); }
+            catch (const std::exception&) {}
+        }
+
+    private:
+        SQLite::Database& database;
+        JUCE_DECLARE_NON_COPYABLE (ReadTransaction)
+    };
+
+    constexpr int selectionWindowLimit = 1000;
+}
+
+//==============================================================================
+// One file of a page with the ids of its tags.
+struct LocalSearchService::SampleRow
+{
+    int fileId = 0;
+    juce::String folder;
+    juce::String fileName;
+    int sourceId = 0;
+    double length = 0.0;
+    bool loop = false;
+    std::optional<juce::int64> fileSize;
+    juce::int64 dateAdded = 0;
+    double tempo = 0.0;
+    int key = 0;
+    bool useFilters = false;
+    double lowPassCutoff = 0.0, lowPassResonance = 0.0;
+    int lowPassSlope = 0;
+    double highPassCutoff = 0.0, highPassResonance = 0.0;
+    int highPassSlope = 0;
+    double fadeIn = 0.0, fadeOut = 0.0, gain = 1.0;
+    std::string hash;
+    std::optional<double> peakLevel;
+    juce::String downloadUrl;
+    juce::String previewUrl;
+    int status = 0;
+    std::vector<int> tagIds;
+};
+
+//==============================================================================
+LocalSearchService::LocalSearchService (VexaModel& modelToUse, SampleListModel& listToUse)
+    : model (modelToUse),
+      list (listToUse)
+{
+}
+
+LocalSearchService::~LocalSearchService() = default;
+
+void LocalSearchService::open (const juce::File& databaseFile)
+{
+    log ("LocalSearchService::open");
+    connection.reset();
+    connection = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+
+    // A writer's checkpoint briefly locks readers out; wait for it rather than
+    // failing the search.
+    connection->setBusyTimeout (busyTimeoutMs);
+    connection->exec ("PRAGMA temp_store=MEMORY");
+
+    // Reads go through the shared page cache of the system instead of copies.
+    connection->exec ("PRAGMA mmap_size=" + std::to_string (memoryMapBytes));
+    connection->exec (createResultTable);
+}
+
+void LocalSearchService::close()
+{
+    connection.reset();
+}
+
+LocalSearchService::KeptResultScope::KeptResultScope (LocalSearchService& owner) : service (owner)
+{
+    service.keepingResult = true;
+    service.keptResultSize = -1;
+}
+
+LocalSearchService::KeptResultScope::~KeptResultScope()
+{
+    service.keepingResult = false;
+    service.keptResultSize = -1;
+
+    try
+    {
+        if (service.connection != nullptr)
+            service.connection->exec (emptyResultTable);
+    }
+    catch (const std::exception&) {}
+}
+
+SQLite::Database& LocalSearchService::getConnection()
+{
+    if (connection == nullptr)
+        throw std::runtime_error ("the search connection is not open");
+
+    return *connection;
+}
+
+void LocalSearchService::log (const juce::String& text) const
+{
+    mainLog->log (text);
+}
+
+//==============================================================================
+void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText)
+{
+    log ("LocalSearchService::getMatchingSamples");
+    log ("LocalSearchService:: rowToInclude : " + juce::String (rowToInclude));
+
+    const auto previousWindow = list.getWindowRange();
+    const auto previousRow = list.getCurrentRow();
+
+    list.centreWindowOn (rowToInclude, resetRandomHistory);
+
+    auto query = model.buildSearchQuery (false, true);
+    if (clearText)
+        query.text = {};
+
+    // The result counted here serves this search's page, tags and keys.
+    const KeptResultScope keptResultScope (*this);
+
+    if (! runQuery (query))
+    {
+        // The previous result stays, with its window.
+        list.setWindow (previousWindow.first, previousWindow.second);
+        list.setCurrentRow (previousRow);
+        return;
+    }
+
+    const bool tagsMayNarrow = query.matchAllTags || query.locationFiltered || query.multiSelectionOnly
+                            || query.favouritesOnly || ! query.textTags.empty() || query.text.isNotEmpty();
+
+    if (tagsMayNarrow)
+    {
+        if (query.isEmpty())
+            model.clearResultTagIds();
+        else
+            updateAvailableTags (query);
+    }
+
+    updateAvailableKeys (query);
+
+    auto& selection = *model.getMultipleSelectionModel();
+
+    if (! selection.isEmpty())
+    {
+        if (list.getTotalSize() > selectionWindowLimit)
+        {
+            selectMatchingIds (query, true, false, -1, -1);
+        }
+        else
+        {
+            selection.keepOnly (list.getLoadedIds());
+            selection.syncTempTable();
+        }
+    }
+
+    selection.setResultSize (list.getTotalSize());
+    list.sendChangeMessage();
+    list.clearPlaceholders();
+}
+
+void LocalSearchService::loadWindow (int windowStart, int windowSize)
+{
+    const auto previousWindow = list.getWindowRange();
+
+    if (! list.setWindow (windowStart, windowSize))
+        return;
+
+    const auto query = model.buildSearchQuery (true, true);
+
+    if (! runQuery (query))
+    {
+        list.setWindow (previousWindow.first, previousWindow.second);
+        return;
+    }
+
+    list.clearPlaceholders();
+}
+
+bool LocalSearchService::runQuery (const SearchQuery& query)
+{
+    Count count;
+    std::vector<SampleRow> rows;
+
+    try
+    {
+        ReadTransaction transaction (getConnection());
+
+        if (! query.skipCount)
+            count = countInDatabase (query);
+
+        rows = fetchPage (query);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception search for files with tag : " + juce::String (e.what()));
+        return false;
+    }
+
+    list.clearWindow();
+
+    if (! query.skipCount)
+        applyCount (count);
+
+    const int total = list.getTotalSize();
+    list.resizeWindow (total > 0 ? juce::jmin (query.limit, total) : query.limit);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    applyPage (rows);
+    log ("LocalSearchService:: Search Took " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
+         + " for " + juce::String ((int) rows.size()) + " samples");
+
+    showingSelection = query.multiSelectionOnly;
+    log ("LocalSearchService:: RunQuery Got " + juce::String (list.getTotalSize()) + " files");
+    return true;
+}
+
+int LocalSearchService::countMatches (const SearchQuery& query)
+{
+    applyCount (countInDatabase (query));
+    return list.getTotalSize();
+}
+
+void LocalSearchService::applyCount (const Count& count)
+{
+    if (count.isLibrarySize)
+        list.setTotalSizeToLibrarySize();
+    else
+        list.setTotalSize (count.size);
+}
+
+LocalSearchService::Count LocalSearchService::countInDatabase (const SearchQuery& query)
+{
+    const bool shortcutAllowed = ! query.hideDuplicates && ! query.notDownloadedOnly && ! query.notLoggedIn;
+
+    if (query.isEmpty())
+        return { libraryState->getTotalFileCount(), true };
+
+    if (query.isSingleTagOnly() && shortcutAllowed)
+        return { query.tags.front()->getCount(), false };
+
+    if (query.isPackOnly() && shortcutAllowed)
+    {
+        int total = 0;
+        for (auto id : query.sourceIds)
+            if (auto source = libraryState->getSource (id))
+                total += source->getFileCount();
+        return { total, false };
+    }
+
+    log ("LocalSearchService:: counting matching files from database.");
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    int count = 0;
+
+    if (keepingResult && canKeepResult (query))
+    {
+        const auto built = buildResultFill (query);
+        log ("LocalSearchService:: Query String " + built.getText());
+
+        getConnection().exec (emptyResultTable);
+        SQLite::Statement statement (getConnection(), built.getText().toStdString());
+        built.bindTo (statement);
+        count = statement.exec();
+        keptResultSize = count;
+    }
+    else
+    {
+        const auto built = buildQuery (query, true, false);
+        log ("LocalSearchService:: Query String " + built.getText());
+
+        SQLite::Statement statement (getConnection(), built.getText().toStdString());
+        built.bindTo (statement);
+        count = statement.executeStep() ? statement.getColumn (0).getInt() : 0;
+    }
+
+    log ("LocalSearchService:: Count Took " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
+         + ". Result " + juce::String (count));
+    return { count, false };
+}
+
+void LocalSearchService::runSampleQuery (const SearchQuery& query)
+{
+    try
+    {
+        applyPage (fetchPage (query));
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception search for files with tag : " + juce::String (e.what()));
+    }
+}
+
+bool LocalSearchService::hasKeptResult() const noexcept
+{
+    return keepingResult && keptResultSize >= 0;
+}
+
+std::vector<LocalSearchService::SampleRow> LocalSearchService::fetchPage (const SearchQuery& query)
+{
+    // Ordering a small result beats walking the whole library in display
+    // order; the two cost the same near sqrt (page x library) files.
+    const auto librarySize = (double) juce::jmax (1, libraryState->getTotalFileCount());
+    const bool pageFromKeptResult = hasKeptResult() && keptResultSize <= std::sqrt ((double) juce::jmax (1, query.limit) * librarySize);
+
+    const auto built = pageFromKeptResult ? buildPageFromResult (query) : buildQuery (query, false, false);
+    log ("LocalSearchService:: Query String " + built.getText());
+
+    SQLite::Statement statement (getConnection(), built.getText().toStdString());
+    built.bindTo (statement);
+
+    std::vector<SampleRow> rows;
+
+    while (statement.executeStep())
+    {
+        const int fileId = statement.getColumn (1).getInt();
+
+        if (rows.empty() || rows.back().fileId != fileId)
+        {
+            SampleRow row;
+            row.fileId = fileId;
+            row.folder = juce::String::fromUTF8 (statement.getColumn (3).getText());
+            row.fileName = juce::String::fromUTF8 (statement.getColumn (4).getText());
+            row.sourceId = statement.getColumn (5).getInt();
+            row.length = statement.getColumn (6).getDouble();
+            row.loop = statement.getColumn (7).getInt() != 0;
+            if (! statement.getColumn (10).isNull())
+                row.fileSize = statement.getColumn (10).getInt64();
+            row.dateAdded = statement.getColumn (11).getInt64();
+            row.tempo = statement.getColumn (12).getDouble();
+            row.key = statement.getColumn (13).getInt();
+            row.useFilters = statement.getColumn (14).getInt() != 0;
+            row.lowPassCutoff = statement.getColumn (15).getDouble();
+            row.lowPassResonance = statement.getColumn (16).getDouble();
+            row.lowPassSlope = statement.getColumn (17).getInt();
+            row.highPassCutoff = statement.getColumn (18).getDouble();
+            row.highPassResonance = statement.getColumn (19).getDouble();
+            row.highPassSlope = statement.getColumn (20).getInt();
+            row.fadeIn = statement.getColumn (21).getDouble();
+            row.fadeOut = statement.getColumn (22).getDouble();
+            row.gain = statement.getColumn (23).getDouble();
+            row.hash = statement.getColumn (24).getString();
+            if (! statement.getColumn (26).isNull())
+                row.peakLevel = statement.getColumn (26).getDouble();
+            row.downloadUrl = juce::String::fromUTF8 (statement.getColumn (27).getText());
+            row.previewUrl = juce::String::fromUTF8 (statement.getColumn (28).getText());
+            row.status = statement.getColumn (29).getInt();
+            rows.push_back (std::move (row));
+        }
+
+        if (! statement.getColumn (2).isNull())
+            rows.back().tagIds.push_back (statement.getColumn (2).getInt());
+    }
+
+    return rows;
+}
+
+void LocalSearchService::applyPage (const std::vector<SampleRow>& rows)
+{
+    for (size_t index = 0; index < rows.size(); ++index)
+    {
+        const auto& row = rows[index];
+        std::shared_ptr<AudioLibraryItem> item;
+
+        try
+        {
+            item = list.makeItemForRow ((int) index, row.fileId, row.folder, row.fileName, row.sourceId,
+                                        row.fileSize.value_or (0), row.dateAdded, row.downloadUrl, row.previewUrl);
+        }
+        catch (const std::exception& e)
+        {
+            // A file whose library is gone stays a pending row; the rest of the page still loads.
+            log ("LocalSearchService:: Exception search for files with tag : " + juce::String (e.what()));
+            continue;
+        }
+
+        if (item == nullptr)
+            continue;
+
+        const auto hash = parseHash (row.hash);
+
+        if (! row.peakLevel.has_value())
+            item->setAnalysis ((int) row.length, row.loop, row.tempo, row.key, hash);
+        else
+            item->setSampleMeta ((int) row.length, row.loop, row.tempo, row.key, row.useFilters,
+                                 row.lowPassCutoff, row.lowPassResonance, row.lowPassSlope,
+                                 row.highPassCutoff, row.highPassResonance, row.highPassSlope,
+                                 row.fadeIn, row.fadeOut, row.gain, hash, *row.peakLevel);
+
+        item->setFavourite (favouritesModel->contains (row.fileId));
+
+        const auto storedSize = row.fileSize.value_or (0);
+        item->setFileSize (storedSize > 0 ? storedSize : item->getFile().getSize());
+        item->setDownloadStatus (static_cast<DownloadStatus::Statuses> (row.status));
+
+        for (auto tagId : row.tagIds)
+            if (auto tag = tagsModel->getTagById (tagId))
+                item->addTag (tag, false);
+    }
+}
+
+void LocalSearchService::updateAvailableTags (const SearchQuery& query)
+{
+    try
+    {
+        const auto built = hasKeptResult() && keptResultServesTags (query) ? buildAvailableTagsFromResult()
+                                                                           : buildAvailableTagsQuery (query);
+        SQLite::Statement statement (getConnection(), built.getText().toStdString());
+        built.bindTo (statement);
+
+        std::set<int> ids;
+        while (statement.executeStep())
+            ids.insert (statement.getColumn (0).getInt());
+
+        model.setResultTagIds (ids);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception update available tags : " + juce::String (e.what()));
+    }
+}
+
+void LocalSearchService::updateAvailableKeys (SearchQuery& query)
+{
+    try
+    {
+        const auto built = hasKeptResult() && keptResultServesKeys (query) ? buildAvailableKeysFromResult()
+                                                                           : buildAvailableKeysQuery (query);
+        SQLite::Statement statement (getConnection(), built.getText().toStdString());
+        built.bindTo (statement);
+
+        std::set<int> keys;
+        while (statement.executeStep())
+            keys.insert (statement.getColumn (0).getInt());
+
+        model.setResultKeys (keys);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception update available keys : " + juce::String (e.what()));
+    }
+
+    query.keyFilterSuspended = false;
+}
+
+//==============================================================================
+std::set<int> LocalSearchService::fetchIds (const SearchQuery& query, int firstRow, int lastRow)
+{
+    const auto built = buildIdQuery (query, firstRow, lastRow);
+    SQLite::Statement statement (getConnection(), built.getText().toStdString());
+    built.bindTo (statement);
+
+    std::set<int> ids;
+    while (statement.executeStep())
+        ids.insert (statement.getColumn (0).getInt());
+
+    return ids;
+}
+
+void LocalSearchService::selectMatchingIds (const SearchQuery& query, bool restrict, bool addRange, int firstRow, int lastRow)
+{
+    std::set<int> ids;
+
+    try
+    {
+        ids = fetchIds (query, firstRow, lastRow);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception run sample id query : " + juce::String (e.what()));
+        return;
+    }
+
+    auto& selection = *model.getMultipleSelectionModel();
+
+    if (addRange)
+        selection.addItems (ids);
+    else if (restrict)
+        selection.keepOnly (ids);
+    else
+        selection.replaceSelection (ids);
+}
+
+void LocalSearchService::addRowsToSelection (int firstRow, int lastRow)
+{
+    selectMatchingIds (model.buildSearchQuery (false, true), false, true, firstRow, lastRow);
+}
+
+void LocalSearchService::selectAllMatching()
+{
+    auto& selection = *model.getMultipleSelectionModel();
+    selection.clear();
+
+    if (list.getTotalSize() > selectionWindowLimit)
+        selectMatchingIds (model.buildSearchQuery (false, false), false, false, -1, -1);
+    else
+        selection.replaceSelection (list.getLoadedIds());
+}
+
+//==============================================================================
+std::shared_ptr<AudioLibraryItem> LocalSearchService::getItem (int fileId)
+{
+    if (auto cached = list.getCachedItem (fileId))
+        return cached;
+
+    try
+    {
+        // Files not analysed yet have no sample_meta row and still load.
+        SQLite::Statement statement (getConnection(),
+            "SELECT ft.id, ft.file_id, ft.tag_id, ft.file_path, ft.file_name, ft.source_id, ft.length, ft.loop, "
+            "ft.tag_hash, ft.folder_id, ft.filesize, ft.date_added, sm.tempo, sm.key, f.download_url, f.preview_url, "
+            "f.status FROM file_tags AS ft LEFT JOIN sample_meta AS sm ON sm.id = ft.file_id "
+            "JOIN files AS f ON f.id = ft.file_id WHERE ft.file_id = ?");
+        statement.bind (1, fileId);
+
+        std::shared_ptr<AudioLibraryItem> item;
+
+        while (statement.executeStep())
+        {
+            if (item == nullptr)
+            {
+                const int sourceId = statement.getColumn (5).getInt();
+                const auto file = libraryState->getSourceRoot (sourceId)
+                                      .getChildFile (juce::String::fromUTF8 (statement.getColumn (3).getText()))
+                                      .getChildFile (juce::String::fromUTF8 (statement.getColumn (4).getText()));
+                const auto fileSize = statement.getColumn (10).getInt64();
+                const auto dateAdded = statement.getColumn (11).getInt64();
+
+                item = list.getOrCreateCachedItem (fileId, juce::String::fromUTF8 (statement.getColumn (4).getText()), file,
+                                                   sourceId, fileSize, dateAdded,
+                                                   juce::String::fromUTF8 (statement.getColumn (14).getText()),
+                                                   juce::String::fromUTF8 (statement.getColumn (15).getText()));
+                item->setLength ((int) statement.getColumn (6).getDouble());
+                item->setFavourite (favouritesModel->contains (fileId));
+                item->setTempo (statement.getColumn (12).getDouble());
+                item->setKey (statement.getColumn (13).getInt());
+                item->setFileSize (fileSize);
+                item->setDateAdded (dateAdded);
+                item->setDownloadStatus (static_cast<DownloadStatus::Statuses> (statement.getColumn (16).getInt()));
+                item->setLoop (statement.getColumn (7).getInt() != 0);
+            }
+
+            if (! statement.getColumn (2).isNull())
+            {
+                auto tag = tagsModel->getTagById (statement.getColumn (2).getInt());
+                const auto& tags = item->getTags();
+
+                if (tag != nullptr && std::find (tags.begin(), tags.end(), tag) == tags.end())
+                    item->addTag (tag, false);
+            }
+        }
+
+        return item;
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception get item by id : " + juce::String (e.what()));
+        return {};
+    }
+}
+
+int LocalSearchService::countTaggedFiles()
+{
+    SQLite::Statement statement (getConnection(), "SELECT COUNT(DISTINCT file_id) from file_tags;");
+    return statement.executeStep() ? statement.getColumn (0).getInt() : 0;
+}
+
+void LocalSearchService::refreshLibrarySampleCount()
+{
+    libraryState->setTotalFileCount (countTaggedFiles());
 }
 
 bool LocalSearchService::isSelectionTableName (const juce::String& name)

@@ -46,6 +46,52 @@ public:
         innerOnly  // unordered, uncut: the base of the derived queries
     };
 
+    static constexpr int busyTimeoutMs = 250;
+    static constexpr juce::int64 memoryMapBytes = 268435456;
+
+    LocalSearchService (VexaModel& model, SampleListModel& list);
+    ~LocalSearchService();
+
+    // Opens (or re-opens) the read-only connection. Errors reach the caller.
+    void open (const juce::File& databaseFile);
+    bool isOpen() const noexcept { return connection != nullptr; }
+    void close();
+
+    // Runs the model's current search: the window is centred on the row, the
+    // result counted and paged, its tags and keys recorded and the selection
+    // kept within it. A search that fails leaves the previous result in place.
+    void getMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText);
+
+    // Pages the current result to another window without counting it again.
+    void loadWindow (int windowStart, int windowSize);
+
+    // Counts (unless the query skips it) and loads the page; false, with the
+    // list untouched, when a statement failed.
+    bool runQuery (const SearchQuery& query);
+
+    // Sets and returns the list's total size. Errors reach the caller.
+    int countMatches (const SearchQuery& query);
+
+    // Loads the query's page into the list's window.
+    void runSampleQuery (const SearchQuery& query);
+
+    void updateAvailableTags (const SearchQuery& query);
+    void updateAvailableKeys (SearchQuery& query);
+
+    void selectMatchingIds (const SearchQuery& query, bool restrict, bool addRange, int firstRow, int lastRow);
+    void addRowsToSelection (int firstRow, int lastRow);
+    void selectAllMatching();
+
+    // The library item of the file, from the list's cache or the database;
+    // empty when it can't be loaded.
+    std::shared_ptr<AudioLibraryItem> getItem (int fileId);
+
+    // Errors reach the caller.
+    int countTaggedFiles();
+    void refreshLibrarySampleCount();
+
+    bool isShowingSelection() const noexcept { return showingSelection; }
+
     // SQL assembly. Every value that is not a program-made integer is bound.
     static void buildWhereClause (BuiltStatement& statement, const SearchQuery& query, const Aliases& aliases);
     static BuiltStatement buildInnerQuery (const SearchQuery& query, InnerForm form);
@@ -76,7 +122,40 @@ public:
     static bool isSelectionTableName (const juce::String& name);
 
 private:
-    LocalSearchService() = delete;
+    struct SampleRow;
+    struct Count
+    {
+        int size = 0;
+        bool isLibrarySize = false;
+    };
+
+    Count countInDatabase (const SearchQuery& query);
+    std::vector<SampleRow> fetchPage (const SearchQuery& query);
+    void applyCount (const Count& count);
+    void applyPage (const std::vector<SampleRow>& rows);
+    std::set<int> fetchIds (const SearchQuery& query, int firstRow, int lastRow);
+    SQLite::Database& getConnection();
+    bool hasKeptResult() const noexcept;
+
+    // Lets the statements of one search share the result its count kept.
+    struct KeptResultScope
+    {
+        explicit KeptResultScope (LocalSearchService& owner);
+        ~KeptResultScope();
+        LocalSearchService& service;
+    };
+    void log (const juce::String& text) const;
+
+    std::unique_ptr<SQLite::Database> connection;
+    bool showingSelection = false;
+    bool keepingResult = false;
+    int keptResultSize = -1;
+    VexaModel& model;
+    SampleListModel& list;
+    juce::SharedResourcePointer<TagsModel> tagsModel;
+    juce::SharedResourcePointer<FavouritesModel> favouritesModel;
+    juce::SharedResourcePointer<LibraryState> libraryState;
+    juce::SharedResourcePointer<MainLog> mainLog;
 
     JUCE_DECLARE_NON_COPYABLE (LocalSearchService)
 };

@@ -1,0 +1,371 @@
+#include "database/LocalDataService.h"
+#include "database/LocalSearchService.h"
+#include "indexing/TagsModel.h"
+#include "state/AudioLibraryItem.h"
+#include "state/FavouritesModel.h"
+#include "state/LibraryState.h"
+#include "state/LocationFilterState.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/SearchFilterState.h"
+#include "state/VexaModel.h"
+#include "support/DatabaseTestHelpers.h"
+#include "support/GeneratedLibrary.h"
+#include "support/TestHelpers.h"
+#include "ui/shell/MainLog.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vexa
+{
+namespace
+{
+    constexpr int librarySize = 2600;
+    constexpr int pageSize = 1000;
+
+    // One plug-in instance's search over a generated library on a real database.
+    struct LocalSearchServiceTest : ::testing::Test
+    {
+        juce::SharedResourcePointer<MainLog> mainLog;
+        juce::SharedResourcePointer<LocalDataService> dataService;
+        juce::SharedResourcePointer<LibraryState> libraryState;
+        juce::SharedResourcePointer<TagsModel> tagsModel;
+        juce::SharedResourcePointer<FavouritesModel> favourites;
+        test::TempFolder folder;
+        juce::File databaseFile = folder / "vexa.db3";
+        test::GeneratedLibrary library { folder.get(), librarySize };
+        std::map<int, TagNode::Ptr> tags;
+
+        SampleListModel list;
+        MultipleSelectionModel selection;
+        VexaModel model { &list, &selection };
+        LocalSearchService service { model, list };
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (dataService->open (databaseFile, true));
+            {
+                auto db = test::openDirectly (databaseFile);
+                library.writeTo (db);
+            }
+            dataService->getAllFileSources();
+            ASSERT_EQ (libraryState->getSources().size(), 3u);
+            libraryState->setTotalFileCount (librarySize);
+
+            tagsModel->createTag (0, "Untagged", -1, 0, TagNode::standardTag, 0);
+            for (int id = test::GeneratedLibrary::firstTagId; id < test::GeneratedLibrary::firstTagId + test::GeneratedLibrary::numTags; ++id)
+                tags[id] = tagsModel->createTag (id, "Tag " + juce::String (id), -1, library.countWithTag (id), TagNode::standardTag, id);
+
+            for (const auto& f : library.files)
+                if (f.favourite)
+                    favourites->add (f.id, false);
+
+            model.createFreshState();
+            service.open (databaseFile);
+        }
+
+        // Every row of the current result, window by window as the table scrolls.
+        std::vector<int> scrollThrough()
+        {
+            std::vector<int> ids;
+            const int total = list.getTotalSize();
+
+            for (int start = 0; start < total; start += pageSize)
+            {
+                if (start > 0)
+                    service.loadWindow (start, pageSize);
+
+                for (int row = start; row < std::min (total, start + pageSize); ++row)
+                {
+                    auto item = list.getItem (row);
+                    ids.push_back (item != nullptr ? item->getListId() : -2);
+                }
+            }
+
+            return ids;
+        }
+
+        std::vector<int> expected()
+        {
+            return library.expectedIds (model.buildSearchQuery (false, false), selection.getSelectedIds());
+        }
+
+        const test::GeneratedLibrary::File& fileOf (int id) const { return library.files[(size_t) id - 1]; }
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (LocalSearchServiceTest&)> set;
+    };
+}
+
+TEST_F (LocalSearchServiceTest, EachFilterGivesSortedPagedRowsWhoseCountIsTheRowsScrolledThrough)
+{
+    const Case cases[] = {
+        { "everything", [] (auto&) {} },
+        { "text", [] (auto& t) { t.model.setSearchText ("\"Kick.\""); } },
+        { "tags, any", [] (auto& t) { t.model.toggleSearchTag (t.tags[3], true); t.model.toggleSearchTag (t.tags[7], true); } },
+        { "tags, all", [] (auto& t)
+          {
+              t.model.getSearchFilterState()->searchMode = true;
+              for (int id : { 2, 3, 4 })
+                  t.model.toggleSearchTag (t.tags[id], true);
+          } },
+        { "keys", [] (auto& t) { t.model.toggleSearchTag (t.tagsModel->getKeyTag (5), true); t.model.toggleSearchTag (t.tagsModel->getKeyTag (10), true); } },
+        { "loops", [] (auto& t) { t.model.logLoopState (2); } },
+        { "one-shots", [] (auto& t) { t.model.logLoopState (1); } },
+        { "favourites", [] (auto& t) { t.model.toggleOnlyShowFavourites(); } },
+        { "recent", [] (auto& t) { t.model.getSearchFilterState()->showRecentFiles = true; t.model.setSearchText ("ignored"); } },
+        { "hide duplicates", [] (auto& t) { t.model.getSearchFilterState()->hideDuplicates = true; } },
+        { "folder", [] (auto& t)
+          {
+              t.model.getLocationFilterState()->selectFolder (t.library.folderPaths.at (2), 1, { 2, 3 }, { 2, 1 });
+          } },
+        { "store pack", [] (auto& t) { t.model.getLocationFilterState()->selectPack (test::GeneratedLibrary::packSourceId); } },
+        { "sorted by tempo, descending", [] (auto& t)
+          {
+              t.model.getSearchFilterState()->sortColumn = SearchQuery::sortByTypeAndTempo;
+              t.model.getSearchFilterState()->sortAscending = false;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        model.clearSearch();
+        model.getSearchFilterState()->reset();
+        c.set (*this);
+
+        service.getMatchingSamples (0, true, false);
+        const auto want = expected();
+        const auto rows = scrollThrough();
+
+        EXPECT_EQ (list.getTotalSize(), (int) want.size()) << c.name;
+        EXPECT_EQ (rows, want) << c.name;
+        EXPECT_FALSE (want.empty()) << c.name;
+
+        // Logged out: samples only in the store never show (recent files are
+        // whatever was selected last).
+        if (! model.isShowingRecentFiles())
+        {
+            for (auto id : rows)
+                EXPECT_NE (fileOf (id).status, test::GeneratedLibrary::notDownloaded) << c.name;
+        }
+    }
+}
+
+TEST_F (LocalSearchServiceTest, ItemsCarryTheirTagsAndStoredValues)
+{
+    service.getMatchingSamples (0, true, false);
+
+    for (int row = 0; row < 50; ++row)
+    {
+        auto item = list.getItem (row);
+        ASSERT_NE (item, nullptr);
+        const auto& f = fileOf (item->getListId());
+
+        std::vector<int> itemTags;
+        for (auto& t : item->getTags())
+            itemTags.push_back (t->getId());
+
+        EXPECT_EQ (itemTags, f.tags.empty() ? std::vector<int> { 0 } : f.tags) << f.id;
+        EXPECT_EQ (item->getName(), f.name);
+        EXPECT_EQ (item->getFile(), library.absoluteFile (f));
+        EXPECT_EQ (item->isFavourite(), f.favourite);
+        EXPECT_EQ (item->isLoop(), f.loop);
+        if (f.hasMeta)
+        {
+            EXPECT_EQ (item->getKey(), f.key);
+            EXPECT_EQ (item->getTempo(), f.tempo);
+        }
+    }
+}
+
+TEST_F (LocalSearchServiceTest, ScrollingReloadsAWindowWithoutCountingAgain)
+{
+    service.getMatchingSamples (1200, true, false);
+    EXPECT_EQ (list.getWindowRange(), std::make_pair (700, pageSize));
+    const int total = list.getTotalSize();
+    const auto want = expected();
+
+    test::LogCapture log (mainLog->getLogFile());
+    service.loadWindow (1000, pageSize);
+    service.loadWindow (1100, 500);
+
+    EXPECT_EQ (list.getTotalSize(), total);
+    EXPECT_FALSE (log.contains ("counting matching files"));
+    EXPECT_EQ (log.text().upToLastOccurrenceOf ("Search Took", false, false).isNotEmpty(), true);
+    EXPECT_EQ (list.getItem (1000)->getListId(), want[1000]);
+    EXPECT_EQ (list.getItem (1999)->getListId(), want[1999]);
+}
+
+TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectionTable)
+{
+    service.getMatchingSamples (0, true, false);
+    const auto all = expected();
+    ASSERT_GT (all.size(), 1000u);
+
+    service.selectAllMatching();
+    EXPECT_EQ (selection.getSelectedIds(), std::set<int> (all.begin(), all.end()));
+    selection.fillTempTableFromQuery (model.buildSearchQuery (false, false));
+    EXPECT_FALSE (selection.needsTableSync());
+    EXPECT_TRUE (selection.isEverythingSelected() || selection.getNumSelected() == (int) all.size());
+
+    // Show only the selection, narrowed by a text; both go through the table.
+    model.getSearchFilterState()->onlyShowMultiselected = true;
+    model.setSearchText ("snare");
+    service.getMatchingSamples (0, true, false);
+    const auto query = model.buildSearchQuery (false, false);
+    EXPECT_TRUE (query.selectedIds.empty());
+    EXPECT_EQ (query.tempTableName, selection.getTempTableName());
+    EXPECT_TRUE (service.isShowingSelection());
+
+    const auto want = expected();
+    EXPECT_EQ (scrollThrough(), want);
+    EXPECT_EQ (list.getTotalSize(), (int) want.size());
+}
+
+TEST_F (LocalSearchServiceTest, ASelectionLosesTheFilesThatLeaveTheResult)
+{
+    service.getMatchingSamples (0, true, false);
+    selection.replaceSelection ({ 1, 2, 3, 4, 5, 6 });
+    model.setSearchText (fileOf (2).name.upToLastOccurrenceOf (".", false, false));
+    service.getMatchingSamples (0, true, false);
+
+    ASSERT_LE (list.getTotalSize(), 1000);
+    for (auto id : selection.getSelectedIds())
+        EXPECT_TRUE (list.getLoadedIds().count (id) > 0);
+    EXPECT_TRUE (selection.getSelectedIds().count (2) > 0);
+    EXPECT_LT (selection.getNumSelected(), 6);
+}
+
+TEST_F (LocalSearchServiceTest, ACountShortcutAgreesWithTheDatabase)
+{
+    SearchQuery single;
+    single.tags = { tags[5] };
+    EXPECT_EQ (service.countMatches (single), library.countWithTag (5));
+
+    SearchQuery pack;
+    pack.locationFiltered = pack.packFiltered = true;
+    pack.sourceIds = { test::GeneratedLibrary::packSourceId };
+    EXPECT_EQ (service.countMatches (pack), library.fileCountOf (test::GeneratedLibrary::packSourceId));
+    EXPECT_EQ (service.countMatches (SearchQuery()), librarySize);
+
+    pack.notDownloadedOnly = true;
+    EXPECT_EQ (service.countMatches (pack), (int) library.expectedIds (pack).size());
+    EXPECT_EQ (service.countTaggedFiles(), librarySize);
+}
+
+TEST_F (LocalSearchServiceTest, AFailedSearchLeavesThePreviousResultInPlace)
+{
+    service.getMatchingSamples (1500, true, false);
+    const auto window = list.getWindowRange();
+    const int total = list.getTotalSize();
+    const int first = list.getItem (window.first)->getListId();
+
+    test::openDirectly (databaseFile).exec ("ALTER TABLE file_tags RENAME TO file_tags_away");
+    test::LogCapture log (mainLog->getLogFile());
+
+    model.setSearchText ("kick");
+    service.getMatchingSamples (0, true, false);
+
+    EXPECT_TRUE (log.contains ("LocalSearchService:: Exception search for files with tag : "));
+    EXPECT_EQ (list.getTotalSize(), total);
+    EXPECT_EQ (list.getWindowRange(), window);
+    EXPECT_EQ (list.getItem (window.first)->getListId(), first);
+
+    test::openDirectly (databaseFile).exec ("ALTER TABLE file_tags_away RENAME TO file_tags");
+    service.getMatchingSamples (0, true, false);
+    EXPECT_EQ (scrollThrough(), expected());
+}
+
+TEST_F (LocalSearchServiceTest, ASearchWaitsOutABriefLockInsteadOfFailing)
+{
+    // Another connection holds the file to itself for a moment, as a writer
+    // resetting its journal does.
+    dataService->close();
+    service.close();
+
+    auto locker = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
+    locker->exec ("PRAGMA locking_mode=EXCLUSIVE");
+    locker->exec ("BEGIN EXCLUSIVE");
+    locker->exec ("UPDATE appmeta SET value = value WHERE name = 'dbversion'");
+
+    juce::String releaseError;
+    std::thread release ([&locker, &releaseError]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (60));
+        try
+        {
+            locker->exec ("COMMIT");
+            locker.reset();
+        }
+        catch (const std::exception& e)
+        {
+            releaseError = e.what();
+        }
+    });
+
+    test::LogCapture log (mainLog->getLogFile());
+    juce::String searchError;
+    try
+    {
+        service.open (databaseFile);
+        service.getMatchingSamples (0, true, false);
+    }
+    catch (const std::exception& e)
+    {
+        searchError = e.what();
+    }
+    release.join();
+
+    EXPECT_EQ (releaseError, "");
+    EXPECT_EQ (searchError, "");
+
+    EXPECT_FALSE (log.contains ("Exception")) << log.text();
+    EXPECT_EQ (scrollThrough(), expected());
+}
+
+TEST_F (LocalSearchServiceTest, AnyTypedTextIsCleanedAndNeverAnSqlError)
+{
+    const juce::String texts[] = {
+        "\"quoted\" 'single'", "100%", "_", "back\\slash", "'; DROP TABLE files; --", "SELECT * FROM files",
+        juce::String::repeatedString ("x", 10000),
+        juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xbc")), 10000),
+        juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f")),
+    };
+
+    for (const auto& typed : texts)
+    {
+        test::LogCapture log (mainLog->getLogFile());
+        model.setSearchText (typed);
+        service.getMatchingSamples (0, true, false);
+
+        EXPECT_FALSE (log.contains ("Exception")) << typed.substring (0, 30);
+        EXPECT_EQ (scrollThrough(), expected()) << typed.substring (0, 30);
+    }
+
+    EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files"), std::to_string (librarySize));
+}
+
+TEST_F (LocalSearchServiceTest, AnItemLoadsByIdWithOrWithoutAnalysis)
+{
+    for (int id : { 1, 2 })
+    {
+        const auto& f = fileOf (id);
+        ASSERT_EQ (f.hasMeta, id == 2);
+
+        auto item = service.getItem (id);
+        ASSERT_NE (item, nullptr) << id;
+        EXPECT_EQ (item->getName(), f.name);
+        EXPECT_EQ (item->getFile(), library.absoluteFile (f));
+        EXPECT_EQ (item->getTags().size(), f.tags.empty() ? 1u : f.tags.size());
+        EXPECT_EQ (service.getItem (id), item);
+    }
+
+    EXPECT_EQ (service.getItem (999999), nullptr);
+}
+
+} // namespace vexa
