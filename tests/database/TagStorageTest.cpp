@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace vexa
 {
 
@@ -247,6 +249,59 @@ TEST_F (TagStorage, CancellingTheNewTagJobLeavesNoTrace)
     service.restoreDeletedUserTags();
     EXPECT_EQ (tags->getTagById (10001), nullptr);
     EXPECT_EQ (service.createUserTag ("Other", TagNode::standardTag, false, nullptr)->getId(), 10001);
+}
+
+TEST_F (TagStorage, OtherWritersGetThroughWhileTheNewTagJobRuns)
+{
+    service.loadTags();
+    const auto source = addSource ("lib");
+    addFile (source, ".", "Boom Loop.wav");
+    service.loadFileTagMap();
+
+    // Writes from another thread and from another connection, made while the
+    // job reports progress; each gets a few seconds before it counts as stalled.
+    struct WritingOverlay : test::FakeOverlay
+    {
+        WritingOverlay (LocalDataService& s, const juce::File& file) : service (s), databaseFile (file) {}
+
+        void setProgress (double value) override
+        {
+            FakeOverlay::setProgress (value);
+
+            if (tried.exchange (true))
+                return;
+
+            viaService = std::async (std::launch::async, [this]
+            {
+                service.withWriter ([] (LocalDataService::WriterAccess& w) { w.database().exec ("CREATE TABLE probe (x)"); });
+            });
+            serviceWrote = viaService.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+
+            try
+            {
+                SQLite::Database other (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE, 0);
+                other.exec ("BEGIN IMMEDIATE");
+                other.exec ("ROLLBACK");
+                otherConnectionWrote = true;
+            }
+            catch (const std::exception&) {}
+        }
+
+        LocalDataService& service;
+        juce::File databaseFile;
+        std::atomic<bool> tried { false }, serviceWrote { false }, otherConnectionWrote { false };
+        std::future<void> viaService; // a stalled write finishes once the job has let go
+    };
+
+    WritingOverlay overlay (service, databaseFile);
+    const auto tag = service.createUserTag ("Boom", TagNode::standardTag, true, &overlay);
+
+    ASSERT_TRUE (overlay.tried.load());
+    overlay.viaService.wait();
+    ASSERT_NE (tag, nullptr);
+    EXPECT_TRUE (overlay.serviceWrote.load());
+    EXPECT_TRUE (overlay.otherConnectionWrote.load());
+    EXPECT_EQ (tag->getCount(), 1);
 }
 
 TEST_F (TagStorage, AUserTagCannotTakeANameThatIsInUse)
