@@ -159,7 +159,7 @@ TEST_F (AnalysisDataServiceTest, AResultWritesOnlyTheAnalysisAndKeepsTheSamplesE
 TEST_F (AnalysisDataServiceTest, TheLastResultOfALibraryMovesOnlyItsAnalysisBits)
 {
     constexpr int storePack = SourceStatus::StorePack | SourceStatus::HasContent | SourceStatus::FullyDownloaded
-                              | SourceStatus::NeedsRefresh | SourceStatus::Scanning;
+                              | SourceStatus::NeedsRefresh | SourceStatus::Scanning | SourceStatus::KeepMissing;
     addSource (1, storePack | SourceStatus::UpToDate, 1);
     addSource (2, SourceStatus::Scanning, 2);
     addFile (1, 1);

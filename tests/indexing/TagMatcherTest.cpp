@@ -36,6 +36,7 @@ TEST (TagMatcher, BuiltInDictionaryTagsPathsAsDescribed)
         // a keyword inside a lower-case run does not count
         { "hat.wav", false, { "HiHat" }, {} },
         { "Open_hat 2.wav", false, { "HiHat" }, {} },
+        { "02hat.wav", false, { "HiHat" }, {} },
         { "chat.wav", false, {}, { "HiHat" } },
         // only the first occurrence decides; file names fall back to words, folders don't
         { "that hat/x.wav", false, {}, { "HiHat" } },
@@ -60,6 +61,8 @@ TEST (TagMatcher, BuiltInDictionaryTagsPathsAsDescribed)
         // "label" is no keyword of the automaton; a word finds it
         { "Label/x.wav", false, {}, { "Label" } },
         { "Label/x.wav", true, { "Label" }, {} },
+        // a file name where no keyword counts falls back to words; a folder name doesn't
+        { "Label.wav", false, { "Label" }, {} },
         // store and genre tags through their names
         { "Vexa Packs/DNB Loop.wav", false, { "Vexa", "Drum & Bass" }, {} },
     };
