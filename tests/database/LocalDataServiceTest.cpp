@@ -334,6 +334,8 @@ TEST_F (LocalDataServiceTest, AReadOnlyFileIsNotOpened)
     }
 
     ASSERT_TRUE (databaseFile.setReadOnly (true));
+    juce::MemoryBlock before;
+    databaseFile.loadFileAsData (before);
     const test::LogCapture log (mainLog->getLogFile());
     bool opened = true;
 
@@ -343,7 +345,12 @@ TEST_F (LocalDataServiceTest, AReadOnlyFileIsNotOpened)
         GTEST_SKIP() << "can't drop the permission override of this thread";
 
     EXPECT_FALSE (opened);
+    EXPECT_FALSE (service.isOpen());
     EXPECT_TRUE (log.contains ("read-only")) << log.text();
+
+    juce::MemoryBlock after;
+    databaseFile.loadFileAsData (after);
+    EXPECT_EQ (after, before);
     databaseFile.setReadOnly (false);
 }
 
