@@ -3550,6 +3550,22 @@ bool LocalDataService::retagFile (const juce::File& file, const FileSource& sour
         TagSavepoint transaction (*this, "retagFile");
         int untaggedRemoved = 0;
 
+        // The new rows repeat the file's stored length and loop flag, so its
+        // tag rows never disagree with its files row.
+        std::optional<double> length = -1.0;
+        int loop = 0;
+        {
+            SQLite::Statement stored (writer.database(), "SELECT length, loop FROM files WHERE id = ?");
+            stored.bind (1, fileId);
+
+            if (stored.executeStep())
+            {
+                length = stored.getColumn (0).isNull() ? std::nullopt : std::optional<double> (stored.getColumn (0).getDouble());
+
+                loop = stored.getColumn (1).getInt();
+            }
+        }
+
         if (hasRealTag)
         {
             auto& removeUntagged = writer.statement (StatementId::deleteFileTag);
@@ -3577,8 +3593,12 @@ bool LocalDataService::retagFile (const juce::File& file, const FileSource& sour
             insert.bind (":FILEPATH", text (relativeFolder));
             insert.bind (":FILENAME", text (file.getFileName()));
             insert.bind (":SOURCEID", source.getId());
-            insert.bind (":LENGTH", -1);
-            insert.bind (":LOOP", 0);
+            if (length.has_value())
+                insert.bind (":LENGTH", *length);
+            else
+                insert.bind (":LENGTH");
+
+            insert.bind (":LOOP", loop);
             insert.bind (":TAGHASH", (int64_t) stringHash (tag->getName()));
             insert.bind (":FOLDER", text (folder.getFullPathName()));
             insert.bind (":FILESIZE", (int64_t) size);

@@ -209,6 +209,10 @@ TEST_F (LibraryFilesStorage, RowsWhoseFileVanishedStayFindable)
     ASSERT_TRUE (kept.deleteFile());
     EXPECT_EQ (service.getFileIdByPath (kept), id);
     EXPECT_EQ (service.findFileByAbsolutePath (kept.getFullPathName()), source.getId());
+    EXPECT_EQ (service.getSourceFiles (source.getId()), (std::vector<std::pair<int, juce::File>> { { id, kept } }))
+        << "the scan's list still reports the vanished file, so it can be removed";
+    EXPECT_TRUE (service.retagFile (kept, source.get(), { kick }, id));
+    EXPECT_EQ (tagRows (id), Rows ({ row (101, "Kick") }));
 
     // A file gone before it was added is stored with no times, and said so.
     const test::LogWatcher log;

@@ -1,3 +1,6 @@
+#include "indexing/TagNode.h"
+#include "support/DatabaseTestHelpers.h"
+#include "support/FixtureSource.h"
 #include "support/LibraryStorageFixture.h"
 
 namespace vexa
@@ -64,6 +67,94 @@ TEST_F (LibraryStorage, EveryStoredSourceLoadsEvenWithoutItsRootFolderRow)
     EXPECT_NE (folderId (disk ("First")), -1) << "the missing root row is stored again";
     EXPECT_EQ (library->getSource (second)->getStatus(), SourceStatus::UpToDate | SourceStatus::KeepMissing);
     EXPECT_EQ (library->getSource (second)->getRootFolderId(), folderId (disk ("Second")));
+}
+
+TEST_F (LibraryStorage, AFreshWriterOnTheSameFileReadsTheSameLibraryBack)
+{
+    // A scanned fixture tree with tagged and untagged files, and a store pack.
+    const auto root = disk ("Fixture Lib_%");
+    const juce::StringArray relativeFiles { "top.wav", "Drums/Kick_1.wav", "Drums/it's 2.wav", "Loops/Deep/.loop.wav" };
+
+    for (const auto& relative : relativeFiles)
+        ASSERT_TRUE (test::writeWav (root.getChildFile (relative)));
+
+    const auto [localId, localRootId] = service.createSourceWithRoot (root, "Fixture Lib_%", relativeFiles.size(), 1);
+    FileSourceInfo localInfo;
+    localInfo.fileCount = relativeFiles.size();
+    localInfo.taggedCount = 1;
+    const auto local = library->addSource (localId, root, localRootId, "Fixture Lib_%", localInfo, false);
+    service.addFolders (*local, { root.getChildFile ("Drums"), root.getChildFile ("Loops"), root.getChildFile ("Loops/Deep") },
+                        { { root, 1 }, { root.getChildFile ("Drums"), 2 }, { root.getChildFile ("Loops/Deep"), 1 } });
+
+    const auto kick = std::make_shared<TagNode> ("Kick", 101, nullptr, TagNode::standardTag);
+
+    for (const auto& relative : relativeFiles)
+        ASSERT_TRUE (service.addLocalFile (root.getChildFile (relative), *local,
+                                           relative.contains ("Kick") ? std::vector<TagNode::Ptr> { kick } : std::vector<TagNode::Ptr> {}));
+
+    service.setSourceStatus (localId, SourceStatus::UpToDate | SourceStatus::KeepMissing);
+
+    const auto packRoot = disk ("Downloads/Pack");
+    const auto [packId, packRootId] = service.createSourceWithRoot (packRoot, "Pack", 12, 0, 1234567890123, "user-7");
+    FileSourceInfo packInfo;
+    packInfo.fileCount = 12;
+    packInfo.productId = 1234567890123;
+    library->addSource (packId, packRoot, packRootId, "Pack", packInfo, false);
+    service.setSourceStatus (packId, SourceStatus::StorePack | SourceStatus::UpToDate);
+
+    struct Snapshot
+    {
+        std::vector<std::string> sources;
+        std::vector<std::string> files, folders, tagRows;
+    };
+
+    const auto snapshot = [this] (LocalDataService& writer)
+    {
+        Snapshot shot;
+
+        for (const auto& s : library->getSources())
+        {
+            shot.sources.push_back (juce::StringArray { juce::String (s->getId()), s->getRoot().getFullPathName(), juce::String (s->getRootFolderId()),
+                                                        s->getName(), juce::String (s->getStatus()), juce::String (s->getFileCount()),
+                                                        juce::String (s->getTaggedCount()), juce::String (s->getAnalysedCount()),
+                                                        juce::String (s->getOrder()), juce::String (s->getProductId()) }
+                                        .joinIntoString ("|").toStdString());
+
+            for (const auto& [id, file] : writer.getSourceFiles (s->getId()))
+                shot.files.push_back (std::to_string (id) + "|" + file.getFullPathName().toStdString());
+
+            for (const auto& f : writer.getSourceFolders (s->getId()))
+                shot.folders.push_back (std::to_string (f.id) + "|" + f.path.getFullPathName().toStdString() + "|" + std::to_string (f.parentId)
+                                        + "|" + std::to_string (f.fileCount));
+        }
+
+        shot.tagRows = test::queryRows (writer.getDatabasePath(), "SELECT file_id, tag_id, file_path, file_name, folder_id FROM file_tags ORDER BY id");
+        return shot;
+    };
+
+    const auto before = snapshot (service);
+    ASSERT_EQ (before.sources.size(), 2u);
+    ASSERT_EQ (before.files.size(), (size_t) relativeFiles.size());
+    ASSERT_EQ (before.folders.size(), 5u);
+    ASSERT_EQ (before.tagRows.size(), (size_t) relativeFiles.size());
+
+    // As a new process would: nothing in memory, a new writer on the same file.
+    const auto databaseFile = service.getDatabasePath();
+    service.close();
+    library->clear();
+
+    LocalDataService fresh;
+    ASSERT_TRUE (fresh.open (databaseFile, true));
+    fresh.getAllFileSources();
+
+    const auto after = snapshot (fresh);
+    EXPECT_EQ (after.sources, before.sources);
+    EXPECT_EQ (after.files, before.files);
+    EXPECT_EQ (after.folders, before.folders);
+    EXPECT_EQ (after.tagRows, before.tagRows);
+    EXPECT_TRUE (library->hasLocalSources());
+    EXPECT_EQ (library->findSourceContaining (root.getChildFile ("Drums/Kick_1.wav")), library->getSource (localId));
+    EXPECT_TRUE (fresh.fileExists (root.getChildFile ("Loops/Deep/.loop.wav"), library->getSource (localId).get()));
 }
 
 TEST_F (LibraryStorage, SourceStatusIsStoredAndMirroredInTheLibrary)

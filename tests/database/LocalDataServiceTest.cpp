@@ -5,6 +5,8 @@
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -248,16 +250,46 @@ TEST_F (LocalDataServiceTest, WritesAndReopensFromManyThreadsAreSerialised)
                     insert.exec();
                 });
 
-                // Re-preparing every statement while the others write.
+                // Releasing and re-preparing every statement, as the journal
+                // check does, while the others write and read.
                 if (i % 50 == 0)
                 {
-                    EXPECT_TRUE (service.open (service.getDatabasePath(), false));
+                    service.withWriter ([&] (LocalDataService::WriterAccess&)
+                    {
+                        service.releaseStatements();
+                        EXPECT_TRUE (service.open (service.getDatabasePath(), false));
+                    });
                 }
             }
         });
 
+    // A reader stepping through many rows while the others write and
+    // re-prepare every statement: none is replaced under it.
+    std::atomic<bool> writersDone { false };
+    int rowsSeen = 0;
+    std::thread reader ([&]
+    {
+        do
+        {
+            service.withWriter ([&] (LocalDataService::WriterAccess& writer)
+            {
+                auto& query = writer.statement (StatementId::selectFavourites);
+                int rows = 0;
+
+                while (query.executeStep())
+                    ++rows;
+
+                EXPECT_GE (rows, rowsSeen);
+                rowsSeen = rows;
+            });
+        } while (! writersDone);
+    });
+
     for (auto& worker : workers)
         worker.join();
+
+    writersDone = true;
+    reader.join();
 
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM favourites"), std::to_string (threads * perThread));
 }
@@ -334,6 +366,8 @@ TEST_F (LocalDataServiceTest, AReadOnlyFileIsNotOpened)
     }
 
     ASSERT_TRUE (databaseFile.setReadOnly (true));
+    juce::MemoryBlock before;
+    databaseFile.loadFileAsData (before);
     const test::LogCapture log (mainLog->getLogFile());
     bool opened = true;
 
@@ -343,7 +377,12 @@ TEST_F (LocalDataServiceTest, AReadOnlyFileIsNotOpened)
         GTEST_SKIP() << "can't drop the permission override of this thread";
 
     EXPECT_FALSE (opened);
+    EXPECT_FALSE (service.isOpen());
     EXPECT_TRUE (log.contains ("read-only")) << log.text();
+
+    juce::MemoryBlock after;
+    databaseFile.loadFileAsData (after);
+    EXPECT_EQ (after, before);
     databaseFile.setReadOnly (false);
 }
 

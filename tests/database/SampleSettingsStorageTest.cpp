@@ -1,4 +1,6 @@
 #include "database/LocalDataService.h"
+#include "indexing/TagNode.h"
+#include "state/FileSource.h"
 
 #include "support/DatabaseTestHelpers.h"
 #include "support/TagTestHelpers.h"
@@ -72,6 +74,14 @@ TEST_F (SampleSettingsStorage, TheLoopFlagAgreesInAllThreeTablesAfterEveryWrite)
     service.setLoopForFiles ({ 1, 2 }, true);
     EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
+
+    // New tag rows of a retagged file repeat its loop flag and length.
+    const FileSource source (9, folder.get(), 0, "Lib", -1, SourceStatus::UpToDate, 0, 0, 0, 0);
+    const auto kick = std::make_shared<TagNode> ("Kick", 101, nullptr, TagNode::standardTag);
+    EXPECT_TRUE (service.retagFile (folder / "f.wav", source, { kick }, 2));
+    EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT t.length IS f.length FROM file_tags t JOIN files f ON f.id = t.file_id WHERE f.id = 2"),
+               Rows ({ "1" }));
 
     // A write that fails half-way leaves all three copies as they were.
     exec ("CREATE TRIGGER refuse_files_loop BEFORE UPDATE OF loop ON files BEGIN SELECT RAISE(ABORT, 'refused'); END");
