@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 namespace vexa
 {
 namespace
@@ -260,6 +263,56 @@ TEST_F (VexaModelTest, SelectingAPlaceholderIsRefused)
     EXPECT_EQ (model.getSelectedSampleState()->sampleId.get(), 12);
     EXPECT_EQ (list.getSelectedId(), 12);
     EXPECT_TRUE (log.contains ("VexaModel::selectItem . Trying to select placeholder"));
+}
+
+TEST_F (VexaModelTest, ATagIsOfferedOnlyWhereItCanStillWidenOrKeepTheResult)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (VexaModel&)> set;
+        std::set<int> resultTagIds;
+        bool selectable;
+    };
+
+    const auto snare = tagsModel->createTag (3, "Snare", -1, 0, TagNode::standardTag, 3);
+
+    const Case cases[] = {
+        { "OR search, nothing else", [] (auto&) {}, { 99 }, true },
+        { "OR search with text, tag not in the result", [] (auto& m) { m.setSearchText ("kick"); }, { 99 }, false },
+        { "OR search with text, tag in the result", [] (auto& m) { m.setSearchText ("kick"); }, { 7 }, true },
+        { "OR search with favourites only", [] (auto& m) { m.getSearchFilterState()->onlyShowFavouriteSounds = true; }, { 99 }, false },
+        { "narrow and empty, no result tags yet", [] (auto& m) { m.getSearchFilterState()->searchMode = true; }, {}, true },
+        { "narrow with a tag, tag not in the result", [snare] (auto& m)
+          {
+              m.getSearchFilterState()->searchMode = true;
+              m.toggleSearchTag (snare, true);
+          }, { 99 }, false },
+        { "narrow with a tag, tag in the result", [snare] (auto& m)
+          {
+              m.getSearchFilterState()->searchMode = true;
+              m.toggleSearchTag (snare, true);
+          }, { 7 }, true },
+    };
+
+    auto tag = tagsModel->createTag (7, "Kick", -1, 0, TagNode::standardTag, 7);
+    auto word = std::make_shared<TagNode> ("dusty", -1, nullptr, TagNode::textTag);
+
+    for (const auto& c : cases)
+    {
+        model.createFreshState();
+        model.clearSearch();
+        model.getSearchFilterState()->reset();
+        c.set (model);
+        model.setResultTagIds (c.resultTagIds);
+
+        EXPECT_EQ (model.isTagSelectable (tag), c.selectable) << c.name;
+        EXPECT_EQ (model.toggleSearchTag (tag, false), c.selectable) << c.name;
+
+        // Keys and typed words may always be added.
+        EXPECT_TRUE (model.isTagSelectable (tagsModel->getKeyTag (5))) << c.name;
+        EXPECT_TRUE (model.isTagSelectable (word)) << c.name;
+    }
 }
 
 TEST_F (VexaModelTest, ASelectionRestoredFromStateTakesTheNodesValues)
