@@ -57,9 +57,10 @@ namespace
         }
 
         // The files of one page, in the order the sample query returns them.
-        std::vector<int> page (const SearchQuery& query)
+        std::vector<int> page (const SearchQuery& query, bool walkSortIndex = false)
         {
-            const auto built = LocalSearchService::buildQuery (query, false, false);
+            const auto built = walkSortIndex ? LocalSearchService::buildQueryWalkingSortIndex (query)
+                                             : LocalSearchService::buildQuery (query, false, false);
             SQLite::Statement statement (*reader, built.getText().toStdString());
             built.bindTo (statement);
 
@@ -73,14 +74,14 @@ namespace
             return ids;
         }
 
-        std::vector<int> pageThrough (SearchQuery query, int pageSize = 1000)
+        std::vector<int> pageThrough (SearchQuery query, int pageSize = 1000, bool walkSortIndex = false)
         {
             std::vector<int> all;
             query.limit = query.recentOnly ? SearchQuery::recentFilesLimit : pageSize;
 
             for (query.offset = 0;; query.offset += pageSize)
             {
-                const auto rows = page (query);
+                const auto rows = page (query, walkSortIndex);
                 all.insert (all.end(), rows.begin(), rows.end());
 
                 if ((int) rows.size() < pageSize || query.recentOnly)
@@ -176,6 +177,40 @@ TEST_F (SearchResultsTest, EverySortOrderPagesStablyInBothDirections)
             }
         }
     }
+}
+
+TEST_F (SearchResultsTest, APageThatWalksTheSortIndexShowsTheSameRowsInTheSameOrder)
+{
+    for (const auto column : { SearchQuery::sortByFileSize, SearchQuery::sortByDateAdded })
+    {
+        for (const bool ascending : { true, false })
+        {
+            for (const auto& c : cases())
+            {
+                SearchQuery query;
+                c.set (query);
+                query.sortColumn = column;
+                query.ascending = ascending;
+
+                const auto label = juce::String (c.name) + ", column " + juce::String (column) + (ascending ? " up" : " down");
+                EXPECT_EQ (pageThrough (query, 300, true), library.expectedIds (query)) << label;
+            }
+        }
+    }
+
+    SearchQuery query;
+    query.sortColumn = SearchQuery::sortByDateAdded;
+    query.limit = 1000;
+    EXPECT_TRUE (LocalSearchService::pageCanWalkSortIndex (query, 4000));
+    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 3999));
+    query.offset = 1000;
+    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 4000));
+    query.offset = 0;
+    query.sortColumn = SearchQuery::sortByTypeAndTempo;
+    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 100000));
+    query.sortColumn = SearchQuery::sortByFileSize;
+    query.recentOnly = true;
+    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 100000));
 }
 
 TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
