@@ -113,6 +113,57 @@ TEST_F (VexaModelTest, AStateLackingANodeResetsThatNodeInTheLiveTree)
     EXPECT_TRUE (model.getStateTree().getChildWithName (HostState::Ids::HOST).isValid());
 }
 
+TEST_F (VexaModelTest, AStateWithoutTheLocationAndLibraryTreeNodesKeepsEverythingElseItHolds)
+{
+    model.createFreshState();
+    auto loaded = model.getStateTree().createCopy();
+    loaded.removeChild (loaded.getChildWithName (LocationFilterState::Ids::LOCATION_FILTER), nullptr);
+    loaded.removeChild (loaded.getChildWithName (LibraryTreeState::Ids::LIBRARY_TREE), nullptr);
+    loaded.getChildWithName (LayoutState::Ids::LAYOUT).setProperty (LayoutState::Ids::uiWidth, 1333, nullptr);
+    loaded.getChildWithName (SearchFilterState::Ids::SEARCH_FILTER).setProperty (SearchFilterState::Ids::searchText, "dusty", nullptr);
+    juce::ValueTree future ("FUTURE_NODE");
+    future.setProperty ("x", 1, nullptr);
+    loaded.appendChild (future, nullptr);
+
+    for (const bool alreadySetUp : { true, false })
+    {
+        SampleListModel otherList;
+        MultipleSelectionModel otherSelection;
+        VexaModel other (&otherList, &otherSelection);
+        if (alreadySetUp)
+            other.createFreshState();
+
+        other.setStateTree (throughTheHost (loaded));
+        const auto tree = other.getStateTree();
+
+        EXPECT_EQ (other.getLayoutState()->uiWidth.get(), 1333) << alreadySetUp;
+        EXPECT_EQ (other.getSearchText(), "dusty") << alreadySetUp;
+        EXPECT_TRUE (tree.getChildWithName ("FUTURE_NODE").isEquivalentTo (future)) << alreadySetUp;
+        EXPECT_EQ ((int) tree.getProperty (VexaModel::Ids::version), 5) << alreadySetUp;
+        EXPECT_TRUE (other.getLocationFilterState()->getState().isAChildOf (tree)) << alreadySetUp;
+        EXPECT_TRUE (other.getLibraryTreeState()->getState().isAChildOf (tree)) << alreadySetUp;
+        EXPECT_EQ (tree.getNumChildren(), 13) << alreadySetUp;
+    }
+}
+
+TEST_F (VexaModelTest, FromTwoHundredAndFiftySelectedFilesTheQueryNamesTheSelectionTableInsteadOfTheIds)
+{
+    model.createFreshState();
+
+    for (const int numSelected : { MultipleSelectionModel::tableThreshold - 1, MultipleSelectionModel::tableThreshold })
+    {
+        std::set<int> ids;
+        for (int id = 1; id <= numSelected; ++id)
+            ids.insert (id);
+        selection.replaceSelection (ids);
+
+        const auto query = model.buildSearchQuery (false, false);
+        const bool inTable = numSelected >= MultipleSelectionModel::tableThreshold;
+        EXPECT_EQ (query.selectedIds.size(), inTable ? 0u : (size_t) numSelected) << numSelected;
+        EXPECT_EQ (query.tempTableName, inTable ? selection.getTempTableName() : juce::String()) << numSelected;
+    }
+}
+
 TEST_F (VexaModelTest, OlderStatesMigrate)
 {
     struct Case
