@@ -577,8 +577,10 @@ void LocalSearchService::updateAvailableKeys (SearchQuery& query)
 {
     try
     {
-        const auto built = hasKeptResult() && keptResultServesKeys (query) ? buildAvailableKeysFromResult()
-                                                                           : buildAvailableKeysQuery (query);
+        const bool fromKeptResult = hasKeptResult() && keptResultServesKeys (query);
+        const auto built = ! fromKeptResult ? buildAvailableKeysQuery (query)
+                         : keysByProbing (keptResultSize, libraryState->getTotalFileCount()) ? buildAvailableKeysByProbingResult()
+                                                                                             : buildAvailableKeysFromResult();
         SQLite::Statement statement (getConnection(), built.getText().toStdString());
         built.bindTo (statement);
 
@@ -966,6 +968,26 @@ BuiltStatement LocalSearchService::buildAvailableKeysFromResult()
 {
     return BuiltStatement ("SELECT DISTINCT IFNULL(sample_meta.key, 0) FROM " + juce::String (resultTable)
                            + " AS result LEFT JOIN sample_meta ON sample_meta.id = result.file_id");
+}
+
+bool LocalSearchService::keysByProbing (int resultSize, int librarySize)
+{
+    // A probe may walk every analysed file of a key the result lacks, so it
+    // pays only when the result covers a good share of the library.
+    constexpr int librarySharePerResult = 4;
+    return (juce::int64) resultSize * librarySharePerResult >= (juce::int64) librarySize;
+}
+
+BuiltStatement LocalSearchService::buildAvailableKeysByProbingResult()
+{
+    // A file without a sample_meta row or key counts as key 0, as in the
+    // query this stands for.
+    return BuiltStatement ("SELECT k.key FROM (SELECT DISTINCT key FROM sample_meta WHERE key IS NOT NULL) AS k "
+                           "WHERE EXISTS (SELECT 1 FROM sample_meta AS s WHERE s.key = k.key AND s.id IN "
+                           + juce::String (resultTable) + ") "
+                           "UNION SELECT 0 WHERE EXISTS (SELECT 1 FROM " + juce::String (resultTable)
+                           + " AS result LEFT JOIN sample_meta ON sample_meta.id = result.file_id "
+                             "WHERE IFNULL(sample_meta.key, 0) = 0)");
 }
 
 BuiltStatement LocalSearchService::buildIdQuery (const SearchQuery& query, int firstRow, int lastRow)

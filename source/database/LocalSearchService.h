@@ -125,6 +125,10 @@ public:
     static BuiltStatement buildPageFromResult (const SearchQuery& query);
     static BuiltStatement buildAvailableTagsFromResult();
     static BuiltStatement buildAvailableKeysFromResult();
+    // The same keys found by asking, key by key, whether the result holds a
+    // file of it: far fewer lookups when the result is most of the library.
+    static bool keysByProbing (int resultSize, int librarySize);
+    static BuiltStatement buildAvailableKeysByProbingResult();
 
     // A name the selection model made: "temp_" and 32 lower-case hex digits.
     static bool isSelectionTableName (const juce::String& name);

@@ -250,8 +250,9 @@ TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
         auto asSet = [] (std::vector<int> v) { return std::set<int> (v.begin(), v.end()); };
         if (LocalSearchService::keptResultServesKeys (query))
         {
-            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableKeysFromResult())),
-                       asSet (ids (LocalSearchService::buildAvailableKeysQuery (query)))) << c.name;
+            const auto keys = asSet (ids (LocalSearchService::buildAvailableKeysQuery (query)));
+            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableKeysFromResult())), keys) << c.name;
+            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableKeysByProbingResult())), keys) << c.name;
         }
 
         if (LocalSearchService::keptResultServesTags (query))
@@ -260,6 +261,24 @@ TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
                        asSet (ids (LocalSearchService::buildAvailableTagsQuery (query)))) << c.name;
         }
     }
+
+    // Key 0 stands for a file without a key or without analysis, and only then.
+    auto keysOfKeptFiles = [this] (std::initializer_list<int> fileIds)
+    {
+        reader->exec (LocalSearchService::emptyResultTable);
+        for (auto id : fileIds)
+            reader->exec ("INSERT INTO " + std::string (LocalSearchService::resultTable) + " VALUES (" + std::to_string (id) + ")");
+
+        const auto probed = ids (LocalSearchService::buildAvailableKeysByProbingResult());
+        const auto read = ids (LocalSearchService::buildAvailableKeysFromResult());
+        EXPECT_EQ (std::set<int> (probed.begin(), probed.end()), std::set<int> (read.begin(), read.end()));
+        return std::set<int> (probed.begin(), probed.end());
+    };
+
+    ASSERT_TRUE (library.files[1].hasMeta && library.files[2].hasMeta && ! library.files[17].hasMeta);
+    EXPECT_EQ (keysOfKeptFiles ({ 2, 3 }), (std::set<int> { library.files[1].key, library.files[2].key }));
+    EXPECT_EQ (keysOfKeptFiles ({ 2, 18 }), (std::set<int> { 0, library.files[1].key }));
+    EXPECT_EQ (keysOfKeptFiles ({}), std::set<int>());
 }
 
 TEST_F (SearchResultsTest, FilesWithoutAHashAreNeverTakenForDuplicates)
