@@ -454,7 +454,9 @@ std::vector<LocalSearchService::SampleRow> LocalSearchService::fetchPage (const 
     const auto librarySize = (double) juce::jmax (1, libraryState->getTotalFileCount());
     const bool pageFromKeptResult = hasKeptResult() && keptResultSize <= std::sqrt ((double) juce::jmax (1, query.limit) * librarySize);
 
-    const auto built = pageFromKeptResult ? buildPageFromResult (query) : buildQuery (query, false, false);
+    const auto built = pageFromKeptResult                                          ? buildPageFromResult (query)
+                     : hasKeptResult() && pageCanWalkSortIndex (query, keptResultSize) ? buildQueryWalkingSortIndex (query)
+                                                                                       : buildQuery (query, false, false);
     log ("LocalSearchService:: Query String " + built.getText());
 
     SQLite::Statement statement (getConnection(), built.getText().toStdString());
@@ -575,8 +577,10 @@ void LocalSearchService::updateAvailableKeys (SearchQuery& query)
 {
     try
     {
-        const auto built = hasKeptResult() && keptResultServesKeys (query) ? buildAvailableKeysFromResult()
-                                                                           : buildAvailableKeysQuery (query);
+        const bool fromKeptResult = hasKeptResult() && keptResultServesKeys (query);
+        const auto built = ! fromKeptResult ? buildAvailableKeysQuery (query)
+                         : keysByProbing (keptResultSize, libraryState->getTotalFileCount()) ? buildAvailableKeysByProbingResult()
+                                                                                             : buildAvailableKeysFromResult();
         SQLite::Statement statement (getConnection(), built.getText().toStdString());
         built.bindTo (statement);
 
@@ -802,13 +806,19 @@ void LocalSearchService::buildWhereClause (BuiltStatement& statement, const Sear
     }
 }
 
-juce::String LocalSearchService::buildOrdering (const SearchQuery& query, const juce::String& alias)
+juce::String LocalSearchService::buildOrdering (const SearchQuery& query, const juce::String& alias, bool walkSortIndex)
 {
     const juce::String direction = query.ascending ? "ASC" : "DESC";
     const auto tieBreak = alias + ".file_id " + direction + " ";
 
     if (query.recentOnly)
         return "ORDER BY files.selected_time DESC, " + alias + ".file_id DESC ";
+
+    if (walkSortIndex && (query.sortColumn == SearchQuery::sortByFileSize || query.sortColumn == SearchQuery::sortByDateAdded))
+    {
+        const juce::String column = query.sortColumn == SearchQuery::sortByFileSize ? ".filesize " : ".date_added ";
+        return "ORDER BY " + alias + column + direction + " NULLS LAST, " + tieBreak;
+    }
 
     switch (query.sortColumn)
     {
@@ -829,7 +839,7 @@ juce::String LocalSearchService::buildOrdering (const SearchQuery& query, const 
     }
 }
 
-BuiltStatement LocalSearchService::buildInnerQuery (const SearchQuery& query, InnerForm form)
+BuiltStatement LocalSearchService::buildInnerQuery (const SearchQuery& query, InnerForm form, bool walkSortIndex)
 {
     // Grouped rows are one per file (or per content) already.
     BuiltStatement statement (query.hideDuplicates      ? "SELECT MIN(ft2.file_id) AS file_id FROM file_tags ft2 "
@@ -868,7 +878,7 @@ BuiltStatement LocalSearchService::buildInnerQuery (const SearchQuery& query, In
             break;
 
         case InnerForm::page:
-            statement.append (buildOrdering (query, "ft2"));
+            statement.append (buildOrdering (query, "ft2", walkSortIndex));
             if (query.limit >= 0)
                 statement.append (limitClause (query.limit, query.offset));
             break;
@@ -902,6 +912,21 @@ BuiltStatement LocalSearchService::buildQuery (const SearchQuery& query, bool co
             .append (") ");
 
     return sampleQueryAround (query, buildInnerQuery (query, InnerForm::page));
+}
+
+bool LocalSearchService::pageCanWalkSortIndex (const SearchQuery& query, int resultSize)
+{
+    // Past about a quarter of the result the walk costs more than the sort.
+    constexpr int walkedShareOfResult = 4;
+
+    return ! query.recentOnly && query.limit >= 0
+        && (query.sortColumn == SearchQuery::sortByFileSize || query.sortColumn == SearchQuery::sortByDateAdded)
+        && (juce::int64) (juce::jmax (0, query.offset) + query.limit) * walkedShareOfResult <= (juce::int64) resultSize;
+}
+
+BuiltStatement LocalSearchService::buildQueryWalkingSortIndex (const SearchQuery& query)
+{
+    return sampleQueryAround (query, buildInnerQuery (query, InnerForm::page, true));
 }
 
 bool LocalSearchService::canKeepResult (const SearchQuery& query)
@@ -943,6 +968,26 @@ BuiltStatement LocalSearchService::buildAvailableKeysFromResult()
 {
     return BuiltStatement ("SELECT DISTINCT IFNULL(sample_meta.key, 0) FROM " + juce::String (resultTable)
                            + " AS result LEFT JOIN sample_meta ON sample_meta.id = result.file_id");
+}
+
+bool LocalSearchService::keysByProbing (int resultSize, int librarySize)
+{
+    // A probe may walk every analysed file of a key the result lacks, so it
+    // pays only when the result covers a good share of the library.
+    constexpr int librarySharePerResult = 4;
+    return (juce::int64) resultSize * librarySharePerResult >= (juce::int64) librarySize;
+}
+
+BuiltStatement LocalSearchService::buildAvailableKeysByProbingResult()
+{
+    // A file without a sample_meta row or key counts as key 0, as in the
+    // query this stands for.
+    return BuiltStatement ("SELECT k.key FROM (SELECT DISTINCT key FROM sample_meta WHERE key IS NOT NULL) AS k "
+                           "WHERE EXISTS (SELECT 1 FROM sample_meta AS s WHERE s.key = k.key AND s.id IN "
+                           + juce::String (resultTable) + ") "
+                           "UNION SELECT 0 WHERE EXISTS (SELECT 1 FROM " + juce::String (resultTable)
+                           + " AS result LEFT JOIN sample_meta ON sample_meta.id = result.file_id "
+                             "WHERE IFNULL(sample_meta.key, 0) = 0)");
 }
 
 BuiltStatement LocalSearchService::buildIdQuery (const SearchQuery& query, int firstRow, int lastRow)

@@ -94,12 +94,20 @@ public:
 
     // SQL assembly. Every value that is not a program-made integer is bound.
     static void buildWhereClause (BuiltStatement& statement, const SearchQuery& query, const Aliases& aliases);
-    static BuiltStatement buildInnerQuery (const SearchQuery& query, InnerForm form);
+    static BuiltStatement buildInnerQuery (const SearchQuery& query, InnerForm form, bool walkSortIndex = false);
     static BuiltStatement buildQuery (const SearchQuery& query, bool countOnly, bool innerOnly);
     static BuiltStatement buildIdQuery (const SearchQuery& query, int firstRow, int lastRow);
     static BuiltStatement buildAvailableTagsQuery (const SearchQuery& query);
     static BuiltStatement buildAvailableKeysQuery (const SearchQuery& query);
-    static juce::String buildOrdering (const SearchQuery& query, const juce::String& alias);
+    static juce::String buildOrdering (const SearchQuery& query, const juce::String& alias, bool walkSortIndex = false);
+
+    // Date added and file size have an index each. Written as NULLS LAST, their
+    // ordering lets the page walk that index and stop after its rows instead
+    // of sorting the whole result; the rows and their order are the same. The
+    // walk pays one row lookup per file it passes, so it is taken only when the
+    // page lies early in a result that is known to be large.
+    static bool pageCanWalkSortIndex (const SearchQuery& query, int resultSize);
+    static BuiltStatement buildQueryWalkingSortIndex (const SearchQuery& query);
 
     // One keystroke runs several statements over the same result. When the
     // result has to be counted anyway, its file ids are kept in a table of the
@@ -117,6 +125,10 @@ public:
     static BuiltStatement buildPageFromResult (const SearchQuery& query);
     static BuiltStatement buildAvailableTagsFromResult();
     static BuiltStatement buildAvailableKeysFromResult();
+    // The same keys found by asking, key by key, whether the result holds a
+    // file of it: far fewer lookups when the result is most of the library.
+    static bool keysByProbing (int resultSize, int librarySize);
+    static BuiltStatement buildAvailableKeysByProbingResult();
 
     // A name the selection model made: "temp_" and 32 lower-case hex digits.
     static bool isSelectionTableName (const juce::String& name);

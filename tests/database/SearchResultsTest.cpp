@@ -57,9 +57,10 @@ namespace
         }
 
         // The files of one page, in the order the sample query returns them.
-        std::vector<int> page (const SearchQuery& query)
+        std::vector<int> page (const SearchQuery& query, bool walkSortIndex = false)
         {
-            const auto built = LocalSearchService::buildQuery (query, false, false);
+            const auto built = walkSortIndex ? LocalSearchService::buildQueryWalkingSortIndex (query)
+                                             : LocalSearchService::buildQuery (query, false, false);
             SQLite::Statement statement (*reader, built.getText().toStdString());
             built.bindTo (statement);
 
@@ -73,14 +74,14 @@ namespace
             return ids;
         }
 
-        std::vector<int> pageThrough (SearchQuery query, int pageSize = 1000)
+        std::vector<int> pageThrough (SearchQuery query, int pageSize = 1000, bool walkSortIndex = false)
         {
             std::vector<int> all;
             query.limit = query.recentOnly ? SearchQuery::recentFilesLimit : pageSize;
 
             for (query.offset = 0;; query.offset += pageSize)
             {
-                const auto rows = page (query);
+                const auto rows = page (query, walkSortIndex);
                 all.insert (all.end(), rows.begin(), rows.end());
 
                 if ((int) rows.size() < pageSize || query.recentOnly)
@@ -178,6 +179,40 @@ TEST_F (SearchResultsTest, EverySortOrderPagesStablyInBothDirections)
     }
 }
 
+TEST_F (SearchResultsTest, APageThatWalksTheSortIndexShowsTheSameRowsInTheSameOrder)
+{
+    for (const auto column : { SearchQuery::sortByFileSize, SearchQuery::sortByDateAdded })
+    {
+        for (const bool ascending : { true, false })
+        {
+            for (const auto& c : cases())
+            {
+                SearchQuery query;
+                c.set (query);
+                query.sortColumn = column;
+                query.ascending = ascending;
+
+                const auto label = juce::String (c.name) + ", column " + juce::String (column) + (ascending ? " up" : " down");
+                EXPECT_EQ (pageThrough (query, 300, true), library.expectedIds (query)) << label;
+            }
+        }
+    }
+
+    SearchQuery query;
+    query.sortColumn = SearchQuery::sortByDateAdded;
+    query.limit = 1000;
+    EXPECT_TRUE (LocalSearchService::pageCanWalkSortIndex (query, 4000));
+    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 3999));
+    query.offset = 1000;
+    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 4000));
+    query.offset = 0;
+    query.sortColumn = SearchQuery::sortByTypeAndTempo;
+    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 100000));
+    query.sortColumn = SearchQuery::sortByFileSize;
+    query.recentOnly = true;
+    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 100000));
+}
+
 TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
 {
     reader->exec (LocalSearchService::createResultTable);
@@ -215,8 +250,9 @@ TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
         auto asSet = [] (std::vector<int> v) { return std::set<int> (v.begin(), v.end()); };
         if (LocalSearchService::keptResultServesKeys (query))
         {
-            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableKeysFromResult())),
-                       asSet (ids (LocalSearchService::buildAvailableKeysQuery (query)))) << c.name;
+            const auto keys = asSet (ids (LocalSearchService::buildAvailableKeysQuery (query)));
+            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableKeysFromResult())), keys) << c.name;
+            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableKeysByProbingResult())), keys) << c.name;
         }
 
         if (LocalSearchService::keptResultServesTags (query))
@@ -225,6 +261,24 @@ TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
                        asSet (ids (LocalSearchService::buildAvailableTagsQuery (query)))) << c.name;
         }
     }
+
+    // Key 0 stands for a file without a key or without analysis, and only then.
+    auto keysOfKeptFiles = [this] (std::initializer_list<int> fileIds)
+    {
+        reader->exec (LocalSearchService::emptyResultTable);
+        for (auto id : fileIds)
+            reader->exec ("INSERT INTO " + std::string (LocalSearchService::resultTable) + " VALUES (" + std::to_string (id) + ")");
+
+        const auto probed = ids (LocalSearchService::buildAvailableKeysByProbingResult());
+        const auto read = ids (LocalSearchService::buildAvailableKeysFromResult());
+        EXPECT_EQ (std::set<int> (probed.begin(), probed.end()), std::set<int> (read.begin(), read.end()));
+        return std::set<int> (probed.begin(), probed.end());
+    };
+
+    ASSERT_TRUE (library.files[1].hasMeta && library.files[2].hasMeta && ! library.files[17].hasMeta);
+    EXPECT_EQ (keysOfKeptFiles ({ 2, 3 }), (std::set<int> { library.files[1].key, library.files[2].key }));
+    EXPECT_EQ (keysOfKeptFiles ({ 2, 18 }), (std::set<int> { 0, library.files[1].key }));
+    EXPECT_EQ (keysOfKeptFiles ({}), std::set<int>());
 }
 
 TEST_F (SearchResultsTest, FilesWithoutAHashAreNeverTakenForDuplicates)

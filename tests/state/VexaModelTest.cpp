@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 namespace vexa
 {
 namespace
@@ -108,6 +111,57 @@ TEST_F (VexaModelTest, AStateLackingANodeResetsThatNodeInTheLiveTree)
 
     EXPECT_EQ (model.getHostState()->tempo.get(), 120.0);
     EXPECT_TRUE (model.getStateTree().getChildWithName (HostState::Ids::HOST).isValid());
+}
+
+TEST_F (VexaModelTest, AStateWithoutTheLocationAndLibraryTreeNodesKeepsEverythingElseItHolds)
+{
+    model.createFreshState();
+    auto loaded = model.getStateTree().createCopy();
+    loaded.removeChild (loaded.getChildWithName (LocationFilterState::Ids::LOCATION_FILTER), nullptr);
+    loaded.removeChild (loaded.getChildWithName (LibraryTreeState::Ids::LIBRARY_TREE), nullptr);
+    loaded.getChildWithName (LayoutState::Ids::LAYOUT).setProperty (LayoutState::Ids::uiWidth, 1333, nullptr);
+    loaded.getChildWithName (SearchFilterState::Ids::SEARCH_FILTER).setProperty (SearchFilterState::Ids::searchText, "dusty", nullptr);
+    juce::ValueTree future ("FUTURE_NODE");
+    future.setProperty ("x", 1, nullptr);
+    loaded.appendChild (future, nullptr);
+
+    for (const bool alreadySetUp : { true, false })
+    {
+        SampleListModel otherList;
+        MultipleSelectionModel otherSelection;
+        VexaModel other (&otherList, &otherSelection);
+        if (alreadySetUp)
+            other.createFreshState();
+
+        other.setStateTree (throughTheHost (loaded));
+        const auto tree = other.getStateTree();
+
+        EXPECT_EQ (other.getLayoutState()->uiWidth.get(), 1333) << alreadySetUp;
+        EXPECT_EQ (other.getSearchText(), "dusty") << alreadySetUp;
+        EXPECT_TRUE (tree.getChildWithName ("FUTURE_NODE").isEquivalentTo (future)) << alreadySetUp;
+        EXPECT_EQ ((int) tree.getProperty (VexaModel::Ids::version), 5) << alreadySetUp;
+        EXPECT_TRUE (other.getLocationFilterState()->getState().isAChildOf (tree)) << alreadySetUp;
+        EXPECT_TRUE (other.getLibraryTreeState()->getState().isAChildOf (tree)) << alreadySetUp;
+        EXPECT_EQ (tree.getNumChildren(), 13) << alreadySetUp;
+    }
+}
+
+TEST_F (VexaModelTest, FromTwoHundredAndFiftySelectedFilesTheQueryNamesTheSelectionTableInsteadOfTheIds)
+{
+    model.createFreshState();
+
+    for (const int numSelected : { MultipleSelectionModel::tableThreshold - 1, MultipleSelectionModel::tableThreshold })
+    {
+        std::set<int> ids;
+        for (int id = 1; id <= numSelected; ++id)
+            ids.insert (id);
+        selection.replaceSelection (ids);
+
+        const auto query = model.buildSearchQuery (false, false);
+        const bool inTable = numSelected >= MultipleSelectionModel::tableThreshold;
+        EXPECT_EQ (query.selectedIds.size(), inTable ? 0u : (size_t) numSelected) << numSelected;
+        EXPECT_EQ (query.tempTableName, inTable ? selection.getTempTableName() : juce::String()) << numSelected;
+    }
 }
 
 TEST_F (VexaModelTest, OlderStatesMigrate)
@@ -260,6 +314,56 @@ TEST_F (VexaModelTest, SelectingAPlaceholderIsRefused)
     EXPECT_EQ (model.getSelectedSampleState()->sampleId.get(), 12);
     EXPECT_EQ (list.getSelectedId(), 12);
     EXPECT_TRUE (log.contains ("VexaModel::selectItem . Trying to select placeholder"));
+}
+
+TEST_F (VexaModelTest, ATagIsOfferedOnlyWhereItCanStillWidenOrKeepTheResult)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (VexaModel&)> set;
+        std::set<int> resultTagIds;
+        bool selectable;
+    };
+
+    const auto snare = tagsModel->createTag (3, "Snare", -1, 0, TagNode::standardTag, 3);
+
+    const Case cases[] = {
+        { "OR search, nothing else", [] (auto&) {}, { 99 }, true },
+        { "OR search with text, tag not in the result", [] (auto& m) { m.setSearchText ("kick"); }, { 99 }, false },
+        { "OR search with text, tag in the result", [] (auto& m) { m.setSearchText ("kick"); }, { 7 }, true },
+        { "OR search with favourites only", [] (auto& m) { m.getSearchFilterState()->onlyShowFavouriteSounds = true; }, { 99 }, false },
+        { "narrow and empty, no result tags yet", [] (auto& m) { m.getSearchFilterState()->searchMode = true; }, {}, true },
+        { "narrow with a tag, tag not in the result", [snare] (auto& m)
+          {
+              m.getSearchFilterState()->searchMode = true;
+              m.toggleSearchTag (snare, true);
+          }, { 99 }, false },
+        { "narrow with a tag, tag in the result", [snare] (auto& m)
+          {
+              m.getSearchFilterState()->searchMode = true;
+              m.toggleSearchTag (snare, true);
+          }, { 7 }, true },
+    };
+
+    auto tag = tagsModel->createTag (7, "Kick", -1, 0, TagNode::standardTag, 7);
+    auto word = std::make_shared<TagNode> ("dusty", -1, nullptr, TagNode::textTag);
+
+    for (const auto& c : cases)
+    {
+        model.createFreshState();
+        model.clearSearch();
+        model.getSearchFilterState()->reset();
+        c.set (model);
+        model.setResultTagIds (c.resultTagIds);
+
+        EXPECT_EQ (model.isTagSelectable (tag), c.selectable) << c.name;
+        EXPECT_EQ (model.toggleSearchTag (tag, false), c.selectable) << c.name;
+
+        // Keys and typed words may always be added.
+        EXPECT_TRUE (model.isTagSelectable (tagsModel->getKeyTag (5))) << c.name;
+        EXPECT_TRUE (model.isTagSelectable (word)) << c.name;
+    }
 }
 
 TEST_F (VexaModelTest, ASelectionRestoredFromStateTakesTheNodesValues)
