@@ -987,7 +987,7 @@ namespace
 //==============================================================================
 void LocalDataService::loadFavourites()
 {
-    auto& model = *itemsFavourites;
+    auto& model = *favouritesModel;
     model.clear();
     bool anyAdded = false;
 
@@ -1497,7 +1497,7 @@ bool LocalDataService::addLocalFile (const juce::File& file, const FileSource& s
                 insertTagRow (TagNode::untaggedId, stringHash (untaggedTagName));
         });
 
-        auto& tags = *itemsTagsModel;
+        auto& tags = *tagsModel;
         tags.clearFileTags (fileId);
 
         for (auto id : tagIds)
@@ -1573,7 +1573,7 @@ int LocalDataService::addPackItem (const PackContentsItem& item, int sourceId, c
             };
 
             for (auto hash : item.tagHashes)
-                if (const auto tag = itemsTagsModel->getTagByHash (hash))
+                if (const auto tag = tagsModel->getTagByHash (hash))
                     if (std::find (tagIds.begin(), tagIds.end(), tag->getId()) == tagIds.end())
                         insertTagRow (tag->getId(), stringHash (tag->getName()));
 
@@ -1583,7 +1583,7 @@ int LocalDataService::addPackItem (const PackContentsItem& item, int sourceId, c
                 insertTagRow (TagNode::untaggedId, stringHash (untaggedTagName));
         });
 
-        auto& tags = *itemsTagsModel;
+        auto& tags = *tagsModel;
         tags.clearFileTags (fileId);
 
         for (auto id : tagIds)
@@ -1648,7 +1648,7 @@ void LocalDataService::deleteFileById (int fileId)
             }
         });
 
-        itemsFavourites->remove (fileId, true);
+        favouritesModel->remove (fileId, true);
     }
     catch (const std::exception& e)
     {
@@ -1667,7 +1667,7 @@ int LocalDataService::findFileByAbsolutePath (const juce::String& path)
     {
         // Nested or look-alike libraries may both hold the folder: the file
         // belongs to the one whose rows have it.
-        for (const auto& source : itemsLibraryState->getSources())
+        for (const auto& source : libraryState->getSources())
         {
             const auto relativePath = pathBelowRoot (folder, source->getRoot());
 
@@ -1711,7 +1711,7 @@ int LocalDataService::getFileIdByPath (const juce::File& file)
 {
     const auto folder = file.getParentDirectory();
 
-    for (const auto& source : itemsLibraryState->getSourcesOverlapping (folder))
+    for (const auto& source : libraryState->getSourcesOverlapping (folder))
     {
         const auto relativePath = pathBelowRoot (folder, source->getRoot());
 
@@ -1735,7 +1735,7 @@ juce::String LocalDataService::getItemRelativePath (const SampleFile& item)
 {
     try
     {
-        const auto root = itemsLibraryState->getSourceRoot (item.getSourceId());
+        const auto root = libraryState->getSourceRoot (item.getSourceId());
         return pathBelowRoot (item.getFile().getParentDirectory(), root);
     }
     catch (const std::exception& e)
@@ -2371,34 +2371,25 @@ void LocalDataService::moveFoldersToSource (int oldSourceId, int newSourceId)
 // is appended to it as it stands, a leading dot included.
 void LocalDataService::rebaseSourceFilePaths (const juce::String& prefix, int oldSourceId, int newSourceId)
 {
-    try
-    {
-        const RebasePrefix rebase (prefix);
-        auto writer = getDatabase();
-        SQLite::Statement update (writer.database(),
-                                  "UPDATE files SET path = CASE WHEN path = '.' THEN ?1 ELSE ?2 || path END, source_id = ?3 "
-                                  "WHERE source_id = ?4");
-        update.bind (1, sqlText (rebase.bare));
-        update.bind (2, sqlText (rebase.withSeparator));
-        update.bind (3, newSourceId);
-        update.bind (4, oldSourceId);
-        update.exec();
-    }
-    catch (const std::exception& e)
-    {
-        log ("LocalDataService:: exception updating files path & source_ids " + juce::String (e.what()));
-    }
+    rebasePathColumn ("files", "path", prefix, oldSourceId, newSourceId);
 }
 
 void LocalDataService::rebaseSourceFileTagPaths (const juce::String& prefix, int oldSourceId, int newSourceId)
+{
+    rebasePathColumn ("file_tags", "file_path", prefix, oldSourceId, newSourceId);
+}
+
+// The table and column names are the program's own, never input.
+void LocalDataService::rebasePathColumn (const char* table, const char* column, const juce::String& prefix,
+                                         int oldSourceId, int newSourceId)
 {
     try
     {
         const RebasePrefix rebase (prefix);
         auto writer = getDatabase();
-        SQLite::Statement update (writer.database(),
-                                  "UPDATE file_tags SET file_path = CASE WHEN file_path = '.' THEN ?1 ELSE ?2 || file_path END, "
-                                  "source_id = ?3 WHERE source_id = ?4");
+        const juce::String sql = juce::String ("UPDATE ") + table + " SET " + column + " = CASE WHEN " + column
+                               + " = '.' THEN ?1 ELSE ?2 || " + column + " END, source_id = ?3 WHERE source_id = ?4";
+        SQLite::Statement update (writer.database(), sql.toStdString());
         update.bind (1, sqlText (rebase.bare));
         update.bind (2, sqlText (rebase.withSeparator));
         update.bind (3, newSourceId);
@@ -2407,7 +2398,7 @@ void LocalDataService::rebaseSourceFileTagPaths (const juce::String& prefix, int
     }
     catch (const std::exception& e)
     {
-        log ("LocalDataService:: exception updating file_tags path & source_ids " + juce::String (e.what()));
+        log ("LocalDataService:: exception updating " + juce::String (table) + " path & source_ids " + juce::String (e.what()));
     }
 }
 

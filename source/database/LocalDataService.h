@@ -264,9 +264,8 @@ public:
     void setSourceFilesRemote (int sourceId);
 
 private:
-    juce::SharedResourcePointer<TagsModel> itemsTagsModel;
-    juce::SharedResourcePointer<FavouritesModel> itemsFavourites;
-    juce::SharedResourcePointer<LibraryState> itemsLibraryState;
+    void rebasePathColumn (const char* table, const char* column, const juce::String& prefix, int oldSourceId, int newSourceId);
+    juce::SharedResourcePointer<FavouritesModel> favouritesModel;
 
 public:
     //==============================================================================
