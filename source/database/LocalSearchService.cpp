@@ -881,6 +881,21 @@ juce::String LocalSearchService::buildOrdering (const SearchQuery& query, const 
 
 BuiltStatement LocalSearchService::buildInnerQuery (const SearchQuery& query, InnerForm form, bool walkSortIndex)
 {
+    // A file's status is the same on all its rows, so checking it once per
+    // file after the grouping keeps the same files; it saves a files lookup
+    // for every row of every listed tag.
+    if (form != InnerForm::page && matchesAllOfSeveralTags (query) && ! query.hideDuplicates
+        && (query.notLoggedIn || query.notDownloadedOnly) && ! query.recentOnly)
+    {
+        auto anyStatus = query;
+        anyStatus.notLoggedIn = anyStatus.notDownloadedOnly = false;
+
+        return BuiltStatement ("SELECT grouped.file_id FROM (")
+            .append (buildInnerQuery (anyStatus, form))
+            .append (") AS grouped LEFT JOIN files ON grouped.file_id = files.id WHERE files.status "
+                     + juce::String (query.notLoggedIn ? "IS NOT " : "= ") + juce::String (notDownloadedStatus) + " ");
+    }
+
     // Grouped rows are one per file (or per content) already.
     BuiltStatement statement (query.hideDuplicates      ? "SELECT MIN(ft2.file_id) AS file_id FROM file_tags ft2 "
                               : matchesAllOfSeveralTags (query) ? "SELECT ft2.file_id FROM file_tags ft2 "

@@ -136,6 +136,8 @@ namespace
                   q.loopMode = SearchQuery::oneShotsOnly; q.locationFiltered = true; q.sourceIds = { 1, 2 }; q.notLoggedIn = true;
               } },
             { "logged out only", [] (SearchQuery& q) { q.notLoggedIn = true; } },
+            { "all of three tags, logged out", [] (SearchQuery& q) { q.tags = { tag (2), tag (3), tag (4) }; q.matchAllTags = true; q.notLoggedIn = true; } },
+            { "all of two tags, not downloaded", [] (SearchQuery& q) { q.tags = { tag (3), tag (6) }; q.matchAllTags = true; q.notDownloadedOnly = true; } },
         };
         return all;
     }
