@@ -408,16 +408,8 @@ LocalSearchService::Count LocalSearchService::countInDatabase (const SearchQuery
 
     if (onlyHidesStoreSamples (query, false))
     {
-        count = countTaggedFilesOfSnapshot();
-
-        if (query.notLoggedIn)
-        {
-            const auto built = buildHiddenStoreSampleCount();
-            log ("LocalSearchService:: Query String " + built.getText());
-
-            SQLite::Statement statement (getConnection(), built.getText().toStdString());
-            count -= statement.executeStep() ? statement.getColumn (0).getInt() : 0;
-        }
+        const auto library = countLibraryOfSnapshot();
+        count = library.taggedFiles - (query.notLoggedIn ? library.hiddenStoreSamples : 0);
     }
     else if (keepingResult && canKeepResult (query))
     {
@@ -733,7 +725,7 @@ std::shared_ptr<AudioLibraryItem> LocalSearchService::getItem (int fileId)
     }
 }
 
-int LocalSearchService::countTaggedFilesOfSnapshot()
+LocalSearchService::LibraryCount LocalSearchService::countLibraryOfSnapshot()
 {
     // The snapshot is taken by the first read; only then does the data
     // version say whether another connection changed the database since.
@@ -745,13 +737,18 @@ int LocalSearchService::countTaggedFilesOfSnapshot()
     SQLite::Statement versionQuery (getConnection(), "PRAGMA data_version");
     const auto version = versionQuery.executeStep() ? versionQuery.getColumn (0).getInt64() : -1;
 
-    if (version < 0 || version != taggedFilesVersion)
+    if (version < 0 || version != libraryCountVersion)
     {
-        taggedFilesCount = countTaggedFiles();
-        taggedFilesVersion = version;
+        libraryCount.taggedFiles = countTaggedFiles();
+
+        const auto built = buildHiddenStoreSampleCount();
+        SQLite::Statement hidden (getConnection(), built.getText().toStdString());
+        libraryCount.hiddenStoreSamples = hidden.executeStep() ? hidden.getColumn (0).getInt() : 0;
+
+        libraryCountVersion = version;
     }
 
-    return taggedFilesCount;
+    return libraryCount;
 }
 
 int LocalSearchService::countTaggedFiles()

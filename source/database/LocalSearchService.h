@@ -157,7 +157,12 @@ private:
     std::set<int> fetchIds (const SearchQuery& query, int firstRow, int lastRow);
     SQLite::Database& getConnection();
     bool hasKeptResult() const noexcept;
-    int countTaggedFilesOfSnapshot();
+    struct LibraryCount
+    {
+        int taggedFiles = 0;
+        int hiddenStoreSamples = 0;
+    };
+    LibraryCount countLibraryOfSnapshot();
 
     // Lets the statements of one search share the result its count kept.
     struct KeptResultScope
@@ -174,9 +179,9 @@ private:
     int keptResultSize = -1;
     // The size of the result counted for this search, kept or not; -1 when unknown.
     int countedResultSize = -1;
-    // The library's file count, reused until another connection changes the database.
-    juce::int64 taggedFilesVersion = -1;
-    int taggedFilesCount = 0;
+    // The library's file counts, reused until another connection changes the database.
+    juce::int64 libraryCountVersion = -1;
+    LibraryCount libraryCount;
     VexaModel& model;
     SampleListModel& list;
     juce::SharedResourcePointer<TagsModel> tagsModel;
