@@ -224,12 +224,14 @@ LocalSearchService::KeptResultScope::KeptResultScope (LocalSearchService& owner)
 {
     service.keepingResult = true;
     service.keptResultSize = -1;
+    service.countedResultSize = -1;
 }
 
 LocalSearchService::KeptResultScope::~KeptResultScope()
 {
     service.keepingResult = false;
     service.keptResultSize = -1;
+    service.countedResultSize = -1;
 
     try
     {
@@ -404,7 +406,12 @@ LocalSearchService::Count LocalSearchService::countInDatabase (const SearchQuery
     const auto start = juce::Time::getMillisecondCounterHiRes();
     int count = 0;
 
-    if (keepingResult && canKeepResult (query))
+    if (onlyHidesStoreSamples (query, false))
+    {
+        const auto library = countLibraryOfSnapshot();
+        count = library.taggedFiles - (query.notLoggedIn ? library.hiddenStoreSamples : 0);
+    }
+    else if (keepingResult && canKeepResult (query))
     {
         const auto built = buildResultFill (query);
         log ("LocalSearchService:: Query String " + built.getText());
@@ -424,6 +431,9 @@ LocalSearchService::Count LocalSearchService::countInDatabase (const SearchQuery
         built.bindTo (statement);
         count = statement.executeStep() ? statement.getColumn (0).getInt() : 0;
     }
+
+    if (keepingResult)
+        countedResultSize = count;
 
     log ("LocalSearchService:: Count Took " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
          + ". Result " + juce::String (count));
@@ -455,7 +465,7 @@ std::vector<LocalSearchService::SampleRow> LocalSearchService::fetchPage (const 
     const bool pageFromKeptResult = hasKeptResult() && keptResultSize <= std::sqrt ((double) juce::jmax (1, query.limit) * librarySize);
 
     const auto built = pageFromKeptResult                                          ? buildPageFromResult (query)
-                     : hasKeptResult() && pageCanWalkSortIndex (query, keptResultSize) ? buildQueryWalkingSortIndex (query)
+                     : keepingResult && countedResultSize >= 0 && pageCanWalkSortIndex (query, countedResultSize) ? buildQueryWalkingSortIndex (query)
                                                                                        : buildQuery (query, false, false);
     log ("LocalSearchService:: Query String " + built.getText());
 
@@ -578,7 +588,8 @@ void LocalSearchService::updateAvailableKeys (SearchQuery& query)
     try
     {
         const bool fromKeptResult = hasKeptResult() && keptResultServesKeys (query);
-        const auto built = ! fromKeptResult ? buildAvailableKeysQuery (query)
+        const auto built = onlyHidesStoreSamples (query, true) ? buildAvailableKeysOfLibrary (query)
+                         : ! fromKeptResult ? buildAvailableKeysQuery (query)
                          : keysByProbing (keptResultSize, libraryState->getTotalFileCount()) ? buildAvailableKeysByProbingResult()
                                                                                              : buildAvailableKeysFromResult();
         SQLite::Statement statement (getConnection(), built.getText().toStdString());
@@ -714,6 +725,32 @@ std::shared_ptr<AudioLibraryItem> LocalSearchService::getItem (int fileId)
     }
 }
 
+LocalSearchService::LibraryCount LocalSearchService::countLibraryOfSnapshot()
+{
+    // The snapshot is taken by the first read; only then does the data
+    // version say whether another connection changed the database since.
+    {
+        SQLite::Statement snapshot (getConnection(), "SELECT 1 FROM sqlite_master LIMIT 1");
+        snapshot.executeStep();
+    }
+
+    SQLite::Statement versionQuery (getConnection(), "PRAGMA data_version");
+    const auto version = versionQuery.executeStep() ? versionQuery.getColumn (0).getInt64() : -1;
+
+    if (version < 0 || version != libraryCountVersion)
+    {
+        libraryCount.taggedFiles = countTaggedFiles();
+
+        const auto built = buildHiddenStoreSampleCount();
+        SQLite::Statement hidden (getConnection(), built.getText().toStdString());
+        libraryCount.hiddenStoreSamples = hidden.executeStep() ? hidden.getColumn (0).getInt() : 0;
+
+        libraryCountVersion = version;
+    }
+
+    return libraryCount;
+}
+
 int LocalSearchService::countTaggedFiles()
 {
     SQLite::Statement statement (getConnection(), "SELECT COUNT(DISTINCT file_id) from file_tags;");
@@ -841,6 +878,21 @@ juce::String LocalSearchService::buildOrdering (const SearchQuery& query, const 
 
 BuiltStatement LocalSearchService::buildInnerQuery (const SearchQuery& query, InnerForm form, bool walkSortIndex)
 {
+    // A file's status is the same on all its rows, so checking it once per
+    // file after the grouping keeps the same files; it saves a files lookup
+    // for every row of every listed tag.
+    if (form != InnerForm::page && matchesAllOfSeveralTags (query) && ! query.hideDuplicates
+        && (query.notLoggedIn || query.notDownloadedOnly) && ! query.recentOnly)
+    {
+        auto anyStatus = query;
+        anyStatus.notLoggedIn = anyStatus.notDownloadedOnly = false;
+
+        return BuiltStatement ("SELECT grouped.file_id FROM (")
+            .append (buildInnerQuery (anyStatus, form))
+            .append (") AS grouped LEFT JOIN files ON grouped.file_id = files.id WHERE files.status "
+                     + juce::String (query.notLoggedIn ? "IS NOT " : "= ") + juce::String (notDownloadedStatus) + " ");
+    }
+
     // Grouped rows are one per file (or per content) already.
     BuiltStatement statement (query.hideDuplicates      ? "SELECT MIN(ft2.file_id) AS file_id FROM file_tags ft2 "
                               : matchesAllOfSeveralTags (query) ? "SELECT ft2.file_id FROM file_tags ft2 "
@@ -978,16 +1030,64 @@ bool LocalSearchService::keysByProbing (int resultSize, int librarySize)
     return (juce::int64) resultSize * librarySharePerResult >= (juce::int64) librarySize;
 }
 
+namespace
+{
+    // The distinct keys of sample_meta, one index seek each.
+    constexpr const char* distinctKeys =
+        "WITH RECURSIVE k(key) AS (SELECT MIN(key) FROM sample_meta UNION ALL "
+        "SELECT (SELECT MIN(key) FROM sample_meta WHERE key > k.key) FROM k WHERE k.key IS NOT NULL) ";
+}
+
 BuiltStatement LocalSearchService::buildAvailableKeysByProbingResult()
 {
     // A file without a sample_meta row or key counts as key 0, as in the
     // query this stands for.
-    return BuiltStatement ("SELECT k.key FROM (SELECT DISTINCT key FROM sample_meta WHERE key IS NOT NULL) AS k "
-                           "WHERE EXISTS (SELECT 1 FROM sample_meta AS s WHERE s.key = k.key AND s.id IN "
+    return BuiltStatement (juce::String (distinctKeys) + "SELECT k.key FROM k WHERE k.key IS NOT NULL "
+                           "AND EXISTS (SELECT 1 FROM sample_meta AS s WHERE s.key = k.key AND s.id IN "
                            + juce::String (resultTable) + ") "
                            "UNION SELECT 0 WHERE EXISTS (SELECT 1 FROM " + juce::String (resultTable)
                            + " AS result LEFT JOIN sample_meta ON sample_meta.id = result.file_id "
                              "WHERE IFNULL(sample_meta.key, 0) = 0)");
+}
+
+bool LocalSearchService::onlyHidesStoreSamples (const SearchQuery& query, bool ignoringKeys)
+{
+    // Only-not-downloaded leaves a small result, better listed.
+    return query.text.isEmpty() && query.textTags.empty() && query.tags.empty() && ! query.favouritesOnly
+        && query.loopMode == SearchQuery::allSamples && query.sourceIds.empty() && ! query.multiSelectionOnly
+        && (ignoringKeys || ! filtersByKey (query)) && ! query.recentOnly && ! query.hideDuplicates
+        && (query.notLoggedIn || ! query.notDownloadedOnly);
+}
+
+BuiltStatement LocalSearchService::buildHiddenStoreSampleCount()
+{
+    // The files the not-logged-in condition takes out of the library.
+    return BuiltStatement ("SELECT COUNT(*) FROM files WHERE status = " + juce::String (notDownloadedStatus)
+                           + " AND EXISTS (SELECT 1 FROM file_tags ft2 WHERE ft2.file_id = files.id)");
+}
+
+BuiltStatement LocalSearchService::buildAvailableKeysOfLibrary (const SearchQuery& query)
+{
+    jassert (onlyHidesStoreSamples (query, true));
+
+    auto withoutKeys = query;
+    withoutKeys.keyFilterSuspended = true;
+
+    // The same conditions as the result's own; a file without a sample_meta
+    // row or key counts as key 0.
+    BuiltStatement where;
+    buildWhereClause (where, withoutKeys, Aliases());
+    const juce::String conjunction = where.isEmpty() ? "WHERE " : "AND ";
+
+    return BuiltStatement (juce::String (distinctKeys) + "SELECT k.key FROM k WHERE k.key IS NOT NULL "
+                           "AND EXISTS (SELECT 1 FROM sample_meta AS s JOIN file_tags ft2 ON ft2.file_id = s.id "
+                           "LEFT JOIN files ON ft2.file_id = files.id ")
+        .append (where)
+        .append (conjunction + "s.key = k.key) "
+                 "UNION SELECT 0 WHERE EXISTS (SELECT 1 FROM file_tags ft2 LEFT JOIN files ON ft2.file_id = files.id "
+                 "LEFT JOIN sample_meta ON ft2.file_id = sample_meta.id ")
+        .append (where)
+        .append (conjunction + "IFNULL(sample_meta.key, 0) = 0)");
 }
 
 BuiltStatement LocalSearchService::buildIdQuery (const SearchQuery& query, int firstRow, int lastRow)

@@ -130,6 +130,15 @@ public:
     static bool keysByProbing (int resultSize, int librarySize);
     static BuiltStatement buildAvailableKeysByProbingResult();
 
+    // With no criterion but the hiding of store samples that are not
+    // downloaded, the result is nearly the whole library. Listing it costs
+    // more than the rest of the keystroke, so its size is the library's file
+    // count less the hidden files, and its keys are probed key by key.
+    // ignoringKeys: the key filter is left out (the keys query).
+    static bool onlyHidesStoreSamples (const SearchQuery& query, bool ignoringKeys);
+    static BuiltStatement buildHiddenStoreSampleCount();
+    static BuiltStatement buildAvailableKeysOfLibrary (const SearchQuery& query);
+
     // A name the selection model made: "temp_" and 32 lower-case hex digits.
     static bool isSelectionTableName (const juce::String& name);
 
@@ -148,6 +157,12 @@ private:
     std::set<int> fetchIds (const SearchQuery& query, int firstRow, int lastRow);
     SQLite::Database& getConnection();
     bool hasKeptResult() const noexcept;
+    struct LibraryCount
+    {
+        int taggedFiles = 0;
+        int hiddenStoreSamples = 0;
+    };
+    LibraryCount countLibraryOfSnapshot();
 
     // Lets the statements of one search share the result its count kept.
     struct KeptResultScope
@@ -162,6 +177,11 @@ private:
     bool showingSelection = false;
     bool keepingResult = false;
     int keptResultSize = -1;
+    // The size of the result counted for this search, kept or not; -1 when unknown.
+    int countedResultSize = -1;
+    // The library's file counts, reused until another connection changes the database.
+    juce::int64 libraryCountVersion = -1;
+    LibraryCount libraryCount;
     VexaModel& model;
     SampleListModel& list;
     juce::SharedResourcePointer<TagsModel> tagsModel;

@@ -258,6 +258,23 @@ TEST_F (LocalSearchServiceTest, ACountShortcutAgreesWithTheDatabase)
     EXPECT_EQ (service.countTaggedFiles(), librarySize);
 }
 
+TEST_F (LocalSearchServiceTest, ALoggedOutCountFollowsChangesMadeBetweenSearches)
+{
+    SearchQuery loggedOut;
+    loggedOut.notLoggedIn = true;
+    const int before = service.countMatches (loggedOut);
+    EXPECT_EQ (before, (int) library.expectedIds (loggedOut).size());
+    EXPECT_EQ (service.countMatches (loggedOut), before);
+
+    auto db = test::openDirectly (databaseFile);
+    db.exec ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash) "
+             "VALUES (99999, 0, '.', 'new.wav', 1, 100, 0, 0)");
+    EXPECT_EQ (service.countMatches (loggedOut), before + 1);
+
+    db.exec ("INSERT INTO files (id, hash, path, status, source_id, name) VALUES (99999, '', '.', 5, 1, 'new.wav')");
+    EXPECT_EQ (service.countMatches (loggedOut), before);
+}
+
 TEST_F (LocalSearchServiceTest, AFailedSearchLeavesThePreviousResultInPlace)
 {
     service.getMatchingSamples (1500, true, false);

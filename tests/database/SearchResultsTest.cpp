@@ -135,6 +135,9 @@ namespace
                   q.text = "a"; q.tags = { tag (2), tag (3) }; q.keyTags = { key (5), key (15), key (25) };
                   q.loopMode = SearchQuery::oneShotsOnly; q.locationFiltered = true; q.sourceIds = { 1, 2 }; q.notLoggedIn = true;
               } },
+            { "logged out only", [] (SearchQuery& q) { q.notLoggedIn = true; } },
+            { "all of three tags, logged out", [] (SearchQuery& q) { q.tags = { tag (2), tag (3), tag (4) }; q.matchAllTags = true; q.notLoggedIn = true; } },
+            { "all of two tags, not downloaded", [] (SearchQuery& q) { q.tags = { tag (3), tag (6) }; q.matchAllTags = true; q.notDownloadedOnly = true; } },
         };
         return all;
     }
@@ -279,6 +282,44 @@ TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
     EXPECT_EQ (keysOfKeptFiles ({ 2, 3 }), (std::set<int> { library.files[1].key, library.files[2].key }));
     EXPECT_EQ (keysOfKeptFiles ({ 2, 18 }), (std::set<int> { 0, library.files[1].key }));
     EXPECT_EQ (keysOfKeptFiles ({}), std::set<int>());
+}
+
+TEST_F (SearchResultsTest, AResultThatOnlyHidesStoreSamplesIsCountedAndItsKeysProbedWithoutListingIt)
+{
+    const auto librarySampleCount = ids (BuiltStatement ("SELECT COUNT(DISTINCT file_id) from file_tags;")).at (0);
+    const auto hidden = ids (LocalSearchService::buildHiddenStoreSampleCount()).at (0);
+    ASSERT_GT (hidden, 0);
+
+    int broadCases = 0;
+    for (const auto& c : cases())
+    {
+        SearchQuery query;
+        c.set (query);
+
+        if (LocalSearchService::onlyHidesStoreSamples (query, false))
+        {
+            ++broadCases;
+            EXPECT_EQ (librarySampleCount - (query.notLoggedIn ? hidden : 0), count (query)) << c.name;
+        }
+
+        if (LocalSearchService::onlyHidesStoreSamples (query, true))
+        {
+            const auto probed = ids (LocalSearchService::buildAvailableKeysOfLibrary (query));
+            const auto listed = ids (LocalSearchService::buildAvailableKeysQuery (query));
+            EXPECT_EQ (std::set<int> (probed.begin(), probed.end()), std::set<int> (listed.begin(), listed.end())) << c.name;
+            EXPECT_EQ (std::set<int> (probed.begin(), probed.end()).size(), probed.size()) << c.name;
+        }
+    }
+    EXPECT_EQ (broadCases, 3);
+
+    SearchQuery notDownloaded;
+    notDownloaded.notDownloadedOnly = true;
+    EXPECT_FALSE (LocalSearchService::onlyHidesStoreSamples (notDownloaded, true));
+    SearchQuery keys;
+    keys.notLoggedIn = true;
+    keys.keyTags = { key (3) };
+    EXPECT_FALSE (LocalSearchService::onlyHidesStoreSamples (keys, false));
+    EXPECT_TRUE (LocalSearchService::onlyHidesStoreSamples (keys, true));
 }
 
 TEST_F (SearchResultsTest, FilesWithoutAHashAreNeverTakenForDuplicates)
