@@ -32,6 +32,16 @@ namespace vexa
 
 namespace
 {
+    std::string sqlText (const juce::String& text)
+    {
+        return text.toStdString();
+    }
+
+    juce::String textOf (const SQLite::Column& column)
+    {
+        return column.isNull() ? juce::String() : juce::String::fromUTF8 (column.getText());
+    }
+
     juce::String quoteIdentifier (const juce::String& name)
     {
         return "\"" + name.replace ("\"", "\"\"") + "\"";
@@ -885,13 +895,6 @@ namespace
     constexpr int constraintViolation = SQLITE_CONSTRAINT;
     constexpr const char* rootRelativePath = ".";
 
-    std::string text (const juce::String& s) { return s.toStdString(); }
-
-    juce::String columnText (const SQLite::Column& column)
-    {
-        return juce::String::fromUTF8 (column.getText());
-    }
-
     // "?,?,...,?" for a batch of bound ids.
     juce::String placeholders (size_t count)
     {
@@ -916,7 +919,7 @@ namespace
 
         auto run = [&]
         {
-            SQLite::Statement statement (db, text (makeSql (placeholders (batch.size()))));
+            SQLite::Statement statement (db, sqlText (makeSql (placeholders (batch.size()))));
             int index = bindLeading (statement);
 
             for (auto id : batch)
@@ -1086,8 +1089,8 @@ void LocalDataService::setFileInfo (int fileId, const juce::String& property, co
         auto writer = getDatabase();
         auto& statement = writer.statement (StatementId::replaceFileInfo);
         statement.bind (1, fileId);
-        statement.bind (2, text (property));
-        statement.bind (3, text (value));
+        statement.bind (2, sqlText (property));
+        statement.bind (3, sqlText (value));
         statement.exec();
     }
     catch (const std::exception& e)
@@ -1107,7 +1110,7 @@ std::map<juce::String, juce::String> LocalDataService::getFileInfo (int fileId)
         statement.bind (1, fileId);
 
         while (statement.executeStep())
-            properties.emplace (columnText (statement.getColumn (1)), columnText (statement.getColumn (2)));
+            properties.emplace (textOf (statement.getColumn (1)), textOf (statement.getColumn (2)));
     }
     catch (const std::exception& e)
     {
@@ -1127,7 +1130,7 @@ std::map<juce::String, std::vector<juce::int64>> LocalDataService::getUserProduc
         auto& statement = writer.statement (StatementId::selectUserProducts);
 
         while (statement.executeStep())
-            products[columnText (statement.getColumn (0))].push_back ((juce::int64) statement.getColumn (1).getInt64());
+            products[textOf (statement.getColumn (0))].push_back ((juce::int64) statement.getColumn (1).getInt64());
     }
     catch (const std::exception& e)
     {
@@ -1456,14 +1459,14 @@ bool LocalDataService::addLocalFile (const juce::File& file, const FileSource& s
         {
             auto& insertFile = writer.statement (StatementId::replaceFile);
             insertFile.bind (":HASH", std::string());
-            insertFile.bind (":PATH", text (relativePath));
+            insertFile.bind (":PATH", sqlText (relativePath));
             insertFile.bind (":STATUS", (int) DownloadStatus::local);
             insertFile.bind (":TIMESTAMP", lastWritten);
             insertFile.bind (":SOURCEID", source.getId());
-            insertFile.bind (":NAME", text (name));
+            insertFile.bind (":NAME", sqlText (name));
             insertFile.bind (":LENGTH", -1);
             insertFile.bind (":LOOP", 0);
-            insertFile.bind (":FOLDER", text (folderPath));
+            insertFile.bind (":FOLDER", sqlText (folderPath));
             insertFile.bind (":FILESIZE", size);
             insertFile.bind (":DATEADDED", created);
             insertFile.exec();
@@ -1475,13 +1478,13 @@ bool LocalDataService::addLocalFile (const juce::File& file, const FileSource& s
                 auto& insertTag = writer.statement (StatementId::insertFileTag);
                 insertTag.bind (":FILEID", fileId);
                 insertTag.bind (":TAGID", tagId);
-                insertTag.bind (":FILEPATH", text (relativePath));
-                insertTag.bind (":FILENAME", text (name));
+                insertTag.bind (":FILEPATH", sqlText (relativePath));
+                insertTag.bind (":FILENAME", sqlText (name));
                 insertTag.bind (":SOURCEID", source.getId());
                 insertTag.bind (":LENGTH", -1);
                 insertTag.bind (":LOOP", 0);
                 insertTag.bind (":TAGHASH", (int64_t) tagHash);
-                insertTag.bind (":FOLDER", text (folderPath));
+                insertTag.bind (":FOLDER", sqlText (folderPath));
                 insertTag.bind (":FILESIZE", size);
                 insertTag.bind (":DATEADDED", created);
                 insertTag.exec();
@@ -1537,19 +1540,19 @@ int LocalDataService::addPackItem (const PackContentsItem& item, int sourceId, c
             const int loopValue = item.loop ? 1 : 0;
 
             auto& insertFile = writer.statement (StatementId::replaceFile);
-            insertFile.bind (":HASH", text (juce::String ((juce::uint64) item.hash)));
-            insertFile.bind (":PATH", text (item.relativePath));
+            insertFile.bind (":HASH", sqlText (juce::String ((juce::uint64) item.hash)));
+            insertFile.bind (":PATH", sqlText (item.relativePath));
             insertFile.bind (":STATUS", (int) DownloadStatus::remote);
             insertFile.bind (":TIMESTAMP", now);
             insertFile.bind (":SOURCEID", sourceId);
-            insertFile.bind (":NAME", text (item.name));
+            insertFile.bind (":NAME", sqlText (item.name));
             insertFile.bind (":LENGTH", lengthValue);
             insertFile.bind (":LOOP", loopValue);
-            insertFile.bind (":FOLDER", text (folderPath));
+            insertFile.bind (":FOLDER", sqlText (folderPath));
             insertFile.bind (":FILESIZE", (int64_t) item.fileSize);
             insertFile.bind (":DATEADDED", now);
-            insertFile.bind (":DOWNLOADURL", text (item.downloadLink));
-            insertFile.bind (":PREVIEWURL", text (item.previewLink));
+            insertFile.bind (":DOWNLOADURL", sqlText (item.downloadLink));
+            insertFile.bind (":PREVIEWURL", sqlText (item.previewLink));
             insertFile.exec();
 
             fileId = (int) writer.database().getLastInsertRowid();
@@ -1559,13 +1562,13 @@ int LocalDataService::addPackItem (const PackContentsItem& item, int sourceId, c
                 auto& insertTag = writer.statement (StatementId::insertFileTag);
                 insertTag.bind (":FILEID", fileId);
                 insertTag.bind (":TAGID", tagId);
-                insertTag.bind (":FILEPATH", text (item.relativePath));
-                insertTag.bind (":FILENAME", text (item.name));
+                insertTag.bind (":FILEPATH", sqlText (item.relativePath));
+                insertTag.bind (":FILENAME", sqlText (item.name));
                 insertTag.bind (":SOURCEID", sourceId);
                 insertTag.bind (":LENGTH", lengthValue);
                 insertTag.bind (":LOOP", loopValue);
                 insertTag.bind (":TAGHASH", (int64_t) tagHash);
-                insertTag.bind (":FOLDER", text (folderPath));
+                insertTag.bind (":FOLDER", sqlText (folderPath));
                 insertTag.bind (":FILESIZE", (int64_t) item.fileSize);
                 insertTag.bind (":DATEADDED", now);
                 insertTag.exec();
@@ -1679,8 +1682,8 @@ int LocalDataService::findFileByAbsolutePath (const juce::String& path)
 
             auto writer = getDatabase();
             auto& statement = writer.statement (StatementId::countFilesAtPathInSource);
-            statement.bind (1, text (relativePath));
-            statement.bind (2, text (name));
+            statement.bind (1, sqlText (relativePath));
+            statement.bind (2, sqlText (name));
             statement.bind (3, source->getId());
 
             log ("LocalDataService:: Check exists col count " + juce::String (statement.getColumnCount()));
@@ -1721,14 +1724,14 @@ int LocalDataService::getFileIdByPath (const juce::File& file)
         auto writer = getDatabase();
         auto& statement = writer.statement (StatementId::selectFileId);
         statement.bind (":SOURCEID", source->getId());
-        statement.bind (":NAME", text (file.getFileName()));
-        statement.bind (":PATH", text (relativePath));
+        statement.bind (":NAME", sqlText (file.getFileName()));
+        statement.bind (":PATH", sqlText (relativePath));
 
         if (statement.executeStep())
             return statement.getColumn (0).getInt();
     }
 
-    throw std::runtime_error (text ("File path not found in database for " + file.getFullPathName()));
+    throw std::runtime_error (sqlText ("File path not found in database for " + file.getFullPathName()));
 }
 
 juce::String LocalDataService::getItemRelativePath (const SampleFile& item)
@@ -1752,7 +1755,7 @@ int LocalDataService::findSourceIdByHash (juce::uint64 hash)
     {
         auto writer = getDatabase();
         auto& statement = writer.statement (StatementId::selectSourceIdsByHash);
-        statement.bind (":HASH", text (juce::String (hash)));
+        statement.bind (":HASH", sqlText (juce::String (hash)));
 
         if (statement.executeStep())
             return statement.getColumn (0).getInt();
@@ -1890,11 +1893,6 @@ void LocalDataService::removeSource (int sourceId, bool useTransaction, bool rec
 
 namespace
 {
-    std::string sqlText (const juce::String& text)
-    {
-        return text.toStdString();
-    }
-
     // Every path that continues a folder with a separator sorts strictly
     // between these bounds (the separator and the character after it), so a
     // folder's tree is found with plain comparisons on the path index.
@@ -3176,11 +3174,6 @@ namespace
     constexpr int okButtonFlag = 0x1;
     constexpr int storeTagType = (int) TagNode::storeTag;
 
-    juce::String textOf (const SQLite::Column& column)
-    {
-        return column.isNull() ? juce::String() : juce::String::fromUTF8 (column.getText());
-    }
-
     int intOf (const SQLite::Column& column)
     {
         return column.isNull() ? 0 : column.getInt();
@@ -3202,10 +3195,10 @@ namespace
 
     void fillFileIdTable (SQLite::Database& db, const std::set<int>& fileIds)
     {
-        db.exec (text ("CREATE TEMP TABLE IF NOT EXISTS " + juce::String (tagFileIdsTable) + " (id INTEGER PRIMARY KEY)"));
-        db.exec (text ("DELETE FROM " + juce::String (tagFileIdsTable)));
+        db.exec (sqlText ("CREATE TEMP TABLE IF NOT EXISTS " + juce::String (tagFileIdsTable) + " (id INTEGER PRIMARY KEY)"));
+        db.exec (sqlText ("DELETE FROM " + juce::String (tagFileIdsTable)));
 
-        SQLite::Statement insert (db, text ("INSERT OR IGNORE INTO " + juce::String (tagFileIdsTable) + " VALUES (?)"));
+        SQLite::Statement insert (db, sqlText ("INSERT OR IGNORE INTO " + juce::String (tagFileIdsTable) + " VALUES (?)"));
 
         for (auto id : fileIds)
         {
@@ -3292,7 +3285,7 @@ void LocalDataService::writeTag (const TagNode& tag)
 
     auto& replaceTag = writer.statement (StatementId::replaceTag);
     replaceTag.bind (":ID", tag.getId());
-    replaceTag.bind (":NAME", text (tag.getName()));
+    replaceTag.bind (":NAME", sqlText (tag.getName()));
     replaceTag.bind (":PARENT", tag.getParentId());
     replaceTag.bind (":HASH", (int64_t) hash);
     replaceTag.bind (":TYPE", (int) tag.getType());
@@ -3302,7 +3295,7 @@ void LocalDataService::writeTag (const TagNode& tag)
     {
         auto& replaceName = writer.statement (StatementId::replaceTagName);
         replaceName.bind (":ID", tag.getId());
-        replaceName.bind (":NAME", text (name));
+        replaceName.bind (":NAME", sqlText (name));
         replaceName.bind (":HASH", (int64_t) hash);
         replaceName.exec();
     }
@@ -3311,7 +3304,7 @@ void LocalDataService::writeTag (const TagNode& tag)
     {
         auto& replaceExclude = writer.statement (StatementId::replaceTagExclude);
         replaceExclude.bind (":ID", tag.getId());
-        replaceExclude.bind (":EXCLUDE", text (exclude));
+        replaceExclude.bind (":EXCLUDE", sqlText (exclude));
         replaceExclude.bind (":HASH", (int64_t) hash);
         replaceExclude.exec();
     }
@@ -3429,7 +3422,7 @@ void LocalDataService::refreshTagCounts (const std::vector<int>& sourceIds, bool
                       + " GROUP BY ft.tag_id";
 
             auto writer = getDatabase();
-            SQLite::Statement query (writer.database(), text (sql));
+            SQLite::Statement query (writer.database(), sqlText (sql));
 
             for (size_t i = 0; i < sourceIds.size(); ++i)
                 query.bind ((int) i + 1, sourceIds[i]);
@@ -3484,13 +3477,13 @@ void LocalDataService::insertFileTagRow (const AudioLibraryItem& item, const Tag
     auto& insert = writer.statement (StatementId::insertFileTag);
     insert.bind (":FILEID", item.getListId());
     insert.bind (":TAGID", tag.getId());
-    insert.bind (":FILEPATH", text (relativeFolderPath (folder, libraryState->getSourceRoot (item.getSourceId()))));
-    insert.bind (":FILENAME", text (file.getFileName()));
+    insert.bind (":FILEPATH", sqlText (relativeFolderPath (folder, libraryState->getSourceRoot (item.getSourceId()))));
+    insert.bind (":FILENAME", sqlText (file.getFileName()));
     insert.bind (":SOURCEID", item.getSourceId());
     insert.bind (":LENGTH", item.getLength());
     insert.bind (":LOOP", item.isLoop() ? 1 : 0);
     insert.bind (":TAGHASH", (int64_t) stringHash (tag.getName()));
-    insert.bind (":FOLDER", text (folder.getFullPathName()));
+    insert.bind (":FOLDER", sqlText (folder.getFullPathName()));
     insert.bind (":FILESIZE", (int64_t) item.getFileSize());
     insert.bind (":DATEADDED", (int64_t) created);
     insert.exec();
@@ -3581,8 +3574,8 @@ bool LocalDataService::retagFile (const juce::File& file, const FileSource& sour
             auto& insert = writer.statement (StatementId::insertFileTag);
             insert.bind (":FILEID", fileId);
             insert.bind (":TAGID", tag->getId());
-            insert.bind (":FILEPATH", text (relativeFolder));
-            insert.bind (":FILENAME", text (file.getFileName()));
+            insert.bind (":FILEPATH", sqlText (relativeFolder));
+            insert.bind (":FILENAME", sqlText (file.getFileName()));
             insert.bind (":SOURCEID", source.getId());
             if (length.has_value())
                 insert.bind (":LENGTH", *length);
@@ -3591,7 +3584,7 @@ bool LocalDataService::retagFile (const juce::File& file, const FileSource& sour
 
             insert.bind (":LOOP", loop);
             insert.bind (":TAGHASH", (int64_t) stringHash (tag->getName()));
-            insert.bind (":FOLDER", text (folder.getFullPathName()));
+            insert.bind (":FOLDER", sqlText (folder.getFullPathName()));
             insert.bind (":FILESIZE", (int64_t) size);
             insert.bind (":DATEADDED", (int64_t) created);
             insert.exec();
@@ -3629,14 +3622,14 @@ int LocalDataService::addTagToFiles (const std::set<int>& fileIds, int tagId)
     // A store tag never counts as a tag of its own: the Untagged row stays.
     if (! isStoreTag)
     {
-        SQLite::Statement convert (db, text ("UPDATE file_tags SET tag_id = ?1, tag_hash = (SELECT tag_hash FROM tags WHERE id = ?1) "
+        SQLite::Statement convert (db, sqlText ("UPDATE file_tags SET tag_id = ?1, tag_hash = (SELECT tag_hash FROM tags WHERE id = ?1) "
                                              "WHERE tag_id = 0 AND file_id IN (SELECT id FROM " + ids + ") "
                                              "AND NOT EXISTS (SELECT 1 FROM file_tags AS o WHERE o.file_id = file_tags.file_id AND o.tag_id = ?1)"));
         convert.bind (1, tagId);
         converted = convert.exec();
     }
 
-    SQLite::Statement insert (db, text ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id, filesize, date_added) "
+    SQLite::Statement insert (db, sqlText ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id, filesize, date_added) "
                                         "SELECT r.file_id, ?1, r.file_path, r.file_name, r.source_id, r.length, r.loop, (SELECT tag_hash FROM tags WHERE id = ?1), r.folder_id, r.filesize, r.date_added "
                                         "FROM file_tags AS r WHERE r.id IN (SELECT MIN(id) FROM file_tags WHERE file_id IN (SELECT id FROM " + ids + ") GROUP BY file_id) "
                                         "AND NOT EXISTS (SELECT 1 FROM file_tags AS o WHERE o.file_id = r.file_id AND o.tag_id = ?1)"));
@@ -3670,7 +3663,7 @@ void LocalDataService::removeTagFromFiles (const std::set<int>& fileIds, const T
 
     // A file left without a real tag (genres, labels and stores don't count)
     // keeps its row as the Untagged row instead of losing it.
-    SQLite::Statement convert (db, text ("UPDATE file_tags SET tag_id = 0, tag_hash = ?2 "
+    SQLite::Statement convert (db, sqlText ("UPDATE file_tags SET tag_id = 0, tag_hash = ?2 "
                                          "WHERE tag_id = ?1 AND file_id IN (SELECT id FROM " + ids + ") "
                                          "AND NOT EXISTS (SELECT 1 FROM file_tags AS o WHERE o.file_id = file_tags.file_id AND (o.tag_id = 0 "
                                          "OR (o.tag_id <> ?1 AND o.tag_id IN (SELECT id FROM tags WHERE id > 0 AND IFNULL(type, 0) NOT IN ("
@@ -3679,7 +3672,7 @@ void LocalDataService::removeTagFromFiles (const std::set<int>& fileIds, const T
     convert.bind (2, (int64_t) stringHash (untaggedTagName));
     const auto untagged = convert.exec();
 
-    SQLite::Statement remove (db, text ("DELETE FROM file_tags WHERE tag_id = ?1 AND file_id IN (SELECT id FROM " + ids + ")"));
+    SQLite::Statement remove (db, sqlText ("DELETE FROM file_tags WHERE tag_id = ?1 AND file_id IN (SELECT id FROM " + ids + ")"));
     remove.bind (1, tagId);
     const auto deleted = remove.exec();
 
@@ -3719,7 +3712,7 @@ TagNode::Ptr LocalDataService::createUserTag (const juce::String& name, TagNode:
     {
         auto writer = getDatabase();
         SQLite::Statement taken (writer.database(), "SELECT count(*) FROM tags WHERE deleted = 0 AND (name = ? OR tag_hash = ?)");
-        taken.bind (1, text (name));
+        taken.bind (1, sqlText (name));
         taken.bind (2, (int64_t) stringHash (name));
 
         if (name.isEmpty() || tagsModel->getTagByHash (stringHash (name)) != nullptr || (taken.executeStep() && taken.getColumn (0).getInt() > 0))
@@ -3782,9 +3775,9 @@ TagNode::Ptr LocalDataService::createUserTag (const juce::String& name, TagNode:
         // A deleted tag of the same name makes way for the new one, rows and all.
         for (auto* table : { "tag_names", "tag_excludes" })
         {
-            SQLite::Statement purge (writer.database(), text ("DELETE FROM " + juce::String (table) + " WHERE tag_id IN "
+            SQLite::Statement purge (writer.database(), sqlText ("DELETE FROM " + juce::String (table) + " WHERE tag_id IN "
                                                               "(SELECT id FROM tags WHERE deleted = 1 AND (name = ? OR tag_hash = ?))"));
-            purge.bind (1, text (name));
+            purge.bind (1, sqlText (name));
             purge.bind (2, (int64_t) stringHash (name));
             purge.exec();
         }
@@ -3851,7 +3844,7 @@ std::vector<int> LocalDataService::getFilesOnlyTaggedWith (int tagId)
     {
         auto writer = getDatabase();
         SQLite::Statement query (writer.database(),
-                                 text ("SELECT file_id FROM (SELECT file_id, tag_id, COUNT(*) AS c FROM file_tags WHERE tag_id NOT IN ("
+                                 sqlText ("SELECT file_id FROM (SELECT file_id, tag_id, COUNT(*) AS c FROM file_tags WHERE tag_id NOT IN ("
                                        + placeholders (ignoredIds.size()) + ") GROUP BY file_id) WHERE c = 1 AND tag_id = ?"));
         int index = 1;
 
@@ -3940,7 +3933,7 @@ void LocalDataService::deleteTagName (const juce::String& name)
     {
         auto writer = getDatabase();
         auto& remove = writer.statement (StatementId::deleteTagNameByName);
-        remove.bind (":NAME", text (name));
+        remove.bind (":NAME", sqlText (name));
         remove.exec();
     }
     catch (const std::exception& e)
@@ -4000,7 +3993,7 @@ void LocalDataService::eraseDeletedUserTags()
         TagSavepoint transaction (*this, "eraseDeletedUserTags");
         writer.statement (StatementId::purgeDeletedUserTags).exec();
         writer.statement (StatementId::purgeDeletedUserTagNames).exec();
-        writer.database().exec (text ("DELETE FROM tag_excludes WHERE deleted = 1 AND tag_id >= " + juce::String (firstUserTagId)));
+        writer.database().exec (sqlText ("DELETE FROM tag_excludes WHERE deleted = 1 AND tag_id >= " + juce::String (firstUserTagId)));
         transaction.commit();
     }
     catch (const std::exception& e)
@@ -4036,19 +4029,19 @@ void LocalDataService::restoreDeletedUserTags()
                                  textOf (query.getColumn (1)), tagTypeOf (query.getColumn (6)), query.getColumn (5).getInt64() });
 
         // The names and excludes the tags had come back with them.
-        SQLite::Statement nameQuery (db, text ("SELECT tag_id, name FROM tag_names WHERE deleted = 1 AND " + userRange));
+        SQLite::Statement nameQuery (db, sqlText ("SELECT tag_id, name FROM tag_names WHERE deleted = 1 AND " + userRange));
 
         while (nameQuery.executeStep())
             names.emplace_back (intOf (nameQuery.getColumn (0)), textOf (nameQuery.getColumn (1)));
 
-        SQLite::Statement excludeQuery (db, text ("SELECT tag_id, exclude FROM tag_excludes WHERE deleted = 1 AND " + userRange));
+        SQLite::Statement excludeQuery (db, sqlText ("SELECT tag_id, exclude FROM tag_excludes WHERE deleted = 1 AND " + userRange));
 
         while (excludeQuery.executeStep())
             excludes.emplace_back (intOf (excludeQuery.getColumn (0)), textOf (excludeQuery.getColumn (1)));
 
         writer.statement (StatementId::restoreUserTags).exec();
-        db.exec (text ("UPDATE tag_names SET deleted = 0 WHERE " + userRange));
-        db.exec (text ("UPDATE tag_excludes SET deleted = 0 WHERE " + userRange));
+        db.exec (sqlText ("UPDATE tag_names SET deleted = 0 WHERE " + userRange));
+        db.exec (sqlText ("UPDATE tag_excludes SET deleted = 0 WHERE " + userRange));
 
         // A tag whose parent is gone for good comes back under the root.
         std::set<int> knownIds;
@@ -4116,12 +4109,12 @@ void LocalDataService::resetFactoryTags()
             saveTag (*tag);
 
         log ("LocalDataService:: Fixing file tags in database");
-        db.exec (text ("UPDATE file_tags SET tag_id = tag_id + " + juce::String (shiftedFileTagIdOffset)));
+        db.exec (sqlText ("UPDATE file_tags SET tag_id = tag_id + " + juce::String (shiftedFileTagIdOffset)));
         writer.statement (StatementId::relinkFileTagsByHash).exec();
 
         // Rows whose tag left the dictionary point at no tag; a file left with
         // nothing but such rows (or store rows) gets its Untagged row back.
-        SQLite::Statement orphans (db, text ("SELECT f.id FROM files AS f WHERE NOT EXISTS (SELECT 1 FROM file_tags AS ft JOIN tags AS t "
+        SQLite::Statement orphans (db, sqlText ("SELECT f.id FROM files AS f WHERE NOT EXISTS (SELECT 1 FROM file_tags AS ft JOIN tags AS t "
                                              "ON t.id = ft.tag_id WHERE ft.file_id = f.id AND IFNULL(t.type, 0) <> "
                                              + juce::String (storeTagType) + ")"));
         std::vector<int> untagged;
