@@ -263,11 +263,6 @@ public:
     void setSourceFilesDownloaded (int sourceId);
     void setSourceFilesRemote (int sourceId);
 
-private:
-    void rebasePathColumn (const char* table, const char* column, const juce::String& prefix, int oldSourceId, int newSourceId);
-    juce::SharedResourcePointer<FavouritesModel> favouritesModel;
-
-public:
     //==============================================================================
     // Library sources and folders
 
@@ -432,13 +427,6 @@ public:
     static constexpr int shiftedFileTagIdOffset = 1000000;
 
 private:
-    // Tags
-    void writeTag (const TagNode& tag);
-    void addToUseCount (int tagId, int delta);
-    void refreshUntaggedCount();
-    juce::SharedResourcePointer<TagsModel> tagsModel;
-
-private:
     //==============================================================================
     bool openConnection (const juce::File& databaseFile);
     void closeConnection();
@@ -478,8 +466,18 @@ private:
     int storeFolderRow (WriterAccess& writer, const juce::File& folder, int sourceId, std::optional<int> parentFolderId,
                         int fileCount);
     std::vector<int> folderIdsUnderPath (WriterAccess& writer, const juce::String& path);
+    void rebasePathColumn (const char* table, const char* column, const juce::String& prefix, int oldSourceId, int newSourceId);
 
+    //==============================================================================
+    // Tags
+    void writeTag (const TagNode& tag);
+    void addToUseCount (int tagId, int delta);
+    void refreshUntaggedCount();
+
+    // The process-wide models this writer keeps in step with the tables.
     juce::SharedResourcePointer<LibraryState> libraryState;
+    juce::SharedResourcePointer<TagsModel> tagsModel;
+    juce::SharedResourcePointer<FavouritesModel> favouritesModel;
 
     JUCE_DECLARE_NON_COPYABLE (LocalDataService)
 };

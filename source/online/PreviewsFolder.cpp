@@ -8,9 +8,14 @@ namespace
     constexpr const char* previewsFolderName = "previews";
 }
 
+juce::File getPreviewsFolderLocation()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (previewsFolderName);
+}
+
 juce::File getPreviewsFolder()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (previewsFolderName);
+    const auto folder = getPreviewsFolderLocation();
 
     if (! folder.isDirectory())
         folder.createDirectory();

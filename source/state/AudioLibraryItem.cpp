@@ -111,7 +111,7 @@ AudioLibraryItem::AudioLibraryItem (int listIdToUse,
     storeIdentity (fileToUse, sourceIdToUse, fileSizeToUse, dateAddedToUse);
 
     const auto previewName = previewNameFor (previewUrl);
-    setPreview (previewName, getPreviewsFolder().getChildFile (previewName));
+    setPreview (previewName, getPreviewsFolderLocation().getChildFile (previewName));
 
     attachToFavourites();
 }
