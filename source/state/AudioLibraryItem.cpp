@@ -1,5 +1,6 @@
 #include "state/AudioLibraryItem.h"
 
+#include "controller/runOnMessageThread.h"
 #include "online/PreviewsFolder.h"
 #include "ui/shell/MainLog.h"
 
@@ -125,14 +126,7 @@ void AudioLibraryItem::attachToFavourites()
 {
     relay = std::make_shared<FavouritesRelay> (*this);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        favourites->addChangeListener (relay.get());
-        return;
-    }
-
-    auto model = favourites;
-    juce::MessageManager::callAsync ([model, r = relay]() mutable
+    runOnMessageThread ([model = favourites, r = relay]() mutable
     {
         if (! r->isDetached())
             model->addChangeListener (r.get());
