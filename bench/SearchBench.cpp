@@ -7,7 +7,7 @@
 
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "indexing/TagsModel.h"
 #include "state/LibraryState.h"
 #include "state/LocationFilterState.h"
@@ -15,7 +15,7 @@
 #include "state/SampleListModel.h"
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <benchmark/benchmark.h>
 

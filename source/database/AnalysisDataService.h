@@ -1,11 +1,11 @@
 #pragma once
 
-#include "database/AnalysisResult.h"
+#include "state/AnalysisResult.h"
 #include "database/LocalDataService.h"
-#include "indexing/AnalysisResultBroadcaster.h"
-#include "indexing/AnalysisResultSource.h"
+#include "database/AnalysisResultBroadcaster.h"
+#include "database/AnalysisResultSource.h"
 #include "state/LibraryState.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <juce_events/juce_events.h>

@@ -3,10 +3,10 @@
 #include "database/LocalSearchService.h"
 #include "database/MigrationService.h"
 #include "database/SavedSearchModel.h"
-#include "database/StringHash.h"
+#include "state/StringHash.h"
 #include "indexing/TagExistingJob.h"
 #include "indexing/TagsModel.h"
-#include "online/PackContentsItem.h"
+#include "database/PackContentsItem.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
 #include "state/FavouritesModel.h"
@@ -14,7 +14,7 @@
 #include "state/LibraryState.h"
 #include "state/SampleFile.h"
 #include "state/SourceStatus.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <VexaBinaryData.h>
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "controller/ThreadWithModal.h"
+#include "platform/ThreadWithModal.h"
 #include "database/FolderRecord.h"
-#include "database/AnalysisResult.h"
+#include "state/AnalysisResult.h"
 #include "database/SavedSearchEntry.h"
 #include "database/StatementId.h"
 #include "indexing/TagsModel.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,6 +1,6 @@
 #include "database/LocalSearchService.h"
 
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "indexing/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
@@ -8,7 +8,7 @@
 #include "state/MultipleSelectionModel.h"
 #include "state/SampleListModel.h"
 #include "state/VexaModel.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,9 +1,9 @@
 #include "database/MigrationService.h"
 
 #include "database/LocalDataService.h"
-#include "database/StringHash.h"
+#include "state/StringHash.h"
 #include "state/DataFolder.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <VexaBinaryData.h>
 

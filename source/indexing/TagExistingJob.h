@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/ThreadWithModal.h"
-#include "indexing/TagNode.h"
+#include "platform/ThreadWithModal.h"
+#include "state/TagNode.h"
 
 #include <map>
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include "indexing/DictionaryEntry.h"
 #include "indexing/KeywordTrie.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <juce_core/juce_core.h>
 

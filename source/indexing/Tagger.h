@@ -3,7 +3,7 @@
 #include "database/LocalDataService.h"
 #include "indexing/TagsModel.h"
 #include "state/LibraryState.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <juce_core/juce_core.h>
 

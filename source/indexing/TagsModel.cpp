@@ -1,6 +1,6 @@
 #include "indexing/TagsModel.h"
 
-#include "database/StringHash.h"
+#include "state/StringHash.h"
 #include "state/DataFolder.h"
 
 #include "VexaBinaryData.h"

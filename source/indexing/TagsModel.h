@@ -1,8 +1,8 @@
 #pragma once
 
 #include "indexing/TagMatcher.h"
-#include "indexing/TagNode.h"
-#include "ui/shell/MainLog.h"
+#include "state/TagNode.h"
+#include "platform/MainLog.h"
 
 #include <juce_core/juce_core.h>
 

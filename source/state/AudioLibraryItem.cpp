@@ -1,8 +1,8 @@
 #include "state/AudioLibraryItem.h"
 
-#include "controller/runOnMessageThread.h"
-#include "online/PreviewsFolder.h"
-#include "ui/shell/MainLog.h"
+#include "platform/runOnMessageThread.h"
+#include "state/PreviewsFolder.h"
+#include "platform/MainLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "state/DownloadStatus.h"
 #include "state/FavouritesModel.h"
 #include "state/SampleFile.h"

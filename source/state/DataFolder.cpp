@@ -1,6 +1,6 @@
 #include "state/DataFolder.h"
 
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "state/FileSource.h"
 #include "state/ValueTreeWrapper.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "online/SharedUserAccountState.h"
+#include "state/SharedUserAccountState.h"
 #include "platform/Observable.h"
 #include "platform/Subject.h"
 #include "state/FileSource.h"
 #include "state/FileSourceInfo.h"
 #include "state/SourceActionDetails.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 #include "state/MultipleSelectionModel.h"
 
 #include "database/LocalDataService.h"
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "indexing/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/SearchQuery.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "indexing/AnalysisResultListener.h"
+#include "state/AnalysisResultListener.h"
 #include "state/AudioLibraryItem.h"
 #include "state/LibraryState.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #include "state/SearchQuery.h"
 
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 
 namespace vexa
 {

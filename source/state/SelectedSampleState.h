@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/AnalysisResultListener.h"
+#include "state/AnalysisResultListener.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
 #include "state/FavouritesModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "indexing/TagsModel.h"
 #include "state/ValueTreeWrapper.h"
 

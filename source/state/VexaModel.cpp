@@ -2,12 +2,12 @@
 
 #include "database/LocalDataService.h"
 #include "database/SavedSearchModel.h"
-#include "engine/SamplerState.h"
-#include "engine/TimestretcherState.h"
-#include "indexing/TagNode.h"
+#include "state/SamplerState.h"
+#include "state/TimestretcherState.h"
+#include "state/TagNode.h"
 #include "indexing/TagsModel.h"
-#include "online/SharedUserAccountState.h"
-#include "online/UserAccountState.h"
+#include "state/SharedUserAccountState.h"
+#include "state/UserAccountState.h"
 #include "state/AudioFiltersState.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DragOptionState.h"
@@ -23,7 +23,7 @@
 #include "state/SearchFilterState.h"
 #include "state/SelectedSampleState.h"
 #include "state/SettingsState.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <algorithm>
 

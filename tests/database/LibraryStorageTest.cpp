@@ -1,4 +1,4 @@
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/FixtureSource.h"
 #include "support/LibraryStorageFixture.h"

@@ -1,5 +1,5 @@
 #include "database/LocalDataService.h"
-#include "database/StringHash.h"
+#include "state/StringHash.h"
 #include "state/DataFolder.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/TestHelpers.h"

@@ -12,7 +12,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
 

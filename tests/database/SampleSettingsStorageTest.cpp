@@ -1,5 +1,5 @@
 #include "database/LocalDataService.h"
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "state/FileSource.h"
 
 #include "support/DatabaseTestHelpers.h"

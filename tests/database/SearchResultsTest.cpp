@@ -1,10 +1,10 @@
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
 

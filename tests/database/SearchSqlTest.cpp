@@ -1,5 +1,5 @@
 #include "database/LocalSearchService.h"
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "database/SavedSearchModel.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/TestHelpers.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
 

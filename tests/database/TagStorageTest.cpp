@@ -1,5 +1,5 @@
 #include "database/LocalDataService.h"
-#include "database/StringHash.h"
+#include "state/StringHash.h"
 #include "indexing/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"

@@ -1,5 +1,5 @@
 #include "indexing/TagsModel.h"
-#include "database/StringHash.h"
+#include "state/StringHash.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 

@@ -1,9 +1,9 @@
 #include "state/AudioLibraryItem.h"
 
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 
-#include "online/PreviewsFolder.h"
-#include "ui/shell/MainLog.h"
+#include "state/PreviewsFolder.h"
+#include "platform/MainLog.h"
 
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"

@@ -1,13 +1,13 @@
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "indexing/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/MultipleSelectionModel.h"
 #include "support/ChangeCounter.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/TestHelpers.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
 

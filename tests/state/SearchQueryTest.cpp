@@ -1,4 +1,4 @@
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "state/SearchQuery.h"
 
 #include <gtest/gtest.h>

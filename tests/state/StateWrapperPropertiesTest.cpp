@@ -1,8 +1,8 @@
 // Every property of every state wrapper, one table: its default while absent,
 // its write through the undo manager, the silence of a same-value write and
 // what the wrapper's reset keeps.
-#include "engine/SamplerState.h"
-#include "engine/TimestretcherState.h"
+#include "state/SamplerState.h"
+#include "state/TimestretcherState.h"
 #include "state/AudioFiltersState.h"
 #include "state/DragOptionState.h"
 #include "state/HostState.h"

@@ -1,9 +1,9 @@
 #include "database/LocalDataService.h"
 #include "database/SavedSearchModel.h"
-#include "engine/SamplerState.h"
-#include "engine/TimestretcherState.h"
+#include "state/SamplerState.h"
+#include "state/TimestretcherState.h"
 #include "indexing/TagsModel.h"
-#include "online/UserAccountState.h"
+#include "state/UserAccountState.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DragOptionState.h"
 #include "state/HostState.h"
@@ -17,7 +17,7 @@
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/TestHelpers.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/ThreadWithModal.h"
+#include "platform/ThreadWithModal.h"
 
 #include <atomic>
 

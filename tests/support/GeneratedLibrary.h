@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "state/SearchQuery.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/StringHash.h"
+#include "state/StringHash.h"
 
 #include <juce_core/juce_core.h>
 

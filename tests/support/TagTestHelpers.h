@@ -1,8 +1,8 @@
 #pragma once
 
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 #include "state/DataFolder.h"
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "engine/TimestretcherState.h"
+#include "state/TimestretcherState.h"
 
 #include <gtest/gtest.h>
 

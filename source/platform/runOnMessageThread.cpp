@@ -1,4 +1,4 @@
-#include "controller/runOnMessageThread.h"
+#include "platform/runOnMessageThread.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,4 +1,4 @@
-#include "controller/ThreadWithModal.h"
+#include "platform/ThreadWithModal.h"
 
 namespace vexa
 {

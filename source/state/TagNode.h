@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/TreeStructureBroadcaster.h"
+#include "state/TreeStructureBroadcaster.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/AnalysisResult.h"
+#include "state/AnalysisResult.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "online/UserAccountState.h"
+#include "state/UserAccountState.h"
 
 namespace vexa
 {

@@ -1,4 +1,4 @@
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "indexing/AnalysisResultBroadcaster.h"
+#include "database/AnalysisResultBroadcaster.h"
 
 namespace vexa
 {

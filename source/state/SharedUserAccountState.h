@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/Product.h"
+#include "state/Product.h"
 
 #include <juce_events/juce_events.h>
 

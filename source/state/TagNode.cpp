@@ -1,6 +1,6 @@
-#include "indexing/TagNode.h"
+#include "state/TagNode.h"
 
-#include "database/StringHash.h"
+#include "state/StringHash.h"
 
 #include <algorithm>
 

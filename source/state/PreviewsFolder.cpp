@@ -1,4 +1,4 @@
-#include "online/PreviewsFolder.h"
+#include "state/PreviewsFolder.h"
 
 namespace vexa
 {

@@ -1,4 +1,4 @@
-#include "engine/SamplerState.h"
+#include "state/SamplerState.h"
 #include "support/ChangeCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "online/SharedUserAccountState.h"
+#include "state/SharedUserAccountState.h"
 
 namespace vexa
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/AnalysisResultListener.h"
+#include "state/AnalysisResultListener.h"
 
 #include <juce_events/juce_events.h>
 

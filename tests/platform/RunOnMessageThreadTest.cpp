@@ -1,4 +1,4 @@
-#include "controller/runOnMessageThread.h"
+#include "platform/runOnMessageThread.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "indexing/TreeStructureBroadcaster.h"
+#include "state/TreeStructureBroadcaster.h"
 
 namespace vexa
 {

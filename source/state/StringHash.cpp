@@ -1,4 +1,4 @@
-#include "database/StringHash.h"
+#include "state/StringHash.h"
 
 #include <cstdint>
 

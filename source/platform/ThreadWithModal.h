@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/MainLog.h"
+#include "platform/MainLog.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/TreeStructureListener.h"
+#include "state/TreeStructureListener.h"
 
 #include <juce_events/juce_events.h>
 
