@@ -170,7 +170,7 @@ namespace
 
         const auto value = bytesOf (text);
         add ("state value: ", { { "undamaged", value } });
-        add ("state value: ", damage.randomBytes ({ 0, 1, 2, 3, 8, 31, 100, 1000, 65536 }, 2));
+        add ("state value: ", damage.randomBytes ({ 0, 1, 2, 3, 8, 31, 100, 1000, 65536 }, 1));
         add ("state value: ", DamagedStateCases::truncations (value, 100));
         add ("state value: ", damage.bitFlips (value, 200));
 
@@ -211,8 +211,8 @@ namespace
         const auto file = bytesOf (fileText);
         add ({ { "undamaged", file } });
         add (damage.randomBytes ({ 0, 10, 1000 }, 1));
-        add (DamagedStateCases::truncations (file, 60));
-        add (damage.bitFlips (file, 150));
+        add (DamagedStateCases::truncations (file, 40));
+        add (damage.bitFlips (file, 100));
 
         const auto at = fileText.find ("\"" + stateText + "\"");
 

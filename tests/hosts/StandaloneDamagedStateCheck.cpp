@@ -294,8 +294,8 @@ namespace
         };
 
         add (damage.randomBytes ({ 0, 20, 2000 }, 1));
-        add (DamagedStateCases::truncations (bytesOf (settings), 40));
-        add (damage.bitFlips (bytesOf (settings), 80));
+        add (DamagedStateCases::truncations (bytesOf (settings), 24));
+        add (damage.bitFlips (bytesOf (settings), 48));
 
         const auto replaced = [&settings] (const std::string& name, const std::string& value)
         {

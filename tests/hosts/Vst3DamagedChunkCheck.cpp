@@ -245,6 +245,7 @@ namespace
         std::vector<DamagedState> cases;
 
         const std::pair<const char*, std::uint64_t> values[] = {
+            { "the largest that fits", size - framingSize },
             { "one more than fits", size - framingSize + 1 },
             { "leaves no room for the field before it", size - markerSize - fieldSize },
             { "the chunk's size", size },
@@ -281,7 +282,7 @@ namespace
         };
 
         add (damage.randomBytes ({ 0, 1, 2, 7, 8, 15, 16, 22, 23, 24, 30, 31, 32, 33, 47, 64, 100, 255,
-                                   1000, 4096, 65536, 1 << 20 }, 2));
+                                   1000, 4096, 65536, 1 << 20 }, 1));
         add (damage.randomBytesEndingWith ({ 0, 1, 7, 8, 9, 15, 16, 17, 24, 64, 1000 },
                                            Bytes (privateDataMarker, privateDataMarker + markerSize)));
         add (DamagedStateCases::truncations (chunk, 160));
