@@ -487,7 +487,9 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
         writeNextResult();
     }
 
-    if (hasAnythingToWrite())
+    // The timer also resets an oversized write-ahead log, which pauses the
+    // analysis until it is done.
+    if (hasAnythingToWrite() || dataService->checkJournalSize (false))
         startTimer (writePeriodMs);
 }
 

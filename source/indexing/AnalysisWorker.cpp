@@ -77,10 +77,12 @@ int AnalysisWorker::useTimeSlice()
     if (batchIsStale.exchange (false))
         batchQueue.clear();
 
-    // The data service resets the log from its timer meanwhile.
+    // The data service resets the log from its timer meanwhile; the change
+    // message makes sure that timer runs.
     if (writer.checkJournalSize (false))
     {
         logVerbose ("write-ahead log too large, waiting");
+        sendChangeMessage();
         return idleIntervalMs;
     }
 
