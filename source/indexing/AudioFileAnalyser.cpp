@@ -194,7 +194,10 @@ void AudioFileAnalyser::doAnalysis (const juce::File& file, AnalysisResult& resu
 
     if (stream->openedOk())
     {
-        auto wrapper = std::make_unique<WatchedInputStream> (std::move (stream));
+        // The readers ask for a few kilobytes at a time; one system call per
+        // ask costs more than the decoding of a plain file.
+        auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), readBufferBytes, true);
+        auto wrapper = std::make_unique<WatchedInputStream> (std::move (buffered));
         watched = wrapper.get();
         reader.reset (formats.createReaderFor (std::move (wrapper)));
     }

@@ -67,6 +67,7 @@ public:
     static constexpr double minimumLoopLengthMs = 1200.0;
     static constexpr double maximumLoopLengthMs = 30000.0;
     static constexpr int blockFrames = 32768;
+    static constexpr int readBufferBytes = 256 * 1024;
     // Beyond this many samples of the channels after the first, those
     // channels are decoded again for the hash rather than held.
     static constexpr juce::int64 maxHeldSamples = 8 * 1024 * 1024;
