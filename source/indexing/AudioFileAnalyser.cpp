@@ -11,37 +11,6 @@ namespace vexa
 
 namespace
 {
-    // Notices a short read once the header is parsed: an uncompressed file
-    // whose data stops before its header says is cut short. Compressed
-    // decoders read past the end as a matter of course, so only the plain
-    // formats are watched.
-    class WatchedInputStream : public juce::InputStream
-    {
-    public:
-        explicit WatchedInputStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
-
-        juce::int64 getTotalLength() override { return source->getTotalLength(); }
-        bool isExhausted() override { return source->isExhausted(); }
-        juce::int64 getPosition() override { return source->getPosition(); }
-        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-        int read (void* destBuffer, int maxBytesToRead) override
-        {
-            const auto got = source->read (destBuffer, maxBytesToRead);
-
-            if (watching && got < maxBytesToRead)
-                shortRead = true;
-
-            return got;
-        }
-
-        bool watching = false;
-        bool shortRead = false;
-
-    private:
-        std::unique_ptr<juce::InputStream> source;
-    };
-
     bool isUncompressedFormat (const juce::String& formatName)
     {
         return formatName.startsWithIgnoreCase ("WAV") || formatName.startsWithIgnoreCase ("AIFF");
@@ -158,6 +127,51 @@ namespace
     }
 }
 
+// Notices a file cut short once its header is parsed. An uncompressed file
+// is cut short when any read comes back short. The FLAC decoder reads ahead
+// in chunks, so a short read is normal for it; but finding nothing left while
+// a block other than the last is decoded means the data ends before the
+// header says. (A cut Ogg file is refused by its reader already; an MP3's
+// length is an estimate, so its end proves nothing.)
+class AudioFileAnalyser::WatchedInputStream : public juce::InputStream
+{
+public:
+    explicit WatchedInputStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    // Some decoders ask this before they read.
+    bool isExhausted() override
+    {
+        const auto exhausted = source->isExhausted();
+
+        if (watching && exhausted && ! uncompressed && ! inLastBlock)
+            cutShort = true;
+
+        return exhausted;
+    }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        const auto got = source->read (destBuffer, maxBytesToRead);
+
+        if (watching && got < maxBytesToRead && (uncompressed || (got <= 0 && ! inLastBlock)))
+            cutShort = true;
+
+        return got;
+    }
+
+    bool watching = false;
+    bool uncompressed = false;
+    bool inLastBlock = false;
+    bool cutShort = false;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
 AudioFileAnalyser::AudioFileAnalyser()
 {
     formats.registerBasicFormats();
@@ -216,16 +230,17 @@ void AudioFileAnalyser::doAnalysis (const juce::File& file, AnalysisResult& resu
         return;
     }
 
-    watched->watching = isUncompressedFormat (reader->getFormatName());
+    watched->uncompressed = isUncompressedFormat (reader->getFormatName());
+    watched->watching = watched->uncompressed || reader->getFormatName().startsWithIgnoreCase ("FLAC");
 
     result.length = (double) (reader->lengthInSamples * 1000) / reader->sampleRate;
 
     const auto name = nameForParsing (file);
     tempoFromFileName (name, result);
 
-    if (! measure (*reader, result, name, [watched] { return watched->shortRead; }))
+    if (! measure (*reader, result, name, *watched))
     {
-        if (! watched->shortRead)
+        if (! watched->cutShort)
             return;
 
         // Cut short: measured values of half a file would be wrong and
@@ -245,8 +260,16 @@ void AudioFileAnalyser::doAnalysis (const juce::File& file, AnalysisResult& resu
     keyFromFileName (name, result);
 }
 
+bool AudioFileAnalyser::readBlock (juce::AudioFormatReader& reader, juce::int64 position, int count,
+                                   WatchedInputStream& stream)
+{
+    stream.inLastBlock = position + count >= reader.lengthInSamples;
+    reader.read (block.getArrayOfWritePointers(), (int) reader.numChannels, position, count);
+    return ! stream.cutShort;
+}
+
 bool AudioFileAnalyser::measure (juce::AudioFormatReader& reader, AnalysisResult& result, const juce::String& name,
-                                 const std::function<bool()>& truncated)
+                                 WatchedInputStream& stream)
 {
     const auto numFrames = reader.lengthInSamples;
     const auto numChannels = (int) reader.numChannels;
@@ -282,9 +305,8 @@ bool AudioFileAnalyser::measure (juce::AudioFormatReader& reader, AnalysisResult
             return false;
 
         const auto count = (int) std::min ((juce::int64) blockFrames, numFrames - position);
-        reader.read (block.getArrayOfWritePointers(), numChannels, position, count);
 
-        if (truncated())
+        if (! readBlock (reader, position, count, stream))
             return false;
 
         const auto* first = block.getReadPointer (0);
@@ -317,7 +339,7 @@ bool AudioFileAnalyser::measure (juce::AudioFormatReader& reader, AnalysisResult
     {
         if (holdOtherChannels)
             hashSamples (hash.get(), heldChannels[(size_t) channel - 1].data(), (size_t) numFrames);
-        else if (! hashChannelAgain (reader, channel, hash.get()) || truncated())
+        else if (! hashChannelAgain (reader, channel, hash.get(), stream))
             return false;
     }
 
@@ -341,10 +363,10 @@ bool AudioFileAnalyser::measure (juce::AudioFormatReader& reader, AnalysisResult
     return true;
 }
 
-bool AudioFileAnalyser::hashChannelAgain (juce::AudioFormatReader& reader, int channel, void* hashState)
+bool AudioFileAnalyser::hashChannelAgain (juce::AudioFormatReader& reader, int channel, void* hashState,
+                                          WatchedInputStream& stream)
 {
     const auto numFrames = reader.lengthInSamples;
-    const auto numChannels = (int) reader.numChannels;
 
     for (juce::int64 position = 0; position < numFrames;)
     {
@@ -352,7 +374,10 @@ bool AudioFileAnalyser::hashChannelAgain (juce::AudioFormatReader& reader, int c
             return false;
 
         const auto count = (int) std::min ((juce::int64) blockFrames, numFrames - position);
-        reader.read (block.getArrayOfWritePointers(), numChannels, position, count);
+
+        if (! readBlock (reader, position, count, stream))
+            return false;
+
         hashSamples (static_cast<XXH64_state_t*> (hashState), block.getReadPointer (channel), (size_t) count);
         position += count;
     }

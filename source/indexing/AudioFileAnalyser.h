@@ -75,9 +75,12 @@ public:
 private:
     bool shouldAbort() const { return stopCheck != nullptr && stopCheck(); }
     void logLine (const juce::String& text);
+    class WatchedInputStream;
+
     bool measure (juce::AudioFormatReader& reader, AnalysisResult& result, const juce::String& name,
-                  const std::function<bool()>& truncated);
-    bool hashChannelAgain (juce::AudioFormatReader& reader, int channel, void* hashState);
+                  WatchedInputStream& stream);
+    bool readBlock (juce::AudioFormatReader& reader, juce::int64 position, int count, WatchedInputStream& stream);
+    bool hashChannelAgain (juce::AudioFormatReader& reader, int channel, void* hashState, WatchedInputStream& stream);
 
     juce::AudioFormatManager formats;
     juce::AudioBuffer<float> block;

@@ -208,6 +208,19 @@ TEST (AudioFileAnalyser, EveryFormatIsAnalysedAndLosslessOnesHashTheirSamples)
 
     EXPECT_EQ (hashByDepth[32], expectedHash) << "float samples reach the hash unchanged";
 
+    // Silence compresses to almost nothing, so the decoders read the whole
+    // file long before its last block: still a whole file.
+    const auto silence = test::makeSignal (2, 44100 * 5, [] (int, int) { return 0.0; });
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder / ("Silence " + juce::String (c.name));
+        ASSERT_TRUE (test::writeAudio (*c.format, file, silence, rate, c.bits, c.lossless ? 0 : 5)) << c.name;
+        const auto r = analyse (file);
+        EXPECT_NEAR (r.length, 5000.0, c.lossless ? 0.0 : 30.0) << file.getFileName();
+        EXPECT_EQ (r.peakLevel, 1.0) << file.getFileName();
+    }
+
     // The framework writes no MP3: Debian's encoder makes the fixture.
     const auto source = folder / "Tone 16.wav";
     const auto mp3 = folder / "Tone.mp3";
@@ -225,13 +238,24 @@ TEST (AudioFileAnalyser, FilesThatAreNotUsableAudioGetLengthMinusTwo)
     test::TempFolder folder;
     const auto signal = test::makeSignal (2, 16000, [] (int ch, int i) { return test::steady (ch, i); });
 
-    const auto truncated = folder / "Cut 120bpm.wav";
-    ASSERT_TRUE (test::writeWav (truncated, signal));
+    // Each format's file cut in half: the header still promises all of it.
+    const auto longer = test::makeSignal (2, 44100 * 4, [] (int ch, int i) { return test::steady (ch, i); });
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    juce::Array<juce::File> cutFiles;
+
+    for (auto* format : { (juce::AudioFormat*) &wav, (juce::AudioFormat*) &aiff, (juce::AudioFormat*) &flac,
+                          (juce::AudioFormat*) &ogg })
     {
+        const auto file = folder / ("Cut 120bpm" + format->getFileExtensions()[0]);
+        ASSERT_TRUE (test::writeAudio (*format, file, longer, 44100.0, 16, 5));
         juce::MemoryBlock bytes;
-        truncated.loadFileAsData (bytes);
+        file.loadFileAsData (bytes);
         bytes.setSize (bytes.getSize() / 2);
-        truncated.replaceWithData (bytes.getData(), bytes.getSize());
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        cutFiles.add (file);
     }
 
     const auto empty = folder / "Empty Cmin.wav";
@@ -243,7 +267,9 @@ TEST (AudioFileAnalyser, FilesThatAreNotUsableAudioGetLengthMinusTwo)
     const auto aiffWithWavBytes = folder / "Header only.aif";
     aiffWithWavBytes.replaceWithText ("FORM");
 
-    for (const auto& file : { truncated, empty, text, noFrames, aiffWithWavBytes, folder / "missing.wav" })
+    cutFiles.addArray ({ empty, text, noFrames, aiffWithWavBytes, folder / "missing.wav" });
+
+    for (const auto& file : cutFiles)
     {
         const auto r = analyse (file);
         expectUnreadable (r, file.getFileName().toStdString());
@@ -312,3 +338,4 @@ TEST (AudioFileAnalyser, AStopRequestEndsTheDecodeAtTheNextBlock)
 }
 
 } // namespace vexa
+
