@@ -418,10 +418,10 @@ void AnalysisDataService::stopWriting()
         stopTimer();
 }
 
-bool AnalysisDataService::hasUnwrittenBatchResults() const
+bool AnalysisDataService::hasUnwrittenResults() const
 {
     const juce::ScopedLock sl (serviceLock);
-    return ! pendingResults.empty();
+    return ! pendingResults.empty() || ! pendingOnDemandResults.empty();
 }
 
 size_t AnalysisDataService::getNumPendingResults() const

@@ -65,10 +65,10 @@ public:
     // timer; a result the database refuses stays for the timer to retry.
     void stopWriting();
 
-    // Whether batch results are taken from the worker but not yet written.
+    // Whether results are taken from the worker but not yet written.
     // The worker asks under the service lock before fetching a new batch, so
     // no file is offered again while its result waits.
-    bool hasUnwrittenBatchResults() const;
+    bool hasUnwrittenResults() const;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;

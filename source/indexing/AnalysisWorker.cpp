@@ -152,7 +152,7 @@ int AnalysisWorker::analyseBatch()
         // A file whose result is not written yet would be offered again.
         const juce::ScopedLock sl (service.getServiceLock());
 
-        if (hasResults() || hasOnDemandResults() || service.hasUnwrittenBatchResults())
+        if (hasResults() || hasOnDemandResults() || service.hasUnwrittenResults())
             return idleIntervalMs;
 
         const auto files = service.getUnanalysedFiles();
