@@ -119,6 +119,21 @@ namespace
         }
     }
 
+    // The layouts a host may propose and the program list it shows.
+    void checkLayoutsAndPrograms (juce::AudioPluginInstance& instance)
+    {
+        const auto original = instance.getBusesLayout();
+
+        auto mono = original;
+        mono.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+        check (! instance.setBusesLayout (mono), "a mono output is refused");
+        check (instance.getBusesLayout() == original, "the stereo output stays");
+
+        check (instance.getNumPrograms() <= 1, "at most one program (" + juce::String (instance.getNumPrograms()) + ")");
+        check (instance.getProgramName (0).isEmpty(), "the program has no name (" + instance.getProgramName (0) + ")");
+        check (instance.getTailLengthSeconds() == 0.0, "no tail");
+    }
+
     // A minute of audio in 512-sample blocks with MIDI notes, as a host's
     // audio thread would play it, counting every allocation on that thread.
     void checkAMinuteWithoutAllocation (juce::AudioPluginInstance& instance)
@@ -216,6 +231,7 @@ namespace
         check (peak == 0.0f, "renders silence without a sample");
 
         checkParameters (*instance);
+        checkLayoutsAndPrograms (*instance);
         checkAMinuteWithoutAllocation (*instance);
 
         juce::MemoryBlock state;
