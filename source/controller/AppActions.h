@@ -1,6 +1,8 @@
 #pragma once
 
 #include "controller/EditorOverlays.h"
+#include "controller/LifecycleActions.h"
+#include "controller/SearchActions.h"
 #include "controller/LongRunningAction.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
@@ -16,6 +18,9 @@ namespace vexa
 
 class AppActionsInstances;
 class AudioLibraryItem;
+class FavouritesModel;
+class SavedSearchModel;
+struct SharedLifecycle;
 class LibraryState;
 class LocalDataService;
 class LocalSearchService;
@@ -70,7 +75,16 @@ public:
     bool startup() override;
     void shutdown() override;
     juce::String getStatusText() const;
+    // Any thread; the open editor's start-up screen hears of it.
     void setStatusText (const juce::String& text);
+    // The alert of a failed start-up, empty after success; shown once, in the
+    // first editor that opens.
+    juce::String getStartupError() const;
+    // Fills the models and shows what the instance was looking at; then keeps
+    // background analysis going.
+    void loadData();
+    LifecycleActions& getLifecycleActions() noexcept { return *lifecycle; }
+    SearchActions& getSearchActions() noexcept { return *searchActions; }
     bool shouldAutoPlay();
     bool takeFirstLoad() override { return firstLoad.exchange (false); }
     bool isAutoPlayOn() const override;
@@ -135,6 +149,8 @@ private:
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
+    void failStartup (const juce::String& reason);
+    void showPendingStartupAlert();
 
     bool editorSeen = false;
     std::unique_ptr<AudioLibraryItem> restoredItemScratch;
@@ -143,6 +159,8 @@ private:
     Subscription analysedSourceSubscription, sourceActionSubscription, refreshSubscription;
     juce::CriticalSection statusLock;
     juce::String statusText;
+    juce::String startupError;
+    bool startupAlertPending = false;
     std::atomic<float> fadeIn { 0.0f }, fadeOut { 0.0f };
     bool keepPreviewing = false;
     TonalithPluginProcessor* processor = nullptr;
@@ -159,6 +177,11 @@ private:
     juce::SharedResourcePointer<AppActionsInstances> instances;
     juce::SharedResourcePointer<LocalDataService> dataService;
     std::unique_ptr<AudioLibraryItem> currentSample;
+    juce::SharedResourcePointer<SharedLifecycle> lifecycleServices;
+    juce::SharedResourcePointer<FavouritesModel> favourites;
+    juce::SharedResourcePointer<SavedSearchModel> savedSearches;
+    std::unique_ptr<SearchActions> searchActions;
+    std::unique_ptr<LifecycleActions> lifecycle;
 
     juce::Array<ThreadWithModal*> runningJobs;
 
