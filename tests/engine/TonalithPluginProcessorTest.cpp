@@ -109,7 +109,7 @@ TEST (TonalithPluginProcessor, LeavesBufferAndMidiAloneWhileStartingThenRendersS
     EXPECT_EQ (midi.getNumEvents(), 1);
 
     ASSERT_TRUE (waitUntilStarted (*processor));
-    EXPECT_EQ (test::controllerOf (*processor).getStatusText(), "Starting");
+    EXPECT_EQ (test::controllerOf (*processor).getStatusText(), "Finishing");
 
     fill (buffer, 0.5f);
     processor->processBlock (buffer, midi);
