@@ -389,27 +389,29 @@ std::shared_ptr<AudioLibraryItem> LifecycleActions::restoreSelectedSample()
         return {};
     }
 
-    const int fileId = juce::File::isAbsolutePath (path) ? dataService.findFileByAbsolutePath (path) : -1;
+    const int sourceId = juce::File::isAbsolutePath (path) ? dataService.findFileByAbsolutePath (path) : 0;
 
-    if (fileId < 1)
+    if (sourceId < 1)
     {
         log.log ("LifecycleActions:: Selected sample state has path, but path not in DB : " + path);
         return {};
     }
 
     std::shared_ptr<AudioLibraryItem> result;
+    const int fileId = selected.sampleId.get();
 
-    // The row found by the path is the one to show: the stored id may be
-    // that of an earlier row of the same file.
-    if (auto item = search.isOpen() ? search.getItem (fileId) : nullptr)
+    if (fileId > 0)
     {
-        item->setRestoredFromState (true);
-        controller.selectItem (item, false);
-        result = item;
-    }
-    else if (auto* processor = controller.getProcessor())
-    {
-        processor->playSampleFromFile (model.setupItemFromState (fileId, path, selected.sampleSource.get()), false);
+        if (auto item = search.isOpen() ? search.getItem (fileId) : nullptr)
+        {
+            item->setRestoredFromState (true);
+            controller.selectItem (item, false);
+            result = item;
+        }
+        else if (auto* processor = controller.getProcessor())
+        {
+            processor->playSampleFromFile (model.setupItemFromState (fileId, path, sourceId), false);
+        }
     }
 
     return result;
