@@ -84,7 +84,7 @@ InstanceDetector::Settings InstanceDetector::Settings::forThisProcess()
     {
         const juce::String value (text);
 
-        if (value.containsOnly ("0123456789") && value.length() <= 5 && value.getIntValue() <= 65535)
+        if (value.isNotEmpty() && value.containsOnly ("0123456789") && value.length() <= 5 && value.getIntValue() <= 65535)
             s.port = value.getIntValue();
     }
 

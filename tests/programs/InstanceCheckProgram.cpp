@@ -1,9 +1,12 @@
 // A second process for the instance detector's tests: runs the check with the
-// port and lock file it is given, prints what it decided and, when refused,
-// the notice a refused instance shows. With --stay it then keeps its detector
-// (and so its listener or lock) until it is killed.
+// port and lock file it is given and reports what it decided and, when
+// refused, the notice a refused instance shows. The report goes to stdout
+// and, whole, to the report file when one is named (it appears only when
+// complete). With --stay it then keeps its detector (and so its listener or
+// lock) until it is killed.
 //
-// Usage: vexa_instance_check --port N --lock FILE [--checks K] [--host none|bitwig|reaper] [--stay]
+// Usage: vexa_instance_check --port N --lock FILE [--report FILE] [--checks K]
+//                            [--host none|bitwig|reaper] [--stay]
 
 #include "engine/InstanceDetector.h"
 #include "ui/shell/InstanceError.h"
@@ -33,14 +36,16 @@ int main (int argc, char** argv)
 
     if (settings.port < 0 || settings.lockFile == juce::File())
     {
-        std::cerr << "usage: vexa_instance_check --port N --lock FILE [--checks K] [--host none|bitwig|reaper] [--stay]\n";
+        std::cerr << "usage: vexa_instance_check --port N --lock FILE [--report FILE] [--checks K] "
+                     "[--host none|bitwig|reaper] [--stay]\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
     vexa::InstanceDetector detector (settings);
 
-    std::cout << "identity " << detector.getIdentityText() << std::endl;
+    juce::String report;
+    report << "identity " << detector.getIdentityText() << "\n";
 
     const int checks = juce::jmax (1, valueOf ("--checks", "1").getIntValue());
     bool started = true;
@@ -48,10 +53,10 @@ int main (int argc, char** argv)
     for (int i = 0; i < checks; ++i)
     {
         started = detector.check();
-        std::cout << "verdict " << (started ? "start" : "inert") << std::endl;
+        report << "verdict " << (started ? "start" : "inert") << "\n";
     }
 
-    std::cout << "listening " << detector.getListeningPort() << std::endl;
+    report << "listening " << detector.getListeningPort() << "\n";
 
     if (! started)
     {
@@ -59,11 +64,21 @@ int main (int argc, char** argv)
         const auto host = valueOf ("--host", "none");
         notice.setBitwig (host == "bitwig");
         notice.setReaper (host == "reaper");
-        std::cout << "notice-heading " << vexa::InstanceError::heading << "\n"
-                  << "notice-body-begin\n" << notice.getBodyText() << "\nnotice-body-end" << std::endl;
+        report << "notice-heading " << vexa::InstanceError::heading << "\n"
+               << "notice-body-begin\n" << notice.getBodyText() << "\nnotice-body-end\n";
     }
 
-    std::cout << "ready" << std::endl;
+    report << "ready\n";
+    std::cout << report << std::flush;
+
+    if (const auto reportFile = valueOf ("--report", {}); reportFile.isNotEmpty())
+    {
+        const juce::File target (reportFile);
+        const auto part = target.getSiblingFile (target.getFileName() + ".part");
+
+        if (! part.replaceWithText (report) || ! part.moveFileTo (target))
+            return 3;
+    }
 
     if (args.contains ("--stay"))
         for (int waited = 0; waited < 120; ++waited)   // killed by the test long before
