@@ -48,6 +48,7 @@ public:
     static constexpr double maxPitchScale = 4.0;
     static constexpr double minPitchScale = 0.25;
     static constexpr double defaultSampleTempo = 120.0;
+    static constexpr double defaultSourceSampleRate = 44100.0;
 
     // The five-byte preview trigger event (a sequencer-specific meta event).
     static constexpr juce::uint8 triggerTag = 0x48;
@@ -88,6 +89,9 @@ public:
     bool setSampleFile (const SampleFile& item);
     // Whether a queued load has not finished yet.
     bool isLoading() const noexcept;
+    // Waits (never on the audio thread) until no load is queued; for offline
+    // rendering and tests. False on time-out.
+    bool waitUntilLoaded (int timeoutMs);
     // Stops the voice and forgets the current sample (at the next block).
     void unloadSample();
     // Forgets the current and the pending item.
