@@ -454,22 +454,11 @@ struct TimeStretchSampler::Impl
         if (! zeroLatency.load())
             return;
 
-        for (int dropped = 0; dropped < latency;)
-        {
-            if (stretcher->available() < 1)
-            {
-                const auto required = std::min ((int) stretcher->getSamplesRequired(), stretchBufferFrames);
+        feed (latency);
+        const auto drop = std::min ({ stretcher->available(), latency, stretchBufferFrames });
 
-                if (required <= 0)
-                    break;
-
-                stretcher->process (stretchInput.getArrayOfReadPointers(), (size_t) required, false);
-                continue;
-            }
-
-            const auto n = std::min ({ stretcher->available(), latency - dropped, stretchBufferFrames });
-            dropped += (int) stretcher->retrieve (stretchOutput.getArrayOfWritePointers(), (size_t) n);
-        }
+        if (drop > 0)
+            stretcher->retrieve (stretchOutput.getArrayOfWritePointers(), (size_t) drop);
     }
 
     void startNote (int channel, int note, float velocity) noexcept
