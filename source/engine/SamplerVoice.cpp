@@ -168,45 +168,29 @@ bool SamplerVoice::framesReady (int numFrames, int currentMode, double e, double
     const auto here = (juce::int64) position;
     const auto regionStart = (juce::int64) s;
     const auto regionEnd = std::min (length, (juce::int64) std::ceil (e) + 1);
-    juce::int64 first, last;
+    auto loaded = [this] (juce::int64 first, juce::int64 last) {
+        return reader->isLoaded (std::max ((juce::int64) 0, first), std::min (length, last));
+    };
 
     if (stepsForward (currentMode))
     {
         reader->request (BufferedSampleReader::playSlot, here, span + lookahead, true);
-        first = here;
-        last = here + span;
+        const auto wraps = currentMode == forward && loops();
 
-        if (here + span + lookahead >= regionEnd)
-        {
-            if (currentMode == forward)
-                reader->request (BufferedSampleReader::jumpSlot, regionStart, lookahead, true);
-            else
-                reader->request (BufferedSampleReader::jumpSlot, regionEnd, lookahead, false);
-        }
-    }
-    else
-    {
-        reader->request (BufferedSampleReader::playSlot, here + 2, span + lookahead, false);
-        first = here - span;
-        last = here + 2;
+        if (wraps && here + span + lookahead >= regionEnd)
+            reader->request (BufferedSampleReader::jumpSlot, regionStart, lookahead, true);
 
-        if (here - span - lookahead <= regionStart)
-        {
-            if (currentMode == reverse)
-                reader->request (BufferedSampleReader::jumpSlot, regionEnd, lookahead, false);
-            else
-                reader->request (BufferedSampleReader::jumpSlot, regionStart, lookahead, true);
-        }
+        // Turning round reads frames just played; wrapping needs the loop start.
+        return loaded (here, here + span) && (! wraps || here + span < regionEnd || loaded (regionStart, regionStart + span));
     }
 
-    // A block that reaches a bound may wrap or turn round anywhere in the region.
-    if (last >= regionEnd || first <= regionStart)
-    {
-        first = std::min (first, regionStart);
-        last = std::max (last, regionEnd);
-    }
+    reader->request (BufferedSampleReader::playSlot, here + 2, span + lookahead, false);
+    const auto wraps = currentMode == reverse && loops();
 
-    return reader->isLoaded (std::max ((juce::int64) 0, first), std::min (length, last));
+    if (wraps && here - span - lookahead <= regionStart)
+        reader->request (BufferedSampleReader::jumpSlot, regionEnd, lookahead, false);
+
+    return loaded (here - span, here + 2) && (! wraps || here - span > regionStart || loaded (regionEnd - span, regionEnd));
 }
 
 void SamplerVoice::render (juce::AudioBuffer<float>& block, int startFrame, int numFrames) noexcept

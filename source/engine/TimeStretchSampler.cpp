@@ -33,6 +33,7 @@ const juce::String fadeOutId { "FadeOut" };
 constexpr int defaultBaseOptions = Stretcher::OptionProcessRealTime | Stretcher::OptionPitchHighQuality;
 constexpr int maxFeedRounds = 64;
 constexpr double defaultTempo = 120.0;
+constexpr double minRealTimeRatio = 0.25;
 
 // One MIDI event as raw bytes: nothing is copied.
 struct Event
@@ -223,6 +224,42 @@ struct TimeStretchSampler::Impl
     //==============================================================================
     bool stretching() const noexcept { return stretchEnabled.load() && stretcher != nullptr; }
 
+    // Rubber Band's real-time engine allocates whenever its pitch scale
+    // changes, so on the audio thread the voice shifts the pitch (as it does
+    // without pitchViaStretcher) and the stretcher only restores the duration.
+    // The offline renderer may let the stretcher pitch.
+    bool stretcherPitches() const noexcept { return pitchViaStretcher.load() && rendererMode.load(); }
+
+    // Runs a new stretcher through every time ratio it may be given, so that
+    // its buffers reach their largest sizes here and not on the audio thread.
+    void warmUpStretcher()
+    {
+        stretchInput.clear();
+
+        auto run = [this] (double ratio) {
+            stretcher->setTimeRatio (ratio);
+
+            for (int chunk = 0; chunk < 4; ++chunk)
+            {
+                const auto n = juce::jlimit (1, stretchBufferFrames, (int) stretcher->getSamplesRequired());
+                stretcher->process (stretchInput.getArrayOfReadPointers(), (size_t) n, false);
+
+                while (stretcher->available() > 0)
+                    stretcher->retrieve (stretchOutput.getArrayOfWritePointers(),
+                                         (size_t) std::min (stretcher->available(), stretchBufferFrames));
+            }
+        };
+
+        for (auto octave = std::log2 (minRealTimeRatio); octave <= std::log2 (maxTimeRatio); octave += 0.25)
+            run (std::pow (2.0, octave));
+
+        for (auto octave = std::log2 (maxTimeRatio); octave >= std::log2 (minRealTimeRatio); octave -= 0.25)
+            run (std::pow (2.0, octave));
+
+        stretcher->setTimeRatio (1.0);
+        stretcher->reset();
+    }
+
     const SampleFile* currentItem() const noexcept
     {
         return currentReader != nullptr ? currentReader->getItem() : nullptr;
@@ -370,7 +407,7 @@ struct TimeStretchSampler::Impl
         keyDistance = distance;
         voice.setPitchOffsets (distance, semitones, fraction);
         updateStretchRatio (note);
-        voice.updatePitchRatio (stretching() && pitchViaStretcher.load());
+        voice.updatePitchRatio (stretching() && stretcherPitches());
     }
 
     void updateStretchRatio (int note) noexcept
@@ -404,7 +441,7 @@ struct TimeStretchSampler::Impl
         const auto p = tuning.getRatio (note) * std::pow (2.0, offset / 12.0);
         double newPitch, newTime;
 
-        if (pitchViaStretcher.load())
+        if (stretcherPitches())
         {
             newPitch = juce::jlimit (minPitchScale, maxPitchScale, p);
             newTime = ratio;
@@ -413,6 +450,11 @@ struct TimeStretchSampler::Impl
         {
             newPitch = p;
             newTime = ratio * p;
+
+            // Below this the stretcher reallocates its windows at every change.
+            if (! rendererMode.load())
+                while (newTime < minRealTimeRatio)
+                    newTime *= 2.0;
         }
 
         if (newPitch != pitchScale || newTime != timeRatio)
@@ -429,7 +471,7 @@ struct TimeStretchSampler::Impl
     void passRatiosToStretcher() noexcept
     {
         stretcher->setTimeRatio (timeRatio);
-        stretcher->setPitchScale (pitchViaStretcher.load() ? pitchScale : 1.0);
+        stretcher->setPitchScale (stretcherPitches() ? pitchScale : 1.0);
         ratioPending = false;
     }
 
@@ -486,7 +528,7 @@ struct TimeStretchSampler::Impl
 
         if (currentPlayable())
         {
-            voice.start (note, channel, currentReader, stretching() && pitchViaStretcher.load());
+            voice.start (note, channel, currentReader, stretching() && stretcherPitches());
             envelope.noteOn();
             envelope.setGain (velocity);
 
@@ -873,7 +915,7 @@ void TimeStretchSampler::prepare (int maximumBlockSize, double sampleRate)
         const auto options = d.baseOptions.load() + d.windowOption.load() + d.extraOption.load();
         d.stretcher = std::make_unique<Stretcher> ((size_t) sampleRate, 2, options, 1.0, 1.0);
         d.stretcher->setMaxProcessSize (stretchBufferFrames);
-        d.stretcher->reset();
+        d.warmUpStretcher();
         d.stretcherLatency = (int) d.stretcher->getLatency();
         d.ratioPending = true;
         d.stretchingApplied = false;
