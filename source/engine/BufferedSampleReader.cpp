@@ -67,6 +67,11 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
     if (newReader == nullptr)
         newReader.reset (formats.createReaderFor (file));
 
+    // A name without a known extension: let every format look at the content.
+    if (newReader == nullptr)
+        if (auto stream = file.createInputStream())
+            newReader.reset (formats.createReaderFor (std::move (stream)));
+
     if (newReader == nullptr)
         return status = noReader;
 

@@ -458,3 +458,81 @@ TEST (SamplerItems, GetSampleFileWithoutAnItemThrows)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+using namespace test;
+
+TEST (SamplerBadInput, EveryFileShapePlaysFiniteAudioOrSilence)
+{
+    TempFolder folder;
+
+    struct Case
+    {
+        juce::String name;
+        double fileRate;
+        int channels;
+        juce::int64 frames;
+        int bits;
+        bool flac;
+        bool sounds;
+    };
+
+    const Case cases[] {
+        { "mono8k8bit", 8000.0, 1, 8000, 8, false, true },      { "stereo192k32f", 192000.0, 2, 20000, 32, false, true },
+        { "six24", 48000.0, 6, 20000, 24, false, true },         { "eight16", 96000.0, 8, 20000, 16, false, true },
+        { "oneframe", 44100.0, 1, 1, 16, false, true },          { "flac8ch24", 48000.0, 8, 20000, 24, true, true },
+        { "flacmono192k", 192000.0, 1, 20000, 16, true, true },  { "flac1frame", 44100.0, 2, 1, 16, true, true },
+        { "empty", 44100.0, 1, 0, 16, false, false },
+    };
+
+    for (const auto stretch : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            const auto file = c.flac ? writeFlac (folder / (c.name + ".flac"), c.fileRate, c.channels, c.frames,
+                                                  constant (0.5f), c.bits)
+                                     : writeWav (folder / (c.name + ".wav"), c.fileRate, c.channels, c.frames,
+                                                 constant (0.5f), c.bits);
+            SamplerRig rig (48000.0, 512);
+            rig.sampler.setStretchEnabled (stretch);
+            rig.sampler.setFiltersEnabled (true);
+            rig.sampler.setNormalise (true, 0.0f);
+            ASSERT_TRUE (rig.load (*makeItem (file)));
+            rig.sampler.trigger();
+            const auto out = rig.render (8192);
+            auto finite = true;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    finite = finite && std::isfinite (out.getSample (ch, i));
+
+            EXPECT_TRUE (finite) << c.name << " stretch " << stretch;
+
+            if (! c.sounds)
+            {
+                EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f) << c.name;
+            }
+            else if (c.frames > 1000)
+            {
+                EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.1f) << c.name << " stretch " << stretch;
+            }
+        }
+    }
+}
+
+TEST (SamplerBadInput, AHostTempoOfZeroStretchesAtRatioOne)
+{
+    TempFolder folder;
+    const auto file = writeWav (folder / "dc.wav", 44100.0, 1, 44100, constant (0.5f));
+    SamplerRig rig;
+    rig.sampler.setStretchEnabled (true);
+    rig.sampler.setTempo (0.0);
+    ASSERT_TRUE (rig.load (*makeItem (file, 0.0)));
+    rig.sampler.trigger();
+    rig.render (512);
+    EXPECT_EQ (rig.sampler.getTimeRatio(), 1.0);
+}
+
+} // namespace vexa
