@@ -536,3 +536,46 @@ TEST (SamplerBadInput, AHostTempoOfZeroStretchesAtRatioOne)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+using namespace test;
+
+TEST (SamplerTuning, ALoadedTuningGivesTheNotesTheirRatios)
+{
+    TempFolder folder;
+    const auto file = writeWav (folder / "dc.wav", 44100.0, 1, 44100, constant (0.5f));
+    SamplerRig rig;
+    rig.sampler.setMidiPlaybackMode (1);
+    TuningTable table;
+    table.setRatio (61, 1.5);
+    rig.sampler.setTuning (table);
+    ASSERT_TRUE (rig.load (*makeItem (file)));
+    rig.midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 127), 0);
+    EXPECT_EQ (rig.playedLength (44100), 29400);
+
+    // The preview note keeps the sample's own pitch.
+    rig.sampler.trigger();
+    EXPECT_EQ (rig.playedLength (88200), 44100);
+}
+
+TEST (SamplerAudio, TheWholeSampleIsLentForSnapping)
+{
+    TempFolder folder;
+    const auto file = writeWav (folder / "long.wav", 44100.0, 1, 10 * 44100, constant (0.5f));
+    juce::SharedResourcePointer<MainLog> log;
+    TimeStretchSampler sampler (*log);
+    sampler.prepare (512, 44100.0);
+    sampler.setSampleFile (*makeItem (file));
+    ASSERT_TRUE (sampler.waitUntilLoaded (5000));
+    EXPECT_EQ (sampler.getLengthInSamples(), 10 * 44100);
+    EXPECT_EQ (sampler.getLoadedAudio(), nullptr);
+
+    sampler.setSnapSetting (1);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return sampler.getLoadedAudio() != nullptr; }));
+    const auto audio = sampler.getLoadedAudio();
+    EXPECT_FLOAT_EQ (audio->getSample (0, 10 * 44100 - 1), 0.5f);
+}
+
+} // namespace vexa
