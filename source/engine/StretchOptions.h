@@ -15,8 +15,6 @@ struct StretchOptions
     int formant = 0;
 
     static StretchOptions fromState (const TimestretcherState& state);
-    // Normal (0), Drums (1) or Smooth (2); any other number is Normal.
-    static StretchOptions forPreset (int preset);
 
     bool operator== (const StretchOptions& other) const noexcept
     {

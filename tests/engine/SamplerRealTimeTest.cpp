@@ -9,6 +9,7 @@
 #include "engine/EngineTestFiles.h"
 #include "engine/StretchOptions.h"
 #include "engine/TuningTable.h"
+#include "state/TimestretcherState.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -368,7 +369,10 @@ TEST (SamplerRealTime, TheRenderingThreadNeverAllocatesLocksOrReadsTheDisk)
         audio.waitBlocks (20);
         sampler.setTranspose (3.5);
         sampler.setTargetKey (9);
-        sampler.applyStretchOptions (StretchOptions::forPreset (1));
+        juce::ValueTree stretchNode (TimestretcherState::Ids::TIMESTRETCHER);
+        TimestretcherState stretchState (stretchNode, nullptr);
+        stretchState.setPreset (TimestretcherState::drumsPreset);
+        sampler.applyStretchOptions (stretchState);
         audio.waitBlocks (20);
         sampler.setPitchViaStretcher (false);
         audio.waitBlocks (20);
@@ -415,6 +419,8 @@ TEST (SamplerRealTime, TheRenderingThreadNeverAllocatesLocksOrReadsTheDisk)
         audio.waitBlocks (10);
         audio.post (juce::MidiMessage::controllerEvent (2, 123, 0));
         audio.post (juce::MidiMessage::pitchWheel (2, 9000));
+        const juce::uint8 sysex[20] {};
+        audio.post (juce::MidiMessage::createSysExMessage (sysex, (int) sizeof (sysex)), 40);
         audio.post (TimeStretchSampler::makeTriggerEvent (TimeStretchSampler::triggerStartOnBoundary), 256);
         audio.waitBlocks (10);
         sampler.setMidiPlaybackMode (1);
