@@ -209,6 +209,7 @@ struct TimeStretchSampler::Impl
     double timeRatio = 1.0, pitchScale = 1.0;
     bool ratioPending = false;
     bool stretchingApplied = true;
+    int stretchTailLeft = 0;
     int currentNote = previewNote;
     int lastNote = previewNote;
     int keyDistance = 0;
@@ -803,10 +804,22 @@ struct TimeStretchSampler::Impl
 
         applyMessages();
 
-        EventCursor events (midi, triggerFlag.exchange (false));
+        const auto triggered = triggerFlag.exchange (false);
+        EventCursor events (midi, triggered);
         const auto stretched = stretching();
 
-        for (int sliceStart = 0; sliceStart < numSamples; sliceStart += stretchBufferFrames)
+        // Once a stopped note's tail has played out, an idle stretcher is not
+        // run on silence: the block stays silent until the next event.
+        if (stretched && voice.isPlaying())
+            stretchTailLeft = stretcherLatency.load() + 2 * stretchBufferFrames;
+
+        const auto idle = stretched && ! voice.isPlaying() && stretchTailLeft <= 0 && midi.isEmpty() && ! triggered
+                          && ! deferred.waiting;
+
+        if (stretched && ! voice.isPlaying())
+            stretchTailLeft -= numSamples;
+
+        for (int sliceStart = 0; sliceStart < numSamples && ! idle; sliceStart += stretchBufferFrames)
         {
             const auto sliceLength = std::min (stretchBufferFrames, numSamples - sliceStart);
 
