@@ -920,7 +920,8 @@ void TimeStretchSampler::prepare (int maximumBlockSize, double sampleRate)
     juce::ignoreUnused (maximumBlockSize);
     auto& d = *impl;
 
-    if (d.recreateStretcher.exchange (false))
+    // New option words, or a new rate, need a new stretcher.
+    if (d.recreateStretcher.exchange (false) || (d.stretcher != nullptr && sampleRate != d.sampleRate))
         d.stretcher.reset();
 
     if (d.stretcher == nullptr && sampleRate > 0.0)
