@@ -105,8 +105,9 @@ public:
     //==============================================================================
     // Playing
 
-    // Audio thread: renders numSamples frames of buffer in place, handling
-    // the block's MIDI (notes, CC 120/123, trigger events). Any block size.
+    // Audio thread: replaces numSamples frames of buffer with the preview,
+    // handling the block's MIDI (notes, CC 120/123, trigger events) without
+    // changing the MIDI buffer. Any block size.
     void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
 
     // Any thread: the next block starts the preview note at frame 0.
@@ -122,6 +123,10 @@ public:
 
     void setTempo (double bpm);
     void setStretchEnabled (bool on);
+    // With the stretcher on: shift pitch without changing duration. On the
+    // audio thread the voice does the shift and the stretcher restores the
+    // duration (Rubber Band allocates when its own pitch changes); the
+    // renderer mode lets the stretcher pitch.
     void setPitchViaStretcher (bool on);
     void setZeroLatency (bool on);
     // Transposition in semitones (whole and fraction together).
