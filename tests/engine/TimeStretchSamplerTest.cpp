@@ -449,6 +449,22 @@ TEST_F (SamplerTest, ANoteAskedForWhileItsSampleOpensStartsWhenItArrives)
     EXPECT_FLOAT_EQ (out.getSample (0, 600), 0.5f);
 }
 
+TEST_F (SamplerTest, ChannelsAreSharedOrMixedToFitTheBlock)
+{
+    const auto stereo = writeWav (folder / "stereo.wav", rate, 2, second,
+                                  [] (int channel, juce::int64) { return channel == 0 ? 0.5f : -0.25f; });
+    SamplerRig rig;
+    ASSERT_TRUE (rig.load (*makeItem (stereo)));
+    rig.sampler.trigger();
+    EXPECT_FLOAT_EQ (rig.render (512, 512, 1).getSample (0, 10), 0.125f);
+
+    ASSERT_TRUE (rig.load (*makeItem (dc)));
+    rig.sampler.trigger();
+    const auto out = rig.render (512);
+    EXPECT_FLOAT_EQ (out.getSample (0, 10), 0.5f);
+    EXPECT_FLOAT_EQ (out.getSample (1, 10), 0.5f);
+}
+
 TEST (SamplerItems, GetSampleFileWithoutAnItemThrows)
 {
     juce::SharedResourcePointer<MainLog> log;
