@@ -144,8 +144,13 @@ bool InstanceDetector::decide()
 
     if (listener->start (settings.port))
     {
-        responder = std::move (listener);
-        return holdLock (true);
+        if (holdLock (true))
+        {
+            responder = std::move (listener);
+            return true;
+        }
+
+        return false;   // lets the port go again, so it never speaks for a process that doesn't run
     }
 
     switch (askListener())

@@ -497,6 +497,7 @@ TEST (InstanceDetector, AProcessThatStartsHoldsTheDataFolderLockEvenWhenItListen
 
     InstanceDetector detector (settingsFor (0, sharedLock));
     EXPECT_FALSE (detector.check());
+    EXPECT_EQ (detector.getListeningPort(), 0);   // it doesn't answer for a process that doesn't run
 
     // A process that starts holds the lock until its detector goes.
     {
