@@ -423,7 +423,13 @@ EditorOverlays* AppActions::getEditorOverlays() const
 void AppActions::editorOpened()
 {
     editorSeen = true;
-    showPendingStartupAlert();
+
+    // The processor knows its editor only once this call has returned.
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
+    {
+        if (auto* self = weakThis.get())
+            self->showPendingStartupAlert();
+    });
 }
 
 void AppActions::editorClosed()

@@ -234,7 +234,10 @@ TEST_F (LifecycleTest, TheCleanUpsDeleteExactlyTheirSetsAndNothingElse)
     EXPECT_TRUE (previews.isDirectory());
     settings->contentDownloadPath = juce::String();
 
-    for (const auto& folder : { previews, staging, renders, userDownloads })
+    for (const auto& c : cases)
+        c.file.deleteFile();
+
+    for (const auto& folder : { previews, staging, renders, userDownloads, dataFolder.getChildFile ("logs") })
         folder.deleteRecursively();
 }
 
