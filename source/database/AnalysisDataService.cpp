@@ -537,7 +537,7 @@ bool AnalysisDataService::writeNext (std::vector<AnalysisResult>& list)
     }
 
     countWrittenResult (record);
-    post (record);
+    post (&AnalysisResultListener::analysisResultReceived, record);
     list.pop_back();
     return list.empty();
 }

@@ -1,5 +1,6 @@
 #include "state/DownloadStatus.h"
 #include "support/AnalysisFixture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +261,7 @@ TEST_F (AnalysisDataServiceTest, AnOversizedLogIsResetBeforeTheNextWriteAndThePe
     });
     const juce::File wal (databaseFile.getFullPathName() + "-wal");
     ASSERT_GT (wal.getSize(), LocalDataService::walSizeLimitBytes);
-    const test::LogCapture log (mainLog->getLogFile());
+    const test::LogCapture log;
 
     service.timerCallback();
 

@@ -5,6 +5,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
@@ -85,16 +86,16 @@ TEST_F (SampleSettingsStorage, TheLoopFlagAgreesInAllThreeTablesAfterEveryWrite)
 
     // A write that fails half-way leaves all three copies as they were.
     exec ("CREATE TRIGGER refuse_files_loop BEFORE UPDATE OF loop ON files BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    const test::LogWatcher log;
+    const test::LogCapture log;
     service.setLoop (1, false);
     service.setLoopForFiles ({ 1, 2 }, false);
     service.writeSampleMeta (2, 90.0, 0, 300.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
 
     EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception updating file loop refused"));
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception setting loop state refused"));
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception inserting sample_meta refused"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Exception updating file loop refused"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Exception setting loop state refused"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Exception inserting sample_meta refused"));
 }
 
 TEST_F (SampleSettingsStorage, SingleSettingsChangeOnlyExistingRows)
@@ -165,7 +166,7 @@ TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
 {
     addFile (1, 1, true);
     service.releaseStatements();
-    const test::LogWatcher log;
+    const test::LogCapture log;
 
     service.setTempoForFiles ({}, 1.0);
     service.setKeyForFiles ({}, 1);
@@ -173,7 +174,7 @@ TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
     service.doubleTempoForFiles ({});
     service.halveTempoForFiles ({});
 
-    EXPECT_TRUE (log.newText().isEmpty());
+    EXPECT_TRUE (log.text().isEmpty());
     EXPECT_EQ (meta ("tempo, key, loop", 1), "100.0|3|0");
 }
 
@@ -181,7 +182,7 @@ TEST_F (SampleSettingsStorage, FailuresAreLoggedWithTheirOwnText)
 {
     addFile (1, 1, true);
     service.releaseStatements();
-    const test::LogWatcher log;
+    const test::LogCapture log;
 
     service.setTempo (1, 1.0);
     service.setKey (1, 1);
@@ -190,7 +191,7 @@ TEST_F (SampleSettingsStorage, FailuresAreLoggedWithTheirOwnText)
     service.setFilters (1, false, 0.0, 0.0, false, 0.0, 0.0, false);
     EXPECT_THROW (service.deleteSampleMeta (1), std::exception);
 
-    const auto text = log.newText();
+    const auto text = log.text();
     for (auto line : { "LocalDataService:: Exception updating sample_meta BPM ", "LocalDataService:: Exception updating sample_meta key ",
                        "LocalDataService:: Exception updating sample_meta Gain ", "LocalDataService:: Exception updating sample_meta Fades ",
                        "LocalDataService:: Exception updating sample_meta Filters " })

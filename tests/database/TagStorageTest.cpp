@@ -9,6 +9,7 @@
 #include "support/FakeOverlay.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -145,10 +146,10 @@ namespace
 
 TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
 {
-    test::LogWatcher watcher;
+    test::LogCapture watcher;
     service.loadTags();
 
-    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: No tags in database, loading from file"));
+    EXPECT_TRUE (watcher.text().contains ("LocalDataService:: No tags in database, loading from file"));
     EXPECT_EQ (rows ("SELECT id, name, parent_id FROM tags WHERE id < 4 ORDER BY id"),
                (Rows { "0|Untagged|-1", "2|Drums|-1", "3|Drum Machine|2" }));
     EXPECT_EQ (value ("SELECT count(*) FROM tags"), std::to_string (tags->getAllTags().size()));
@@ -161,7 +162,7 @@ TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
     tags->resetTree();
     service.loadTags();
 
-    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: Get tag names from DB"));
+    EXPECT_TRUE (watcher.text().contains ("LocalDataService:: Get tag names from DB"));
     EXPECT_TRUE (snapshot (*tags) == firstRun);
     EXPECT_EQ (tags->getTagForKeyword ("kik")->getName(), "Kick");
     EXPECT_EQ (test::namesOf (tags->getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false)), std::set<juce::String> { "Kick" });
@@ -620,7 +621,7 @@ TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
     item.setLength (2000);
     item.setLoop (true);
     const auto snare = tags->getTagById (idOf ("Snare"));
-    test::LogWatcher watcher;
+    test::LogCapture watcher;
 
     service.addTagToFile (item, snare);
     service.addTagToFile (item, snare);
@@ -632,7 +633,7 @@ TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
     EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'Snare'"), "1");
     EXPECT_EQ (snare->getCount(), 1);
     EXPECT_EQ (tags->getFileTags (fileId), (std::vector<int> { idOf ("Kick"), snare->getId() }));
-    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: Exception add tag to item : "));
+    EXPECT_TRUE (watcher.text().contains ("LocalDataService:: Exception add tag to item : "));
 
     library->removeSource (sourceId);
 }

@@ -1,5 +1,6 @@
 #include "state/DataFolder.h"
 #include "state/SettingsState.h"
+#include "support/ChangeCounter.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -216,22 +217,12 @@ TEST_F (SettingsStateTest, ASetBroadcastsAChangeOnTheMessageThread)
 {
     SettingsState settings;
 
-    struct Listener : juce::ChangeListener
     {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override
-        {
-            onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-            ++calls;
-        }
-        int calls = 0;
-        bool onMessageThread = false;
-    } listener;
-
-    settings.addChangeListener (&listener);
-    settings.syncBPM = 140.0;
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return listener.calls > 0; }));
-    EXPECT_TRUE (listener.onMessageThread);
-    settings.removeChangeListener (&listener);
+        test::ChangeCounter listener { settings };
+        settings.syncBPM = 140.0;
+        EXPECT_TRUE (listener.waitFor (1));
+        EXPECT_TRUE (listener.allOnMessageThread);
+    }
 
     // Setting never saves by itself.
     EXPECT_FALSE (settingsFile().exists());
