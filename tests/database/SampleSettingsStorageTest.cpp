@@ -3,6 +3,7 @@
 #include "state/FileSource.h"
 
 #include "support/DatabaseTestHelpers.h"
+#include "support/FixtureRows.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
@@ -24,17 +25,22 @@ namespace
         void exec (const std::string& sql) { service.getDatabase().database().exec (sql); }
 
         // A file with the given number of tag rows and, optionally, a sample_meta row.
-        void addFile (int id, int numTags, bool withMeta, int loop = 0)
+        void addFile (int id, int numTags, bool withMeta, bool loop = false)
         {
-            const auto l = std::to_string (loop);
-            exec ("INSERT INTO files (id, hash, path, status, name, loop) VALUES (" + std::to_string (id) + ", '', '.', 1, 'f.wav', " + l + ")");
+            test::FixtureRows::File row;
+            row.name = "f.wav";
+            row.id = id;
+            row.loop = loop;
+
+            auto writer = service.getDatabase();
+            test::FixtureRows rows (writer.database());
+            rows.addFile (row);
 
             for (int t = 0; t < numTags; ++t)
-                exec ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, loop, tag_hash) VALUES ("
-                      + std::to_string (id) + ", " + std::to_string (t + 1) + ", '.', 'f.wav', " + l + ", 0)");
+                rows.addTagRow (id, t + 1, 0);
 
             if (withMeta)
-                exec ("INSERT INTO sample_meta (id, tempo, key, length, loop) VALUES (" + std::to_string (id) + ", 100.0, 3, 500, " + l + ")");
+                rows.addSampleMeta (id, 100.0, 3, 500, loop);
         }
 
         // The distinct loop values the file has across the three tables.

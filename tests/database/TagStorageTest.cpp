@@ -7,6 +7,7 @@
 #include "state/LibraryState.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/FakeOverlay.h"
+#include "support/FixtureRows.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
@@ -80,29 +81,35 @@ namespace
             });
         }
 
-        int lastId()
-        {
-            return std::stoi (value ("SELECT last_insert_rowid()"));
-        }
-
         int addSource (const juce::String& rootName)
         {
-            const auto root = (folder / rootName).getFullPathName();
-            exec ("INSERT INTO filesources (name, path, status, file_count, tagged_count, analysed_count, `order`) VALUES (?, ?, 1, 0, 0, 0, 0)",
-                  { rootName, root });
-            const auto id = lastId();
-            exec ("INSERT INTO folders (path, source_id, last_modified, child_count) VALUES (?, ?, '', 0)", { root, juce::String (id) });
-            return id;
+            const auto root = folder / rootName;
+
+            return service.withWriter ([&] (LocalDataService::WriterAccess& w)
+            {
+                test::FixtureRows rows (w.database());
+                const auto id = rows.addSource (rootName, root);
+                rows.addFolder (root, id);
+                return id;
+            });
         }
 
         // A file row with one tag row per tag name, or the Untagged row.
         int addFile (int sourceId, const juce::String& relativeFolder, const juce::String& name,
                      const juce::StringArray& tagNames = {}, int status = 1)
         {
-            exec ("INSERT INTO files (hash, path, status, timestamp, source_id, name, length, loop, folder_id, filesize, date_added) "
-                  "VALUES ('', ?, ?, 0, ?, ?, -1, 0, NULL, 100, 0)",
-                  { relativeFolder, juce::String (status), juce::String (sourceId), name });
-            const auto fileId = lastId();
+            test::FixtureRows::File row;
+            row.name = name;
+            row.sourceId = sourceId;
+            row.path = relativeFolder;
+            row.status = status;
+            row.fileSize = 100;
+            row.dateAdded = 0;
+
+            const auto fileId = service.withWriter ([&] (LocalDataService::WriterAccess& w)
+            {
+                return test::FixtureRows (w.database()).addFile (row);
+            });
 
             for (auto& tagName : tagNames.isEmpty() ? juce::StringArray { TagsModel::untaggedName } : tagNames)
                 addRow (fileId, tags->getTagByHash (stringHash (tagName)));
@@ -113,9 +120,11 @@ namespace
         void addRow (int fileId, const TagNode::Ptr& tag)
         {
             ASSERT_NE (tag, nullptr);
-            exec ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id, filesize, date_added) "
-                  "SELECT id, ?, path, name, source_id, length, loop, ?, folder_id, filesize, date_added FROM files WHERE id = ?",
-                  { juce::String (tag->getId()), juce::String (stringHash (tag->getName())), juce::String (fileId) });
+
+            service.withWriter ([&] (LocalDataService::WriterAccess& w)
+            {
+                test::FixtureRows (w.database()).addTagRow (fileId, tag->getId(), stringHash (tag->getName()));
+            });
         }
 
         Rows tagsOfFile (int fileId)
