@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace vexa
 {
 
@@ -54,6 +57,38 @@ TEST (FavouritesModel, EveryChangeRecordsTheIdAndNotifiesWhenAsked)
     EXPECT_EQ (listener.settle(), 3);
     EXPECT_EQ (model.getLastChangedId(), -1);
     EXPECT_TRUE (model.isEmpty());
+}
+
+TEST (FavouritesModel, ListenersHearEveryChangedIdInOrderOnTheMessageThread)
+{
+    FavouritesModel model;
+
+    struct Recorder : FavouritesListener
+    {
+        void favouriteChanged (int fileId) override
+        {
+            EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+            ids.push_back (fileId);
+        }
+
+        std::vector<int> ids;
+    } recorder;
+    model.addListener (&recorder);
+
+    // From another thread and in one burst: none is folded into another.
+    std::thread writer ([&]
+    {
+        model.add (3, true);
+        model.remove (4, true);
+        model.add (5, false);
+    });
+    writer.join();
+    model.clear();
+    EXPECT_TRUE (recorder.ids.empty());
+
+    ASSERT_TRUE (test::flushMessages());
+    EXPECT_EQ (recorder.ids, (std::vector<int> { 3, 4, FavouritesModel::anyFileChanged }));
+    model.removeListener (&recorder);
 }
 
 } // namespace vexa
