@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -209,6 +210,80 @@ TEST (AsyncBroadcaster, RemovalOnAnotherThreadWaitsForTheCallInProgress)
     broadcaster.post (received, resultFor (2));
     ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (log, (std::vector<std::string> { "a1" }));
+}
+
+TEST (AsyncBroadcaster, ListenersLeavingOnWorkerThreadsDuringTheirCallsAreNeverCalledAfterRemoval)
+{
+    // Each listener is kept in memory but counts as gone once its removal
+    // returned: a call still running or starting after that is the fault.
+    struct Leaving : AnalysisResultListener
+    {
+        void analysisResultReceived (const AnalysisResult&) override
+        {
+            entered = true;
+
+            // Long enough for the worker to try removing this listener meanwhile.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (200);
+
+            while (std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+
+            if (removed.load())
+                ++(*callsAfterRemoval);
+        }
+
+        std::atomic<bool> entered { false }, removed { false };
+        std::atomic<int>* callsAfterRemoval = nullptr;
+    };
+
+    ResultBroadcaster broadcaster;
+    std::atomic<int> callsAfterRemoval { 0 }, finished { 0 }, removedMidCall { 0 };
+    std::atomic<bool> deliveriesOver { false };
+
+    constexpr int workers = 4, rounds = 50;
+    std::vector<std::thread> threads;
+
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back ([&]
+        {
+            std::vector<std::unique_ptr<Leaving>> kept;
+
+            for (int i = 0; i < rounds; ++i)
+            {
+                auto& listener = *kept.emplace_back (std::make_unique<Leaving>());
+                listener.callsAfterRemoval = &callsAfterRemoval;
+                broadcaster.addListener (&listener);
+                broadcaster.post (received, resultFor (i));
+
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+                while (! listener.entered.load() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+
+                if (listener.entered.load())
+                    ++removedMidCall;
+
+                broadcaster.removeListener (&listener);
+                listener.removed = true;
+            }
+
+            ++finished;
+
+            // Kept until every delivery is over.
+            while (! deliveriesOver.load())
+                std::this_thread::yield();
+        });
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished.load() == workers; }, 30000));
+    EXPECT_TRUE (test::flushMessages());
+    deliveriesOver = true;
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (removedMidCall.load(), workers * rounds);
+    EXPECT_EQ (callsAfterRemoval.load(), 0);
+    EXPECT_EQ (broadcaster.getNumListeners(), 0);
 }
 
 } // namespace vexa
