@@ -21,9 +21,10 @@ namespace vexa
 // last first. Any thread may add, remove and post. Listeners are never called
 // under the broadcaster's lock, so a listener may add, remove or post again.
 // Once removeListener returns, the listener is not being called on another
-// thread and never will be again, so it may be destroyed. A notice posted
+// thread and never will be again, so it may be destroyed (so never remove
+// while holding a lock that a listener's call may wait for). A notice posted
 // while nobody listens is dropped; notices still waiting when the broadcaster
-// goes are dropped too.
+// goes are dropped too. Posting locks and allocates: not for the audio thread.
 template <typename Listener>
 class AsyncBroadcaster
 {
