@@ -1,11 +1,14 @@
 #include "database/WriterLifecycle.h"
 
 #include "database/MigrationService.h"
+#include "database/WriterSavepoint.h"
 
 #include <VexaBinaryData.h>
 
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace vexa
 {
@@ -50,7 +53,7 @@ bool WriterLifecycle::open (const juce::File& databaseFile, bool migrate)
     if (! wasOpen)
         connection.removeTempTables();
 
-    migrationService = std::make_unique<MigrationService> (writer.database(), service);
+    migrationService = std::make_unique<MigrationService> (connection, service);
     migrationService->registerStringHash();
 
     const bool isNew = ! fileExisted || isEmptyDatabase;
@@ -133,13 +136,13 @@ bool WriterLifecycle::createNewDatabase()
     log ("LocalDataService:: Creating New Database.");
 
     auto writer = connection.access();
-    auto& database = writer.database();
     const auto script = juce::String::fromUTF8 (VexaBinaryData::createdb_sql, VexaBinaryData::createdb_sqlSize);
     int version = 0;
-    bool inTransaction = false;
 
     try
     {
+        std::optional<WriterSavepoint> transaction;
+
         for (auto line : juce::StringArray::fromTokens (script, "\n", ""))
         {
             line = line.trim();
@@ -153,21 +156,15 @@ bool WriterLifecycle::createNewDatabase()
                 continue;
             }
 
-            if (! inTransaction && ! line.startsWithIgnoreCase ("PRAGMA"))
-            {
-                database.exec ("BEGIN");
-                inTransaction = true;
-            }
+            if (! transaction.has_value() && ! line.startsWithIgnoreCase ("PRAGMA"))
+                transaction.emplace (connection, "createDatabase");
 
             log ("LocalDataService:: DB " + line);
-            database.exec (line.toStdString());
+            writer.database().exec (line.toStdString());
         }
 
-        if (! inTransaction)
-        {
-            database.exec ("BEGIN");
-            inTransaction = true;
-        }
+        if (! transaction.has_value())
+            transaction.emplace (connection, "createDatabase");
 
         if (version > 0)
             appMeta.writeDbVersion (version);
@@ -175,16 +172,13 @@ bool WriterLifecycle::createNewDatabase()
         if (! migrationService->createIndices())
             throw SQLite::Exception ("the indices could not be created", SQLITE_ERROR);
 
-        database.exec ("COMMIT");
+        transaction->commit();
         return true;
     }
     catch (const std::exception& e)
     {
+        // Rolled back as the transaction went out of scope.
         log ("LocalDataService:: Create Table exception: " + juce::String (e.what()));
-
-        if (inTransaction)
-            database.tryExec ("ROLLBACK");
-
         return false;
     }
 }
