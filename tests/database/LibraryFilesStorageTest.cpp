@@ -20,6 +20,18 @@ namespace vexa
 
 namespace
 {
+    // A row as the analysis writes it: the measured values, default settings.
+    SampleSettings measured (double tempo, int key, double length, bool loop, double peakLevel)
+    {
+        SampleSettings settings;
+        settings.tempo = tempo;
+        settings.key = key;
+        settings.length = length;
+        settings.loop = loop;
+        settings.peakLevel = peakLevel;
+        return settings;
+    }
+
     using Rows = std::vector<std::string>;
 
     struct LibraryFilesStorage : ::testing::Test
@@ -349,7 +361,7 @@ TEST_F (LibraryFilesStorage, AMovedOrRenamedFileKeepsItsIdTagsFavouriteAndSettin
     const auto id = service.getFileIdByPath (original);
     service.setFavourite (true, id);
     service.setFileInfo (id, "startPoint", "0.25");
-    service.writeSampleMeta (id, 120.0, 5, 100.0, true, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.writeSampleMeta (id, measured (120.0, 5, 100.0, true, 0.5));
     service.setGain (id, 0.5);
 
     const auto keptEverything = [&] (const juce::File& file)
@@ -400,7 +412,7 @@ TEST_F (LibraryFilesStorage, DeletingAFileTakesEverythingThatRefersToItButItsPro
     service.setFavourites ({ id, keptId }, true);
     favourites->add (id, false);
     favourites->add (keptId, false);
-    service.writeSampleMeta (id, 120.0, 1, 10.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.writeSampleMeta (id, measured (120.0, 1, 10.0, false, 0.5));
     service.setFileInfo (id, "endPoint", "0.5");
 
     const test::LogCapture log;

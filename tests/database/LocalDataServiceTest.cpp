@@ -195,6 +195,22 @@ TEST_F (LocalDataServiceTest, CatalogueStatementsComeBackResetAndUnbound)
     EXPECT_TRUE (service.getDatabase().statement (StatementId::selectFavourites).executeStep());
 }
 
+// Each store defines the SQL of its own catalogue entries: every entry has
+// some, and none matches paths (or anything else) as a pattern.
+TEST_F (LocalDataServiceTest, EveryCatalogueStatementIsPreparedAndNoneMatchesByPattern)
+{
+    LocalDataService service;
+    ASSERT_TRUE (service.open (databaseFile, true));
+    auto writer = service.getDatabase();
+
+    for (int i = 0; i < numStatementIds; ++i)
+    {
+        const auto sql = juce::String (writer.statement ((StatementId) i).getQuery());
+        EXPECT_TRUE (sql.isNotEmpty()) << i;
+        EXPECT_FALSE (sql.containsIgnoreCase (" LIKE ")) << sql;
+    }
+}
+
 TEST_F (LocalDataServiceTest, RollingBackToASavepointUndoesItsWritesAndEndsItsTransaction)
 {
     LocalDataService service;

@@ -16,6 +16,18 @@ namespace vexa
 
 namespace
 {
+    // A row as the analysis writes it: the measured values, default settings.
+    SampleSettings measured (double tempo, int key, double length, bool loop, double peakLevel)
+    {
+        SampleSettings settings;
+        settings.tempo = tempo;
+        settings.key = key;
+        settings.length = length;
+        settings.loop = loop;
+        settings.peakLevel = peakLevel;
+        return settings;
+    }
+
     using Rows = std::vector<std::string>;
 
     struct SampleSettingsStorage : ::testing::Test
@@ -72,10 +84,10 @@ TEST_F (SampleSettingsStorage, TheLoopFlagAgreesInAllThreeTablesAfterEveryWrite)
     service.setLoop (1, true);
     EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
 
-    service.writeSampleMeta (1, 120.0, 4, 800.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.9);
+    service.writeSampleMeta (1, measured (120.0, 4, 800.0, false, 0.9));
     EXPECT_EQ (loopCopies (1), Rows ({ "0" }));
 
-    service.writeSampleMeta (2, 90.0, 0, 300.0, true, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.writeSampleMeta (2, measured (90.0, 0, 300.0, true, 0.5));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
 
     service.setLoopForFiles ({ 1, 2 }, true);
@@ -95,7 +107,7 @@ TEST_F (SampleSettingsStorage, TheLoopFlagAgreesInAllThreeTablesAfterEveryWrite)
     const test::LogCapture log;
     service.setLoop (1, false);
     service.setLoopForFiles ({ 1, 2 }, false);
-    service.writeSampleMeta (2, 90.0, 0, 300.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.writeSampleMeta (2, measured (90.0, 0, 300.0, false, 0.5));
 
     EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
@@ -115,7 +127,7 @@ TEST_F (SampleSettingsStorage, SingleSettingsChangeOnlyExistingRows)
         service.setKey (id, 36);
         service.setGain (id, 0.5);
         service.setFades (id, 0.125, 0.25);
-        service.setFilters (id, true, 900.0, 2.5, true, 40.0, 0.75, false);
+        service.setFilters (id, { true, 900.0, 2.5, true, 40.0, 0.75, false });
     }
 
     EXPECT_EQ (meta ("tempo, key, gain, fade_in, fade_out", 1), "128.5|36|0.5|0.125|0.25");
@@ -124,7 +136,7 @@ TEST_F (SampleSettingsStorage, SingleSettingsChangeOnlyExistingRows)
     EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM sample_meta WHERE id = 2").empty());
 
     // An analysis result replaces the user's settings with the defaults.
-    service.writeSampleMeta (1, 120.0, 4, 812.5, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.75);
+    service.writeSampleMeta (1, measured (120.0, 4, 812.5, false, 0.75));
     EXPECT_EQ (meta ("tempo, key, length, use_filters, lowpass_slope, highpass_slope, gain, peak_level", 1), "120.0|4|812.5|0|0|0|1|0.75");
 
     EXPECT_EQ (service.deleteSampleMeta (1), 1);
@@ -194,7 +206,7 @@ TEST_F (SampleSettingsStorage, FailuresAreLoggedWithTheirOwnText)
     service.setKey (1, 1);
     service.setGain (1, 1.0);
     service.setFades (1, 0.0, 0.0);
-    service.setFilters (1, false, 0.0, 0.0, false, 0.0, 0.0, false);
+    service.setFilters (1, { false, 0.0, 0.0, false, 0.0, 0.0, false });
     EXPECT_THROW (service.deleteSampleMeta (1), std::exception);
 
     const auto text = log.text();

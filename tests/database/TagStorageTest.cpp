@@ -507,6 +507,33 @@ TEST_F (TagStorage, BulkTagChangesKeepTheUntaggedRuleAndExactCounts)
     EXPECT_TRUE (unfindableFiles().empty());
 }
 
+// The tag model follows only what was stored: a write the database refuses
+// leaves the file-tag map and the counts as they were.
+TEST_F (TagStorage, ATagWriteTheDatabaseRefusesLeavesTheTagModelAsItWas)
+{
+    service.loadTags();
+    const auto source = addSource ("lib");
+    const auto untagged = addFile (source, ".", "u.wav");
+    const auto kick = addFile (source, ".", "k.wav", { "Kick" });
+    service.recountTagUsage();
+    tags->resetTree();
+    service.loadTags();
+    service.loadFileTagMap();
+
+    const auto snare = idOf ("Snare");
+    const auto mapBefore = tags->getFileTags (untagged);
+    const auto countsBefore = std::make_pair (tags->getTagById (0)->getCount(), tags->getTagById (snare)->getCount());
+    const auto rowsBefore = rows ("SELECT file_id, tag_id FROM file_tags ORDER BY id");
+
+    exec ("CREATE TRIGGER refuse_tag_rows BEFORE INSERT ON file_tags BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW (service.addTagToFiles ({ untagged, kick }, snare), std::exception);
+
+    EXPECT_EQ (tags->getFileTags (untagged), mapBefore);
+    EXPECT_EQ (tags->getFileTags (kick), std::vector<int> { idOf ("Kick") });
+    EXPECT_EQ (std::make_pair (tags->getTagById (0)->getCount(), tags->getTagById (snare)->getCount()), countsBefore);
+    EXPECT_EQ (rows ("SELECT file_id, tag_id FROM file_tags ORDER BY id"), rowsBefore);
+}
+
 TEST_F (TagStorage, NamesWithQuotesWildcardsEmojiOrFiveHundredCharactersAreStoredAndMatchedExactly)
 {
     service.loadTags();
