@@ -113,6 +113,10 @@ void LifecycleActions::startup()
     if (! firstInstance)
         waitForDatabase();
 
+    // An instance removed while it starts goes without opening anything.
+    if (juce::Thread::currentThreadShouldExit())
+        throw StartupException (StartupException::database);
+
     // A later instance shares what the first one opened.
     if (! dataService.isOpen() && ! dataService.open (databaseFile, firstInstance))
     {
@@ -124,7 +128,7 @@ void LifecycleActions::startup()
     dataService.checkJournalSize (true);
     openConnections (databaseFile);
 
-    if (firstInstance)
+    if (firstInstance && ! juce::Thread::currentThreadShouldExit())
     {
         cleanUpStaleFiles();
 
