@@ -38,7 +38,7 @@ TEST_F (LifecycleTest, ReportsEachStatusToTheStartupScreenAndStartsWithoutAnAler
     ASSERT_NE (editor, nullptr);
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return isStarted (*processor) && editor->statuses.size() >= 3; }));
-    test::pumpMessages();
+    ASSERT_TRUE (test::flushMessages());
 
     EXPECT_EQ (editor->statuses, (std::vector<juce::String> { "Starting", "Checking Database", "Finishing" }));
     EXPECT_TRUE (editor->alerts.empty());
@@ -58,7 +58,7 @@ TEST_F (LifecycleTest, ADataFolderThatCannotBeMadeGivesTheDataFolderAlertAndTheI
     auto processor = test::makeProcessorWithStartupScreen();
     std::unique_ptr<test::StartupRecordingEditor> editor (test::openStartupEditor (*processor));
     const bool alerted = test::runMessageLoopUntil ([&] { return ! editor->alerts.empty(); });
-    test::pumpMessages (300);
+    ASSERT_TRUE (test::flushMessages());
 
     dataFolder.deleteFile();
     aside.moveFileTo (dataFolder);
@@ -92,14 +92,14 @@ TEST_F (LifecycleTest, ADatabaseThatFailsToOpenGivesTheDatabaseAlertOnceInTheEdi
 
     // No editor was open: the alert waits for the first one.
     std::unique_ptr<test::StartupRecordingEditor> editor (test::openStartupEditor (*processor));
-    test::pumpMessages();
+    ASSERT_TRUE (test::flushMessages());
     ASSERT_EQ (editor->alerts.size(), 1u);
     EXPECT_EQ (editor->alerts[0].title, "Error starting : database");
     EXPECT_EQ (editor->alerts[0].message, contactMessage);
     editor.reset();
 
     std::unique_ptr<test::StartupRecordingEditor> again (test::openStartupEditor (*processor));
-    test::pumpMessages();
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_TRUE (again->alerts.empty()) << "the alert is shown once";
     again.reset();
 
@@ -121,9 +121,9 @@ TEST_F (LifecycleTest, ASecondInstanceWaitsForTheFirstToOpenTheDatabaseThenShare
         ASSERT_TRUE (test::runMessageLoopUntil ([&] {
             return firstActions.getStatusText() == "Checking Database" && secondActions.getStatusText() == "Checking Database";
         }));
-        test::pumpMessages (400);
+        EXPECT_FALSE (test::runMessageLoopUntil ([&] { return ! secondActions.isStartingUp(); }, 400))
+            << "the second does not start before the first has opened the database";
         EXPECT_TRUE (firstActions.isStartingUp());
-        EXPECT_TRUE (secondActions.isStartingUp());
         EXPECT_EQ (secondActions.getStatusText(), "Checking Database") << "the second waits for the first";
         EXPECT_FALSE (dataService->isOpen());
     }

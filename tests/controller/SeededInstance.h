@@ -57,7 +57,7 @@ struct SeededInstance : ::testing::Test
         library->clear();
         favourites->clear();
         getDatabaseFile().deleteFile();
-        pumpMessages();
+        flushMessages();
     }
 
     static std::unique_ptr<TonalithPluginProcessor> startInstance()
