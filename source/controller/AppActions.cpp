@@ -101,6 +101,12 @@ void AppActions::setSampler (TimeStretchSampler* samplerToUse)
             sampler->setStretchEnabled (stretch->stretchEnabled.get());
 }
 
+void AppActions::startFromPosition (double fraction)
+{
+    if (sampler != nullptr)
+        sampler->startFromPosition (fraction);
+}
+
 const SampleFile& AppActions::getCurrentSampleRecord()
 {
     return *currentSample;

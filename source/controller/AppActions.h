@@ -51,6 +51,8 @@ public:
     void setProcessor (TonalithPluginProcessor* processorToUse) override;
     void setSampler (TimeStretchSampler* samplerToUse) override;
     TimeStretchSampler* getSampler() const noexcept { return sampler; }
+    // Restarts the sounding preview at this fraction of the sample.
+    void startFromPosition (double fraction);
     juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager; }
     void setCommandManager (juce::ApplicationCommandManager* manager) noexcept { commandManager = manager; }
     juce::AudioProcessorValueTreeState* getParameterState() const;
