@@ -315,7 +315,9 @@ TEST (TonalithPluginProcessor, StateCarriesTheParametersAndTheLogNeverShowsTheCh
 
 TEST (TonalithPluginProcessor, ADamagedChunkIntoAFreshInstanceGivesAFreshStateThatRestoresToItself)
 {
-    const juce::MemoryBlock damaged[] = { {}, juce::MemoryBlock ("\x01", 1), juce::MemoryBlock ("WAVE\0\x7f\x7f\x7f", 8) };
+    // The last claims two billion properties: the framework's reader alone would loop for ages.
+    const juce::MemoryBlock damaged[] = { {}, juce::MemoryBlock ("\x01", 1), juce::MemoryBlock ("WAVE\0\x7f\x7f\x7f", 8),
+                                          juce::MemoryBlock ("WAVE\0\x04\xff\xff\xff\x7f", 10) };
 
     for (const auto& chunk : damaged)
     {
