@@ -9,6 +9,7 @@
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "engine/HostParameters.h"
+#include "engine/TimeStretchSampler.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
@@ -18,6 +19,7 @@
 #include "state/SampleListModel.h"
 #include "state/SelectedSampleState.h"
 #include "state/SettingsState.h"
+#include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
 
 namespace vexa
@@ -98,6 +100,26 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
         processor->getParameterState().addParameterListener (HostParameters::fadeIn, this);
         processor->getParameterState().addParameterListener (HostParameters::fadeOut, this);
     }
+}
+
+void AppActions::setSampler (TimeStretchSampler* samplerToUse)
+{
+    sampler = samplerToUse;
+
+    if (sampler != nullptr)
+        if (auto* stretch = model->getTimestretcherState())
+            sampler->setStretchEnabled (stretch->stretchEnabled.get());
+}
+
+void AppActions::startFromPosition (double fraction)
+{
+    if (sampler != nullptr)
+        sampler->startFromPosition (fraction);
+}
+
+const SampleFile& AppActions::getCurrentSampleRecord()
+{
+    return *currentSample;
 }
 
 juce::AudioProcessorValueTreeState* AppActions::getParameterState() const

@@ -27,7 +27,9 @@ class LocalSearchService;
 class MultipleSelectionModel;
 class OnlineServices;
 class SampleListModel;
+class SampleFile;
 class SettingsState;
+class TimeStretchSampler;
 class TonalithPluginProcessor;
 class VexaModel;
 
@@ -52,6 +54,10 @@ public:
     LocalSearchService& getSearchService() noexcept { return *searchService; }
     TonalithPluginProcessor* getProcessor() const noexcept { return processor; }
     void setProcessor (TonalithPluginProcessor* processorToUse) override;
+    void setSampler (TimeStretchSampler* samplerToUse) override;
+    TimeStretchSampler* getSampler() const noexcept { return sampler; }
+    // Restarts the sounding preview at this fraction of the sample.
+    void startFromPosition (double fraction);
     juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager; }
     void setCommandManager (juce::ApplicationCommandManager* manager) noexcept { commandManager = manager; }
     juce::AudioProcessorValueTreeState* getParameterState() const;
@@ -94,7 +100,7 @@ public:
     // Plug-in state
     void saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters) override;
     juce::ValueTree loadState (const void* data, int sizeInBytes) override;
-    AudioLibraryItem& getCurrentSampleRecord() noexcept { return *currentSample; }
+    const SampleFile& getCurrentSampleRecord() override;
 
     //==============================================================================
     // Editor hand-over; every accessor is null while no editor is open.
@@ -164,6 +170,7 @@ private:
     std::atomic<float> fadeIn { 0.0f }, fadeOut { 0.0f };
     bool keepPreviewing = false;
     TonalithPluginProcessor* processor = nullptr;
+    TimeStretchSampler* sampler = nullptr;
     juce::ApplicationCommandManager* commandManager = nullptr;
     OnlineServices* const online;
 

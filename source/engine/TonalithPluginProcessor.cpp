@@ -3,7 +3,9 @@
 #include "engine/HostParameters.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
+#include "state/SamplerState.h"
 #include "state/SelectedSampleState.h"
+#include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
 
 #include <cmath>
@@ -33,6 +35,7 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
     : juce::AudioProcessor (makeBusesProperties()),
       instanceIndex (liveProcessors),
       parameters (*this, nullptr, HostParameters::stateType, HostParameters::createLayout()),
+      sampler (*log),
       editorFactory (std::move (makeEditor))
 {
     filtersEnabled = parameters.getRawParameterValue (HostParameters::filtersEnabled);
@@ -49,18 +52,28 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
     {
         controller->setProcessor (this);
         controller->setStartingUp (true);
+        controller->setSampler (&sampler);
 
-        juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TonalithPluginProcessor> (this)]
+        // Another process runs the system: this instance stays inert for its life.
+        if (instanceDetector->check())
         {
-            if (auto* processor = weakThis.get())
-                processor->launchStartup();
-        });
+            juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TonalithPluginProcessor> (this)]
+            {
+                if (auto* processor = weakThis.get())
+                    processor->launchStartup();
+            });
+        }
+        else
+        {
+            mismatched = true;
+        }
 
         controller->logUsageEvent (processorCreatedEvent, {});
     }
 
     handleUpgradeMarker();
 
+    sampler.attachParameters (parameters);
     parameters.addParameterListener (HostParameters::random, &actionMapper);
     parameters.addParameterListener (HostParameters::randomBack, &actionMapper);
 
@@ -93,7 +106,10 @@ TonalithPluginProcessor::~TonalithPluginProcessor()
     actionMapper.setController (nullptr);
 
     if (controller != nullptr)
+    {
+        controller->setSampler (nullptr);
         controller->setProcessor (nullptr);
+    }
 
     controller.reset();
 }
@@ -157,7 +173,7 @@ bool TonalithPluginProcessor::isStartupRunning() const
 //==============================================================================
 void TonalithPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    prepareEngine (sampleRate, samplesPerBlock);
+    sampler.prepare (samplesPerBlock, sampleRate);
 }
 
 void TonalithPluginProcessor::releaseResources() {}
@@ -195,7 +211,9 @@ void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         latencyToReport.store (latency);
     }
 
-    renderEngine (buffer, midi, filtersEnabled->load() != 0.0f);
+    sampler.setFiltersEnabled (filtersEnabled->load() != 0.0f);
+    buffer.clear();
+    sampler.render (buffer, midi, numSamples);
     midi.clear();
     pushLevels (buffer, numSamples);
 }
@@ -218,15 +236,9 @@ std::pair<double, double> TonalithPluginProcessor::getOutputLevels()
     return levels.readAndClear (useRmsMetering.load());
 }
 
-int TonalithPluginProcessor::getLatencyRule() const noexcept
+int TonalithPluginProcessor::getLatencyRule() const
 {
-    if (zeroLatency.load())
-        return 0;
-
-    if (! engineReady.load())
-        return latencyWithoutStretcher;
-
-    return 0;
+    return sampler.getLatencySamples();
 }
 
 void TonalithPluginProcessor::reportLatency()
@@ -261,13 +273,16 @@ bool TonalithPluginProcessor::loadItem (const std::shared_ptr<SampleFile>& item,
     const auto firstLoad = controller->takeFirstLoad();
     const auto start = ! firstLoad && play && controller->isAutoPlayOn();
 
-    if (! loadIntoEngine (item, start))
+    if (! sampler.setSampleFile (*item))
     {
         if (auto* selected = controller->getModel().getSelectedSampleState())
             selected->refresh();
 
         return false;
     }
+
+    if (start)
+        sampler.trigger();
 
     return true;
 }
@@ -288,12 +303,13 @@ bool TonalithPluginProcessor::playSampleFromFile (const std::shared_ptr<AudioLib
     if ((! present && local) || (storeItem && ! previewOk && ! local))
     {
         log->log ("PluginProcessor:: Play sample from file, missing file " + file.getFullPathName());
-        clearEngineItems();
+        sampler.clearItems();
         item->setFileMissing (true);
         return false;
     }
 
     log->log ("PluginProcessor:: Audio Item Selected " + file.getFullPathName());
+    sampler.setSampleIdentity (item->getSampleId(), item->getSourceId());
 
     const auto loaded = loadItem (item, play);
 
@@ -303,28 +319,15 @@ bool TonalithPluginProcessor::playSampleFromFile (const std::shared_ptr<AudioLib
     return loaded;
 }
 
-void TonalithPluginProcessor::startPreview() {}
-
-void TonalithPluginProcessor::stopPreview() {}
-
-//==============================================================================
-// The preview engine plugs in here; until it does, the instrument is silent.
-void TonalithPluginProcessor::prepareEngine (double, int)
+void TonalithPluginProcessor::startPreview()
 {
-    engineReady.store (true);
+    sampler.trigger();
 }
 
-void TonalithPluginProcessor::renderEngine (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, bool) noexcept
+void TonalithPluginProcessor::stopPreview()
 {
-    buffer.clear();
+    sampler.stopNote();
 }
-
-bool TonalithPluginProcessor::loadIntoEngine (const std::shared_ptr<SampleFile>&, bool)
-{
-    return true;
-}
-
-void TonalithPluginProcessor::clearEngineItems() {}
 
 //==============================================================================
 juce::AudioProcessorEditor* TonalithPluginProcessor::createEditor()
@@ -373,7 +376,36 @@ void TonalithPluginProcessor::setStateInformation (const void* data, int sizeInB
     if (restored.isValid() && restored.hasType (HostParameters::stateType))
         parameters.replaceState (restored);
 
+    applyRestoredState();
     reportLatency();
+}
+
+void TonalithPluginProcessor::applyRestoredState()
+{
+    auto& model = controller->getModel();
+
+    if (auto* samplerState = model.getSamplerState())
+        sampler.setMidiPlaybackMode (samplerState->getMidiPlaybackMode());
+
+    if (auto* stretch = model.getTimestretcherState())
+    {
+        sampler.setStretchEnabled (stretch->stretchEnabled.get());
+        // Taken by the stretcher that the next prepare builds.
+        sampler.setBaseOptions (stretch->getOptions());
+    }
+
+    const auto& record = controller->getCurrentSampleRecord();
+
+    if (record.getFile() != juce::File() && record.getFile().existsAsFile())
+    {
+        log->log ("Processor:: Using previously selected sample");
+
+        if (! sampler.setSampleFile (record))
+            if (auto* selected = model.getSelectedSampleState())
+                selected->refresh();
+
+        sampler.setSampleIdentity (record.getSampleId(), record.getSourceId());
+    }
 }
 
 } // namespace vexa

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/ActionMapper.h"
+#include "engine/InstanceDetector.h"
 #include "engine/LevelHistory.h"
 #include "engine/ProcessorController.h"
+#include "engine/TimeStretchSampler.h"
 #include "platform/MainLog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -78,11 +80,12 @@ public:
     void setUseRmsMetering (bool useRms) noexcept { useRmsMetering.exchange (useRms); }
     bool isUsingRmsMetering() const noexcept { return useRmsMetering.load(); }
 
-    void setZeroLatency (bool on) noexcept { zeroLatency.exchange (on); }
-    int getLatencyRule() const noexcept;
+    void setZeroLatency (bool on) { sampler.setZeroLatency (on); }
+    int getLatencyRule() const;
     void reportLatency();
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    TimeStretchSampler& getSampler() noexcept { return sampler; }
     ProcessorController* getController() const noexcept { return controller.get(); }
     int getInstanceIndex() const noexcept { return instanceIndex; }
     bool isMismatched() const noexcept { return mismatched; }
@@ -94,7 +97,7 @@ public:
     static constexpr const char* outputBusName = "Ouput";
     static constexpr const char* version = "1.5.2";
     static constexpr const char* upgradeMarkerName = "plugin.upgraded";
-    static constexpr int latencyWithoutStretcher = 1025;
+    static constexpr int latencyWithoutStretcher = TimeStretchSampler::latencyBeforeStretcher;
     static constexpr int messageRelayIntervalMs = 20;
 
     // Usage event types sent by the processor.
@@ -111,12 +114,7 @@ private:
     void handleUpgradeMarker();
     juce::String getFormatSuffix() const;
     void pushLevels (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-
-    // The preview engine's share of the work.
-    void prepareEngine (double sampleRate, int samplesPerBlock);
-    void renderEngine (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool filtersOn) noexcept;
-    bool loadIntoEngine (const std::shared_ptr<SampleFile>& item, bool start);
-    void clearEngineItems();
+    void applyRestoredState();
 
     static inline int liveProcessors = 0;
 
@@ -129,19 +127,19 @@ private:
     juce::SharedResourcePointer<MainLog> log;
 
     juce::AudioProcessorValueTreeState parameters;
+    // Declared after the parameters, which it listens to.
+    TimeStretchSampler sampler;
     std::atomic<float>* filtersEnabled = nullptr;
     ActionMapper actionMapper;
     std::unique_ptr<ProcessorController> controller;
     EditorFactory editorFactory;
     std::unique_ptr<StartupThread> startupThread;
+    juce::SharedResourcePointer<InstanceDetector> instanceDetector;
 
     // Written on the audio thread, acted on by the timer on the message thread.
     std::atomic<bool> noteOnPending { false };
     std::atomic<int> latencyToReport { -1 };
     int lastRecordedLatency = -1;   // audio thread only
-
-    std::atomic<bool> zeroLatency { true };
-    std::atomic<bool> engineReady { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TonalithPluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonalithPluginProcessor)
