@@ -1,5 +1,7 @@
 #include "database/SearchSql.h"
 
+#include "state/DownloadStatus.h"
+#include "state/SelectionTable.h"
 #include "state/TagNode.h"
 
 #include <iterator>
@@ -12,7 +14,8 @@ namespace vexa
 
 namespace
 {
-    constexpr int notDownloadedStatus = 5;
+    // Samples only in the store, not on disk.
+    constexpr int notDownloadedStatus = DownloadStatus::remote;
     constexpr const char* packIndexName = "file_tags-source_id-file_name";
 
     // The select list of the sample query, one entry per SearchSql::SampleColumn.
@@ -150,7 +153,10 @@ bool SearchSql::sortsOnSampleMeta (const SearchQuery& query)
 
 bool SearchSql::isSelectionTableName (const juce::String& name)
 {
-    return name.length() == 37 && name.startsWith ("temp_") && name.substring (5).containsOnly ("0123456789abcdef");
+    const juce::String prefix (SelectionTable::namePrefix);
+
+    return name.length() == prefix.length() + SelectionTable::nameDigits && name.startsWith (prefix)
+        && name.substring (prefix.length()).containsOnly ("0123456789abcdef");
 }
 
 void SearchSql::buildWhereClause (BuiltStatement& statement, const SearchQuery& query, const Aliases& aliases)

@@ -13,7 +13,7 @@ namespace vexa
 {
 
 MultipleSelectionModel::MultipleSelectionModel (TagsModel& tags, SelectionTable& selectionTable)
-    : tempTableName ("temp_" + tableId.toString()),
+    : tempTableName (SelectionTable::namePrefix + tableId.toString()),
       tagsModel (tags),
       table (selectionTable)
 {

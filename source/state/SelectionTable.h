@@ -15,6 +15,11 @@ struct SearchQuery;
 class SelectionTable
 {
 public:
+    // A table's name is the prefix and 32 lower-case hexadecimal digits,
+    // made by the program; no other name is ever written into SQL.
+    static constexpr const char* namePrefix = "temp_";
+    static constexpr int nameDigits = 32;
+
     virtual ~SelectionTable() = default;
 
     // Each returns false when the table could not be written (the failure is
