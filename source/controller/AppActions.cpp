@@ -2,7 +2,10 @@
 
 #include "controller/AppActionsInstances.h"
 #include "controller/OnlineServices.h"
+#include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
+#include "indexing/TagsModel.h"
+#include "state/FavouritesModel.h"
 #include "database/LocalSearchService.h"
 #include "engine/HostParameters.h"
 #include "engine/TimeStretchSampler.h"
@@ -31,10 +34,12 @@ namespace
 AppActions::AppActions (OnlineServices* onlineToUse)
     : restoredItemScratch (std::make_unique<AudioLibraryItem> (-1, juce::String())),
       online (onlineToUse),
+      selectionTable (std::make_unique<DatabaseSelectionTable> (*dataService)),
       sampleList (std::make_unique<SampleListModel>()),
-      multiSelection (std::make_unique<MultipleSelectionModel>()),
+      multiSelection (std::make_unique<MultipleSelectionModel> (*tagsModel, *selectionTable)),
       model (std::make_unique<VexaModel> (sampleList.get(), multiSelection.get())),
-      searchService (std::make_unique<LocalSearchService> (*model, *sampleList)),
+      searchService (std::make_unique<LocalSearchService> (*model, *sampleList, *tagsModel, *favourites,
+                                                            *libraryState, *log)),
       currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String()))
 {
     const auto dataFolder = getDataFolder();

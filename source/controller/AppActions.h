@@ -16,6 +16,9 @@ namespace vexa
 
 class AppActionsInstances;
 class AudioLibraryItem;
+class DatabaseSelectionTable;
+class FavouritesModel;
+class TagsModel;
 class LibraryState;
 class LocalDataService;
 class LocalSearchService;
@@ -158,13 +161,16 @@ private:
 
     juce::SharedResourcePointer<MainLog> log;
     juce::SharedResourcePointer<SettingsState> settings;
+    juce::SharedResourcePointer<LibraryState> libraryState;
+    juce::SharedResourcePointer<AppActionsInstances> instances;
+    juce::SharedResourcePointer<LocalDataService> dataService;
+    juce::SharedResourcePointer<TagsModel> tagsModel;
+    juce::SharedResourcePointer<FavouritesModel> favourites;
+    std::unique_ptr<DatabaseSelectionTable> selectionTable;
     std::unique_ptr<SampleListModel> sampleList;
     std::unique_ptr<MultipleSelectionModel> multiSelection;
     std::unique_ptr<VexaModel> model;
     std::unique_ptr<LocalSearchService> searchService;
-    juce::SharedResourcePointer<LibraryState> libraryState;
-    juce::SharedResourcePointer<AppActionsInstances> instances;
-    juce::SharedResourcePointer<LocalDataService> dataService;
     std::unique_ptr<AudioLibraryItem> currentSample;
 
     juce::Array<ThreadWithModal*> runningJobs;

@@ -1,3 +1,4 @@
+#include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "indexing/TagsModel.h"
@@ -12,6 +13,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 #include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +40,11 @@ namespace
         test::GeneratedLibrary library { folder.get(), librarySize };
         std::map<int, TagNode::Ptr> tags;
 
+        DatabaseSelectionTable selectionTable { *dataService };
         SampleListModel list;
-        MultipleSelectionModel selection;
+        MultipleSelectionModel selection { *tagsModel, selectionTable };
         VexaModel model { &list, &selection };
-        LocalSearchService service { model, list };
+        LocalSearchService service { model, list, *tagsModel, *favourites, *libraryState, *mainLog };
 
         void SetUp() override
         {
@@ -89,7 +92,7 @@ namespace
 
         std::vector<int> expected()
         {
-            return library.expectedIds (model.buildSearchQuery (false, false), selection.getSelectedIds());
+            return library.expectedIds (model.buildSearchQuery (false), selection.getSelectedIds());
         }
 
         const test::GeneratedLibrary::File& fileOf (int id) const { return library.files[(size_t) id - 1]; }
@@ -190,7 +193,7 @@ TEST_F (LocalSearchServiceTest, ScrollingReloadsAWindowWithoutCountingAgain)
     const int total = list.getTotalSize();
     const auto want = expected();
 
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
     service.loadWindow (1000, pageSize);
     service.loadWindow (1100, 500);
 
@@ -209,7 +212,7 @@ TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectio
 
     service.selectAllMatching();
     EXPECT_EQ (selection.getSelectedIds(), std::set<int> (all.begin(), all.end()));
-    selection.fillTempTableFromQuery (model.buildSearchQuery (false, false));
+    selection.fillTempTableFromQuery (model.buildSearchQuery (false));
     EXPECT_FALSE (selection.needsTableSync());
     EXPECT_TRUE (selection.isEverythingSelected() || selection.getNumSelected() == (int) all.size());
 
@@ -217,7 +220,7 @@ TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectio
     model.getSearchFilterState()->onlyShowMultiselected = true;
     model.setSearchText ("snare");
     service.getMatchingSamples (0, true, false);
-    const auto query = model.buildSearchQuery (false, false);
+    const auto query = model.buildSearchQuery (false);
     EXPECT_TRUE (query.selectedIds.empty());
     EXPECT_EQ (query.tempTableName, selection.getTempTableName());
     EXPECT_TRUE (service.isShowingSelection());
@@ -225,6 +228,29 @@ TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectio
     const auto want = expected();
     EXPECT_EQ (scrollThrough(), want);
     EXPECT_EQ (list.getTotalSize(), (int) want.size());
+}
+
+TEST_F (LocalSearchServiceTest, ALargeSelectionIsWrittenToItsTableByTheSearchNotByBuildingTheQuery)
+{
+    std::set<int> ids;
+    for (int id = 1; id <= 2 * MultipleSelectionModel::tableThreshold; id += 2)
+        ids.insert (id);
+
+    selection.replaceSelection (ids);
+    model.getSearchFilterState()->onlyShowMultiselected = true;
+
+    const auto query = model.buildSearchQuery (false);
+    EXPECT_EQ (query.tempTableName, selection.getTempTableName());
+    EXPECT_TRUE (selection.needsTableSync());
+
+    service.getMatchingSamples (0, true, false);
+    EXPECT_FALSE (selection.needsTableSync());
+    EXPECT_EQ (test::queryText (databaseFile, ("SELECT count(*) FROM `" + selection.getTempTableName() + "`").toStdString()),
+               std::to_string (ids.size()));
+
+    const auto want = expected();
+    EXPECT_FALSE (want.empty());
+    EXPECT_EQ (scrollThrough(), want);
 }
 
 TEST_F (LocalSearchServiceTest, ASelectionLosesTheFilesThatLeaveTheResult)
@@ -283,7 +309,7 @@ TEST_F (LocalSearchServiceTest, AFailedSearchLeavesThePreviousResultInPlace)
     const int first = list.getItem (window.first)->getListId();
 
     test::openDirectly (databaseFile).exec ("ALTER TABLE file_tags RENAME TO file_tags_away");
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
 
     model.setSearchText ("kick");
     service.getMatchingSamples (0, true, false);
@@ -325,7 +351,7 @@ TEST_F (LocalSearchServiceTest, ASearchWaitsOutABriefLockInsteadOfFailing)
         }
     });
 
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
     juce::String searchError;
     try
     {
@@ -356,7 +382,7 @@ TEST_F (LocalSearchServiceTest, AnyTypedTextIsCleanedAndNeverAnSqlError)
 
     for (const auto& typed : texts)
     {
-        test::LogCapture log (mainLog->getLogFile());
+        test::LogCapture log;
         model.setSearchText (typed);
         service.getMatchingSamples (0, true, false);
 

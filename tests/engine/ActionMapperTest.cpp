@@ -15,6 +15,16 @@ namespace vexa
 
 namespace
 {
+    // For checks that something does not happen: the message loop runs for
+    // this long (the relay of the processor ticks every 20 ms).
+    void runMessageLoopFor (int ms)
+    {
+        test::runMessageLoopUntil ([] { return false; }, ms);
+    }
+}
+
+namespace
+{
     // Records the selections the host parameters ask for, and on which thread.
     class RecordingController : public ProcessorController
     {
@@ -72,11 +82,11 @@ TEST_F (MapperFixture, RandomAtOnePostsOneSelectionToTheMessageThread)
     EXPECT_EQ (controller->randoms.load(), 0) << "runs later, on the message thread";
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return controller->randoms.load() == 1; }));
 
-    test::pumpMessages (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (controller->randoms.load(), 1);
 
     set (HostParameters::random, 0.0f);
-    test::pumpMessages (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (controller->randoms.load(), 1) << "switching off does nothing";
 
     set (HostParameters::random, 1.0f);
@@ -90,7 +100,7 @@ TEST_F (MapperFixture, RandomBackFromTheAudioThreadRunsOnceOnTheMessageThread)
     audio.join();
 
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return controller->backs.load() == 1; }));
-    test::pumpMessages (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (controller->backs.load(), 1);
     EXPECT_EQ (controller->randoms.load(), 0);
     EXPECT_EQ (controller->offMessageThread.load(), 0);

@@ -18,6 +18,16 @@ namespace vexa
 
 namespace
 {
+    // For checks that something does not happen: the message loop runs for
+    // this long (the relay of the processor ticks every 20 ms).
+    void runMessageLoopFor (int ms)
+    {
+        test::runMessageLoopUntil ([] { return false; }, ms);
+    }
+}
+
+namespace
+{
     juce::String logText()
     {
         return juce::SharedResourcePointer<MainLog>()->getLogFile().loadFileAsString();
@@ -129,7 +139,7 @@ TEST (TonalithPluginProcessor, TellsTheEditorOfANoteOnFromTheMessageThread)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 0);   // a note-off in disguise
     processor->processBlock (buffer, midi);
-    test::pumpMessages (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (notes.count, 0);
 
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);

@@ -16,7 +16,9 @@
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
+#include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 #include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +34,9 @@ namespace
     {
         juce::SharedResourcePointer<MainLog> mainLog;
         juce::SharedResourcePointer<TagsModel> tagsModel;
+        test::RecordingSelectionTable selectionTable;
         SampleListModel list;
-        MultipleSelectionModel selection;
+        MultipleSelectionModel selection { *tagsModel, selectionTable };
         VexaModel model { &list, &selection };
 
         // A state as the host hands it back: written out and read again.
@@ -128,7 +131,7 @@ TEST_F (VexaModelTest, AStateWithoutTheLocationAndLibraryTreeNodesKeepsEverythin
     for (const bool alreadySetUp : { true, false })
     {
         SampleListModel otherList;
-        MultipleSelectionModel otherSelection;
+        MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
         VexaModel other (&otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
@@ -157,7 +160,7 @@ TEST_F (VexaModelTest, FromTwoHundredAndFiftySelectedFilesTheQueryNamesTheSelect
             ids.insert (id);
         selection.replaceSelection (ids);
 
-        const auto query = model.buildSearchQuery (false, false);
+        const auto query = model.buildSearchQuery (false);
         const bool inTable = numSelected >= MultipleSelectionModel::tableThreshold;
         EXPECT_EQ (query.selectedIds.size(), inTable ? 0u : (size_t) numSelected) << numSelected;
         EXPECT_EQ (query.tempTableName, inTable ? selection.getTempTableName() : juce::String()) << numSelected;
@@ -191,7 +194,7 @@ TEST_F (VexaModelTest, OlderStatesMigrate)
     for (const auto& c : cases)
     {
         SampleListModel freshList;
-        MultipleSelectionModel freshSelection;
+        MultipleSelectionModel freshSelection { *tagsModel, selectionTable };
         VexaModel fresh (&freshList, &freshSelection);
 
         auto loaded = stateOfVersion (c.version);
@@ -231,7 +234,7 @@ TEST_F (VexaModelTest, ANewerStateKeepsItsVersionAndTheNodesThisVersionDoesNotKn
     for (const bool alreadySetUp : { true, false })
     {
         SampleListModel otherList;
-        MultipleSelectionModel otherSelection;
+        MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
         VexaModel other (&otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
@@ -282,7 +285,7 @@ TEST_F (VexaModelTest, AStateThatIsNotAWholeWaveTreeGivesAFreshStateAndALogLine)
     {
         model.getLayoutState()->nameColumnWidth = 420;
         model.getHostState()->setTempo (140.0);
-        test::LogCapture log (mainLog->getLogFile());
+        test::LogCapture log;
 
         model.setStateTree (c.tree);
 
@@ -307,7 +310,7 @@ TEST_F (VexaModelTest, SelectingAPlaceholderIsRefused)
     EXPECT_FALSE (model.getSelectedSampleState()->isStateOnly.get());
     EXPECT_EQ (model.getSelectedSampleState()->sampleId.get(), 12);
 
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
     model.selectItem (std::make_shared<AudioLibraryItem> (AudioLibraryItem::placeholderId, "Pending"));
 
     EXPECT_EQ (model.getSelectedItem(), real);
