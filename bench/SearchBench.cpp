@@ -5,10 +5,11 @@
 // gives median and max per case. No account is logged in, so store samples
 // that are not downloaded are left out and every result is counted.
 
+#include "controller/SharedServices.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/LibraryState.h"
 #include "state/LocationFilterState.h"
 #include "state/MultipleSelectionModel.h"
@@ -224,9 +225,10 @@ namespace
         juce::SharedResourcePointer<LocalDataService> dataService;
         juce::SharedResourcePointer<LibraryState> libraryState;
         juce::SharedResourcePointer<TagsModel> tagsModel;
+        juce::SharedResourcePointer<SharedServices> services;
         SampleListModel list;
         MultipleSelectionModel selection;
-        VexaModel model { &list, &selection };
+        VexaModel model { services->getModelServices(), &list, &selection };
         LocalSearchService service { model, list };
         std::map<int, TagNode::Ptr> tags;
 

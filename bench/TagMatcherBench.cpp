@@ -1,4 +1,4 @@
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "platform/ThreadWithModal.h"
-#include "database/FolderRecord.h"
+#include "state/FolderRecord.h"
+#include "state/LibraryQueries.h"
 #include "state/AnalysisResult.h"
 #include "database/SavedSearchEntry.h"
 #include "database/StatementId.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
 #include "platform/MainLog.h"
@@ -50,11 +51,11 @@ struct PackContentsItem;
 // connection and of its statements runs under one re-entrant writer lock
 // (message thread, library jobs, analysis and download threads alike), so no
 // statement is ever re-prepared or released while another thread runs it.
-class LocalDataService
+class LocalDataService : public LibraryQueries
 {
 public:
     LocalDataService();
-    ~LocalDataService();
+    ~LocalDataService() override;
 
     //==============================================================================
     // Lifecycle
@@ -174,7 +175,7 @@ public:
 
     // The full paths of up to maxSelectedFilePaths of the files, by file name.
     // Errors reach the caller.
-    juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids);
+    juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids) override;
     static constexpr int maxSelectedFilePaths = 128;
 
     //==============================================================================
@@ -341,9 +342,9 @@ public:
     int removeFolder (int sourceId, const juce::File& folder);
 
     std::vector<FolderRecord> getSourceFolders (int sourceId);                // errors reach the caller
-    std::vector<FolderRecord> getChildFolders (int folderId);                 // errors reach the caller
-    std::vector<FolderRecord> getFolderParents (const juce::File& folder);    // root first; errors reach the caller
-    std::vector<int> getChildFolderIds (int folderId);
+    std::vector<FolderRecord> getChildFolders (int folderId) override;                // errors reach the caller
+    std::vector<FolderRecord> getFolderParents (const juce::File& folder) override;   // root first; errors reach the caller
+    std::vector<int> getChildFolderIds (int folderId) override;
     bool hasChildFolders (int folderId);                                      // errors reach the caller
     // The folder at the path first, then the folders below it.
     std::vector<int> getFolderIdsUnderPath (const juce::File& path);

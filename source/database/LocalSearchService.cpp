@@ -1,7 +1,7 @@
 #include "database/LocalSearchService.h"
 
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
 #include "state/LibraryState.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/ValueTreeWrapper.h"
 
 #include <set>

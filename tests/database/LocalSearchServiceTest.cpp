@@ -1,6 +1,7 @@
+#include "controller/SharedServices.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
@@ -33,6 +34,7 @@ namespace
         juce::SharedResourcePointer<LibraryState> libraryState;
         juce::SharedResourcePointer<TagsModel> tagsModel;
         juce::SharedResourcePointer<FavouritesModel> favourites;
+        juce::SharedResourcePointer<SharedServices> services;
         test::TempFolder folder;
         juce::File databaseFile = folder / "vexa.db3";
         test::GeneratedLibrary library { folder.get(), librarySize };
@@ -40,7 +42,7 @@ namespace
 
         SampleListModel list;
         MultipleSelectionModel selection;
-        VexaModel model { &list, &selection };
+        VexaModel model { services->getModelServices(), &list, &selection };
         LocalSearchService service { model, list };
 
         void SetUp() override

@@ -1,6 +1,6 @@
 #include "database/LocalDataService.h"
 #include "state/StringHash.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
 #include "state/FileSource.h"

@@ -1,5 +1,5 @@
 #include "indexing/Tagger.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "support/TagTestHelpers.h"
 
 #include <gtest/gtest.h>

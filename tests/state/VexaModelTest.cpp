@@ -1,8 +1,9 @@
+#include "controller/SharedServices.h"
 #include "database/LocalDataService.h"
 #include "database/SavedSearchModel.h"
 #include "state/SamplerState.h"
 #include "state/TimestretcherState.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/UserAccountState.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DragOptionState.h"
@@ -32,9 +33,10 @@ namespace
     {
         juce::SharedResourcePointer<MainLog> mainLog;
         juce::SharedResourcePointer<TagsModel> tagsModel;
+        juce::SharedResourcePointer<SharedServices> services;
         SampleListModel list;
         MultipleSelectionModel selection;
-        VexaModel model { &list, &selection };
+        VexaModel model { services->getModelServices(), &list, &selection };
 
         // A state as the host hands it back: written out and read again.
         static juce::ValueTree throughTheHost (const juce::ValueTree& tree)
@@ -129,7 +131,7 @@ TEST_F (VexaModelTest, AStateWithoutTheLocationAndLibraryTreeNodesKeepsEverythin
     {
         SampleListModel otherList;
         MultipleSelectionModel otherSelection;
-        VexaModel other (&otherList, &otherSelection);
+        VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
 
@@ -192,7 +194,7 @@ TEST_F (VexaModelTest, OlderStatesMigrate)
     {
         SampleListModel freshList;
         MultipleSelectionModel freshSelection;
-        VexaModel fresh (&freshList, &freshSelection);
+        VexaModel fresh (services->getModelServices(), &freshList, &freshSelection);
 
         auto loaded = stateOfVersion (c.version);
         juce::ValueTree sampler (SamplerState::Ids::SAMPLER);
@@ -232,7 +234,7 @@ TEST_F (VexaModelTest, ANewerStateKeepsItsVersionAndTheNodesThisVersionDoesNotKn
     {
         SampleListModel otherList;
         MultipleSelectionModel otherSelection;
-        VexaModel other (&otherList, &otherSelection);
+        VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
 

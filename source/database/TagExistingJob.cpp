@@ -1,6 +1,6 @@
-#include "indexing/TagExistingJob.h"
+#include "database/TagExistingJob.h"
 
-#include "indexing/TagMatcher.h"
+#include "state/TagMatcher.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "indexing/DictionaryEntry.h"
-#include "indexing/KeywordTrie.h"
+#include "state/DictionaryEntry.h"
+#include "state/KeywordTrie.h"
 #include "platform/MainLog.h"
 
 #include <juce_core/juce_core.h>

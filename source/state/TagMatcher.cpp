@@ -1,4 +1,4 @@
-#include "indexing/TagMatcher.h"
+#include "state/TagMatcher.h"
 
 #include <algorithm>
 #include <map>

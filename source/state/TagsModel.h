@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/TagMatcher.h"
+#include "state/TagMatcher.h"
 #include "state/TagNode.h"
 #include "platform/MainLog.h"
 

@@ -1,4 +1,4 @@
-#include "indexing/KeywordTrie.h"
+#include "state/KeywordTrie.h"
 
 #include <deque>
 
