@@ -3171,7 +3171,6 @@ namespace
     // Connection-private table of the file ids a bulk tag change works on.
     constexpr const char* tagFileIdsTable = "tag_op_file_ids";
 
-    constexpr int okButtonFlag = 0x1;
     constexpr int storeTagType = (int) TagNode::storeTag;
 
     int intOf (const SQLite::Column& column)
@@ -3824,7 +3823,7 @@ TagNode::Ptr LocalDataService::createUserTag (const juce::String& name, TagNode:
     if (applyToExisting && modals != nullptr)
         modals->show (TRANS ("Finished applying new tag"),
                       TRANS ("Tag applied to {COUNT} files.").replace ("{COUNT}", juce::String (count)),
-                      okButtonFlag, true, {}, {}, ThreadWithModal::overlayWidth, ThreadWithModal::overlayMinHeight);
+                      ThreadWithModal::okButtonFlag, true, {}, {}, ThreadWithModal::overlayWidth, ThreadWithModal::overlayMinHeight);
 
     return tag;
 }

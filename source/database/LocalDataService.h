@@ -424,7 +424,7 @@ public:
     void restoreDeletedUserTags();
     void resetFactoryTags();
 
-    static constexpr const char* untaggedTagName = "Untagged";
+    static constexpr const char* untaggedTagName = TagNode::untaggedName;
     static constexpr int shiftedFileTagIdOffset = 1000000;
 
 private:

@@ -22,7 +22,7 @@ namespace vexa
 
 namespace
 {
-    constexpr int notDownloadedStatus = 5;
+    constexpr int notDownloadedStatus = DownloadStatus::remote;
     constexpr const char* packIndexName = "file_tags-source_id-file_name";
     constexpr const char* sampleColumns =
         "ft.id, ft.file_id, ft.tag_id, ft.file_path, ft.file_name, ft.source_id, ft.length, ft.loop, ft.tag_hash, "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/TagNode.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vexa
@@ -123,7 +125,7 @@ enum class StatementId
 static constexpr int numStatementIds = (int) StatementId::numStatements;
 
 // Tag ids below this are factory tags, from it on user tags.
-static constexpr int firstUserTagId = 10000;
+static constexpr int firstUserTagId = TagNode::firstUserTagId;
 
 // The SQL text of a statement.
 juce::String getStatementSql (StatementId id);

@@ -96,7 +96,7 @@ std::vector<TagNode::Ptr> TagsModel::loadTagTree()
     else
         readDictionary (dictionary, 0);
 
-    auto untagged = std::make_shared<TagNode> (untaggedName, TagNode::untaggedId, root, TagNode::standardTag);
+    auto untagged = std::make_shared<TagNode> (TagNode::untaggedName, TagNode::untaggedId, root, TagNode::standardTag);
     root->addChild (untagged);
     registerTag (untagged);
 
@@ -224,7 +224,7 @@ TagNode::Ptr TagsModel::createTag (int id, const juce::String& name, int parentI
     }
 
     auto tag = std::make_shared<TagNode> (name, id, parent->second, count, type, hash);
-    tag->setUserTag (id >= firstUserTagId);
+    tag->setUserTag (id >= TagNode::firstUserTagId);
     parent->second->addChild (tag);
     registerTag (tag);
     return tag;
@@ -233,7 +233,7 @@ TagNode::Ptr TagsModel::createTag (int id, const juce::String& name, int parentI
 TagNode::Ptr TagsModel::createUserTag (const juce::String& name, TagNode::TagType type)
 {
     const juce::ScopedLock sl (lock);
-    const auto id = juce::jmax (getHighestId(), firstUserTagId) + 1;
+    const auto id = juce::jmax (getHighestId(), TagNode::firstUserTagId) + 1;
 
     auto tag = std::make_shared<TagNode> (name, id, root, type);
     tag->setUserTag (true);

@@ -71,11 +71,9 @@ public:
 
     static constexpr const char* dictionaryFileName = "tagTree.json";
     static constexpr const char* rootName = "Tags";
-    static constexpr const char* untaggedName = "Untagged";
     static constexpr const char* genresRootName = "Genres";
     static constexpr const char* labelRootName = "Label";
     static constexpr const char* storeRootName = "Store";
-    static constexpr int firstUserTagId = 10000;   // user tags are above it
 
 private:
     void readDictionary (const juce::var& object, juce::int64 parentHash);

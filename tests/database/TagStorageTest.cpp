@@ -103,7 +103,7 @@ namespace
                   { relativeFolder, juce::String (status), juce::String (sourceId), name });
             const auto fileId = lastId();
 
-            for (auto& tagName : tagNames.isEmpty() ? juce::StringArray { TagsModel::untaggedName } : tagNames)
+            for (auto& tagName : tagNames.isEmpty() ? juce::StringArray { TagNode::untaggedName } : tagNames)
                 addRow (fileId, tags->getTagByHash (stringHash (tagName)));
 
             return fileId;
