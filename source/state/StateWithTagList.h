@@ -25,7 +25,7 @@ public:
 
     static constexpr const char* separator = "|";
 
-    StateWithTagList (juce::ValueTree node, juce::UndoManager* undoManagerToUse);
+    StateWithTagList (juce::ValueTree node, juce::UndoManager* undoManagerToUse, TagsModel& tags);
     ~StateWithTagList() override;
 
     juce::CachedValue<juce::String> tagList;
@@ -45,7 +45,7 @@ protected:
     void rebuildTagIds();
 
     std::set<int> tagIds;
-    juce::SharedResourcePointer<TagsModel> tagsModel;
+    TagsModel& tagsModel;
 };
 
 } // namespace vexa
