@@ -1,3 +1,4 @@
+#include "indexing/TagMatcher.h"
 #include "database/LocalDataService.h"
 #include "state/StringHash.h"
 #include "state/TagsModel.h"
@@ -139,7 +140,13 @@ namespace
         test::TempFolder folder;
         juce::File databaseFile = folder / "vexa.db3";
         juce::SharedResourcePointer<TagsModel> tags;
+        juce::SharedResourcePointer<MainLog> mainLog;
         LocalDataService service;
+
+        std::vector<TagNode::Ptr> tagsForPath (const juce::String& path, const juce::String& stopFolder)
+        {
+            return TagMatcher (*tags, *mainLog).getTagsForPath (path, stopFolder, false);
+        }
     };
 }
 
@@ -164,7 +171,7 @@ TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
     EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: Get tag names from DB"));
     EXPECT_TRUE (snapshot (*tags) == firstRun);
     EXPECT_EQ (tags->getTagForKeyword ("kik")->getName(), "Kick");
-    EXPECT_EQ (test::namesOf (tags->getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false)), std::set<juce::String> { "Kick" });
+    EXPECT_EQ (test::namesOf (tagsForPath ("/lib/Cymatic Kick/x.wav", "/lib")), std::set<juce::String> { "Kick" });
 
     // Loaded once: a second call changes nothing.
     service.loadTags();
@@ -530,7 +537,7 @@ TEST_F (TagStorage, NamesWithQuotesWildcardsEmojiOrFiveHundredCharactersAreStore
         EXPECT_EQ (tags->getTagForKeyword (names[(int) i].toLowerCase()), tag);
     }
 
-    const auto found = tags->getTagsForPath ("/lib/" + names[2] + " take.wav", "/lib", false);
+    const auto found = tagsForPath ("/lib/" + names[2] + " take.wav", "/lib");
     EXPECT_NE (std::find (found.begin(), found.end(), tags->getTagById (ids[2])), found.end());
 
     service.deleteTagName ("50%_kic_");

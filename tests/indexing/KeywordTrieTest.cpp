@@ -1,4 +1,4 @@
-#include "state/KeywordTrie.h"
+#include "indexing/KeywordTrie.h"
 
 #include <gtest/gtest.h>
 

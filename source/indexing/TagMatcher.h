@@ -1,0 +1,58 @@
+#pragma once
+
+#include "indexing/KeywordTrie.h"
+#include "platform/MainLog.h"
+#include "state/TagKeywords.h"
+#include "state/TagNode.h"
+
+#include <juce_core/juce_core.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vexa
+{
+
+class TagsModel;
+
+// Turns the words of a path into the tags of the model it is given: a
+// byte-level keyword automaton over the model's keywords and the tags'
+// exclusion patterns, compiled here once each (an invalid one is logged and
+// left out), and a word splitter for the word mode. Takes up keywords the
+// model gained since the last call. One thread at a time; every read of the
+// model runs under the model's lock.
+class TagMatcher
+{
+public:
+    TagMatcher (TagsModel& model, MainLog& log);
+
+    std::vector<TagNode::Ptr> getTagsForPath (const juce::String& path, const juce::String& stopFolder, bool useRegex);
+
+    static juce::StringArray splitWords (const juce::String& text) { return TagKeywords::splitWords (text); }
+
+private:
+    struct Exclude
+    {
+        std::string pattern;
+        std::regex expression;
+    };
+
+    void takeUpNewKeywords (const TagKeywords& keywords);
+    std::set<juce::int64> getTagHashesForPath (const TagKeywords& keywords, const juce::String& path, const juce::String& stopFolder, bool useRegex);
+    std::vector<juce::int64> matchKeywords (const TagKeywords& keywords, const juce::String& text, bool isFileName);
+    std::vector<juce::int64> matchWords (const TagKeywords& keywords, const juce::String& text) const;
+    bool isExcluded (juce::int64 tagHash, const std::string& lowerText) const;
+
+    TagsModel& model;
+    MainLog& log;
+    KeywordTrie automaton;
+    size_t keywordsTakenUp = 0;
+    std::unordered_map<juce::int64, std::vector<Exclude>> excludes;
+
+    JUCE_DECLARE_NON_COPYABLE (TagMatcher)
+};
+
+} // namespace vexa
