@@ -396,11 +396,32 @@ void AnalysisDataService::startWriting()
 
 void AnalysisDataService::stopWriting()
 {
-    stopTimer();
-    pendingResults.clear();
+    takeFromWorker();
 
-    if (analyser != nullptr)
-        analyser->clearResults();
+    // Finished work is kept: a result dropped here would only be measured
+    // again later.
+    for (auto* list : { &pendingOnDemandResults, &pendingResults })
+    {
+        while (! list->empty())
+        {
+            const auto before = list->size();
+            writeNext (*list);
+
+            if (list->size() == before)
+                break;
+        }
+    }
+
+    if (hasAnythingToWrite())
+        logLine ("Results kept for a later write");
+    else
+        stopTimer();
+}
+
+bool AnalysisDataService::hasUnwrittenResults() const
+{
+    const juce::ScopedLock sl (serviceLock);
+    return ! pendingResults.empty() || ! pendingOnDemandResults.empty();
 }
 
 size_t AnalysisDataService::getNumPendingResults() const
@@ -413,6 +434,38 @@ size_t AnalysisDataService::getNumPendingOnDemandResults() const
     return pendingOnDemandResults.size();
 }
 
+bool AnalysisDataService::hasAnythingToWrite() const
+{
+    return ! pendingResults.empty() || ! pendingOnDemandResults.empty()
+           || (analyser != nullptr && (analyser->hasResults() || analyser->hasOnDemandResults()));
+}
+
+bool AnalysisDataService::takeFromWorker()
+{
+    if (analyser == nullptr)
+        return true;
+
+    // The worker holds this lock only for a moment to hand results over or
+    // fetch a batch; rather than wait, try again on the next tick.
+    const juce::ScopedTryLock stl (serviceLock);
+
+    if (! stl.isLocked())
+        return false;
+
+    auto append = [] (std::vector<AnalysisResult>& list, std::vector<AnalysisResult> taken)
+    {
+        list.insert (list.begin(), taken.begin(), taken.end());
+    };
+
+    if (analyser->hasOnDemandResults())
+        append (pendingOnDemandResults, analyser->takeOnDemandResults());
+
+    if (analyser->hasResults())
+        append (pendingResults, analyser->takeResults());
+
+    return true;
+}
+
 void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     logVerbose ("Analysis change callback");
@@ -420,41 +473,24 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
     if (analyser == nullptr)
         return;
 
-    if (pendingOnDemandResults.empty() && analyser->hasOnDemandResults())
-    {
-        pendingOnDemandResults = analyser->copyOnDemandResults();
+    takeFromWorker();
 
+    if (! pendingOnDemandResults.empty())
+    {
         logVerbose ("Analyser has on demand results, writing to db. "
                     + juce::String ((int) pendingOnDemandResults.size()));
-
-        if (writeNextOnDemandResult())
-        {
-            logVerbose ("Analysis on demand results all written. Clearing old set of results");
-            analyser->clearOnDemandResults();
-        }
-        else
-        {
-            logVerbose ("Analysis on demand results not yet empty. ");
-            startTimer (writePeriodMs);
-        }
+        writeNextOnDemandResult();
     }
-    else if (pendingResults.empty() && analyser->hasResults())
+    else if (! pendingResults.empty())
     {
-        pendingResults = analyser->copyResults();
-
         logVerbose ("Analyser has results, writing to db. " + juce::String ((int) pendingResults.size()));
-
-        if (writeNextResult())
-        {
-            logVerbose ("Analysis results all written. Clearing old set of results");
-            analyser->clearResults();
-        }
-        else
-        {
-            logVerbose ("Analysis results not yet empty. ");
-            startTimer (writePeriodMs);
-        }
+        writeNextResult();
     }
+
+    // The timer also resets an oversized write-ahead log, which pauses the
+    // analysis until it is done.
+    if (hasAnythingToWrite() || dataService->checkJournalSize (false))
+        startTimer (writePeriodMs);
 }
 
 void AnalysisDataService::timerCallback()
@@ -477,34 +513,21 @@ void AnalysisDataService::timerCallback()
         logLine ("WAL was reset");
     }
 
-    if (pendingOnDemandResults.empty())
+    takeFromWorker();
+
+    if (! pendingOnDemandResults.empty())
     {
-        if (pendingResults.empty())
-            return;
-
-        if (! writeNextResult())
-            return;
-
-        logVerbose ("Analysis results written. Clearing old set of results");
-
-        if (analyser != nullptr)
-            analyser->clearResults();
+        if (writeNextOnDemandResult())
+            logVerbose ("Analysis on demand results written.");
     }
-    else
+    else if (! pendingResults.empty())
     {
-        if (! writeNextOnDemandResult())
-            return;
-
-        logVerbose ("Analysis on demand results written. Clearing old set of results");
-
-        if (analyser != nullptr)
-            analyser->clearOnDemandResults();
-
-        if (! pendingResults.empty())
-            return;
+        if (writeNextResult())
+            logVerbose ("Analysis results written.");
     }
 
-    stopTimer();
+    if (! hasAnythingToWrite())
+        stopTimer();
 }
 
 bool AnalysisDataService::writeNextResult()
@@ -525,7 +548,7 @@ bool AnalysisDataService::writeNext (std::vector<AnalysisResult>& list)
     auto record = list.back();
 
     {
-        // The analysis thread holds this lock for a whole slice; rather than
+        // The analysis thread holds this lock only briefly; rather than
         // stall the message thread, try again on the next tick.
         const juce::ScopedTryLock stl (serviceLock);
 
@@ -534,11 +557,12 @@ bool AnalysisDataService::writeNext (std::vector<AnalysisResult>& list)
 
         if (! dataService->writeAnalysisResult (record))
             return false;
+
+        list.pop_back();
     }
 
     countWrittenResult (record);
     post (record);
-    list.pop_back();
     return list.empty();
 }
 

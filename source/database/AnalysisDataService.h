@@ -61,7 +61,14 @@ public:
     bool isJournalTooLarge();
 
     void startWriting();
+    // Writes every finished result now (each exactly once) and stops the
+    // timer; a result the database refuses stays for the timer to retry.
     void stopWriting();
+
+    // Whether results are taken from the worker but not yet written.
+    // The worker asks under the service lock before fetching a new batch, so
+    // no file is offered again while its result waits.
+    bool hasUnwrittenResults() const;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
@@ -72,7 +79,8 @@ public:
     void countWrittenResult (const AnalysisResult& result);
 
     // The lock that serialises the read-only connection, the per-library
-    // counts and the result writes; the worker holds it while it analyses.
+    // counts, the hand-over of results and their writes. Never held while a
+    // file is decoded.
     juce::CriticalSection& getServiceLock() noexcept { return serviceLock; }
 
     size_t getNumPendingResults() const;
@@ -80,6 +88,9 @@ public:
 
 private:
     bool writeNext (std::vector<AnalysisResult>& list);
+    // Moves the worker's finished results here; false when the lock is busy.
+    bool takeFromWorker();
+    bool hasAnythingToWrite() const;
     void prepareStatements();
     void prepareUnanalysedStatement (size_t numExcludedSources);
     void bindUnanalysedQuery (int limit, const std::vector<int>& excludedSources);
@@ -87,7 +98,7 @@ private:
     void logLine (const juce::String& text);
     static juce::String describeStatus (int status);
 
-    juce::CriticalSection serviceLock;
+    mutable juce::CriticalSection serviceLock;
     bool verboseLog = false;
     std::map<int, int> unanalysedCounts;
     std::unique_ptr<SQLite::Database> connection;

@@ -2,6 +2,12 @@
 
 #include "state/DataFolder.h"
 
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <regex>
+#include <sstream>
+
 namespace vexa
 {
 
@@ -82,11 +88,58 @@ void SettingsState::load()
     const bool whole = document.getLastParseError().isEmpty() && text.trimEnd().endsWithChar ('>');
 
     if (xml != nullptr && whole && xml->hasTagName (settingsType.toString()))
+    {
         state.copyPropertiesFrom (juce::ValueTree::fromXml (*xml), nullptr);
+        dropValuesThatAreNotNumbers();
+    }
     else
+    {
         keepUnreadableFileAside (file);
+    }
 
     log->log ("SettingsState:: Settings loaded");
+}
+
+// A hand-edited or damaged number ("nan", "inf", "1e999", text) would reach
+// the engine and the clean-up as NaN or infinity; the default serves instead.
+void SettingsState::dropValuesThatAreNotNumbers()
+{
+    for (const auto& [id, isInteger] : { std::pair { minimumLoopLengthMsecsId, true },
+                                         std::pair { renderedPathMaxSizeInGBId, false },
+                                         std::pair { tagDeleteAlwaysId, true },
+                                         std::pair { syncBPMId, false } })
+    {
+        if (! state.hasProperty (id))
+            continue;
+
+        const auto text = state[id].toString();
+
+        if (! isFiniteNumber (text, isInteger))
+        {
+            state.removeProperty (id, nullptr);
+            log->log ("SettingsState:: " + id.toString() + " \"" + text + "\" is not a usable number; using the default");
+        }
+    }
+}
+
+bool SettingsState::isFiniteNumber (const juce::String& text, bool mustFitAnInteger)
+{
+    static const std::regex number ("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\s*$");
+
+    if (! std::regex_match (text.toStdString(), number))
+        return false;
+
+    // strtod with the C locale reads "1e999" as infinity.
+    std::istringstream stream (text.trim().toStdString());
+    stream.imbue (std::locale::classic());
+    double value = 0.0;
+    stream >> value;
+
+    if (! std::isfinite (value) || std::abs (value) >= std::numeric_limits<double>::max())
+        return false;
+
+    return ! mustFitAnInteger || (value >= (double) std::numeric_limits<int>::min()
+                                  && value <= (double) std::numeric_limits<int>::max());
 }
 
 // A damaged file is the user's only copy of their settings: keep it for

@@ -92,6 +92,8 @@ public:
 private:
     void load();
     void keepUnreadableFileAside (const juce::File& file);
+    void dropValuesThatAreNotNumbers();
+    static bool isFiniteNumber (const juce::String& text, bool mustFitAnInteger);
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { sendChangeMessage(); }
 

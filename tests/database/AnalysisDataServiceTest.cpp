@@ -226,21 +226,48 @@ TEST_F (AnalysisDataServiceTest, StoredAnalysisIsReadBackAndAFileWithoutARowRead
     EXPECT_EQ (missing.peakLevel, -1.0);
 }
 
-TEST_F (AnalysisDataServiceTest, StoppingDropsTheUnwrittenBatchHereAndInTheWorker)
+TEST_F (AnalysisDataServiceTest, StoppingWritesEveryFinishedResultOnce)
 {
-    addSource (1, SourceStatus::UpToDate, 2);
-    addFile (1, 1);
-    addFile (2, 1);
+    addSource (1, SourceStatus::UpToDate, 3);
+
+    for (int id = 1; id <= 3; ++id)
+        addFile (id, 1);
+
+    RecordingListener listener;
+    service.addListener (&listener);
     worker.deliver ({ resultFor (1, 1), resultFor (2, 1) });
     service.changeListenerCallback (&worker);
+    worker.deliver ({}, { resultFor (3, 1) });
 
     service.stopWriting();
 
     EXPECT_FALSE (service.isTimerRunning());
     EXPECT_EQ (service.getNumPendingResults(), 0u);
-    EXPECT_FALSE (worker.hasResults());
-    EXPECT_EQ (analysedFiles (*this), "2");
-    EXPECT_EQ (service.getUnanalysedFiles().size(), 1u) << "the dropped file comes back in a later batch";
+    EXPECT_FALSE (worker.hasResults() || worker.hasOnDemandResults());
+    EXPECT_EQ (analysedFiles (*this), "1,2,3") << "finished work is never dropped";
+    EXPECT_TRUE (service.getUnanalysedFiles().empty());
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == 3; }));
+    test::pumpMessages();
+    EXPECT_EQ (listener.fileIds(), (std::vector<int> { 2, 3, 1 })) << "each once";
+    service.removeListener (&listener);
+}
+
+TEST_F (AnalysisDataServiceTest, ResultsArrivingWhileOthersAreWrittenAreNeverCleared)
+{
+    addSource (1, SourceStatus::UpToDate, 4);
+
+    for (int id = 1; id <= 4; ++id)
+        addFile (id, 1);
+
+    worker.deliver ({ resultFor (1, 1), resultFor (2, 1) });
+    service.changeListenerCallback (&worker);
+    service.stopTimer();
+
+    // The worker finishes more while the first list is still being written.
+    worker.deliver ({ resultFor (3, 1), resultFor (4, 1) });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return analysedFiles (*this) == "1,2,3,4"; }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! service.isTimerRunning(); }));
 }
 
 TEST_F (AnalysisDataServiceTest, AnOversizedLogIsResetBeforeTheNextWriteAndThePendingResultsStay)

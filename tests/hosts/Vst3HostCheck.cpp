@@ -1,6 +1,8 @@
 // Loads the built VST3 bundle through the framework's VST3 hosting code, as a
 // host would, and checks what the plug-in announces and that it runs.
 
+#include "Vst3DamagedChunkCheck.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <iostream>
@@ -87,6 +89,10 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+
+    if (const auto damagedChunkResult = vexa::hostcheck::runDamagedChunkMode (argc, argv); damagedChunkResult >= 0)
+        return damagedChunkResult;
+
     const auto result = runCheck (juce::String (juce::CharPointer_UTF8 (argv[1])));
     std::cout << (result == 0 ? "VST3 host check passed" : "VST3 host check failed") << std::endl;
     return result;

@@ -1,9 +1,11 @@
 #include "state/DataFolder.h"
 #include "state/SettingsState.h"
+#include "support/DatabaseTestHelpers.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace vexa
@@ -141,6 +143,51 @@ TEST_F (SettingsStateTest, OnlySetPropertiesAreWrittenAndUnknownOnesSurvive)
     EXPECT_EQ (xml->getStringAttribute ("tagDeleteAlways"), "1");
     EXPECT_FALSE (xml->hasAttribute ("autoPlay"));
     EXPECT_TRUE (keptAside().isEmpty());
+}
+
+TEST_F (SettingsStateTest, NumbersThatAreNotNumbersFallBackToTheirDefaultsWithALogLine)
+{
+    struct Case { const char* text; bool usable; };
+
+    const Case cases[] = {
+        { "nan", false }, { "NaN", false }, { "inf", false }, { "-inf", false }, { "1e999", false },
+        { "-1e999", false }, { "fast", false }, { "", false }, { "12abc", false }, { "0x10", false },
+        { "140", true }, { " 90.5 ", true }, { "1e2", true },
+    };
+
+    const juce::SharedResourcePointer<MainLog> mainLog;
+
+    for (const auto& c : cases)
+    {
+        getDataFolder().createDirectory();
+        const juce::String value (c.text);
+        settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SETTINGS syncBPM=\"" + value
+                                        + "\" renderedPathMaxSizeInGB=\"" + value + "\" minimumLoopLengthMsecs=\""
+                                        + value + "\" tagDeleteAlways=\"" + value + "\" autoPlay=\"0\"/>\r\n");
+        const test::LogCapture log (mainLog->getLogFile());
+
+        SettingsState settings;
+
+        EXPECT_FALSE (settings.autoPlay.get()) << c.text << ": the rest of the file is still read";
+        EXPECT_TRUE (std::isfinite (settings.syncBPM.get())) << c.text;
+        EXPECT_TRUE (std::isfinite (settings.renderedPathMaxSizeInGB.get())) << c.text;
+
+        if (c.usable)
+        {
+            EXPECT_DOUBLE_EQ (settings.syncBPM.get(), value.trim().getDoubleValue()) << c.text;
+            EXPECT_FALSE (log.contains ("is not a usable number")) << c.text;
+            continue;
+        }
+
+        EXPECT_EQ (settings.syncBPM.get(), SettingsState::defaultSyncBPM) << c.text;
+        EXPECT_EQ (settings.renderedPathMaxSizeInGB.get(), SettingsState::defaultRenderedPathMaxSizeInGB) << c.text;
+        EXPECT_EQ (settings.minimumLoopLengthMsecs.get(), SettingsState::defaultMinimumLoopLengthMsecs) << c.text;
+        EXPECT_EQ (settings.tagDeleteAlways.get(), SettingsState::tagDeleteAskEveryTime) << c.text;
+        EXPECT_TRUE (log.contains ("SettingsState:: syncBPM \"" + value + "\" is not a usable number; using the default"))
+            << c.text << log.text();
+        EXPECT_TRUE (log.contains ("SettingsState:: renderedPathMaxSizeInGB")) << c.text;
+        EXPECT_TRUE (keptAside().isEmpty()) << c.text;
+    }
 }
 
 TEST_F (SettingsStateTest, AnUnreadableFileIsKeptAsideAndTheDefaultsAreUsed)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
 
 namespace vexa::test
 {
@@ -29,12 +30,10 @@ public:
         sendChangeMessage();
     }
 
-    std::vector<AnalysisResult> copyResults() override { const std::lock_guard<std::mutex> l (mutex); return results; }
-    std::vector<AnalysisResult> copyOnDemandResults() override { const std::lock_guard<std::mutex> l (mutex); return onDemand; }
+    std::vector<AnalysisResult> takeResults() override { const std::lock_guard<std::mutex> l (mutex); return std::exchange (results, {}); }
+    std::vector<AnalysisResult> takeOnDemandResults() override { const std::lock_guard<std::mutex> l (mutex); return std::exchange (onDemand, {}); }
     bool hasResults() override { const std::lock_guard<std::mutex> l (mutex); return ! results.empty(); }
     bool hasOnDemandResults() override { const std::lock_guard<std::mutex> l (mutex); return ! onDemand.empty(); }
-    void clearResults() override { const std::lock_guard<std::mutex> l (mutex); results.clear(); }
-    void clearOnDemandResults() override { const std::lock_guard<std::mutex> l (mutex); onDemand.clear(); }
 
 private:
     std::mutex mutex;

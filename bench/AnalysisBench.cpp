@@ -1,0 +1,287 @@
+// What background analysis costs. Per file: the analyser (decode, content
+// hash, peak, loop levels, name parsing) against bare decoding of the same
+// files through the framework's readers in blocks of the same size, for WAV,
+// FLAC and Ogg Vorbis, one-shots of 1 s and loops of 2 minutes (stereo,
+// 44.1 kHz), measured in one run; the pauses between slices are not part of
+// it. And the message thread's time per write tick of the results storage,
+// over a library of 20,000 unanalysed files: mean per tick and the longest,
+// with the writer's connection as it is and with its log synced less often.
+
+#include "database/AnalysisDataService.h"
+#include "database/LocalDataService.h"
+#include "indexing/AudioFileAnalyser.h"
+#include "platform/MainLog.h"
+#include "state/FileSourceInfo.h"
+#include "state/LibraryState.h"
+#include "state/SourceStatus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace
+{
+    using namespace vexa;
+
+    constexpr double sampleRate = 44100.0;
+    constexpr int oneShotFiles = 20;
+    constexpr int loopFiles = 2;
+    const char* const formatNames[] = { "WAV", "FLAC", "Ogg" };
+    const char* const kindNames[] = { "one-shot 1 s", "loop 2 min" };
+
+    juce::File benchFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("analysis-bench");
+    }
+
+    std::unique_ptr<juce::AudioFormat> makeFormat (int format)
+    {
+        switch (format)
+        {
+            case 0: return std::make_unique<juce::WavAudioFormat>();
+            case 1: return std::make_unique<juce::FlacAudioFormat>();
+            default: return std::make_unique<juce::OggVorbisAudioFormat>();
+        }
+    }
+
+    const char* extensionOf (int format)
+    {
+        return format == 0 ? ".wav" : (format == 1 ? ".flac" : ".ogg");
+    }
+
+    // Written once per run and shared by both sides of the comparison.
+    const juce::Array<juce::File>& filesFor (int format, int kind)
+    {
+        static std::map<std::pair<int, int>, juce::Array<juce::File>> cache;
+        auto& files = cache[{ format, kind }];
+
+        if (! files.isEmpty())
+            return files;
+
+        const auto count = kind == 0 ? oneShotFiles : loopFiles;
+        const auto frames = (int) (sampleRate * (kind == 0 ? 1.0 : 120.0));
+        juce::AudioBuffer<float> signal (2, frames);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                signal.setSample (c, i, (float) (0.5 * std::sin (0.031 * i + c) * (kind == 0 ? 1.0 - (double) i / frames : 1.0)));
+
+        auto format0 = makeFormat (format);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const auto file = benchFolder().getChildFile (juce::String (formatNames[format]) + " " + kindNames[kind] + " "
+                                                          + juce::String (n) + extensionOf (format));
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+            auto stream = file.createOutputStream();
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format0->createWriterFor (stream.get(), sampleRate, 2, format == 2 ? 16 : 24, {}, format == 2 ? 5 : 0));
+            stream.release();
+            writer->writeFromAudioSampleBuffer (signal, 0, frames);
+            writer.reset();
+            files.add (file);
+        }
+
+        return files;
+    }
+
+    void bareDecoding (const juce::Array<juce::File>& files, juce::AudioFormatManager& formats, juce::AudioBuffer<float>& block)
+    {
+        for (const auto& file : files)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+            for (juce::int64 pos = 0; pos < reader->lengthInSamples; pos += AudioFileAnalyser::blockFrames)
+            {
+                const auto count = (int) std::min ((juce::int64) AudioFileAnalyser::blockFrames, reader->lengthInSamples - pos);
+                reader->read (block.getArrayOfWritePointers(), 2, pos, count);
+            }
+
+            benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
+        }
+    }
+
+    // Arguments: format, kind, then 0 for bare decoding or 1 for the analyser,
+    // so each pair runs side by side.
+    void DecodeCost (benchmark::State& state)
+    {
+        const auto format = (int) state.range (0), kind = (int) state.range (1);
+        const bool analyse = state.range (2) == 1;
+        const auto& files = filesFor (format, kind);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        juce::AudioBuffer<float> block (2, AudioFileAnalyser::blockFrames);
+        AudioFileAnalyser analyser;
+
+        for (auto _ : state)
+        {
+            if (! analyse)
+            {
+                bareDecoding (files, formats, block);
+                continue;
+            }
+
+            for (const auto& file : files)
+            {
+                AnalysisResult result;
+                analyser.doAnalysis (file, result);
+                benchmark::DoNotOptimize (result.hash);
+            }
+        }
+
+        state.SetLabel (std::string (analyse ? "analyser" : "bare decoding") + ", " + formatNames[format] + ", "
+                        + kindNames[kind]);
+        state.counters["per_file"] = benchmark::Counter ((double) files.size(),
+                                                            benchmark::Counter::kIsIterationInvariantRate
+                                                                | benchmark::Counter::kInvert);
+    }
+
+    void formatsAndKinds (benchmark::internal::Benchmark* b)
+    {
+        for (int format = 0; format < 3; ++format)
+            for (int kind = 0; kind < 2; ++kind)
+                for (int side = 0; side < 2; ++side)
+                    b->Args ({ format, kind, side });
+    }
+
+    //==============================================================================
+    // Hands the storage 100 finished results whenever it has written the last ones.
+    class BenchResultSource : public AnalysisResultSource
+    {
+    public:
+        std::vector<AnalysisResult> takeResults() override { return std::exchange (results, {}); }
+        std::vector<AnalysisResult> takeOnDemandResults() override { return {}; }
+        bool hasResults() override { return ! results.empty(); }
+        bool hasOnDemandResults() override { return false; }
+
+        std::vector<AnalysisResult> results;
+    };
+
+    constexpr int libraryFiles = 20000;
+    constexpr int librarySources = 20;
+
+    void MessageThreadPerWriteTick (benchmark::State& state)
+    {
+        const auto folder = benchFolder().getChildFile ("write-tick");
+        folder.deleteRecursively();
+        folder.createDirectory();
+        const auto databaseFile = folder.getChildFile ("vexa.db3");
+
+        juce::SharedResourcePointer<MainLog> log;
+        juce::SharedResourcePointer<LocalDataService> writer;
+        juce::SharedResourcePointer<LibraryState> library;
+        writer->open (databaseFile, true);
+
+        // Argument 1: the write-ahead log synced at checkpoints only, not at
+        // every commit; 0: the connection as the writer opens it.
+        if (state.range (0) == 1)
+            writer->withWriter ([] (LocalDataService::WriterAccess& w) { w.database().exec ("PRAGMA synchronous=NORMAL"); });
+
+        {
+            SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Transaction transaction (db);
+
+            for (int s = 1; s <= librarySources; ++s)
+            {
+                const auto root = folder.getChildFile ("Library" + juce::String (s));
+                db.exec ("INSERT INTO filesources (id, name, path, status, file_count, tagged_count, analysed_count, `order`, "
+                         "product_id) VALUES (" + std::to_string (s) + ", 'L', '" + root.getFullPathName().toStdString()
+                         + "', 1, 0, 0, 0, 0, 0)");
+                FileSourceInfo info;
+                info.status = SourceStatus::UpToDate;
+                library->addSource (s, root, -1, root.getFileName(), info, false);
+            }
+
+            SQLite::Statement file (db, "INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
+                                        "VALUES (?, '', 'Kicks', 1, 0, ?, ?, -1, 0)");
+            SQLite::Statement tag (db, "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, "
+                                       "loop, tag_hash) VALUES (?, 0, 'Kicks', ?, ?, -1, 0, 0)");
+
+            for (int id = 1; id <= libraryFiles; ++id)
+            {
+                const auto source = 1 + (id - 1) % librarySources;
+                const auto name = "file" + std::to_string (id) + ".wav";
+                file.reset();
+                file.bind (1, id);
+                file.bind (2, source);
+                file.bind (3, name);
+                file.exec();
+                tag.reset();
+                tag.bind (1, id);
+                tag.bind (2, name);
+                tag.bind (3, source);
+                tag.exec();
+            }
+
+            transaction.commit();
+        }
+
+        AnalysisDataService service;
+        BenchResultSource source;
+        service.open (databaseFile, true);
+        service.setAnalyser (&source);
+        service.updateAnalysisStatus();
+
+        int nextId = 1;
+        double longestMs = 0.0, totalMs = 0.0;
+        int ticks = 0, ticksOver2Ms = 0;
+
+        for (auto _ : state)
+        {
+            if (service.getNumPendingResults() == 0 && ! source.hasResults())
+            {
+                for (int i = 0; i < 100 && nextId <= libraryFiles; ++i, ++nextId)
+                {
+                    AnalysisResult r;
+                    r.fileId = nextId;
+                    r.sourceId = 1 + (nextId - 1) % librarySources;
+                    r.length = 1000.0;
+                    r.tempo = 120.0;
+                    r.hash = (juce::uint64) nextId * 2654435761u;
+                    r.fileSize = 100000;
+                    r.dateAdded = 1700000000000;
+                    r.peakLevel = 0.5;
+                    source.results.push_back (r);
+                }
+
+                if (nextId > libraryFiles)
+                {
+                    state.SkipWithError ("library fully written");
+                    break;
+                }
+            }
+
+            const auto start = juce::Time::getHighResolutionTicks();
+            service.timerCallback();
+            const auto ms = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+            longestMs = std::max (longestMs, ms);
+            ticksOver2Ms += ms > 2.0 ? 1 : 0;
+            totalMs += ms;
+            ++ticks;
+        }
+
+        service.stopTimer();
+        service.setAnalyser (nullptr);
+        service.close();
+        writer->close();
+        library->clear();
+
+        state.counters["mean_tick_ms"] = ticks > 0 ? totalMs / ticks : 0.0;
+        state.counters["longest_tick_ms"] = longestMs;
+        state.counters["ticks"] = ticks;
+        state.counters["ticks_over_2ms"] = ticksOver2Ms;
+    }
+}
+
+BENCHMARK (DecodeCost)->Apply (formatsAndKinds)->Unit (benchmark::kMillisecond)->UseRealTime()->Repetitions (3)
+    ->ReportAggregatesOnly (true);
+BENCHMARK (MessageThreadPerWriteTick)->Arg (0)->Arg (1)->Iterations (5000)->Unit (benchmark::kMicrosecond)->UseRealTime();

@@ -1,0 +1,202 @@
+#include "CaseChildren.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vexa::hostcheck
+{
+
+std::string ChildOutcome::describe() const
+{
+    switch (kind)
+    {
+        case Kind::exited:     return "exited with " + std::to_string (exitCode);
+        case Kind::crashed:    return "crashed (signal " + std::to_string (signal) + ", " + strsignal (signal) + ")";
+        case Kind::hung:       return "hung (killed after " + std::to_string ((int) seconds) + " s)";
+        case Kind::notStarted: return "could not be started";
+    }
+
+    return {};
+}
+
+namespace
+{
+    void makeFolders (const std::string& path)
+    {
+        for (std::size_t slash = 1; slash != std::string::npos; slash = path.find ('/', slash + 1))
+            ::mkdir (path.substr (0, slash).c_str(), 0700);
+
+        ::mkdir (path.c_str(), 0700);
+    }
+
+    std::string readWholeFile (const std::string& path)
+    {
+        std::ifstream in (path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The parent's environment with HOME replaced.
+    std::vector<std::string> environmentWithHome (const std::string& home)
+    {
+        std::vector<std::string> env;
+
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp (*e, "HOME=", 5) != 0)
+                env.emplace_back (*e);
+
+        env.push_back ("HOME=" + home);
+        return env;
+    }
+
+    std::vector<char*> pointersTo (std::vector<std::string>& strings)
+    {
+        std::vector<char*> pointers;
+
+        for (auto& s : strings)
+            pointers.push_back (s.data());
+
+        pointers.push_back (nullptr);
+        return pointers;
+    }
+
+    struct Running
+    {
+        std::size_t index;
+        std::chrono::steady_clock::time_point started;
+        std::string logPath;
+    };
+}
+
+std::vector<ChildOutcome> runChildren (const std::vector<ChildCommand>& commands, int parallel,
+                                       std::chrono::milliseconds timeout, const std::string& logFolder)
+{
+    using Clock = std::chrono::steady_clock;
+
+    makeFolders (logFolder);
+    std::vector<ChildOutcome> outcomes (commands.size());
+    std::map<pid_t, Running> running;
+    std::size_t nextToStart = 0;
+
+    const auto finish = [&] (pid_t pid, ChildOutcome::Kind kind, int status)
+    {
+        const auto& r = running.at (pid);
+        auto& outcome = outcomes[r.index];
+        outcome.kind = kind;
+        outcome.seconds = std::chrono::duration<double> (Clock::now() - r.started).count();
+
+        if (kind == ChildOutcome::Kind::exited)
+            outcome.exitCode = WEXITSTATUS (status);
+        else if (kind == ChildOutcome::Kind::crashed)
+            outcome.signal = WTERMSIG (status);
+
+        outcome.log = readWholeFile (r.logPath);
+        running.erase (pid);
+    };
+
+    while (nextToStart < commands.size() || ! running.empty())
+    {
+        while (nextToStart < commands.size() && (int) running.size() < parallel)
+        {
+            const auto index = nextToStart++;
+            const auto& command = commands[index];
+            const auto logPath = logFolder + "/child-" + std::to_string (index) + ".log";
+
+            makeFolders (command.home);
+            auto arguments = command.arguments;
+            auto env = environmentWithHome (command.home);
+            auto argv = pointersTo (arguments);
+            auto envp = pointersTo (env);
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+
+            pid_t pid = 0;
+            const auto error = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+            posix_spawn_file_actions_destroy (&actions);
+
+            if (error != 0)
+            {
+                outcomes[index].log = std::string ("posix_spawn: ") + std::strerror (error);
+                continue;
+            }
+
+            running[pid] = { index, Clock::now(), logPath };
+        }
+
+        int status = 0;
+        const auto pid = ::waitpid (-1, &status, WNOHANG);
+
+        if (pid > 0 && running.count (pid) != 0)
+        {
+            finish (pid, WIFSIGNALED (status) ? ChildOutcome::Kind::crashed : ChildOutcome::Kind::exited, status);
+            continue;
+        }
+
+        if (pid < 0 && errno != EINTR && errno != ECHILD)
+            break;
+
+        for (auto it = running.begin(); it != running.end();)
+        {
+            const auto hungPid = it->first;
+            ++it;
+
+            if (Clock::now() - running.at (hungPid).started > timeout)
+            {
+                ::kill (hungPid, SIGKILL);
+                ::waitpid (hungPid, &status, 0);
+                finish (hungPid, ChildOutcome::Kind::hung, status);
+            }
+        }
+
+        // Nothing ended yet: look again shortly (the deadline above bounds the wait).
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return outcomes;
+}
+
+std::string currentExecutable()
+{
+    std::string path (4096, '\0');
+    const auto length = ::readlink ("/proc/self/exe", path.data(), path.size() - 1);
+    path.resize (length > 0 ? (std::size_t) length : 0);
+    return path;
+}
+
+std::string lastLines (const std::string& text, int maxLines)
+{
+    auto start = text.size();
+
+    for (int lines = 0; start > 0 && lines <= maxLines;)
+        if (text[--start] == '\n')
+            ++lines;
+
+    std::string result;
+    std::istringstream in (text.substr (start));
+
+    for (std::string line; std::getline (in, line);)
+        if (! line.empty())
+            result += "        " + line + "\n";
+
+    return result;
+}
+
+} // namespace vexa::hostcheck

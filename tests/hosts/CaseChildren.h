@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace vexa::hostcheck
+{
+
+// How one child process ended.
+struct ChildOutcome
+{
+    enum class Kind { exited, crashed, hung, notStarted };
+
+    Kind kind = Kind::notStarted;
+    int exitCode = -1;   // exited
+    int signal = 0;      // crashed
+    double seconds = 0.0;
+    std::string log;     // what the child wrote to stdout and stderr
+
+    bool passed() const { return kind == Kind::exited && exitCode == 0; }
+    std::string describe() const;
+};
+
+struct ChildCommand
+{
+    std::vector<std::string> arguments; // program first
+    std::string home;                   // the child's own HOME (created if missing)
+};
+
+// Runs every command as a child process, at most `parallel` at a time; a child
+// still running after `timeout` counts as hung and is killed. Each child's
+// output goes to its own file in `logFolder`.
+std::vector<ChildOutcome> runChildren (const std::vector<ChildCommand>& commands, int parallel,
+                                       std::chrono::milliseconds timeout, const std::string& logFolder);
+
+// This program's own path, to start it again as a child.
+std::string currentExecutable();
+
+// The last `maxLines` lines of a text, indented for a report.
+std::string lastLines (const std::string& text, int maxLines);
+
+} // namespace vexa::hostcheck
