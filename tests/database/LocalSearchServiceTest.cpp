@@ -13,6 +13,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 #include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
@@ -192,7 +193,7 @@ TEST_F (LocalSearchServiceTest, ScrollingReloadsAWindowWithoutCountingAgain)
     const int total = list.getTotalSize();
     const auto want = expected();
 
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
     service.loadWindow (1000, pageSize);
     service.loadWindow (1100, 500);
 
@@ -285,7 +286,7 @@ TEST_F (LocalSearchServiceTest, AFailedSearchLeavesThePreviousResultInPlace)
     const int first = list.getItem (window.first)->getListId();
 
     test::openDirectly (databaseFile).exec ("ALTER TABLE file_tags RENAME TO file_tags_away");
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
 
     model.setSearchText ("kick");
     service.getMatchingSamples (0, true, false);
@@ -327,7 +328,7 @@ TEST_F (LocalSearchServiceTest, ASearchWaitsOutABriefLockInsteadOfFailing)
         }
     });
 
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
     juce::String searchError;
     try
     {
@@ -358,7 +359,7 @@ TEST_F (LocalSearchServiceTest, AnyTypedTextIsCleanedAndNeverAnSqlError)
 
     for (const auto& typed : texts)
     {
-        test::LogCapture log (mainLog->getLogFile());
+        test::LogCapture log;
         model.setSearchText (typed);
         service.getMatchingSamples (0, true, false);
 

@@ -51,7 +51,7 @@ TEST (TonalithPluginProcessor, EditorOpensAsARealWindow)
 
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
-    test::pumpMessages (100);
+    ASSERT_TRUE (test::flushMessages());
 
     EXPECT_TRUE (editor->isOnDesktop());
     EXPECT_GT (editor->getWidth(), 0);

@@ -2,6 +2,7 @@
 #include "indexing/Tagger.h"
 #include "state/TagsModel.h"
 #include "support/TagTestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,15 +126,15 @@ TEST (TagMatcher, AnInvalidExcludeIsLoggedAndSkippedWithoutStoppingTagging)
 {
     test::ScopedUserDictionary dictionary (R"({ "Kick": { "names": ["Kick"], "excludes": ["(unclosed", "cymatic"] },
                                                 "Snare": { "names": ["Snare"], "excludes": ["[z-a]"] } })");
-    test::LogWatcher watcher;
+    test::LogCapture watcher;
 
     TagsModel model;
     model.loadTagTree();
     juce::SharedResourcePointer<MainLog> log;
     TagMatcher matcher { model, *log };
 
-    EXPECT_TRUE (watcher.newText().contains ("TagMatcher:: Skipping invalid exclude pattern \"(unclosed\""));
-    EXPECT_TRUE (watcher.newText().contains ("\"[z-a]\""));
+    EXPECT_TRUE (watcher.text().contains ("TagMatcher:: Skipping invalid exclude pattern \"(unclosed\""));
+    EXPECT_TRUE (watcher.text().contains ("\"[z-a]\""));
     EXPECT_EQ (test::namesOf (matcher.getTagsForPath ("/lib/Kick Snare.wav", "/lib", false)),
                (std::set<juce::String> { "Kick", "Snare" }));
     EXPECT_TRUE (matcher.getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false).empty());
