@@ -6,10 +6,12 @@
 // that are not downloaded are left out and every result is counted.
 
 #include "controller/SharedServices.h"
+#include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "state/TagNode.h"
 #include "state/TagsModel.h"
+#include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
 #include "state/LocationFilterState.h"
 #include "state/MultipleSelectionModel.h"
@@ -225,11 +227,13 @@ namespace
         juce::SharedResourcePointer<LocalDataService> dataService;
         juce::SharedResourcePointer<LibraryState> libraryState;
         juce::SharedResourcePointer<TagsModel> tagsModel;
+        juce::SharedResourcePointer<FavouritesModel> favouritesModel;
         juce::SharedResourcePointer<SharedServices> services;
+        DatabaseSelectionTable selectionTable { *dataService };
         SampleListModel list;
-        MultipleSelectionModel selection;
+        MultipleSelectionModel selection { *tagsModel, selectionTable };
         VexaModel model { services->getModelServices(), &list, &selection };
-        LocalSearchService service { model, list };
+        LocalSearchService service { model, list, *tagsModel, *favouritesModel, *libraryState, *mainLog };
         std::map<int, TagNode::Ptr> tags;
 
         explicit Instance (int numFiles)

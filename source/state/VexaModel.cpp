@@ -600,7 +600,7 @@ void VexaModel::setNumberOfAccounts (int numberOfAccounts)
     account.setUserCount (numberOfAccounts);
 }
 
-SearchQuery VexaModel::buildSearchQuery (bool skipCount, bool sync)
+SearchQuery VexaModel::buildSearchQuery (bool skipCount)
 {
     SearchQuery query;
 
@@ -649,17 +649,11 @@ SearchQuery VexaModel::buildSearchQuery (bool skipCount, bool sync)
 
     query.multiSelectionOnly = searchFilterState->onlyShowMultiselected.get() && ! multipleSelectionModel->isEmpty();
 
-    if (multipleSelectionModel->getNumSelected() >= MultipleSelectionModel::tableThreshold)
-    {
+    // A large selection is read from its table, which the search writes first.
+    if (multipleSelectionModel->isSearchedThroughTable())
         query.tempTableName = multipleSelectionModel->getTempTableName();
-
-        if (sync && multipleSelectionModel->needsTableSync())
-            multipleSelectionModel->syncTempTable();
-    }
     else
-    {
         query.selectedIds = multipleSelectionModel->getSelectedIds();
-    }
 
     return query;
 }

@@ -144,7 +144,8 @@ public:
     template <typename UserProductMap>
     void setUserCount (const UserProductMap& userProducts) { setNumberOfAccounts ((int) userProducts.size()); }
     void setNumberOfAccounts (int numberOfAccounts);
-    SearchQuery buildSearchQuery (bool skipCount, bool sync);
+    // The current search; reads the selection but never writes its table.
+    SearchQuery buildSearchQuery (bool skipCount);
 
 private:
     void resetAllNodes();

@@ -17,6 +17,7 @@
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
+#include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
 #include "platform/MainLog.h"
@@ -35,8 +36,9 @@ namespace
         juce::SharedResourcePointer<MainLog> mainLog;
         juce::SharedResourcePointer<TagsModel> tagsModel;
         juce::SharedResourcePointer<SharedServices> services;
+        test::RecordingSelectionTable selectionTable;
         SampleListModel list;
-        MultipleSelectionModel selection;
+        MultipleSelectionModel selection { *tagsModel, selectionTable };
         VexaModel model { services->getModelServices(), &list, &selection };
 
         // A state as the host hands it back: written out and read again.
@@ -131,7 +133,7 @@ TEST_F (VexaModelTest, AStateWithoutTheLocationAndLibraryTreeNodesKeepsEverythin
     for (const bool alreadySetUp : { true, false })
     {
         SampleListModel otherList;
-        MultipleSelectionModel otherSelection;
+        MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
         VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
@@ -160,7 +162,7 @@ TEST_F (VexaModelTest, FromTwoHundredAndFiftySelectedFilesTheQueryNamesTheSelect
             ids.insert (id);
         selection.replaceSelection (ids);
 
-        const auto query = model.buildSearchQuery (false, false);
+        const auto query = model.buildSearchQuery (false);
         const bool inTable = numSelected >= MultipleSelectionModel::tableThreshold;
         EXPECT_EQ (query.selectedIds.size(), inTable ? 0u : (size_t) numSelected) << numSelected;
         EXPECT_EQ (query.tempTableName, inTable ? selection.getTempTableName() : juce::String()) << numSelected;
@@ -194,7 +196,7 @@ TEST_F (VexaModelTest, OlderStatesMigrate)
     for (const auto& c : cases)
     {
         SampleListModel freshList;
-        MultipleSelectionModel freshSelection;
+        MultipleSelectionModel freshSelection { *tagsModel, selectionTable };
         VexaModel fresh (services->getModelServices(), &freshList, &freshSelection);
 
         auto loaded = stateOfVersion (c.version);
@@ -234,7 +236,7 @@ TEST_F (VexaModelTest, ANewerStateKeepsItsVersionAndTheNodesThisVersionDoesNotKn
     for (const bool alreadySetUp : { true, false })
     {
         SampleListModel otherList;
-        MultipleSelectionModel otherSelection;
+        MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
         VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
