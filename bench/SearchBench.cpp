@@ -5,11 +5,12 @@
 // gives median and max per case. No account is logged in, so store samples
 // that are not downloaded are left out and every result is counted.
 
+#include "controller/SharedServices.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
 #include "state/LocationFilterState.h"
@@ -227,10 +228,11 @@ namespace
         juce::SharedResourcePointer<LibraryState> libraryState;
         juce::SharedResourcePointer<TagsModel> tagsModel;
         juce::SharedResourcePointer<FavouritesModel> favouritesModel;
+        juce::SharedResourcePointer<SharedServices> services;
         DatabaseSelectionTable selectionTable { *dataService };
         SampleListModel list;
         MultipleSelectionModel selection { *tagsModel, selectionTable };
-        VexaModel model { &list, &selection };
+        VexaModel model { services->getModelServices(), &list, &selection };
         LocalSearchService service { model, list, *tagsModel, *favouritesModel, *libraryState, *mainLog };
         std::map<int, TagNode::Ptr> tags;
 

@@ -4,7 +4,7 @@
 #include "controller/OnlineServices.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/FavouritesModel.h"
 #include "database/LocalSearchService.h"
 #include "engine/HostParameters.h"
@@ -37,7 +37,7 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       selectionTable (std::make_unique<DatabaseSelectionTable> (*dataService)),
       sampleList (std::make_unique<SampleListModel>()),
       multiSelection (std::make_unique<MultipleSelectionModel> (*tagsModel, *selectionTable)),
-      model (std::make_unique<VexaModel> (sampleList.get(), multiSelection.get())),
+      model (std::make_unique<VexaModel> (services->getModelServices(), sampleList.get(), multiSelection.get())),
       searchService (std::make_unique<LocalSearchService> (*model, *sampleList, *tagsModel, *favourites,
                                                             *libraryState, *log)),
       currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String()))

@@ -2,6 +2,7 @@
 
 #include "controller/EditorOverlays.h"
 #include "controller/LongRunningAction.h"
+#include "controller/SharedServices.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
 #include "platform/Subject.h"
@@ -159,13 +160,14 @@ private:
     juce::ApplicationCommandManager* commandManager = nullptr;
     OnlineServices* const online;
 
-    juce::SharedResourcePointer<MainLog> log;
-    juce::SharedResourcePointer<SettingsState> settings;
-    juce::SharedResourcePointer<LibraryState> libraryState;
+    juce::SharedResourcePointer<SharedServices> services;
     juce::SharedResourcePointer<AppActionsInstances> instances;
-    juce::SharedResourcePointer<LocalDataService> dataService;
-    juce::SharedResourcePointer<TagsModel> tagsModel;
-    juce::SharedResourcePointer<FavouritesModel> favourites;
+    MainLog* const log = &services->log.get();
+    SettingsState* const settings = &services->settings.get();
+    LibraryState* const libraryState = &services->library.get();
+    LocalDataService* const dataService = &services->dataService.get();
+    TagsModel* const tagsModel = &services->tags.get();
+    FavouritesModel* const favourites = &services->favourites.get();
     std::unique_ptr<DatabaseSelectionTable> selectionTable;
     std::unique_ptr<SampleListModel> sampleList;
     std::unique_ptr<MultipleSelectionModel> multiSelection;

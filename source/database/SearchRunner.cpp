@@ -1,7 +1,7 @@
 #include "database/SearchRunner.h"
 
 #include "database/SearchSql.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "platform/MainLog.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"

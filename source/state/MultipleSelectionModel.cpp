@@ -1,7 +1,7 @@
 #include "state/MultipleSelectionModel.h"
 
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/SearchQuery.h"
 #include "state/SelectionTable.h"

@@ -1,7 +1,8 @@
+#include "controller/SharedServices.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
@@ -35,6 +36,7 @@ namespace
         juce::SharedResourcePointer<LibraryState> libraryState;
         juce::SharedResourcePointer<TagsModel> tagsModel;
         juce::SharedResourcePointer<FavouritesModel> favourites;
+        juce::SharedResourcePointer<SharedServices> services;
         test::TempFolder folder;
         juce::File databaseFile = folder / "vexa.db3";
         test::GeneratedLibrary library { folder.get(), librarySize };
@@ -43,7 +45,7 @@ namespace
         DatabaseSelectionTable selectionTable { *dataService };
         SampleListModel list;
         MultipleSelectionModel selection { *tagsModel, selectionTable };
-        VexaModel model { &list, &selection };
+        VexaModel model { services->getModelServices(), &list, &selection };
         LocalSearchService service { model, list, *tagsModel, *favourites, *libraryState, *mainLog };
 
         void SetUp() override

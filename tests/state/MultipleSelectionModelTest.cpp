@@ -2,7 +2,7 @@
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/MultipleSelectionModel.h"
 #include "support/ChangeCounter.h"

@@ -1,8 +1,9 @@
+#include "controller/SharedServices.h"
 #include "database/LocalDataService.h"
 #include "database/SavedSearchModel.h"
 #include "state/SamplerState.h"
 #include "state/TimestretcherState.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/UserAccountState.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DragOptionState.h"
@@ -34,10 +35,11 @@ namespace
     {
         juce::SharedResourcePointer<MainLog> mainLog;
         juce::SharedResourcePointer<TagsModel> tagsModel;
+        juce::SharedResourcePointer<SharedServices> services;
         test::RecordingSelectionTable selectionTable;
         SampleListModel list;
         MultipleSelectionModel selection { *tagsModel, selectionTable };
-        VexaModel model { &list, &selection };
+        VexaModel model { services->getModelServices(), &list, &selection };
 
         // A state as the host hands it back: written out and read again.
         static juce::ValueTree throughTheHost (const juce::ValueTree& tree)
@@ -132,7 +134,7 @@ TEST_F (VexaModelTest, AStateWithoutTheLocationAndLibraryTreeNodesKeepsEverythin
     {
         SampleListModel otherList;
         MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
-        VexaModel other (&otherList, &otherSelection);
+        VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
 
@@ -195,7 +197,7 @@ TEST_F (VexaModelTest, OlderStatesMigrate)
     {
         SampleListModel freshList;
         MultipleSelectionModel freshSelection { *tagsModel, selectionTable };
-        VexaModel fresh (&freshList, &freshSelection);
+        VexaModel fresh (services->getModelServices(), &freshList, &freshSelection);
 
         auto loaded = stateOfVersion (c.version);
         juce::ValueTree sampler (SamplerState::Ids::SAMPLER);
@@ -235,7 +237,7 @@ TEST_F (VexaModelTest, ANewerStateKeepsItsVersionAndTheNodesThisVersionDoesNotKn
     {
         SampleListModel otherList;
         MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
-        VexaModel other (&otherList, &otherSelection);
+        VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
 
