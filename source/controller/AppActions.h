@@ -4,6 +4,7 @@
 #include "controller/LifecycleActions.h"
 #include "controller/SearchActions.h"
 #include "controller/LongRunningAction.h"
+#include "controller/SharedServices.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
 #include "platform/Subject.h"
@@ -18,8 +19,10 @@ namespace vexa
 
 class AppActionsInstances;
 class AudioLibraryItem;
+class DatabaseSelectionTable;
 class FavouritesModel;
 class SavedSearchModel;
+class TagsModel;
 struct SharedLifecycle;
 class LibraryState;
 class LocalDataService;
@@ -174,19 +177,22 @@ private:
     juce::ApplicationCommandManager* commandManager = nullptr;
     OnlineServices* const online;
 
-    juce::SharedResourcePointer<MainLog> log;
-    juce::SharedResourcePointer<SettingsState> settings;
+    juce::SharedResourcePointer<SharedServices> services;
+    juce::SharedResourcePointer<AppActionsInstances> instances;
+    MainLog* const log = &services->log.get();
+    SettingsState* const settings = &services->settings.get();
+    LibraryState* const libraryState = &services->library.get();
+    LocalDataService* const dataService = &services->dataService.get();
+    TagsModel* const tagsModel = &services->tags.get();
+    FavouritesModel* const favourites = &services->favourites.get();
+    std::unique_ptr<DatabaseSelectionTable> selectionTable;
     std::unique_ptr<SampleListModel> sampleList;
     std::unique_ptr<MultipleSelectionModel> multiSelection;
     std::unique_ptr<VexaModel> model;
     std::unique_ptr<LocalSearchService> searchService;
-    juce::SharedResourcePointer<LibraryState> libraryState;
-    juce::SharedResourcePointer<AppActionsInstances> instances;
-    juce::SharedResourcePointer<LocalDataService> dataService;
     std::unique_ptr<AudioLibraryItem> currentSample;
     juce::SharedResourcePointer<SharedLifecycle> lifecycleServices;
-    juce::SharedResourcePointer<FavouritesModel> favourites;
-    juce::SharedResourcePointer<SavedSearchModel> savedSearches;
+    SavedSearchModel* const savedSearches = &services->savedSearches.get();
     std::unique_ptr<SearchActions> searchActions;
     std::unique_ptr<LifecycleActions> lifecycle;
 

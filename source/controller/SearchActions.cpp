@@ -175,7 +175,9 @@ void SearchActions::selectResultRange (int firstRow, int lastRow)
     if (! search.isOpen())
         return;
 
-    search.selectMatchingIds (model.buildSearchQuery (false, true), false, false, firstRow, lastRow);
+    // The query may read a large selection from its table: bring it up to date first.
+    model.getMultipleSelectionModel()->syncTempTableIfSearched();
+    search.selectMatchingIds (model.buildSearchQuery (false), false, false, firstRow, lastRow);
 }
 
 void SearchActions::selectAllResults()
@@ -186,7 +188,7 @@ void SearchActions::selectAllResults()
     search.selectAllMatching();
 
     if (list.getTotalSize() > largeResultRows)
-        model.getMultipleSelectionModel()->fillTempTableFromQuery (model.buildSearchQuery (false, false));
+        model.getMultipleSelectionModel()->fillTempTableFromQuery (model.buildSearchQuery (false));
 }
 
 //==============================================================================

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "database/LocalDataService.h"
+#include "controller/SharedServices.h"
 #include "indexing/Analyser.h"
-#include "platform/MainLog.h"
 #include "state/DataFolder.h"
-#include "state/LibraryState.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,10 +18,8 @@ namespace vexa
 // controller, destroyed with the last, after its analysis thread has stopped.
 struct SharedLifecycle
 {
-    juce::SharedResourcePointer<MainLog> log;
-    juce::SharedResourcePointer<LibraryState> library;
-    juce::SharedResourcePointer<LocalDataService> dataService;
-    Analyser analyser { *dataService, *library, *log, getDataFolder() };
+    juce::SharedResourcePointer<SharedServices> services;
+    Analyser analyser { *services->dataService, *services->library, *services->log, getDataFolder() };
 
     // Message thread.
     bool dataLoaded = false;

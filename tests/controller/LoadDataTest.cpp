@@ -1,5 +1,5 @@
 #include "controller/SeededInstance.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/LayoutState.h"
 #include "state/SearchFilterState.h"
 #include "state/SelectedSampleState.h"
@@ -86,7 +86,7 @@ TEST_F (LoadData, EveryLoadRestoresTheSelectionSortAndSearchOfASavedState)
     EXPECT_EQ (other.getModel().getSelectedItem()->getListId(), chosen->getListId());
     EXPECT_FALSE (other.getModel().getSelectedItem()->isBroken());
     EXPECT_EQ (other.getSampleList().getTotalSize(), (int) expectedIds.size());
-    EXPECT_EQ (generated.expectedIds (other.getModel().buildSearchQuery (false, true)), expectedIds);
+    EXPECT_EQ (generated.expectedIds (other.getModel().buildSearchQuery (false)), expectedIds);
 
     std::vector<int> shown;
     for (int row = 0; row < std::min (50, (int) expectedIds.size()); ++row)

@@ -76,7 +76,7 @@ struct SeededInstance : ::testing::Test
     // What the instance's current search should show, worked out without SQL.
     std::vector<int> expected()
     {
-        return generated.expectedIds (model().buildSearchQuery (false, true),
+        return generated.expectedIds (model().buildSearchQuery (false),
                                       model().getMultipleSelectionModel()->getSelectedIds());
     }
 

@@ -5,6 +5,7 @@
 #include "state/SampleListModel.h"
 #include "state/VexaModel.h"
 #include "support/ChangeCounter.h"
+#include "support/ModelServicesForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,9 @@ namespace
         }
 
         SampleFile restored;
+        test::ModelServicesForTests services;
         SampleListModel list;
-        VexaModel model { &list, nullptr };
+        VexaModel model { services.get(), &list, nullptr };
         std::atomic<int> randoms { 0 }, backs { 0 }, offMessageThread { 0 };
     };
 
