@@ -64,7 +64,8 @@ struct SeededInstance : ::testing::Test
     {
         auto p = makeProcessorWithStartupScreen();
         const bool started = runMessageLoopUntil ([&p] { return ! p->getController()->isStartingUp(); });
-        return started ? std::move (p) : nullptr;
+        // What the start-up posted last (its notices) is delivered before a test goes on.
+        return started && flushMessages() ? std::move (p) : nullptr;
     }
 
     AppActions& actions() { return controllerOf (*processor); }
