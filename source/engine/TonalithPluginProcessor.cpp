@@ -1,6 +1,7 @@
 #include "engine/TonalithPluginProcessor.h"
 
 #include "engine/HostParameters.h"
+#include "platform/callWithMessageThreadHeld.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
 #include "state/SamplerState.h"
@@ -91,29 +92,13 @@ TonalithPluginProcessor::~TonalithPluginProcessor()
     }
 
     // Some formats (LV2 on Linux) create and delete instances on a host thread
-    // while the framework's message thread runs: the rest goes on the message
-    // thread, so no timer or posted call meets a half-destroyed controller.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
-    {
-        messageManager->callFunctionOnMessageThread ([] (void* self) -> void*
-        {
-            static_cast<TonalithPluginProcessor*> (self)->tearDown();
-            return nullptr;
-        }, this);
-    }
-
-    // Also where the message loop has already stopped and the call above could not run.
-    tearDown();
+    // while the framework's message thread runs: the rest goes with that thread
+    // held still, so no timer or posted call meets a half-destroyed controller.
+    callWithMessageThreadHeld ([this] { tearDown(); }, teardownLockTimeoutMs);
 }
 
 void TonalithPluginProcessor::tearDown()
 {
-    if (tornDown)
-        return;
-
-    tornDown = true;
     stopTimer();
 
     if (controller != nullptr)

@@ -112,6 +112,8 @@ private:
     void launchStartup();
     void writeStartupBlock();
     void tearDown();
+
+    static constexpr int teardownLockTimeoutMs = 2000;
     void handleUpgradeMarker();
     juce::String getFormatSuffix() const;
     void pushLevels (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
@@ -141,7 +143,6 @@ private:
     std::atomic<bool> noteOnPending { false };
     std::atomic<int> latencyToReport { -1 };
     int lastRecordedLatency = -1;   // audio thread only
-    bool tornDown = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TonalithPluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonalithPluginProcessor)
