@@ -209,6 +209,41 @@ TEST_F (RefreshLibraryJobTest, AnInterruptedScanIsFinishedByTheNextRefresh)
     EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Kick'"), 1500);
 }
 
+TEST_F (RefreshLibraryJobTest, AScanKilledInAnotherProcessIsFinishedByTheNextRefresh)
+{
+    for (int i = 0; i < 600; ++i)
+        wav ("Killed/folder " + juce::String (i / 60) + "/snare " + juce::String (i) + ".wav");
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { VEXA_SCAN_PROGRAM, "--database", databaseFile.getFullPathName(),
+                                                  "--folder", (folder / "Killed").getFullPathName(), "--hang" },
+                              juce::ChildProcess::wantStdOut));
+
+    // A byte at a time: the framework's read waits for the whole buffer.
+    juce::String output;
+    char byte = 0;
+
+    while (! output.contains ("tagging") && child.readProcessOutput (&byte, 1) == 1)
+        output += juce::String::charToString (byte);
+
+    ASSERT_TRUE (output.contains ("tagging")) << output;
+    ASSERT_TRUE (child.kill());
+    ASSERT_TRUE (child.waitForProcessToFinish (10000));
+
+    // The source row and its root were written before tagging; the files went with the process.
+    EXPECT_EQ (rows ("SELECT file_count, tagged_count, status FROM filesources"), Rows { "600|0|4" });
+    EXPECT_EQ (number ("SELECT count(*) FROM files"), 0);
+
+    service.getAllFileSources();
+    ASSERT_EQ (library->getInterruptedSources().size(), 1u);
+
+    EXPECT_TRUE (refresh());
+    EXPECT_EQ (number ("SELECT count(*) FROM files"), 600);
+    EXPECT_EQ (rows ("SELECT file_count, tagged_count, status FROM filesources"), Rows { "600|600|32" });
+    EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Snare'"), 600);
+    EXPECT_TRUE (library->getInterruptedSources().empty());
+}
+
 TEST_F (RefreshLibraryJobTest, AReplacedFolderBecomesOneSourceWhoseFilesKeepTheirTagsAndIds)
 {
     wav ("Lib/Drums/kick.wav");
