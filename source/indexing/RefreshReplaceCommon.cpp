@@ -1,6 +1,7 @@
 #include "indexing/RefreshReplaceCommon.h"
 
 #include "indexing/LibraryWalk.h"
+#include "platform/FileTimes.h"
 
 #include <set>
 
@@ -163,7 +164,7 @@ RefreshReplaceCommon::ChangeMap RefreshReplaceCommon::findChangedSources (const 
 
             if (record.path.isDirectory())
             {
-                const auto modified = record.path.getLastModificationTime().toMilliseconds();
+                const auto modified = getModificationTimeMs (record.path);
 
                 if (modified > record.lastModified)
                 {
