@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 
 namespace vexa
 {
@@ -24,6 +25,10 @@ public:
     static bool findFolders (const juce::File& root, juce::Array<juce::File>& folders, MainLog& log, const Step& afterEach = {});
     // Every audio file below the root, in walk order; the step runs before each file. False when stopped.
     static bool findAudioFiles (const juce::File& root, juce::Array<juce::File>& files, MainLog& log, const Step& beforeEach = {});
+    // Every folder at or below the root with its number of entries named like
+    // audio ("._" names included), in one listing per folder. False when stopped.
+    static bool countAudioEntriesBelow (const juce::File& root, std::map<juce::String, int>& counts, MainLog& log,
+                                        const Step& afterEach = {});
     // The audio files directly in a folder, in listing order. False when stopped.
     static bool listAudioFiles (const juce::File& folder, juce::Array<juce::File>& files, const std::function<bool()>& shouldStop = {});
     // Entries directly in a folder named like audio, "._" names included.

@@ -151,6 +151,20 @@ RefreshReplaceCommon::ChangeMap RefreshReplaceCommon::findChangedSources (const 
         }
 
         auto& entry = changes[source->getId()];
+
+        // One listing per folder on disk gives both the folders and their audio counts.
+        std::map<juce::String, int> onDisk;
+
+        if (! LibraryWalk::countAudioEntriesBelow (root, onDisk, services.log, [&] (float estimate)
+                                                   {
+                                                       setProgress (k * g + g * estimate);
+                                                       return ! shouldStop();
+                                                   }))
+            return {};
+
+        if (! root.isDirectory())
+            onDisk.clear();
+
         std::set<juce::String> databaseFolders;
 
         for (const auto& record : services.data.getSourceFolders (source->getId()))
@@ -162,9 +176,13 @@ RefreshReplaceCommon::ChangeMap RefreshReplaceCommon::findChangedSources (const 
             databaseFolders.insert (path);
             entry.storedChildCounts[record.path] = record.fileCount;
 
-            if (record.path.isDirectory())
+            const auto listed = onDisk.find (path);
+            const auto exists = listed != onDisk.end() || record.path.isDirectory();
+
+            if (exists)
             {
                 const auto modified = getModificationTimeMs (record.path);
+                const auto count = listed != onDisk.end() ? listed->second : LibraryWalk::countAudioEntries (record.path);
 
                 if (modified > record.lastModified)
                 {
@@ -172,7 +190,7 @@ RefreshReplaceCommon::ChangeMap RefreshReplaceCommon::findChangedSources (const 
                                       + " : " + isoText (modified));
                     entry.modifiedFolders.add (record.path);
                 }
-                else if (LibraryWalk::countAudioEntries (record.path) != record.fileCount)
+                else if (count != record.fileCount)
                 {
                     services.log.log ("RefreshLibraryJob:: Child count doesn't match " + path + " : " + juce::String (record.fileCount));
                     entry.modifiedFolders.add (record.path);
@@ -184,23 +202,11 @@ RefreshReplaceCommon::ChangeMap RefreshReplaceCommon::findChangedSources (const 
             }
         }
 
-        juce::Array<juce::File> diskFolders;
+        const auto rootPath = root.getFullPathName();
 
-        if (! LibraryWalk::findFolders (root, diskFolders, services.log, [&] (float estimate)
-                                        {
-                                            setProgress (k * g + g * estimate);
-                                            return ! shouldStop();
-                                        }))
-            return {};
-
-        std::set<juce::String> newFolders;
-
-        for (const auto& folder : diskFolders)
-            if (databaseFolders.count (folder.getFullPathName()) == 0)
-                newFolders.insert (folder.getFullPathName());
-
-        for (const auto& path : newFolders)
-            entry.newFolders.add (juce::File (path));
+        for (const auto& listed : onDisk)
+            if (listed.first != rootPath && databaseFolders.count (listed.first) == 0)
+                entry.newFolders.add (juce::File (listed.first));
 
         entry.changed = ! (entry.modifiedFolders.isEmpty() && entry.deletedFolders.isEmpty() && entry.newFolders.isEmpty());
         k += 1.0;

@@ -274,13 +274,37 @@ TEST_F (LibraryActionsTest, TheChooserStartsBesideTheLastFolderChosen)
     EXPECT_TRUE (dialogs.shown.back().body.endsWith ("2 files scanned in 2 libraries\n\n"));
 }
 
-TEST_F (LibraryActionsTest, SubFoldersBecomeLibrariesAndStopEndsTheList)
+TEST_F (LibraryActionsTest, SubFoldersBecomeLibrariesEachWithItsPlaceInTheList)
 {
     for (auto* name : { "One", "Two", "Three", "Four" })
-        for (int i = 0; i < 800; ++i)
-            wav ("Many/" + juce::String (name) + "/f" + juce::String (i / 100) + "/kick " + juce::String (i) + ".wav");
+        makeFolder ("Many/" + juce::String (name), 2);
 
-    // "Stop" while the second folder of the list is being tagged.
+    dialogs.choices.push_back ({ folder / "Many" });
+    actions.addMultipleLibraries();
+
+    EXPECT_EQ (dialogs.chooserAllowedSeveral, std::vector<bool> { false });
+    ASSERT_EQ (controller.overlay.bodies.size(), 4);
+    juce::StringArray names;
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE (controller.overlay.bodies[i].startsWith ("\nAdding Library " + juce::String (i + 1) + " of 4.\n"));
+        names.add (controller.overlay.bodies[i].fromLastOccurrenceOf ("\n", false, false));
+    }
+    names.sort (false);
+    EXPECT_EQ (names, (juce::StringArray { "Four", "One", "Three", "Two" }));
+    EXPECT_EQ (number ("SELECT count(*) FROM filesources"), 4);
+    ASSERT_EQ (dialogs.titles(), juce::StringArray { "Library Scan Results" });
+    EXPECT_TRUE (dialogs.shown[0].body.endsWith ("8 files scanned in 4 libraries\n\n"));
+}
+
+TEST_F (LibraryActionsTest, StopInTheSecondOfFourFoldersEndsTheList)
+{
+    const auto first = makeFolder ("List/A");
+    wavs ("List/B", "kick", 6000);
+    const auto third = makeFolder ("List/C");
+    const auto fourth = makeFolder ("List/D");
+
+    // "Stop" once the second folder's tagging is under way.
     struct Stopper : juce::Timer
     {
         std::function<void()> f;
@@ -295,23 +319,18 @@ TEST_F (LibraryActionsTest, SubFoldersBecomeLibrariesAndStopEndsTheList)
     };
     stopper.startTimer (5);
 
-    dialogs.choices.push_back ({ folder / "Many" });
-    actions.addMultipleLibraries();
+    dialogs.choices.push_back ({ first, folder / "List/B", third, fourth });
+    actions.addLibrary();
     stopper.stopTimer();
 
-    EXPECT_EQ (dialogs.chooserAllowedSeveral, std::vector<bool> { false });
-    ASSERT_EQ (controller.overlay.bodies.size(), 2);
-    for (int i = 0; i < controller.overlay.bodies.size(); ++i)
-        EXPECT_TRUE (controller.overlay.bodies[i].startsWith ("\nAdding Library " + juce::String (i + 1) + " of 4.\n"));
-
-    // The list stopped in the second folder: what was added so far is reported.
     EXPECT_EQ (number ("SELECT count(*) FROM filesources"), 2);
     EXPECT_TRUE (actions.getMultiAddReport()->stopRequested);
     ASSERT_EQ (dialogs.titles(), juce::StringArray { "Library Scan Results" });
-    EXPECT_TRUE (dialogs.shown[0].body.contains (" in 2 libraries"));
+    EXPECT_TRUE (dialogs.shown[0].body.endsWith ("6001 files scanned in 2 libraries\n\n"));
 
     // Tag use was counted again from the rows after the stop.
     EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Kick'"), number ("SELECT count(*) FROM files"));
+    EXPECT_LT (number ("SELECT count(*) FROM files"), 6001);
 }
 
 TEST_F (LibraryActionsTest, RemovingALocalLibraryKeepsItsFilesAndAStorePackBecomesRemote)

@@ -177,8 +177,7 @@ TEST_F (RefreshLibraryJobTest, TheStartUpModeOnlyDetectsAndStopsWithItsThread)
 
 TEST_F (RefreshLibraryJobTest, AnInterruptedScanIsFinishedByTheNextRefresh)
 {
-    for (int i = 0; i < 1500; ++i)
-        wav ("Big/folder " + juce::String (i / 100) + "/kick " + juce::String (i) + ".wav");
+    wavs ("Big", "kick", 6000);
 
     test::FakeOverlay overlay;
     struct Poller : juce::Timer
@@ -200,13 +199,13 @@ TEST_F (RefreshLibraryJobTest, AnInterruptedScanIsFinishedByTheNextRefresh)
 
     ASSERT_NE (source, nullptr);
     const auto stored = number ("SELECT count(*) FROM files");
-    ASSERT_LT (stored, 1500);
+    ASSERT_LT (stored, 6000);
 
     EXPECT_TRUE (refresh());
-    EXPECT_EQ (number ("SELECT count(*) FROM files"), 1500);
-    EXPECT_EQ (number ("SELECT count(DISTINCT path || name) FROM files"), 1500);
-    EXPECT_EQ (rows ("SELECT file_count, tagged_count, status FROM filesources"), Rows { "1500|1500|32" });
-    EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Kick'"), 1500);
+    EXPECT_EQ (number ("SELECT count(*) FROM files"), 6000);
+    EXPECT_EQ (number ("SELECT count(DISTINCT path || name) FROM files"), 6000);
+    EXPECT_EQ (rows ("SELECT file_count, tagged_count, status FROM filesources"), Rows { "6000|6000|32" });
+    EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Kick'"), 6000);
 }
 
 TEST_F (RefreshLibraryJobTest, AScanKilledInAnotherProcessIsFinishedByTheNextRefresh)

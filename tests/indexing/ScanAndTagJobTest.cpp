@@ -227,8 +227,7 @@ TEST_F (ScanAndTagJobTest, StopWhileWaitingLeavesTheOtherJobsFlagAndWritesNothin
 
 TEST_F (ScanAndTagJobTest, StopDuringTaggingKeepsTheStoredFilesAndLeavesTheSourceIncomplete)
 {
-    for (int i = 0; i < 2000; ++i)
-        wav ("Big/folder " + juce::String (i / 100) + "/kick " + juce::String (i) + ".wav");
+    wavs ("Big", "kick", 6000);
 
     // Stop once the tagger has been through a few files.
     test::FakeOverlay overlay;
@@ -246,8 +245,8 @@ TEST_F (ScanAndTagJobTest, StopDuringTaggingKeepsTheStoredFilesAndLeavesTheSourc
     EXPECT_FALSE (result.complete);
     const auto stored = number ("SELECT count(*) FROM files");
     EXPECT_GT (stored, 0);
-    EXPECT_LT (stored, 2000);
-    EXPECT_EQ (rows ("SELECT file_count, status FROM filesources"), Rows { "2000|4" });
+    EXPECT_LT (stored, 6000);
+    EXPECT_EQ (rows ("SELECT file_count, status FROM filesources"), Rows { "6000|4" });
     EXPECT_EQ (number ("SELECT tagged_count FROM filesources"), stored);
     EXPECT_EQ (library->getInterruptedSources().size(), 1u);
 }

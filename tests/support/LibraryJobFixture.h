@@ -101,6 +101,23 @@ protected:
         return file;
     }
 
+    // Many files quickly: the bytes of one real WAV file, copied.
+    void wavs (const juce::String& folderPath, const juce::String& namePrefix, int count, int perFolder = 100)
+    {
+        if (templateWav.isEmpty())
+        {
+            const auto first = wav ("template/template.wav");
+            first.loadFileAsData (templateWav);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto file = folder / (folderPath + "/f" + juce::String (i / perFolder) + "/" + namePrefix + " " + juce::String (i) + ".wav");
+            file.getParentDirectory().createDirectory();
+            file.replaceWithData (templateWav.getData(), templateWav.getSize());
+        }
+    }
+
     TaggingResult scan (const juce::File& root, ThreadWithModal::Overlay* overlay = nullptr)
     {
         ScanAndTagJob job (services, overlay, "\nAdding Library 1 of 1.\n" + root.getFileName());
@@ -122,6 +139,7 @@ protected:
     juce::SharedResourcePointer<MainLog> log;
     RecordingUsageEvents events;
     RecordingSync sync;
+    juce::MemoryBlock templateWav;
     LibraryJobServices services { service, *library, *tags, *log, &events, &sync };
 };
 
