@@ -15,7 +15,7 @@ namespace
     constexpr const char* ignoredPathPart = "AbletonTmp-0000";
     constexpr const char* ignoredFileName = ".DS_Store";
     constexpr int notDownloadedStatus = 5;
-    constexpr int downloadedStatus = 6;
+    constexpr const char* sliceSavepoint = "syncContents";
 
     bool isIgnored (const juce::File& file)
     {
@@ -168,7 +168,7 @@ void SyncContentsService::timerCallback()
     // The flag is held for one slice at a time, so a job that wants it waits
     // one slice at most.
     coalesceQueue();
-    applyQueue (juce::Time::getMillisecondCounter() + (juce::uint32) sliceMs);
+    applySlice();
     library.releaseLibraryOperation();
 
     if (! queue.empty())
@@ -238,6 +238,39 @@ void SyncContentsService::coalesceQueue()
     }
 
     queue.swap (merged);
+}
+
+// One transaction per slice rather than several per file: a burst of new
+// files costs one sync of the disk per slice. The writer stays locked for the
+// slice, so no other thread's writes join it.
+void SyncContentsService::applySlice()
+{
+    auto writer = data.getDatabase();
+    bool inTransaction = false;
+
+    try
+    {
+        data.savepoint (sliceSavepoint);
+        inTransaction = true;
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("SyncContentsService:: applying without a transaction: " + juce::String (e.what()));
+    }
+
+    applyQueue (juce::Time::getMillisecondCounter() + (juce::uint32) sliceMs);
+
+    if (inTransaction)
+    {
+        try
+        {
+            data.releaseSavepoint (sliceSavepoint);
+        }
+        catch (const std::exception& e)
+        {
+            log.log ("SyncContentsService:: storing the changes failed: " + juce::String (e.what()));
+        }
+    }
 }
 
 void SyncContentsService::applyQueue (juce::uint32 deadline)

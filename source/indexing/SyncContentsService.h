@@ -69,6 +69,7 @@ private:
 
     void enqueue (const SyncEvent& event);
     void coalesceQueue();
+    void applySlice();
     // Applies events until the queue is empty or the slice's time is up.
     void applyQueue (juce::uint32 deadline);
     void applyEvent (const SyncEvent& event, const LibraryState::SourcePtr& source);
