@@ -2,6 +2,8 @@
 
 #include "controller/AppActionsInstances.h"
 #include "controller/OnlineServices.h"
+#include "controller/SampleEditActions.h"
+#include "controller/SamplerActions.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "state/TagsModel.h"
@@ -40,7 +42,10 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       model (std::make_unique<VexaModel> (services->getModelServices(), sampleList.get(), multiSelection.get())),
       searchService (std::make_unique<LocalSearchService> (*model, *sampleList, *tagsModel, *favourites,
                                                             *libraryState, *log)),
-      currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String()))
+      currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String())),
+      sampleEdits (std::make_unique<SampleEditActions> (SampleEditActions::Services { *model, *sampleList, *searchService, *dataService,
+                                                                                      *favourites, *settings, *log })),
+      samplerActions (std::make_unique<SamplerActions> (*model, *settings, *log))
 {
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
@@ -89,6 +94,7 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
     }
 
     processor = processorToUse;
+    samplerActions->setProcessor (processor);
 
     if (processor != nullptr)
     {
@@ -100,6 +106,8 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
 void AppActions::setSampler (TimeStretchSampler* samplerToUse)
 {
     sampler = samplerToUse;
+    sampleEdits->setSampler (sampler);
+    samplerActions->setSampler (sampler);
 
     if (sampler != nullptr)
         if (auto* stretch = model->getTimestretcherState())

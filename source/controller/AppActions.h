@@ -25,6 +25,8 @@ class LocalDataService;
 class LocalSearchService;
 class MultipleSelectionModel;
 class OnlineServices;
+class SampleEditActions;
+class SamplerActions;
 class SampleListModel;
 class SampleFile;
 class SettingsState;
@@ -61,6 +63,9 @@ public:
     void setCommandManager (juce::ApplicationCommandManager* manager) noexcept { commandManager = manager; }
     juce::AudioProcessorValueTreeState* getParameterState() const;
     int getWrapperType() const;
+    // The edits of a sample and the actions on the preview engine.
+    SampleEditActions& getSampleEdits() noexcept { return *sampleEdits; }
+    SamplerActions& getSamplerActions() noexcept { return *samplerActions; }
 
     //==============================================================================
     // Timer, analysis and parameters
@@ -174,6 +179,8 @@ private:
     std::unique_ptr<VexaModel> model;
     std::unique_ptr<LocalSearchService> searchService;
     std::unique_ptr<AudioLibraryItem> currentSample;
+    std::unique_ptr<SampleEditActions> sampleEdits;
+    std::unique_ptr<SamplerActions> samplerActions;
 
     juce::Array<ThreadWithModal*> runningJobs;
 
