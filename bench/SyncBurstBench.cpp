@@ -89,7 +89,7 @@ namespace
                 library->addSource (sourceId, root, rootFolderId, "Burst", vexa::FileSourceInfo {}, false);
 
                 vexa::InotifyFolderWatcher watcher (*log);
-                vexa::SyncContentsService service (data, *library, *tags, *log, watcher);
+                vexa::SyncContentsService service (data, *library, *tags, *log, watcher, nullptr);
                 service.startAutoSync();
                 state.ResumeTiming();
 

@@ -29,9 +29,9 @@ namespace
 }
 
 SyncContentsService::SyncContentsService (LocalDataService& dataToUse, LibraryState& libraryToUse, TagsModel& tagsToUse,
-                                          MainLog& logToUse, FolderWatcher& watcherToUse)
+                                          MainLog& logToUse, FolderWatcher& watcherToUse, SyncInstances* instancesToUse)
     : data (dataToUse), library (libraryToUse), tags (tagsToUse), log (logToUse), watcher (watcherToUse),
-      matcher (tagsToUse, logToUse)
+      instances (instancesToUse), matcher (tagsToUse, logToUse)
 {
     watcher.setListener (this);
 }
@@ -48,11 +48,6 @@ SyncContentsService::~SyncContentsService()
     started = false;
     queue.clear();
     changedFileIds.clear();
-}
-
-void SyncContentsService::setInstances (SyncInstances* newInstances)
-{
-    instances = newInstances;
 }
 
 //==============================================================================

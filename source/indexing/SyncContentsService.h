@@ -30,11 +30,10 @@ class SyncContentsService : private FolderWatcher::Listener,
                             private juce::Timer
 {
 public:
-    SyncContentsService (LocalDataService& data, LibraryState& library, TagsModel& tags, MainLog& log, FolderWatcher& watcher);
+    // instances may be null: the runs then tell nobody.
+    SyncContentsService (LocalDataService& data, LibraryState& library, TagsModel& tags, MainLog& log, FolderWatcher& watcher,
+                         SyncInstances* instances);
     ~SyncContentsService() override;
-
-    // Null until the controller offers them; the runs then tell nobody.
-    void setInstances (SyncInstances* instances);
 
     // Once per process: watches the root of every source that exists.
     void startAutoSync();

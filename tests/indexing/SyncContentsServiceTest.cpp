@@ -104,8 +104,7 @@ namespace
         void SetUp() override
         {
             SyncFixture::SetUp();
-            service = std::make_unique<SyncContentsService> (data, *library, *tags, *log, watcher);
-            service->setInstances (&instances);
+            service = std::make_unique<SyncContentsService> (data, *library, *tags, *log, watcher, &instances);
             service->startAutoSync();
         }
 
@@ -291,8 +290,7 @@ struct SyncContentsServiceScripted : SyncFixture
     void SetUp() override
     {
         SyncFixture::SetUp();
-        service = std::make_unique<SyncContentsService> (data, *library, *tags, *log, watcher);
-        service->setInstances (&instances);
+        service = std::make_unique<SyncContentsService> (data, *library, *tags, *log, watcher, &instances);
     }
 
     void TearDown() override
