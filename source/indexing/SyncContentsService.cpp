@@ -41,6 +41,15 @@ SyncContentsService::~SyncContentsService()
     watcher.setListener (nullptr);
     stopTimer();
 
+    {
+        const std::lock_guard<std::mutex> guard (startupRefreshLock);
+
+        if (startupRefresh != nullptr)
+            startupRefresh->removeChangeListener (this);
+
+        startupRefresh.reset();
+    }
+
     // A run stopped half-way never leaves the flag held.
     if (runInProgress)
         library.releaseLibraryOperation();
@@ -51,6 +60,11 @@ SyncContentsService::~SyncContentsService()
 }
 
 //==============================================================================
+void SyncContentsService::setStartupChangeSearch (StartupRefreshThread::ChangeSearch search)
+{
+    startupChangeSearch = std::move (search);
+}
+
 void SyncContentsService::startAutoSync()
 {
     if (started.exchange (true))
@@ -59,6 +73,31 @@ void SyncContentsService::startAutoSync()
     for (const auto& source : library.getSources())
         if (source->getRoot().isDirectory())
             startWatching (source->getRoot());
+
+    const std::lock_guard<std::mutex> guard (startupRefreshLock);
+    startupRefresh = std::make_unique<StartupRefreshThread> (library, log, startupChangeSearch);
+    startupRefresh->addChangeListener (this);
+    startupRefresh->startThread();
+}
+
+void SyncContentsService::stopStartupRefresh()
+{
+    const std::lock_guard<std::mutex> guard (startupRefreshLock);
+
+    if (startupRefresh != nullptr && startupRefresh->isThreadRunning())
+        startupRefresh->signalThreadShouldExit();
+}
+
+// The start-up refresh has ended: ask the user when it found changes.
+void SyncContentsService::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (instances == nullptr || startupRefresh == nullptr)
+        return;
+
+    if (startupRefresh->hasFoundChanges() && ! startupRefresh->applyChanges)
+        instances->askRefreshLibraries();
+    else
+        instances->runAnalysisIfRequired();
 }
 
 void SyncContentsService::startWatching (const juce::File& root)

@@ -3,6 +3,7 @@
 #include "database/LocalDataService.h"
 #include "indexing/SyncEvent.h"
 #include "indexing/SyncInstances.h"
+#include "indexing/StartupRefreshThread.h"
 #include "indexing/TagMatcher.h"
 #include "platform/FolderWatcher.h"
 #include "platform/MainLog.h"
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
 
 namespace vexa
@@ -27,7 +30,8 @@ namespace vexa
 // applied in slices, so the message thread never stalls for long. One per
 // process, message thread.
 class SyncContentsService : private FolderWatcher::Listener,
-                            private juce::Timer
+                            private juce::Timer,
+                            private juce::ChangeListener
 {
 public:
     // instances may be null: the runs then tell nobody.
@@ -35,9 +39,15 @@ public:
                          SyncInstances* instances);
     ~SyncContentsService() override;
 
-    // Once per process: watches the root of every source that exists.
+    // What the start-up refresh runs to find changed libraries.
+    void setStartupChangeSearch (StartupRefreshThread::ChangeSearch search);
+
+    // Once per process: watches the root of every source that exists and
+    // starts the start-up refresh.
     void startAutoSync();
     bool hasStarted() const noexcept { return started.load(); }
+    // Any thread: a library job the user started goes first.
+    void stopStartupRefresh();
 
     void startWatching (const juce::File& root);
     void stopWatching (const juce::File& root);
@@ -65,6 +75,7 @@ public:
 
 private:
     void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     void enqueue (const SyncEvent& event);
     void coalesceQueue();
@@ -103,6 +114,9 @@ private:
     bool useRegex = false;
 
     std::atomic<bool> started { false };
+    StartupRefreshThread::ChangeSearch startupChangeSearch;
+    std::mutex startupRefreshLock;
+    std::unique_ptr<StartupRefreshThread> startupRefresh;
     std::deque<SyncEvent> queue;
     std::set<int> changedFileIds;
     int backoffMs = firstBackoffMs;

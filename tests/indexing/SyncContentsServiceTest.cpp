@@ -370,3 +370,87 @@ TEST_F (SyncContentsServiceScripted, AStorePackFileDeletedIsNoLongerDownloadedAn
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+TEST_F (SyncContentsServiceScripted, TheStartUpRefreshSearchesOnItsOwnThreadHoldingTheFlagAndAsksWhenLibrariesChanged)
+{
+    for (const bool found : { true, false })
+    {
+        test::LogCapture capture;
+        instances = {};
+        service = std::make_unique<SyncContentsService> (data, *library, *tags, *log, watcher, &instances);
+
+        std::atomic<bool> release { false }, running { false }, heldDuringRun { false }, refreshingDuringRun { false };
+        juce::String threadName;
+        service->setStartupChangeSearch ([&] (StartupRefreshThread& thread)
+        {
+            threadName = thread.getThreadName();
+            heldDuringRun = library->isLibraryOperationHeld();
+            refreshingDuringRun = library->isRefreshInProgress();
+            running = true;
+            test::waitUntil ([&] { return release.load() || thread.threadShouldExit(); });
+            return found;
+        });
+
+        service->startAutoSync();
+        service->startAutoSync();
+        ASSERT_TRUE (test::waitUntil ([&] { return running.load(); }));
+        EXPECT_FALSE (library->tryAcquireLibraryOperation()) << "held for the whole run";
+
+        release = true;
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return instances.refreshQuestions + instances.analysisRuns > 0; }));
+        EXPECT_EQ (threadName, "Sync Contents");
+        EXPECT_TRUE (heldDuringRun.load());
+        EXPECT_TRUE (refreshingDuringRun.load());
+        EXPECT_EQ (instances.refreshQuestions, found ? 1 : 0);
+        EXPECT_EQ (instances.analysisRuns, found ? 0 : 1);
+        EXPECT_FALSE (library->isRefreshInProgress());
+        ASSERT_TRUE (library->tryAcquireLibraryOperation()) << "released at the end";
+        library->releaseLibraryOperation();
+        EXPECT_TRUE (capture.contains ("SyncContentService::Thread:: refreshing sources."));
+        EXPECT_TRUE (capture.contains ("SyncContentService::StartupRefreshThread:: exiting thread, finished."));
+    }
+}
+
+TEST_F (SyncContentsServiceScripted, AJobTheUserStartsStopsTheStartUpRefreshAndABusyLibrarySkipsIt)
+{
+    std::atomic<bool> stopped { false };
+    service->setStartupChangeSearch ([&] (StartupRefreshThread& thread)
+    {
+        stopped = test::waitUntil ([&] { return thread.threadShouldExit(); }, 20000);
+        return true;
+    });
+    service->startAutoSync();
+    ASSERT_TRUE (test::waitUntil ([&] { return library->isLibraryOperationHeld(); }));
+
+    service->stopStartupRefresh();
+    ASSERT_TRUE (test::waitUntil ([&] { return stopped.load() && ! library->isLibraryOperationHeld(); }));
+
+    // A job already holds the flag: the start-up refresh leaves at once.
+    test::LogCapture capture;
+    service = std::make_unique<SyncContentsService> (data, *library, *tags, *log, watcher, &instances);
+    std::atomic<bool> searched { false };
+    service->setStartupChangeSearch ([&] (StartupRefreshThread&) { searched = true; return true; });
+    ASSERT_TRUE (library->tryAcquireLibraryOperation());
+    service->startAutoSync();
+    ASSERT_TRUE (test::waitUntil ([&] { return capture.contains ("SyncContentService::Thread:: exiting thread, Library is locked."); }));
+    EXPECT_FALSE (searched.load());
+    library->releaseLibraryOperation();
+
+    // Gone while searching: the flag and the refresh state are let go.
+    service = std::make_unique<SyncContentsService> (data, *library, *tags, *log, watcher, &instances);
+    service->setStartupChangeSearch ([&] (StartupRefreshThread& thread)
+    {
+        test::waitUntil ([&] { return thread.threadShouldExit(); }, 20000);
+        return false;
+    });
+    service->startAutoSync();
+    ASSERT_TRUE (test::waitUntil ([&] { return library->isLibraryOperationHeld(); }));
+    service.reset();
+    EXPECT_FALSE (library->isLibraryOperationHeld());
+    EXPECT_FALSE (library->isRefreshInProgress());
+}
+
+} // namespace vexa
