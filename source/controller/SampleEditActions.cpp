@@ -55,9 +55,11 @@ bool SampleEditActions::isSelected (const AudioLibraryItem& item) const
     return selected != nullptr && selected->sampleId.get() == item.getListId();
 }
 
+// Only the selected sample is in the sampler: loading another row's item
+// there would play the wrong sample.
 void SampleEditActions::reloadIfOnDisk (const ItemPtr& item)
 {
-    if (sampler != nullptr && DownloadStatus::isOnDisk (item->getDownloadStatus()))
+    if (sampler != nullptr && isSelected (*item) && DownloadStatus::isOnDisk (item->getDownloadStatus()))
         sampler->setSampleFile (*item);
 }
 
@@ -132,8 +134,9 @@ void SampleEditActions::updateBpm (const ItemPtr& item, double bpm)
     log.log ("AppActions:: update BPM");
     data.setTempo (item->getListId(), bpm);
 
-    if (auto* selected = model.getSelectedSampleState())
-        selected->sampleBPM = bpm;
+    if (isSelected (*item))
+        if (auto* selected = model.getSelectedSampleState())
+            selected->sampleBPM = bpm;
 
     // The sampler loads the sample again with its new tempo.
     reloadIfOnDisk (item);
@@ -198,8 +201,9 @@ void SampleEditActions::saveLoop (const ItemPtr& item)
     item->sendChangeMessage();
     data.setLoop (item->getListId(), item->isLoop());
 
-    if (auto* selected = model.getSelectedSampleState())
-        selected->loop = item->isLoop();
+    if (isSelected (*item))
+        if (auto* selected = model.getSelectedSampleState())
+            selected->loop = item->isLoop();
 }
 
 void SampleEditActions::toggleItemLoop (const ItemPtr& item)
@@ -223,8 +227,33 @@ juce::String SampleEditActions::markerText (double position)
     return text.str();
 }
 
+// The other marker of the file, as the selected sample's state or else the
+// database holds it.
+double SampleEditActions::storedMarker (int fileId, bool end)
+{
+    const auto* selected = model.getSelectedSampleState();
+
+    if (selected != nullptr && selected->sampleId.get() == fileId)
+        return end ? (double) selected->endPoint.get() : (double) selected->startPoint.get();
+
+    const auto properties = data.getFileInfo (fileId);
+    const auto found = properties.find (end ? endPointProperty : startPointProperty);
+
+    if (found == properties.end() || ! found->second.containsAnyOf ("0123456789"))
+        return end ? 1.0 : 0.0;
+
+    return found->second.getDoubleValue();
+}
+
 void SampleEditActions::saveSampleStart (int fileId, double position)
 {
+    // A start at or after the end is never stored.
+    if ((float) position >= (float) storedMarker (fileId, true))
+    {
+        log.log ("AppActions:: Sample start " + markerText (position) + " refused: not before the end");
+        return;
+    }
+
     const auto text = markerText (position);
     log.log ("AppActions:: Save sample start " + juce::String (fileId) + " -> " + text);
     data.setFileInfo (fileId, startPointProperty, text);
@@ -235,6 +264,12 @@ void SampleEditActions::saveSampleStart (int fileId, double position)
 
 void SampleEditActions::saveSampleEnd (int fileId, double position)
 {
+    if ((float) position <= (float) storedMarker (fileId, false))
+    {
+        log.log ("AppActions:: Sample end " + markerText (position) + " refused: not after the start");
+        return;
+    }
+
     const auto text = markerText (position);
     log.log ("AppActions:: Save sample end " + juce::String (fileId) + " -> " + text);
     data.setFileInfo (fileId, endPointProperty, text);

@@ -95,6 +95,7 @@ public:
 
 private:
     bool isSelected (const AudioLibraryItem& item) const;
+    double storedMarker (int fileId, bool end);
     void reloadIfOnDisk (const ItemPtr& item);
     void searchAgain (bool keepCurrentRow);
 

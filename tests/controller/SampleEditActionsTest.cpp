@@ -140,6 +140,27 @@ TEST_F (SampleEditActionsTest, EveryEditIsStoredAtOnceMirroredAndKeptByAReopened
     EXPECT_EQ (info ("endPoint"), "0.9") << "the switch never moves the stored marker";
 }
 
+TEST_F (SampleEditActionsTest, AMarkerThatWouldCrossTheOtherIsNeverStored)
+{
+    edits().saveSampleStart (fileId, 0.25);
+    edits().saveSampleEnd (fileId, 0.75);
+
+    edits().saveSampleStart (fileId, 0.75);
+    edits().saveSampleStart (fileId, 0.9);
+    edits().saveSampleEnd (fileId, 0.25);
+    edits().saveSampleEnd (fileId, 0.1);
+    EXPECT_EQ (info ("startPoint"), "0.25");
+    EXPECT_EQ (info ("endPoint"), "0.75");
+    EXPECT_FLOAT_EQ (selected().startPoint.get(), 0.25f);
+    EXPECT_FLOAT_EQ (selected().endPoint.get(), 0.75f);
+
+    // A file that is not selected is checked against its stored markers.
+    const auto otherId = addRow ("other.wav");
+    edits().saveSampleEnd (otherId, 0.5);
+    edits().saveSampleStart (otherId, 0.6);
+    EXPECT_EQ (query ("SELECT group_concat(property || '=' || value) FROM file_info WHERE id = " + std::to_string (otherId)), "endPoint=0.5");
+}
+
 TEST_F (SampleEditActionsTest, TempoFromLengthLiesInTheUsualRangeAndIsStored)
 {
     const std::pair<double, double> cases[] { { 2000, 120 }, { 1000, 120 }, { 4800, 100 }, { 1600, 150 }, { 3200, 150 }, { 0, 0 }, { -5, 0 } };
@@ -264,6 +285,25 @@ TEST_F (SampleEditActionsTest, RemovingTheLastFavouriteSwitchesTheFavouritesFilt
     // Not cached: nothing.
     edits().toggleFavouriteById (987654);
     EXPECT_TRUE (favourites->isEmpty());
+}
+
+TEST_F (SampleEditActionsTest, EditingAnotherRowLeavesTheSelectedSampleAndTheSamplerAlone)
+{
+    const auto otherFile = source->addWav ("Loops/other.wav");
+    auto other = makeItem (addRow ("other.wav"), otherFile, 4000);
+    selected().loop = true;
+    selected().sampleBPM = 90.0;
+
+    edits().resetItemBpm (other);
+    edits().toggleItemLoop (other);
+    edits().setItemKey (other, 9);
+
+    EXPECT_DOUBLE_EQ (other->getTempo(), 120.0);
+    EXPECT_EQ (query ("SELECT tempo || ' ' || loop || ' ' || key FROM sample_meta WHERE id = " + std::to_string (other->getListId())), "120.0 1 9");
+    EXPECT_TRUE (selected().loop.get());
+    EXPECT_EQ (selected().sampleBPM.get(), 90.0);
+    EXPECT_NE (selected().sampleKey.get(), 9);
+    EXPECT_FALSE (processor->getSampler().hasSampleFile());
 }
 
 TEST_F (SampleEditActionsTest, TheHostTempoIsRememberedInTheSettings)
