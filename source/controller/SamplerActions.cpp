@@ -289,7 +289,7 @@ void SamplerActions::togglePreview (bool stopIfPlaying)
     if (processor == nullptr)
         return;
 
-    if (stopIfPlaying && sampler != nullptr && sampler->isNotePlaying())
+    if (stopIfPlaying && sampler != nullptr && sampler->isPreviewPlaying())
         processor->stopPreview();
     else
         processor->startPreview();
