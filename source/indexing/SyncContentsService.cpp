@@ -204,6 +204,7 @@ void SyncContentsService::timerCallback()
     coalesceQueue();
     applySlice();
     library.releaseLibraryOperation();
+    tellInstances();
 
     if (! queue.empty())
     {
@@ -213,6 +214,19 @@ void SyncContentsService::timerCallback()
 
     finishRun();
     startTimer (intervalMs);
+}
+
+// The instances hear of a slice's changes once the slice has let go of the
+// writer and the flag: what they do about them (a question, a library job)
+// may need both.
+void SyncContentsService::tellInstances()
+{
+    auto calls = std::move (instanceCalls);
+    instanceCalls.clear();
+
+    if (instances != nullptr)
+        for (auto& call : calls)
+            call (*instances);
 }
 
 void SyncContentsService::finishRun()
@@ -414,8 +428,7 @@ void SyncContentsService::handleDelete (const juce::File& path)
     {
         log.log ("SyncContentsService:: source disappeared.");
 
-        if (instances != nullptr)
-            instances->sourceDisappeared();
+        instanceCalls.push_back ([] (SyncInstances& all) { all.sourceDisappeared(); });
 
         return;
     }
@@ -516,8 +529,7 @@ void SyncContentsService::markNotDownloaded (FileSource& source, int fileId)
 {
     data.setFileStatus (fileId, notDownloadedStatus);
 
-    if (instances != nullptr)
-        instances->setCachedDownloadStatus (fileId, notDownloadedStatus);
+    instanceCalls.push_back ([fileId] (SyncInstances& all) { all.setCachedDownloadStatus (fileId, notDownloadedStatus); });
 
     if (source.hasStatus (SourceStatus::FullyDownloaded))
     {

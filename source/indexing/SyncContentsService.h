@@ -14,9 +14,11 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace vexa
 {
@@ -83,6 +85,7 @@ private:
     // Applies events until the queue is empty or the slice's time is up.
     void applyQueue (juce::uint32 deadline);
     void applyEvent (const SyncEvent& event, const LibraryState::SourcePtr& source);
+    void tellInstances();
     void finishRun();
 
     int handleCreate (const juce::File& path);
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<StartupRefreshThread> startupRefresh;
     std::deque<SyncEvent> queue;
     std::set<int> changedFileIds;
+    std::vector<std::function<void (SyncInstances&)>> instanceCalls;
     int backoffMs = firstBackoffMs;
     int runResult = nothingApplied;
     bool runInProgress = false;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace vexa
 {
 
@@ -23,13 +25,20 @@ namespace
         void searchAgain() override { ++searches; }
         void runAnalysisIfRequired() override { ++analysisRuns; }
         void askRefreshLibraries() override { ++refreshQuestions; }
-        void sourceDisappeared() override { ++disappearances; }
+        void sourceDisappeared() override
+        {
+            ++disappearances;
+
+            if (onSourceDisappeared)
+                onSourceDisappeared();
+        }
         void refreshSource (int sourceId) override { refreshedSources.push_back (sourceId); }
 
         std::set<int> forgotten;
         std::vector<std::pair<int, int>> statuses;
         int searches = 0, analysisRuns = 0, refreshQuestions = 0, disappearances = 0;
         std::vector<int> refreshedSources;
+        std::function<void()> onSourceDisappeared;
     };
 
     // Reports what a test tells it to, as the system's watcher would.
@@ -241,8 +250,22 @@ TEST_F (SyncContentsServiceTest, AVanishedRootStartsTheMissingCheckAndItsReturnC
     data.setSourceStatus (source->getId(), SourceStatus::UpToDate | SourceStatus::KeepMissing);
     ASSERT_TRUE (waitFor ([&] { return sourceState().hasStatus (SourceStatus::KeepMissing); }));
 
+    // What the instances do about it (a question, a library job) may need the
+    // flag and the writer: the service holds neither while it tells them.
+    bool flagFree = false, writerFree = false;
+    instances.onSourceDisappeared = [&]
+    {
+        flagFree = ! library->isLibraryOperationHeld();
+        std::atomic<bool> written { false };
+        std::thread other ([&] { data.getDatabase(); written = true; });
+        writerFree = test::waitUntil ([&] { return written.load(); }, 2000);
+        other.join();
+    };
+
     ASSERT_TRUE (root().deleteRecursively());
     ASSERT_TRUE (waitFor ([&] { return instances.disappearances == 1; }));
+    EXPECT_TRUE (flagFree);
+    EXPECT_TRUE (writerFree);
 
     ASSERT_TRUE (root().createDirectory());
     ASSERT_TRUE (waitFor ([&] { return ! sourceState().hasStatus (SourceStatus::KeepMissing); }));
