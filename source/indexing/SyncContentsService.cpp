@@ -196,6 +196,8 @@ void SyncContentsService::timerCallback()
         runInProgress = true;
         runResult = nothingApplied;
         changedFileIds.clear();
+        seenThisRun.clear();
+        coalescedCount = 0;
         useRegex = Tagger().isUsingRegex();
     }
 
@@ -257,35 +259,38 @@ void SyncContentsService::finishRun()
 // rename here: only the watcher knows a move, and reports it as one.
 void SyncContentsService::coalesceQueue()
 {
-    std::deque<SyncEvent> merged;
-    std::set<juce::String> seen;
+    // Events merged by an earlier slice of this run are not looked at again:
+    // a long queue costs one pass, not one per slice.
+    std::deque<SyncEvent> merged (std::make_move_iterator (queue.begin()),
+                                  std::make_move_iterator (queue.begin() + (std::ptrdiff_t) coalescedCount));
 
-    for (auto& event : queue)
+    for (auto event = queue.begin() + (std::ptrdiff_t) coalescedCount; event != queue.end(); ++event)
     {
-        const juce::File file (event.path);
+        const juce::File file (event->path);
 
-        if (event.kind == SyncEvent::changed)
+        if (event->kind == SyncEvent::changed)
         {
-            if (seen.count (folderKey (file)) == 0)
-                merged.push_back (std::move (event));
+            if (seenThisRun.count (folderKey (file)) == 0)
+                merged.push_back (std::move (*event));
 
             continue;
         }
 
-        seen.insert (folderKey (file));
-        seen.insert (folderKey (file.getParentDirectory()));
+        seenThisRun.insert (folderKey (file));
+        seenThisRun.insert (folderKey (file.getParentDirectory()));
 
-        if (event.otherPath.isNotEmpty())
+        if (event->otherPath.isNotEmpty())
         {
-            const juce::File other (event.otherPath);
-            seen.insert (folderKey (other));
-            seen.insert (folderKey (other.getParentDirectory()));
+            const juce::File other (event->otherPath);
+            seenThisRun.insert (folderKey (other));
+            seenThisRun.insert (folderKey (other.getParentDirectory()));
         }
 
-        merged.push_back (std::move (event));
+        merged.push_back (std::move (*event));
     }
 
     queue.swap (merged);
+    coalescedCount = queue.size();
 }
 
 // One transaction per slice rather than several per file: a burst of new
@@ -327,6 +332,7 @@ void SyncContentsService::applyQueue (juce::uint32 deadline)
     {
         const auto event = queue.front();
         queue.pop_front();
+        coalescedCount = coalescedCount > 0 ? coalescedCount - 1 : 0;
 
         const auto source = findSource (juce::File (event.path));
 

@@ -122,6 +122,8 @@ private:
     std::unique_ptr<StartupRefreshThread> startupRefresh;
     std::deque<SyncEvent> queue;
     std::set<int> changedFileIds;
+    std::set<juce::String> seenThisRun;
+    size_t coalescedCount = 0;
     std::vector<std::function<void (SyncInstances&)>> instanceCalls;
     int backoffMs = firstBackoffMs;
     int runResult = nothingApplied;
