@@ -2,6 +2,8 @@
 
 #include "controller/AppActionsInstances.h"
 #include "controller/OnlineServices.h"
+#include "controller/SampleEditActions.h"
+#include "controller/SamplerActions.h"
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
 #include "controller/StartupScreen.h"
@@ -50,7 +52,10 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       searchActions (std::make_unique<SearchActions> (*this, *model, *sampleList, *searchService, *dataService,
                                                       *favourites, *savedSearches, *log)),
       lifecycle (std::make_unique<LifecycleActions> (*this, *model, *sampleList, *searchService, *searchActions,
-                                                     *lifecycleServices, *log, *dataService, *libraryState, *settings))
+                                                     *lifecycleServices, *log, *dataService, *libraryState, *settings)),
+      sampleEdits (std::make_unique<SampleEditActions> (SampleEditActions::Services { *model, *sampleList, *searchService, *dataService,
+                                                                                      *favourites, *settings, *log })),
+      samplerActions (std::make_unique<SamplerActions> (*model, *settings, *log))
 {
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
@@ -102,6 +107,7 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
     }
 
     processor = processorToUse;
+    samplerActions->setProcessor (processor);
 
     if (processor != nullptr)
     {
@@ -113,6 +119,8 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
 void AppActions::setSampler (TimeStretchSampler* samplerToUse)
 {
     sampler = samplerToUse;
+    sampleEdits->setSampler (sampler);
+    samplerActions->setSampler (sampler);
 
     if (sampler != nullptr)
         if (auto* stretch = model->getTimestretcherState())

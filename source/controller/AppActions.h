@@ -31,6 +31,8 @@ class LocalDataService;
 class LocalSearchService;
 class MultipleSelectionModel;
 class OnlineServices;
+class SampleEditActions;
+class SamplerActions;
 class SampleListModel;
 class SampleFile;
 class SettingsState;
@@ -68,6 +70,9 @@ public:
     void setCommandManager (juce::ApplicationCommandManager* manager) noexcept { commandManager = manager; }
     juce::AudioProcessorValueTreeState* getParameterState() const;
     int getWrapperType() const;
+    // The edits of a sample and the actions on the preview engine.
+    SampleEditActions& getSampleEdits() noexcept { return *sampleEdits; }
+    SamplerActions& getSamplerActions() noexcept { return *samplerActions; }
 
     //==============================================================================
     // Timer, analysis and parameters
@@ -218,6 +223,8 @@ private:
     SavedSearchModel* const savedSearches = &services->savedSearches.get();
     std::unique_ptr<SearchActions> searchActions;
     std::unique_ptr<LifecycleActions> lifecycle;
+    std::unique_ptr<SampleEditActions> sampleEdits;
+    std::unique_ptr<SamplerActions> samplerActions;
 
     juce::Array<ThreadWithModal*> runningJobs;
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "controller/AppActionsInstances.h"
+#include "controller/AppActionsSyncInstances.h"
 #include "database/LocalDataService.h"
 #include "database/SavedSearchModel.h"
+#include "indexing/SyncContentsService.h"
+#include "platform/InotifyFolderWatcher.h"
 #include "platform/MainLog.h"
 #include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
@@ -30,6 +34,12 @@ struct SharedServices
     juce::SharedResourcePointer<TagsModel> tags;
     juce::SharedResourcePointer<LocalDataService> dataService;
     juce::SharedResourcePointer<SavedSearchModel> savedSearches;
+    juce::SharedResourcePointer<AppActionsInstances> instances;
+
+    // The folder sync service: watches nothing until auto sync starts.
+    InotifyFolderWatcher folderWatcher { *log };
+    AppActionsSyncInstances syncInstances { *instances, *log };
+    SyncContentsService syncContents { *dataService, *library, *tags, *log, folderWatcher, &syncInstances };
 
     // What an instance's model and its node wrappers are given.
     ModelServices getModelServices()

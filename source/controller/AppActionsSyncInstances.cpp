@@ -1,0 +1,63 @@
+#include "controller/AppActionsSyncInstances.h"
+
+#include "controller/AppActions.h"
+#include "state/AudioLibraryItem.h"
+#include "state/DownloadStatus.h"
+#include "state/SampleListModel.h"
+
+namespace vexa
+{
+
+AppActionsSyncInstances::AppActionsSyncInstances (AppActionsInstances& instancesToUse, MainLog& logToUse)
+    : instances (instancesToUse), log (logToUse)
+{
+}
+
+void AppActionsSyncInstances::forgetCachedItems (const std::set<int>& fileIds)
+{
+    instances.forgetFilesInAll (fileIds);
+}
+
+void AppActionsSyncInstances::setCachedDownloadStatus (int fileId, int status)
+{
+    instances.callOnAll ([fileId, status] (AppActions* actions)
+    {
+        if (auto item = actions->getSampleList().getCachedItem (fileId))
+        {
+            item->setDownloadStatus ((DownloadStatus::Statuses) status);
+            item->sendChangeMessage();
+        }
+    });
+}
+
+void AppActionsSyncInstances::searchAgain()
+{
+    instances.rerunSearchInAll();
+}
+
+void AppActionsSyncInstances::runAnalysisIfRequired()
+{
+    instances.runAnalysisInEditorInstance();
+}
+
+void AppActionsSyncInstances::askRefreshLibraries()
+{
+    instances.callOnEditorInstance ([] (AppActions* actions) { actions->askRefreshLibraries(); });
+}
+
+// The missing-libraries check belongs to the library actions; until they are
+// reached from here the instance stops analysis of the vanished files.
+void AppActionsSyncInstances::sourceDisappeared()
+{
+    instances.callOnEditorInstance ([] (AppActions* actions) { actions->stopAnalysis(); });
+}
+
+// Changes were lost: the user is asked to refresh, as for a folder that
+// arrived with content.
+void AppActionsSyncInstances::refreshSource (int sourceId)
+{
+    log.log ("SyncContentsService:: source " + juce::String (sourceId) + " needs a refresh.");
+    askRefreshLibraries();
+}
+
+} // namespace vexa
