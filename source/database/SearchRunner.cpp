@@ -136,6 +136,7 @@ SearchRunner::SearchScope::SearchScope (SearchRunner& owner) : runner (owner)
 SearchRunner::SearchScope::~SearchScope()
 {
     runner.result = {};
+    runner.indexed.reset();
 
     try
     {
@@ -168,10 +169,15 @@ bool SearchRunner::runQuery (const SearchQuery& query)
     {
         ReadTransaction transaction (getConnection());
 
-        if (! query.skipCount)
-            count = countInDatabase (query);
+        answeredByIndex = runIndexed (query, count, rows);
 
-        rows = fetchPage (query);
+        if (! answeredByIndex)
+        {
+            if (! query.skipCount)
+                count = countInDatabase (query);
+
+            rows = fetchPage (query);
+        }
     }
     catch (const std::exception& e)
     {
@@ -208,17 +214,16 @@ void SearchRunner::applyCount (const Count& count)
         list.setTotalSize (count.size);
 }
 
-SearchRunner::Count SearchRunner::countInDatabase (const SearchQuery& query)
+// The counts known without reading the result: the library's, one tag's, the packs'.
+std::optional<SearchRunner::Count> SearchRunner::countByShortcut (SearchPlan::Count method, const SearchQuery& query)
 {
-    const auto method = SearchPlan::chooseCount (query, result.keeping);
-
     switch (method)
     {
         case SearchPlan::Count::librarySize:
-            return { libraryState.getTotalFileCount(), true };
+            return Count { libraryState.getTotalFileCount(), true };
 
         case SearchPlan::Count::tagFileCount:
-            return { query.tags.front()->getCount(), false };
+            return Count { query.tags.front()->getCount(), false };
 
         case SearchPlan::Count::packFileCounts:
         {
@@ -226,7 +231,7 @@ SearchRunner::Count SearchRunner::countInDatabase (const SearchQuery& query)
             for (auto id : query.sourceIds)
                 if (auto source = libraryState.getSource (id))
                     total += source->getFileCount();
-            return { total, false };
+            return Count { total, false };
         }
 
         case SearchPlan::Count::libraryLessHiddenFiles:
@@ -234,6 +239,16 @@ SearchRunner::Count SearchRunner::countInDatabase (const SearchQuery& query)
         case SearchPlan::Count::countQuery:
             break;
     }
+
+    return std::nullopt;
+}
+
+SearchRunner::Count SearchRunner::countInDatabase (const SearchQuery& query)
+{
+    const auto method = SearchPlan::chooseCount (query, result.keeping);
+
+    if (const auto shortcut = countByShortcut (method, query))
+        return *shortcut;
 
     log ("LocalSearchService:: counting matching files from database.");
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -288,6 +303,110 @@ void SearchRunner::runSampleQuery (const SearchQuery& query)
     }
 }
 
+//==============================================================================
+// The index answers inside the search's read transaction: it first catches up
+// with the changes committed so far, then gives the count, the page's file
+// ids in order, and later the tags and keys; the page's rows are read by id.
+bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vector<SampleRow>& rows)
+{
+    indexed.reset();
+
+    if (index == nullptr || ! SearchIndexData::canAnswer (query))
+        return false;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto* data = index->catchUp (getConnection());
+
+    if (data == nullptr)
+        return false;
+
+    IndexedSearch search;
+    search.data = data;
+    search.version = index->getVersion();
+
+    if (query.favouritesOnly)
+    {
+        SQLite::Statement favourites (getConnection(), "SELECT file_id FROM favourites");
+        while (favourites.executeStep())
+            search.favourites.push_back (favourites.getColumn (0).getInt());
+    }
+
+    if (query.multiSelectionOnly && query.selectedIds.empty() && query.tempTableName.isNotEmpty())
+    {
+        if (! SearchSql::isSelectionTableName (query.tempTableName))
+            throw std::invalid_argument ("not a selection table name: " + query.tempTableName.toStdString());
+
+        SQLite::Statement selection (getConnection(), ("SELECT id FROM `" + query.tempTableName + "`").toStdString());
+        while (selection.executeStep())
+            search.selection.push_back (selection.getColumn (0).getInt());
+    }
+
+    search.result = data->evaluate (query, search.favourites, search.selection);
+
+    if (! query.skipCount)
+    {
+        const auto method = SearchPlan::chooseCount (query, false);
+        const auto shortcut = countByShortcut (method, query);
+        count = shortcut.has_value() ? *shortcut : Count { (int) search.result.slots.size(), false };
+    }
+
+    rows = fetchRowsOf (data->page (search.result, query));
+
+    // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
+    if (! query.ascending && ! SearchSql::ordersByColumn (query))
+        for (auto& row : rows)
+            std::reverse (row.tagIds.begin(), row.tagIds.end());
+
+    log ("LocalSearchService:: Search index answered in " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
+         + " ms: " + juce::String ((int) search.result.slots.size()) + " files");
+
+    // Kept for the tags and keys of the same search only.
+    if (result.keeping)
+        indexed = std::move (search);
+    return true;
+}
+
+// The rows of these files, in the order given; one row per tag, in table order.
+std::vector<SearchRunner::SampleRow> SearchRunner::fetchRowsOf (const std::vector<int>& fileIds)
+{
+    if (fileIds.empty())
+        return {};
+
+    auto sorted = fileIds;
+    std::sort (sorted.begin(), sorted.end());
+
+    const auto built = BuiltStatement ("SELECT ")
+                           .append (SearchSql::sampleColumnList())
+                           .append ("FROM file_tags ft LEFT JOIN sample_meta ON ft.file_id = sample_meta.id "
+                                    "LEFT JOIN files ON ft.file_id = files.id WHERE ft.file_id IN ")
+                           .appendIntegerList (sorted)
+                           .append (" ORDER BY ft.file_id, ft.id");
+
+    SQLite::Statement statement (getConnection(), built.getText().toStdString());
+    auto byId = readSampleRows (statement);
+
+    std::vector<SampleRow> rows;
+    rows.reserve (fileIds.size());
+
+    for (auto id : fileIds)
+    {
+        const auto found = std::lower_bound (byId.begin(), byId.end(), id,
+                                             [] (const SampleRow& row, int fileId) { return row.fileId < fileId; });
+        if (found != byId.end() && found->fileId == id)
+            rows.push_back (std::move (*found));
+    }
+
+    return rows;
+}
+
+std::optional<SearchIndexData::Result> SearchRunner::indexedResultFor (const SearchQuery& query)
+{
+    if (! indexed.has_value() || index == nullptr || indexed->version != index->getVersion())
+        return std::nullopt;
+
+    return indexed->data->evaluate (query, indexed->favourites, indexed->selection);
+}
+
 std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery& query)
 {
     const auto page = SearchPlan::choosePage (query, result, libraryState.getTotalFileCount());
@@ -296,7 +415,11 @@ std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery&
 
     SQLite::Statement statement (getConnection(), built.getText().toStdString());
     built.bindTo (statement);
+    return readSampleRows (statement);
+}
 
+std::vector<SearchRunner::SampleRow> SearchRunner::readSampleRows (SQLite::Statement& statement)
+{
     std::vector<SampleRow> rows;
 
     // One row per tag of each file; the rows of one file come together.
@@ -405,6 +528,19 @@ std::optional<std::set<int>> SearchRunner::fetchAvailableTags (const SearchQuery
 {
     try
     {
+        if (indexed.has_value())
+        {
+            auto widened = query;
+            if (! query.matchAllTags)
+                widened.tags.clear();
+
+            const bool same = query.matchAllTags || query.tags.empty();
+            if (same && indexed->version == index->getVersion())
+                return indexed->data->tagsOf (indexed->result);
+            if (const auto wider = indexedResultFor (widened))
+                return indexed->data->tagsOf (*wider);
+        }
+
         return fetchIntegers (SearchPlan::statementFor (SearchPlan::chooseTags (query, result), query));
     }
     catch (const std::exception& e)
@@ -418,6 +554,17 @@ std::optional<std::set<int>> SearchRunner::fetchAvailableKeys (const SearchQuery
 {
     try
     {
+        if (indexed.has_value())
+        {
+            auto withoutKeys = query;
+            withoutKeys.keyFilterSuspended = true;
+
+            if (! SearchSql::filtersByKey (query) && indexed->version == index->getVersion())
+                return indexed->data->keysOf (indexed->result);
+            if (const auto wider = indexedResultFor (withoutKeys))
+                return indexed->data->keysOf (*wider);
+        }
+
         const auto keys = SearchPlan::chooseKeys (query, result, libraryState.getTotalFileCount());
         return fetchIntegers (SearchPlan::statementFor (keys, query));
     }

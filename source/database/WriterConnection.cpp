@@ -1,5 +1,7 @@
 #include "database/WriterConnection.h"
 
+#include "database/WriteJournal.h"
+
 #include "database/StorageHelpers.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -92,6 +94,10 @@ bool WriterConnection::connect (const juce::File& databaseFile)
                                                          SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
                                                          busyTimeoutMs);
         path = databaseFile;
+
+        if (journal != nullptr)
+            journal->attach (connection->getHandle());
+
         log ("LocalDataService:: Opened DB at : " + databaseFile.getFullPathName());
         return true;
     }
@@ -108,6 +114,28 @@ void WriterConnection::disconnect()
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     finalizeStatements();
     connection.reset();
+}
+
+std::optional<juce::int64> WriterConnection::tryReadDataVersion()
+{
+    std::unique_lock<std::recursive_mutex> lock (mutex, std::try_to_lock);
+    return lock.owns_lock() ? readDataVersionLocked() : std::nullopt;
+}
+
+std::optional<juce::int64> WriterConnection::readDataVersionLocked()
+{
+    if (connection == nullptr)
+        return std::nullopt;
+
+    try
+    {
+        SQLite::Statement version (*connection, "PRAGMA data_version");
+        if (version.executeStep())
+            return version.getColumn (0).getInt64();
+    }
+    catch (const std::exception&) {}
+
+    return std::nullopt;
 }
 
 juce::File WriterConnection::getPath() const
