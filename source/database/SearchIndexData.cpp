@@ -618,6 +618,18 @@ void SearchIndexData::fixOrder (int order)
     auto less = [this, order] (uint32_t a, uint32_t b) { return before (order, true, a, b); };
     std::sort (moved.begin(), moved.end(), less);
 
+    // A few files: each found its place by binary search, not a full merge.
+    if (moved.size() <= 64)
+    {
+        current = std::move (kept);
+        for (auto slot : moved)
+            current.insert (std::upper_bound (current.begin(), current.end(), slot, less), slot);
+
+        pending.clear();
+        std::fill (scratch.begin(), scratch.end(), 0);
+        return;
+    }
+
     current.clear();
     current.reserve (kept.size() + moved.size());
     std::merge (kept.begin(), kept.end(), moved.begin(), moved.end(), std::back_inserter (current), less);
