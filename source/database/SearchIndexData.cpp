@@ -12,6 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace vexa
 {
 
@@ -104,6 +108,52 @@ namespace
         return { ids.begin(), ids.end() };
     }
 
+    // The first place at or after `from` where the folded word starts; end when
+    // there is none. Two bytes are compared sixteen places at a time.
+    const char* findWord (const char* from, const char* end, const std::string& word)
+    {
+        const auto length = word.size();
+        if ((size_t) (end - from) < length)
+            return end;
+
+        if (length == 1)
+        {
+            const auto* hit = static_cast<const char*> (std::memchr (from, word[0], (size_t) (end - from)));
+            return hit != nullptr ? hit : end;
+        }
+
+        const char* const last = end - length;   // the last place the word could start
+        const char* p = from;
+
+       #if defined (__SSE2__)
+        const auto first = _mm_set1_epi8 (word[0]);
+        const auto second = _mm_set1_epi8 (word[1]);
+
+        while (p + 16 <= last)
+        {
+            const auto a = _mm_cmpeq_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)), first);
+            const auto b = _mm_cmpeq_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p + 1)), second);
+            auto mask = (unsigned) _mm_movemask_epi8 (_mm_and_si128 (a, b));
+
+            while (mask != 0)
+            {
+                const auto* candidate = p + __builtin_ctz (mask);
+                if (std::memcmp (candidate + 2, word.data() + 2, length - 2) == 0)
+                    return candidate;
+                mask &= mask - 1;
+            }
+
+            p += 16;
+        }
+       #endif
+
+        for (; p <= last; ++p)
+            if (p[0] == word[0] && p[1] == word[1] && std::memcmp (p + 2, word.data() + 2, length - 2) == 0)
+                return p;
+
+        return end;
+    }
+
     template <typename Container, typename Value>
     bool containsSorted (const Container& sorted, Value value)
     {
@@ -129,6 +179,42 @@ namespace
 {
     // The columns of file_tags the index reads, in this order.
     constexpr const char* rowColumns = "tag_id, file_name, source_id, folder_id, length, loop, filesize, date_added";
+}
+
+//==============================================================================
+void SearchIndexData::NumberColumn::set (size_t i, double value)
+{
+    if (! wide)
+    {
+        if (value >= (double) std::numeric_limits<int32_t>::min() && value <= (double) std::numeric_limits<int32_t>::max()
+            && value == (double) (int32_t) value)
+        {
+            ints[i] = (int32_t) value;
+            return;
+        }
+
+        doubles.assign (ints.begin(), ints.end());
+        ints = {};
+        wide = true;
+    }
+
+    doubles[i] = value;
+}
+
+void SearchIndexData::NumberColumn::push_back (double value)
+{
+    if (wide)
+        doubles.push_back (0.0);
+    else
+        ints.push_back (0);
+
+    set ((wide ? doubles.size() : ints.size()) - 1, value);
+}
+
+void SearchIndexData::NumberColumn::shrink_to_fit()
+{
+    ints.shrink_to_fit();
+    doubles.shrink_to_fit();
 }
 
 //==============================================================================
@@ -175,8 +261,8 @@ void SearchIndexData::store (uint32_t slot, const FileValues& v)
     loops[slot] = v.loop;
     keys[slot] = v.key;
     tempi[slot] = v.tempo;
-    lengths[slot] = v.length;
-    sizes[slot] = v.size;
+    lengths.set (slot, v.length);
+    sizes.set (slot, v.size);
     dates[slot] = v.date;
     hashKinds[slot] = v.hashKind;
     hashValues[slot] = v.hashValue;
@@ -393,6 +479,24 @@ void SearchIndexData::load (SQLite::Database& db)
     }
 
     buildOrders();
+
+    // Grown one file at a time; trimmed to what they hold.
+    for (auto* v : { &fileIds, &statuses, &sourceIds, &folderIds, &loops, &keys, &slotOfFile, &tagPool })
+        v->shrink_to_fit();
+    for (auto* v : { &flags, &hashKinds })
+        v->shrink_to_fit();
+    for (auto* v : { &tempi, &dates })
+        v->shrink_to_fit();
+    lengths.shrink_to_fit();
+    sizes.shrink_to_fit();
+    for (auto* v : { &nameStarts, &nameLengths, &tagStarts })
+        v->shrink_to_fit();
+    hashValues.shrink_to_fit();
+    tagCounts.shrink_to_fit();
+    names.shrink_to_fit();
+    nameOwners.shrink_to_fit();
+    for (auto& [tag, files] : filesOfTag)
+        files.shrink_to_fit();
 }
 
 void SearchIndexData::refresh (SQLite::Database& db, const std::vector<int>& changedFileIds)
@@ -660,16 +764,23 @@ std::vector<uint32_t> SearchIndexData::slotsContaining (const std::string& word)
     const char* const base = names.data();
     const char* const end = base + names.size();
     const char* from = base;
+    auto next = nameOwners.begin();
+    auto searchFrom = next;
 
     while (from < end)
     {
-        const auto* hit = static_cast<const char*> (memmem (from, (size_t) (end - from), word.data(), word.size()));
-        if (hit == nullptr)
+        const auto* hit = findWord (from, end, word);
+        if (hit == end)
             break;
 
+        // Hits come in order, so the owner is looked for from the last one on.
         const auto position = (uint32_t) (hit - base);
-        auto owner = std::upper_bound (nameOwners.begin(), nameOwners.end(), std::make_pair (position, std::numeric_limits<uint32_t>::max()));
-        --owner;
+        while (next != nameOwners.end() && next - searchFrom < 8 && next->first <= position)
+            ++next;
+        if (next != nameOwners.end() && next->first <= position)
+            next = std::upper_bound (next, nameOwners.end(), std::make_pair (position, std::numeric_limits<uint32_t>::max()));
+        auto owner = next - 1;
+        searchFrom = next;
         const auto slot = owner->second;
 
         if ((flags[slot] & alive) != 0 && nameStarts[slot] == owner->first)
@@ -831,6 +942,7 @@ SearchIndexData::Result SearchIndexData::evaluate (const SearchQuery& query, con
     };
 
     Result result;
+    result.slots.reserve (candidates.size());
 
     if (! query.hideDuplicates)
     {
@@ -1015,7 +1127,7 @@ size_t SearchIndexData::memoryBytes() const
     auto bytes = [] (const auto& v) { return v.capacity() * sizeof (v[0]); };
 
     size_t total = bytes (fileIds) + bytes (flags) + bytes (statuses) + bytes (sourceIds) + bytes (folderIds) + bytes (loops)
-                 + bytes (keys) + bytes (tempi) + bytes (lengths) + bytes (sizes) + bytes (dates) + bytes (hashKinds)
+                 + bytes (keys) + bytes (tempi) + lengths.bytes() + sizes.bytes() + bytes (dates) + bytes (hashKinds)
                  + bytes (hashValues) + bytes (nameStarts) + bytes (nameLengths) + bytes (tagStarts) + bytes (tagCounts)
                  + bytes (slotOfFile) + names.capacity() + bytes (nameOwners) + bytes (tagPool) + bytes (scratch);
 

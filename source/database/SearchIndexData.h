@@ -86,6 +86,23 @@ private:
 
     struct FileValues;
 
+    // A numeric column held as 32-bit integers while every value is one, as
+    // doubles once one isn't.
+    class NumberColumn
+    {
+    public:
+        double operator[] (size_t i) const noexcept { return wide ? doubles[i] : (double) ints[i]; }
+        void set (size_t i, double value);
+        void push_back (double value);
+        void shrink_to_fit();
+        size_t bytes() const noexcept { return ints.capacity() * sizeof (int32_t) + doubles.capacity() * sizeof (double); }
+
+    private:
+        bool wide = false;
+        std::vector<int32_t> ints;
+        std::vector<double> doubles;
+    };
+
     uint32_t slotFor (int fileId);
     void store (uint32_t slot, const FileValues& values);
     void markChanged (uint32_t slot);
@@ -109,7 +126,8 @@ private:
     std::vector<int32_t> statuses;
     std::vector<int32_t> sourceIds, folderIds;
     std::vector<int32_t> loops, keys;
-    std::vector<double> tempi, lengths, sizes, dates;
+    std::vector<double> tempi, dates;
+    NumberColumn lengths, sizes;
     std::vector<uint8_t> hashKinds;   // 0: none (a group of its own), 1: decimal number, 2: other text
     std::vector<uint64_t> hashValues;
     std::vector<uint32_t> nameStarts, nameLengths;

@@ -314,7 +314,7 @@ TEST_F (SearchIndexTest, TheWritersChangesAreSearchedAtOnce)
         { "tag added", [&] { dataService->saveTag (*tags[9]); dataService->addTagToFiles ({ 12, 13, 14 }, 9); } },
         { "tag removed", [&] { dataService->removeTagFromFiles ({ 12 }, tags[9]); } },
         { "file deleted", [&] { dataService->deleteFileById (15); } },
-        { "analysis", [&] { AnalysisResult r; r.fileId = 18; r.length = 1234.0; r.loop = true; r.tempo = 99.0; r.key = 3;
+        { "analysis", [&] { AnalysisResult r; r.fileId = 18; r.length = 1234.5; r.loop = true; r.tempo = 99.0; r.key = 3;
                             r.hash = 777; r.fileSize = 5; r.dateAdded = 6; r.peakLevel = 0.5; r.sourceId = library.files[17].sourceId;
                             dataService->writeAnalysisResult (r); } },
         { "renamed", [&] { const auto& f = library.files[19];
@@ -327,7 +327,11 @@ TEST_F (SearchIndexTest, TheWritersChangesAreSearchedAtOnce)
     {
         write();
 
-        for (const auto& query : { byTempo, SearchQuery(), [&] { SearchQuery q; q.tags = { tags[9] }; q.text = "z"; return q; }() })
+        SearchQuery byLength;
+        byLength.sortColumn = SearchQuery::sortByLength;
+        byLength.ascending = false;
+
+        for (const auto& query : { byTempo, byLength, SearchQuery(), [&] { SearchQuery q; q.tags = { tags[9] }; q.text = "z"; return q; }() })
             expectSameAnswer (query, juce::String ("after ") + name);
     }
 
