@@ -366,7 +366,9 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vect
     return true;
 }
 
-// The rows of these files, in the order given; one row per tag, in table order.
+// The rows of these files, in the order given, with their tags in table
+// order: the same columns as the sample query's, read table by table (one
+// look-up per file in sample_meta and files rather than one per tag row).
 std::vector<SearchRunner::SampleRow> SearchRunner::fetchRowsOf (const std::vector<int>& fileIds)
 {
     if (fileIds.empty())
@@ -374,27 +376,98 @@ std::vector<SearchRunner::SampleRow> SearchRunner::fetchRowsOf (const std::vecto
 
     auto sorted = fileIds;
     std::sort (sorted.begin(), sorted.end());
+    sorted.erase (std::unique (sorted.begin(), sorted.end()), sorted.end());
 
-    const auto built = BuiltStatement ("SELECT ")
-                           .append (SearchSql::sampleColumnList())
-                           .append ("FROM file_tags ft LEFT JOIN sample_meta ON ft.file_id = sample_meta.id "
-                                    "LEFT JOIN files ON ft.file_id = files.id WHERE ft.file_id IN ")
-                           .appendIntegerList (sorted)
-                           .append (" ORDER BY ft.file_id, ft.id");
+    const auto inList = BuiltStatement().appendIntegerList (sorted).getText().toStdString();
+    std::vector<SampleRow> byId;
+    byId.reserve (sorted.size());
 
-    SQLite::Statement statement (getConnection(), built.getText().toStdString());
-    auto byId = readSampleRows (statement);
+    {
+        SQLite::Statement tagRows (getConnection(), "SELECT file_id, tag_id, file_path, file_name, source_id, length, loop, "
+                                                    "filesize, date_added FROM file_tags WHERE file_id IN " + inList
+                                                    + " ORDER BY file_id, id");
+        while (tagRows.executeStep())
+        {
+            const int fileId = tagRows.getColumn (0).getInt();
+
+            if (byId.empty() || byId.back().fileId != fileId)
+            {
+                SampleRow row;
+                row.fileId = fileId;
+                row.folder = textOf (tagRows, 2);
+                row.fileName = textOf (tagRows, 3);
+                row.sourceId = tagRows.getColumn (4).getInt();
+                row.length = tagRows.getColumn (5).getDouble();
+                row.loop = tagRows.getColumn (6).getInt() != 0;
+                if (! tagRows.getColumn (7).isNull())
+                    row.fileSize = tagRows.getColumn (7).getInt64();
+                row.dateAdded = tagRows.getColumn (8).getInt64();
+
+                // What the joined columns read for a file without sample_meta or files rows.
+                row.gain = 0.0;
+                byId.push_back (std::move (row));
+            }
+
+            if (! tagRows.getColumn (1).isNull())
+                byId.back().tagIds.push_back (tagRows.getColumn (1).getInt());
+        }
+    }
+
+    auto rowOf = [&byId] (int fileId) -> SampleRow*
+    {
+        const auto found = std::lower_bound (byId.begin(), byId.end(), fileId,
+                                             [] (const SampleRow& row, int id) { return row.fileId < id; });
+        return found != byId.end() && found->fileId == fileId ? &*found : nullptr;
+    };
+
+    {
+        SQLite::Statement meta (getConnection(), "SELECT id, tempo, key, use_filters, lowpass_cutoff, lowpass_resonance, "
+                                                 "lowpass_slope, highpass_cutoff, highpass_resonance, highpass_slope, fade_in, "
+                                                 "fade_out, gain, peak_level FROM sample_meta WHERE id IN " + inList);
+        while (meta.executeStep())
+        {
+            auto* row = rowOf (meta.getColumn (0).getInt());
+            if (row == nullptr)
+                continue;
+
+            row->tempo = meta.getColumn (1).getDouble();
+            row->key = meta.getColumn (2).getInt();
+            row->useFilters = meta.getColumn (3).getInt() != 0;
+            row->lowPassCutoff = meta.getColumn (4).getDouble();
+            row->lowPassResonance = meta.getColumn (5).getDouble();
+            row->lowPassSlope = meta.getColumn (6).getInt();
+            row->highPassCutoff = meta.getColumn (7).getDouble();
+            row->highPassResonance = meta.getColumn (8).getDouble();
+            row->highPassSlope = meta.getColumn (9).getInt();
+            row->fadeIn = meta.getColumn (10).getDouble();
+            row->fadeOut = meta.getColumn (11).getDouble();
+            row->gain = meta.getColumn (12).getDouble();
+            if (! meta.getColumn (13).isNull())
+                row->peakLevel = meta.getColumn (13).getDouble();
+        }
+    }
+
+    {
+        SQLite::Statement files (getConnection(), "SELECT id, hash, download_url, preview_url, status FROM files WHERE id IN " + inList);
+        while (files.executeStep())
+        {
+            auto* row = rowOf (files.getColumn (0).getInt());
+            if (row == nullptr)
+                continue;
+
+            row->hash = files.getColumn (1).getString();
+            row->downloadUrl = textOf (files, 2);
+            row->previewUrl = textOf (files, 3);
+            row->status = files.getColumn (4).getInt();
+        }
+    }
 
     std::vector<SampleRow> rows;
     rows.reserve (fileIds.size());
 
     for (auto id : fileIds)
-    {
-        const auto found = std::lower_bound (byId.begin(), byId.end(), id,
-                                             [] (const SampleRow& row, int fileId) { return row.fileId < fileId; });
-        if (found != byId.end() && found->fileId == id)
-            rows.push_back (std::move (*found));
-    }
+        if (auto* row = rowOf (id))
+            rows.push_back (*row);
 
     return rows;
 }
