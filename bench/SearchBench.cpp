@@ -259,7 +259,32 @@ namespace
 
             model.createFreshState();
             service.open (file);
+
+            // VEXA_SEARCH_BENCH_SQL measures the SQL path alone.
+            if (juce::SystemStats::getEnvironmentVariable ("VEXA_SEARCH_BENCH_SQL", {}).isEmpty())
+            {
+                auto& index = dataService->getSearchIndex();
+                service.useSearchIndex (index);
+
+                const auto started = juce::Time::getMillisecondCounterHiRes();
+                SQLite::Database probe (file.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+                for (;;)
+                {
+                    probe.exec ("BEGIN");
+                    const bool ready = index.catchUp (probe) != nullptr;
+                    probe.exec ("COMMIT");
+                    if (ready)
+                        break;
+                    juce::Thread::sleep (5);
+                }
+                indexLoadMs = juce::Time::getMillisecondCounterHiRes() - started;
+                indexMegabytes = (double) index.memoryBytes() / 1048576.0;
+            }
         }
+
+        double indexLoadMs = 0.0;
+        double indexMegabytes = 0.0;
+        int writes = 0;
 
         void setCase (int which)
         {
@@ -285,6 +310,9 @@ namespace
                 case 6: filter.sortColumn = SearchQuery::sortByName; filter.sortAscending = false; break;
                 case 7: filter.sortColumn = SearchQuery::sortByTypeAndTempo; break;
                 case 8: filter.sortColumn = SearchQuery::sortByDateAdded; break;
+                case 9: model.setSearchText ("k"); break;
+                case 10: model.setSearchText ("ki"); break;
+                case 11: break;
                 default: break;
             }
         }
@@ -300,7 +328,9 @@ namespace
     }
 
     const char* const caseNames[] = { "Empty", "OneTag", "ThreeTagsMatchAll", "TextWord", "TextTagKeyLoop",
-                                      "PackOnly", "SortByName", "SortByTempo", "SortByDate" };
+                                      "PackOnly", "SortByName", "SortByTempo", "SortByDate", "OneCharacter",
+                                      "TwoCharacters", "AfterAWrite" };
+    constexpr int afterAWrite = 11;
 
     // Everything one keystroke runs: the count, the page of 1000 with its
     // items and tags, the tags and the keys of the result.
@@ -316,9 +346,22 @@ namespace
         instance.setCase (which);
 
         for (auto _ : state)
+        {
+            // A sample setting edited through the writer just before the key.
+            if (which == afterAWrite)
+            {
+                state.PauseTiming();
+                const int fileId = 1 + (instance.writes * 7919) % numFiles;
+                instance.dataService->setTempo (fileId, 60.0 + (instance.writes++ % 100));
+                state.ResumeTiming();
+            }
+
             instance.service.getMatchingSamples (0, true, false);
+        }
 
         state.counters["files"] = instance.list.getTotalSize();
+        state.counters["indexMB"] = instance.indexMegabytes;
+        state.counters["loadMs"] = instance.indexLoadMs;
     }
 
     double maxOf (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }

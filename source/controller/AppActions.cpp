@@ -59,6 +59,9 @@ AppActions::AppActions (OnlineServices* onlineToUse)
 {
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
+
+    // Every instance's search shares the process's in-memory index.
+    searchService->useSearchIndex (dataService->getSearchIndex());
     log->log ("AppActions:: keep previewing setting : " + juce::String (keepPreviewing ? "on" : "off"));
 
     // Streams are delivered on the message thread; the subscriptions end with the controller.

@@ -12,7 +12,8 @@ namespace vexa
 {
 
 LocalDataService::LocalDataService()
-    : connection (*mainLog),
+    : searchIndex (connection, *mainLog),
+      connection (*mainLog),
       models (*libraryState, *tagsModel, *favouritesModel, *savedSearchModel),
       appMeta (connection, *mainLog),
       savedSearches (connection, *mainLog),
@@ -29,14 +30,32 @@ LocalDataService::LocalDataService()
       // loaded into a fresh one afterwards.
       lifecycle (connection, appMeta, *this, *mainLog, [this] { models.resetTagTree(); resetFactoryTags(); models.resetTagTree(); })
 {
+    connection.setJournal (&searchIndex.getJournal());
 }
 
-LocalDataService::~LocalDataService() = default;
+LocalDataService::~LocalDataService()
+{
+    searchIndex.stop();
+}
 
 //==============================================================================
-bool LocalDataService::open (const juce::File& databaseFile, bool migrate)  { return lifecycle.open (databaseFile, migrate); }
+bool LocalDataService::open (const juce::File& databaseFile, bool migrate)
+{
+    if (! lifecycle.open (databaseFile, migrate))
+        return false;
+
+    searchIndex.start (connection.getPath());
+    return true;
+}
+
 bool LocalDataService::isOpen() const noexcept                              { return lifecycle.isOpen(); }
-void LocalDataService::close()                                              { lifecycle.close(); }
+
+void LocalDataService::close()
+{
+    searchIndex.stop();
+    lifecycle.close();
+}
+
 void LocalDataService::releaseStatements()                                  { lifecycle.releaseStatements(); }
 bool LocalDataService::checkJournalSize (bool checkpointIfLarge)            { return lifecycle.checkJournalSize (checkpointIfLarge); }
 juce::File LocalDataService::getDatabasePath() const                        { return connection.getPath(); }

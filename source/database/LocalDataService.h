@@ -17,6 +17,7 @@
 #include "database/SourceStore.h"
 #include "database/StatementId.h"
 #include "database/TagStore.h"
+#include "database/SearchIndex.h"
 #include "database/WriterConnection.h"
 #include "database/WriterLifecycle.h"
 #include "state/TagsModel.h"
@@ -90,6 +91,10 @@ public:
 
     // The file the writer connection is open on (empty before the first open).
     juce::File getDatabasePath() const;
+
+    // The in-memory search index every instance's search shares; loaded after
+    // each open and kept in step with this writer's changes.
+    SearchIndex& getSearchIndex() noexcept { return searchIndex; }
 
     static constexpr int schemaVersion = WriterLifecycle::schemaVersion;
     static constexpr int busyTimeoutMs = WriterConnection::busyTimeoutMs;
@@ -402,6 +407,8 @@ private:
     juce::SharedResourcePointer<FavouritesModel> favouritesModel;
     juce::SharedResourcePointer<SavedSearchModel> savedSearchModel;
 
+    // Before the connection, whose hooks feed its journal until it closes.
+    SearchIndex searchIndex;
     WriterConnection connection;
     ModelUpdater models;
     AppMetaStore appMeta;

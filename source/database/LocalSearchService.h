@@ -39,6 +39,11 @@ public:
                         FavouritesModel& favouritesModel, LibraryState& libraryState, MainLog& mainLog);
     ~LocalSearchService();
 
+    // Lets the process-wide in-memory index answer the searches it can
+    // (LocalDataService::getSearchIndex); SQL answers the rest, and all of
+    // them until the index is ready.
+    void useSearchIndex (SearchIndex& index) noexcept { runner.setIndex (&index); }
+
     // Opens (or re-opens) the read-only connection. Errors reach the caller.
     void open (const juce::File& databaseFile);
     bool isOpen() const noexcept { return runner.isOpen(); }

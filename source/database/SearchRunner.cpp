@@ -136,6 +136,7 @@ SearchRunner::SearchScope::SearchScope (SearchRunner& owner) : runner (owner)
 SearchRunner::SearchScope::~SearchScope()
 {
     runner.result = {};
+    runner.indexed.reset();
 
     try
     {
@@ -168,10 +169,15 @@ bool SearchRunner::runQuery (const SearchQuery& query)
     {
         ReadTransaction transaction (getConnection());
 
-        if (! query.skipCount)
-            count = countInDatabase (query);
+        answeredByIndex = runIndexed (query, count, rows);
 
-        rows = fetchPage (query);
+        if (! answeredByIndex)
+        {
+            if (! query.skipCount)
+                count = countInDatabase (query);
+
+            rows = fetchPage (query);
+        }
     }
     catch (const std::exception& e)
     {
@@ -208,17 +214,16 @@ void SearchRunner::applyCount (const Count& count)
         list.setTotalSize (count.size);
 }
 
-SearchRunner::Count SearchRunner::countInDatabase (const SearchQuery& query)
+// The counts known without reading the result: the library's, one tag's, the packs'.
+std::optional<SearchRunner::Count> SearchRunner::countByShortcut (SearchPlan::Count method, const SearchQuery& query)
 {
-    const auto method = SearchPlan::chooseCount (query, result.keeping);
-
     switch (method)
     {
         case SearchPlan::Count::librarySize:
-            return { libraryState.getTotalFileCount(), true };
+            return Count { libraryState.getTotalFileCount(), true };
 
         case SearchPlan::Count::tagFileCount:
-            return { query.tags.front()->getCount(), false };
+            return Count { query.tags.front()->getCount(), false };
 
         case SearchPlan::Count::packFileCounts:
         {
@@ -226,7 +231,7 @@ SearchRunner::Count SearchRunner::countInDatabase (const SearchQuery& query)
             for (auto id : query.sourceIds)
                 if (auto source = libraryState.getSource (id))
                     total += source->getFileCount();
-            return { total, false };
+            return Count { total, false };
         }
 
         case SearchPlan::Count::libraryLessHiddenFiles:
@@ -234,6 +239,16 @@ SearchRunner::Count SearchRunner::countInDatabase (const SearchQuery& query)
         case SearchPlan::Count::countQuery:
             break;
     }
+
+    return std::nullopt;
+}
+
+SearchRunner::Count SearchRunner::countInDatabase (const SearchQuery& query)
+{
+    const auto method = SearchPlan::chooseCount (query, result.keeping);
+
+    if (const auto shortcut = countByShortcut (method, query))
+        return *shortcut;
 
     log ("LocalSearchService:: counting matching files from database.");
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -288,6 +303,183 @@ void SearchRunner::runSampleQuery (const SearchQuery& query)
     }
 }
 
+//==============================================================================
+// The index answers inside the search's read transaction: it first catches up
+// with the changes committed so far, then gives the count, the page's file
+// ids in order, and later the tags and keys; the page's rows are read by id.
+bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vector<SampleRow>& rows)
+{
+    indexed.reset();
+
+    if (index == nullptr || ! SearchIndexData::canAnswer (query))
+        return false;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto* data = index->catchUp (getConnection());
+
+    if (data == nullptr)
+        return false;
+
+    IndexedSearch search;
+    search.data = data;
+    search.version = index->getVersion();
+
+    if (query.favouritesOnly)
+    {
+        SQLite::Statement favourites (getConnection(), "SELECT file_id FROM favourites");
+        while (favourites.executeStep())
+            search.favourites.push_back (favourites.getColumn (0).getInt());
+    }
+
+    if (query.multiSelectionOnly && query.selectedIds.empty() && query.tempTableName.isNotEmpty())
+    {
+        if (! SearchSql::isSelectionTableName (query.tempTableName))
+            throw std::invalid_argument ("not a selection table name: " + query.tempTableName.toStdString());
+
+        SQLite::Statement selection (getConnection(), ("SELECT id FROM `" + query.tempTableName + "`").toStdString());
+        while (selection.executeStep())
+            search.selection.push_back (selection.getColumn (0).getInt());
+    }
+
+    search.result = data->evaluate (query, search.favourites, search.selection);
+
+    if (! query.skipCount)
+    {
+        const auto method = SearchPlan::chooseCount (query, false);
+        const auto shortcut = countByShortcut (method, query);
+        count = shortcut.has_value() ? *shortcut : Count { (int) search.result.slots.size(), false };
+    }
+
+    rows = fetchRowsOf (data->page (search.result, query));
+
+    // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
+    if (! query.ascending && ! SearchSql::ordersByColumn (query))
+        for (auto& row : rows)
+            std::reverse (row.tagIds.begin(), row.tagIds.end());
+
+    log ("LocalSearchService:: Search index answered in " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
+         + " ms: " + juce::String ((int) search.result.slots.size()) + " files");
+
+    // Kept for the tags and keys of the same search only.
+    if (result.keeping)
+        indexed = std::move (search);
+    return true;
+}
+
+// The rows of these files, in the order given, with their tags in table
+// order: the same columns as the sample query's, read table by table (one
+// look-up per file in sample_meta and files rather than one per tag row).
+std::vector<SearchRunner::SampleRow> SearchRunner::fetchRowsOf (const std::vector<int>& fileIds)
+{
+    if (fileIds.empty())
+        return {};
+
+    auto sorted = fileIds;
+    std::sort (sorted.begin(), sorted.end());
+    sorted.erase (std::unique (sorted.begin(), sorted.end()), sorted.end());
+
+    const auto inList = BuiltStatement().appendIntegerList (sorted).getText().toStdString();
+    std::vector<SampleRow> byId;
+    byId.reserve (sorted.size());
+
+    {
+        SQLite::Statement tagRows (getConnection(), "SELECT file_id, tag_id, file_path, file_name, source_id, length, loop, "
+                                                    "filesize, date_added FROM file_tags WHERE file_id IN " + inList
+                                                    + " ORDER BY file_id, id");
+        while (tagRows.executeStep())
+        {
+            const int fileId = tagRows.getColumn (0).getInt();
+
+            if (byId.empty() || byId.back().fileId != fileId)
+            {
+                SampleRow row;
+                row.fileId = fileId;
+                row.folder = textOf (tagRows, 2);
+                row.fileName = textOf (tagRows, 3);
+                row.sourceId = tagRows.getColumn (4).getInt();
+                row.length = tagRows.getColumn (5).getDouble();
+                row.loop = tagRows.getColumn (6).getInt() != 0;
+                if (! tagRows.getColumn (7).isNull())
+                    row.fileSize = tagRows.getColumn (7).getInt64();
+                row.dateAdded = tagRows.getColumn (8).getInt64();
+
+                // What the joined columns read for a file without sample_meta or files rows.
+                row.gain = 0.0;
+                byId.push_back (std::move (row));
+            }
+
+            if (! tagRows.getColumn (1).isNull())
+                byId.back().tagIds.push_back (tagRows.getColumn (1).getInt());
+        }
+    }
+
+    auto rowOf = [&byId] (int fileId) -> SampleRow*
+    {
+        const auto found = std::lower_bound (byId.begin(), byId.end(), fileId,
+                                             [] (const SampleRow& row, int id) { return row.fileId < id; });
+        return found != byId.end() && found->fileId == fileId ? &*found : nullptr;
+    };
+
+    {
+        SQLite::Statement meta (getConnection(), "SELECT id, tempo, key, use_filters, lowpass_cutoff, lowpass_resonance, "
+                                                 "lowpass_slope, highpass_cutoff, highpass_resonance, highpass_slope, fade_in, "
+                                                 "fade_out, gain, peak_level FROM sample_meta WHERE id IN " + inList);
+        while (meta.executeStep())
+        {
+            auto* row = rowOf (meta.getColumn (0).getInt());
+            if (row == nullptr)
+                continue;
+
+            row->tempo = meta.getColumn (1).getDouble();
+            row->key = meta.getColumn (2).getInt();
+            row->useFilters = meta.getColumn (3).getInt() != 0;
+            row->lowPassCutoff = meta.getColumn (4).getDouble();
+            row->lowPassResonance = meta.getColumn (5).getDouble();
+            row->lowPassSlope = meta.getColumn (6).getInt();
+            row->highPassCutoff = meta.getColumn (7).getDouble();
+            row->highPassResonance = meta.getColumn (8).getDouble();
+            row->highPassSlope = meta.getColumn (9).getInt();
+            row->fadeIn = meta.getColumn (10).getDouble();
+            row->fadeOut = meta.getColumn (11).getDouble();
+            row->gain = meta.getColumn (12).getDouble();
+            if (! meta.getColumn (13).isNull())
+                row->peakLevel = meta.getColumn (13).getDouble();
+        }
+    }
+
+    {
+        SQLite::Statement files (getConnection(), "SELECT id, hash, download_url, preview_url, status FROM files WHERE id IN " + inList);
+        while (files.executeStep())
+        {
+            auto* row = rowOf (files.getColumn (0).getInt());
+            if (row == nullptr)
+                continue;
+
+            row->hash = files.getColumn (1).getString();
+            row->downloadUrl = textOf (files, 2);
+            row->previewUrl = textOf (files, 3);
+            row->status = files.getColumn (4).getInt();
+        }
+    }
+
+    std::vector<SampleRow> rows;
+    rows.reserve (fileIds.size());
+
+    for (auto id : fileIds)
+        if (auto* row = rowOf (id))
+            rows.push_back (*row);
+
+    return rows;
+}
+
+std::optional<SearchIndexData::Result> SearchRunner::indexedResultFor (const SearchQuery& query)
+{
+    if (! indexed.has_value() || index == nullptr || indexed->version != index->getVersion())
+        return std::nullopt;
+
+    return indexed->data->evaluate (query, indexed->favourites, indexed->selection);
+}
+
 std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery& query)
 {
     const auto page = SearchPlan::choosePage (query, result, libraryState.getTotalFileCount());
@@ -296,7 +488,11 @@ std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery&
 
     SQLite::Statement statement (getConnection(), built.getText().toStdString());
     built.bindTo (statement);
+    return readSampleRows (statement);
+}
 
+std::vector<SearchRunner::SampleRow> SearchRunner::readSampleRows (SQLite::Statement& statement)
+{
     std::vector<SampleRow> rows;
 
     // One row per tag of each file; the rows of one file come together.
@@ -405,6 +601,19 @@ std::optional<std::set<int>> SearchRunner::fetchAvailableTags (const SearchQuery
 {
     try
     {
+        if (indexed.has_value())
+        {
+            auto widened = query;
+            if (! query.matchAllTags)
+                widened.tags.clear();
+
+            const bool same = query.matchAllTags || query.tags.empty();
+            if (same && indexed->version == index->getVersion())
+                return indexed->data->tagsOf (indexed->result);
+            if (const auto wider = indexedResultFor (widened))
+                return indexed->data->tagsOf (*wider);
+        }
+
         return fetchIntegers (SearchPlan::statementFor (SearchPlan::chooseTags (query, result), query));
     }
     catch (const std::exception& e)
@@ -418,6 +627,17 @@ std::optional<std::set<int>> SearchRunner::fetchAvailableKeys (const SearchQuery
 {
     try
     {
+        if (indexed.has_value())
+        {
+            auto withoutKeys = query;
+            withoutKeys.keyFilterSuspended = true;
+
+            if (! SearchSql::filtersByKey (query) && indexed->version == index->getVersion())
+                return indexed->data->keysOf (indexed->result);
+            if (const auto wider = indexedResultFor (withoutKeys))
+                return indexed->data->keysOf (*wider);
+        }
+
         const auto keys = SearchPlan::chooseKeys (query, result, libraryState.getTotalFileCount());
         return fetchIntegers (SearchPlan::statementFor (keys, query));
     }

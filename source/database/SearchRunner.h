@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/SearchIndex.h"
 #include "database/SearchPlan.h"
 #include "state/SearchQuery.h"
 
@@ -35,6 +36,10 @@ public:
                   LibraryState& libraryState, MainLog& mainLog);
     ~SearchRunner();
 
+    // The shared in-memory index that answers the searches it can; without
+    // one (or until it is ready) SQL answers them all.
+    void setIndex (SearchIndex* sharedIndex) noexcept { index = sharedIndex; }
+
     // Opens (or re-opens) the read-only connection. Errors reach the caller.
     void open (const juce::File& databaseFile);
     bool isOpen() const noexcept { return connection != nullptr; }
@@ -56,6 +61,9 @@ public:
     // Counts (unless the query skips it) and loads the page; false, with the
     // list untouched, when a statement failed.
     bool runQuery (const SearchQuery& query);
+
+    // Whether the index, not SQL, answered the last runQuery.
+    bool lastAnsweredByIndex() const noexcept { return answeredByIndex; }
 
     // Sets and returns the list's total size. Errors reach the caller.
     int countMatches (const SearchQuery& query);
@@ -90,7 +98,21 @@ private:
         int hiddenStoreSamples = 0;
     };
 
+    // What the index answered for the current search, reused by its tags and keys.
+    struct IndexedSearch
+    {
+        SearchIndexData* data = nullptr;
+        uint64_t version = 0;
+        SearchIndexData::Result result;
+        std::vector<int> favourites, selection;
+    };
+
+    std::optional<Count> countByShortcut (SearchPlan::Count method, const SearchQuery& query);
     Count countInDatabase (const SearchQuery& query);
+    bool runIndexed (const SearchQuery& query, Count& count, std::vector<SampleRow>& rows);
+    std::vector<SampleRow> fetchRowsOf (const std::vector<int>& fileIds);
+    static std::vector<SampleRow> readSampleRows (SQLite::Statement& statement);
+    std::optional<SearchIndexData::Result> indexedResultFor (const SearchQuery& query);
     int countWithStatements (SearchPlan::Count method, const SearchQuery& query);
     std::vector<SampleRow> fetchPage (const SearchQuery& query);
     void applyCount (const Count& count);
@@ -102,6 +124,9 @@ private:
 
     std::unique_ptr<SQLite::Database> connection;
     SearchPlan::ResultSoFar result;
+    SearchIndex* index = nullptr;
+    std::optional<IndexedSearch> indexed;
+    bool answeredByIndex = false;
     // The library's file counts, reused until another connection changes the database.
     juce::int64 libraryCountVersion = -1;
     LibraryCount libraryCount;

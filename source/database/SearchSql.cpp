@@ -66,7 +66,7 @@ namespace
 
     // The folder ids arrive as comma-separated text from the state tree; only
     // tokens that are whole integers count.
-    std::vector<juce::int64> parseFolderIds (const juce::String& folderIds)
+    std::vector<juce::int64> parseFolderIdList (const juce::String& folderIds)
     {
         std::vector<juce::int64> ids;
         for (auto token : juce::StringArray::fromTokens (folderIds, ",", ""))
@@ -118,10 +118,24 @@ namespace
         return {};
     }
 
+    // Typed words match literally: "%" and "_" are escaped like the escape
+    // character itself.
+    constexpr const char* likeEscape = " ESCAPE '\\' ";
+
     juce::String limitClause (int limit, int offset)
     {
         return "LIMIT " + juce::String (limit) + " OFFSET " + juce::String (juce::jmax (0, offset));
     }
+}
+
+juce::String SearchSql::containsPattern (const juce::String& word)
+{
+    return "%" + word.replace ("\\", "\\\\").replace ("%", "\\%").replace ("_", "\\_") + "%";
+}
+
+std::vector<juce::int64> SearchSql::parseFolderIds (const juce::String& folderIds)
+{
+    return parseFolderIdList (folderIds);
 }
 
 const juce::String& SearchSql::sampleColumnList()
@@ -149,6 +163,22 @@ bool SearchSql::sortsOnSampleMeta (const SearchQuery& query)
 {
     return ! query.recentOnly
         && (query.sortColumn == SearchQuery::sortByTypeAndTempo || query.sortColumn == SearchQuery::sortByKey);
+}
+
+bool SearchSql::ordersByColumn (const SearchQuery& query)
+{
+    switch (query.sortColumn)
+    {
+        case SearchQuery::sortByName:
+        case SearchQuery::sortByKey:
+        case SearchQuery::sortByTypeAndTempo:
+        case SearchQuery::sortByLength:
+        case SearchQuery::sortByFileSize:
+        case SearchQuery::sortByDateAdded:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool SearchSql::isSelectionTableName (const juce::String& name)
@@ -190,7 +220,7 @@ void SearchSql::buildWhereClause (BuiltStatement& statement, const SearchQuery& 
             add (BuiltStatement (location + ".source_id IN ").appendIntegerList (query.sourceIds).append (" "));
 
             if (query.folderIds.isNotEmpty())
-                add (BuiltStatement (location + ".folder_id IN ").appendIntegerList (parseFolderIds (query.folderIds)).append (" "));
+                add (BuiltStatement (location + ".folder_id IN ").appendIntegerList (parseFolderIdList (query.folderIds)).append (" "));
         }
 
         if (query.notLoggedIn)
@@ -204,12 +234,12 @@ void SearchSql::buildWhereClause (BuiltStatement& statement, const SearchQuery& 
             if (word == nullptr)
                 continue;
 
-            add (BuiltStatement (ft + ".file_name LIKE ").bind ("%" + word->getName() + "%").append (" "));
+            add (BuiltStatement (ft + ".file_name LIKE ").bind (SearchSql::containsPattern (word->getName())).append (likeEscape));
             textIsATypedWord = textIsATypedWord || word->getName() == query.text;
         }
 
         if (query.text.isNotEmpty() && ! textIsATypedWord)
-            add (BuiltStatement (ft + ".file_name LIKE ").bind ("%" + query.text + "%").append (" "));
+            add (BuiltStatement (ft + ".file_name LIKE ").bind (SearchSql::containsPattern (query.text)).append (likeEscape));
 
         if (query.loopMode == SearchQuery::oneShotsOnly)
             add (BuiltStatement (ft + ".loop = 0 "));

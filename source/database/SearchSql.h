@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace vexa
 {
 
@@ -134,9 +136,18 @@ public:
     // A name the selection model made: "temp_" and 32 lower-case hex digits.
     static bool isSelectionTableName (const juce::String& name);
 
+    // The LIKE pattern (escaped with a backslash) that finds the word
+    // literally anywhere in a name.
+    static juce::String containsPattern (const juce::String& word);
+
+    // The whole integers of the query's comma-separated folder ids.
+    static std::vector<juce::int64> parseFolderIds (const juce::String& folderIds);
+
     // Conditions the builder and the choice of plan both ask about.
     static bool filtersByKey (const SearchQuery& query);
     static bool sortsOnSampleMeta (const SearchQuery& query);
+    // Whether the query orders by one of the sort columns (else by file id alone).
+    static bool ordersByColumn (const SearchQuery& query);
 
 private:
     SearchSql() = delete;

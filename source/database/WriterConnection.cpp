@@ -1,5 +1,7 @@
 #include "database/WriterConnection.h"
 
+#include "database/WriteJournal.h"
+
 #include "database/StorageHelpers.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -106,6 +108,10 @@ bool WriterConnection::connect (const juce::File& databaseFile)
 
         checkpointer.attach (connection->getHandle(), databaseFile);
         path = databaseFile;
+
+        if (journal != nullptr)
+            journal->attach (connection->getHandle());
+
         log ("LocalDataService:: Opened DB at : " + databaseFile.getFullPathName());
         return true;
     }
@@ -123,6 +129,28 @@ void WriterConnection::disconnect()
     checkpointer.detach();
     finalizeStatements();
     connection.reset();
+}
+
+std::optional<juce::int64> WriterConnection::tryReadDataVersion()
+{
+    std::unique_lock<std::recursive_mutex> lock (mutex, std::try_to_lock);
+    return lock.owns_lock() ? readDataVersionLocked() : std::nullopt;
+}
+
+std::optional<juce::int64> WriterConnection::readDataVersionLocked()
+{
+    if (connection == nullptr)
+        return std::nullopt;
+
+    try
+    {
+        SQLite::Statement version (*connection, "PRAGMA data_version");
+        if (version.executeStep())
+            return version.getColumn (0).getInt64();
+    }
+    catch (const std::exception&) {}
+
+    return std::nullopt;
 }
 
 juce::File WriterConnection::getPath() const

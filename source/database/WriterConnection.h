@@ -13,9 +13,12 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vexa
 {
+
+class WriteJournal;
 
 // The writer's one read-write connection, the re-entrant lock that serialises
 // every use of it, and the catalogue of statements prepared on it. Any thread:
@@ -103,10 +106,23 @@ public:
 
     static constexpr int busyTimeoutMs = 250;
 
+    //==============================================================================
+    // The journal that hears of every file this connection changes; its hooks
+    // are installed at every connect. Set before the first connect.
+    void setJournal (WriteJournal* journalToFeed) noexcept { journal = journalToFeed; }
+
+    // PRAGMA data_version of this connection: it changes only when another
+    // connection has committed. Nothing when closed or, for the try form,
+    // when another thread holds the writer lock.
+    std::optional<juce::int64> tryReadDataVersion();
+
 private:
+    std::optional<juce::int64> readDataVersionLocked();
+
     void log (const juce::String& text) const;
 
     MainLog& mainLog;
+    WriteJournal* journal = nullptr;
     mutable std::recursive_mutex mutex;
     juce::File path;
     std::unique_ptr<SQLite::Database> connection;

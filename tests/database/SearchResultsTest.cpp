@@ -112,7 +112,7 @@ namespace
         static const std::vector<Case> all {
             { "everything", [] (SearchQuery&) {} },
             { "text", [] (SearchQuery& q) { q.text = "kick"; } },
-            { "text with wildcards", [] (SearchQuery& q) { q.text = "s_ 1"; } },
+            { "an underscore, typed", [] (SearchQuery& q) { q.text = "s_L"; } },
             { "percent sign", [] (SearchQuery& q) { q.text = "50%"; } },
             { "non-ASCII text", [] (SearchQuery& q) { q.text = juce::String (juce::CharPointer_UTF8 ("gr\xc3\xbc")); } },
             { "typed words", [] (SearchQuery& q) { q.textTags = { word ("kick"), word ("wav") }; q.text = "kick"; } },

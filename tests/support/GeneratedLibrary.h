@@ -269,35 +269,22 @@ struct GeneratedLibrary
     //==============================================================================
     // What a search should return, worked out without SQL.
 
-    // SQL's LIKE: ASCII letters match either case, "%" any run, "_" one character.
-    static bool like (juce::String::CharPointerType pattern, juce::String::CharPointerType text)
+    // A typed word anywhere in the name, literally: ASCII letters match either
+    // case, every other character ("%" and "_" too) only itself.
+    static bool containsWord (const juce::String& name, const juce::String& word)
     {
         auto fold = [] (juce::juce_wchar c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+        const auto n = name.length(), w = word.length();
 
-        while (! pattern.isEmpty())
+        for (int start = 0; start + w <= n; ++start)
         {
-            const auto p = pattern.getAndAdvance();
-
-            if (p == '%')
-            {
-                for (auto t = text;; ++t)
-                {
-                    if (like (pattern, t))
-                        return true;
-                    if (t.isEmpty())
-                        return false;
-                }
-            }
-
-            if (text.isEmpty())
-                return false;
-
-            const auto c = text.getAndAdvance();
-            if (p != '_' && fold (p) != fold (c))
-                return false;
+            int i = 0;
+            while (i < w && fold (name[start + i]) == fold (word[i]))
+                ++i;
+            if (i == w)
+                return true;
         }
-
-        return text.isEmpty();
+        return false;
     }
 
     static std::set<int> idsOf (const SearchQuery::TagList& tags)
@@ -345,12 +332,12 @@ struct GeneratedLibrary
         bool textIsWord = false;
         for (auto& word : q.textTags)
         {
-            if (! like (("%" + word->getName() + "%").getCharPointer(), f.name.getCharPointer()))
+            if (! containsWord (f.name, word->getName()))
                 return false;
             textIsWord = textIsWord || word->getName() == q.text;
         }
 
-        if (q.text.isNotEmpty() && ! textIsWord && ! like (("%" + q.text + "%").getCharPointer(), f.name.getCharPointer()))
+        if (q.text.isNotEmpty() && ! textIsWord && ! containsWord (f.name, q.text))
             return false;
 
         if (q.loopMode == SearchQuery::oneShotsOnly && f.loop) return false;

@@ -1,0 +1,264 @@
+#include "database/SearchIndex.h"
+
+#include "database/WriterConnection.h"
+#include "platform/MainLog.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <chrono>
+
+namespace vexa
+{
+
+namespace
+{
+    // How long the loader waits between tries for the writer while it is busy.
+    constexpr int writerRetryMs = 5;
+}
+
+SearchIndex::SearchIndex (WriterConnection& writerConnection, MainLog& log)
+    : writer (writerConnection), mainLog (log)
+{
+}
+
+SearchIndex::~SearchIndex()
+{
+    stopLoading();
+}
+
+void SearchIndex::log (const juce::String& text) const
+{
+    mainLog.log (text);
+}
+
+//==============================================================================
+void SearchIndex::start (const juce::File& databaseFile)
+{
+    if (! WriteJournal::isSupported())
+    {
+        log ("LocalSearchService:: this SQLite can't report changes row by row; searches use SQL only");
+        return;
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+
+        // Later plug-in instances open the same database again: keep what is there.
+        if (file == databaseFile)
+            return;
+    }
+
+    stopLoading();
+
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+        ++generation;
+        loaded.reset();
+        file = databaseFile;
+    }
+
+    startLoading (databaseFile);
+}
+
+void SearchIndex::stop()
+{
+    stopLoading();
+
+    const std::lock_guard<std::mutex> guard (handOverLock);
+    ++generation;
+    loaded.reset();
+    file = juce::File();
+}
+
+void SearchIndex::startLoading (const juce::File& databaseFile)
+{
+    const std::lock_guard<std::mutex> loaderGuard (loaderLock);
+    uint64_t loadGeneration = 0;
+
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+        if (loading)
+            return;
+
+        loading = true;
+        loadGeneration = generation;
+        // Changes committed from here on are read again after the load.
+        loadingFromBatch = journal.latestBatch();
+    }
+
+    if (loader.joinable())
+        loader.join();
+
+    cancelLoad = false;
+    loader = std::thread ([this, databaseFile, loadGeneration] { load (databaseFile, loadGeneration); });
+}
+
+void SearchIndex::stopLoading()
+{
+    const std::lock_guard<std::mutex> loaderGuard (loaderLock);
+    cancelLoad = true;
+
+    if (loader.joinable())
+        loader.join();
+
+    cancelLoad = false;
+
+    const std::lock_guard<std::mutex> guard (handOverLock);
+    loading = false;
+}
+
+void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
+{
+    juce::Thread::setCurrentThreadName ("search index");
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    uint64_t fromBatch = 0;
+
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+        fromBatch = loadingFromBatch;
+    }
+
+    auto finish = [this] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor)
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+
+        if (data != nullptr && loadedFor == generation)
+        {
+            loaded = std::move (data);
+            loadedBatch = batch;
+            loadedDataVersion = dataVersion;
+            loadedGeneration = loadedFor;
+        }
+
+        loading = false;
+    };
+
+    try
+    {
+        // The writer's view of other connections' commits, taken before the
+        // index's own snapshot: a later commit from elsewhere shows as a change.
+        std::optional<juce::int64> dataVersion;
+        while (! (dataVersion = writer.tryReadDataVersion()).has_value())
+        {
+            if (cancelLoad)
+                return finish (nullptr, 0, -1, loadGeneration);
+            std::this_thread::sleep_for (std::chrono::milliseconds (writerRetryMs));
+        }
+
+        SQLite::Database database (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        database.setBusyTimeout (1000);
+
+        // Only a write-ahead log tells the journal when a commit is visible.
+        const auto journalMode = juce::String (database.execAndGet ("PRAGMA journal_mode").getText());
+        if (journalMode.compareIgnoreCase ("wal") != 0)
+        {
+            log ("LocalSearchService:: the database has no write-ahead log; searches use SQL only");
+            return finish (nullptr, 0, -1, loadGeneration);
+        }
+
+        auto data = std::make_unique<SearchIndexData>();
+        database.exec ("BEGIN");
+        data->load (database);
+        database.exec ("COMMIT");
+
+        log ("LocalSearchService:: search index loaded: " + juce::String (data->numFiles()) + " files in "
+             + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0) + " ms, "
+             + juce::String ((double) data->memoryBytes() / 1048576.0, 1) + " MB"
+             + (data->isAnswerable() ? juce::String() : juce::String (" (the library holds values only SQL compares; searches use SQL)")));
+
+        finish (std::move (data), fromBatch, *dataVersion, loadGeneration);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception loading the search index : " + juce::String (e.what()));
+        finish (nullptr, 0, -1, loadGeneration);
+    }
+}
+
+//==============================================================================
+SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
+{
+    bool isLoading = false;
+    uint64_t loadStart = 0;
+    juce::File databaseFile;
+
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+
+        if (currentGeneration != generation)
+        {
+            current.reset();
+            currentGeneration = generation;
+            ++version;
+        }
+
+        if (loaded != nullptr && loadedGeneration == generation)
+        {
+            current = std::move (loaded);
+            appliedBatch = loadedBatch;
+            writerDataVersion = loadedDataVersion;
+            ++version;
+        }
+
+        isLoading = loading;
+        loadStart = loadingFromBatch;
+        databaseFile = file;
+    }
+
+    if (current == nullptr)
+    {
+        // Nothing will read these changes: a load still to come starts after them.
+        if (! isLoading)
+            journal.forgetUpTo (journal.latestBatch());
+        return nullptr;
+    }
+
+    // Another connection wrote: which files it changed is unknown, so the
+    // index is loaded again and SQL answers meanwhile.
+    if (const auto dataVersion = writer.tryReadDataVersion(); dataVersion.has_value() && *dataVersion != writerDataVersion)
+    {
+        log ("LocalSearchService:: the database was changed by another connection; loading the search index again");
+        current.reset();
+        ++version;
+        startLoading (databaseFile);
+        return nullptr;
+    }
+
+    uint64_t latest = 0;
+    const auto changed = journal.changedSince (appliedBatch, latest);
+
+    if (! changed.empty())
+    {
+        try
+        {
+            current->refresh (searchConnection, changed);
+            ++version;
+        }
+        catch (const std::exception& e)
+        {
+            log ("LocalSearchService:: Exception updating the search index : " + juce::String (e.what()));
+            current.reset();
+            ++version;
+            startLoading (databaseFile);
+            return nullptr;
+        }
+    }
+
+    appliedBatch = latest;
+    journal.forgetUpTo (isLoading ? std::min (latest, loadStart) : latest);
+
+    return current->isAnswerable() ? current.get() : nullptr;
+}
+
+bool SearchIndex::isReady() const
+{
+    const std::lock_guard<std::mutex> guard (handOverLock);
+    return (loaded != nullptr && loadedGeneration == generation) || (current != nullptr && currentGeneration == generation);
+}
+
+size_t SearchIndex::memoryBytes() const
+{
+    return current != nullptr ? current->memoryBytes() : 0;
+}
+
+} // namespace vexa

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "database/SearchIndexData.h"
+#include "database/WriteJournal.h"
+
+#include <juce_core/juce_core.h>
+
+#include <SQLiteCpp/Database.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vexa
+{
+
+class MainLog;
+class WriterConnection;
+
+// The process-wide in-memory index the searches of every plug-in instance
+// share. Loaded on a thread of its own from a read-only connection after the
+// writer has opened the database; kept in step with the writer's own changes
+// through its journal, file by file, as each search starts; loaded again when
+// another connection (another process) has written. Until it is ready, and
+// whenever it can't vouch for being current, searches are answered by SQL.
+// start and stop: any thread; catchUp and what it returns: message thread.
+class SearchIndex
+{
+public:
+    SearchIndex (WriterConnection& writer, MainLog& mainLog);
+    ~SearchIndex();
+
+    WriteJournal& getJournal() noexcept { return journal; }
+
+    // Loads (again) from the database file in the background.
+    void start (const juce::File& databaseFile);
+    // Stops loading and forgets the index (the writer is closing).
+    void stop();
+
+    // Called by a search inside its read transaction, before it reads
+    // anything: brings the index up to date with the changes committed so far,
+    // reading the changed files on the search's connection. Nothing when the
+    // index can't answer now (not loaded yet, being loaded again, or the
+    // library holds what it can't compare as SQL does).
+    SearchIndexData* catchUp (SQLite::Database& searchConnection);
+
+    // Changes each time catchUp changes what the index holds.
+    uint64_t getVersion() const noexcept { return version; }
+
+    // True once a loaded index waits to be taken or has been taken.
+    bool isReady() const;
+
+    // Bytes the current index holds (0 before it is taken).
+    size_t memoryBytes() const;
+
+private:
+    void load (juce::File databaseFile, uint64_t generation);
+    void startLoading (const juce::File& databaseFile);
+    void stopLoading();
+    void log (const juce::String& text) const;
+
+    WriterConnection& writer;
+    MainLog& mainLog;
+    WriteJournal journal;
+
+    // Message thread.
+    std::unique_ptr<SearchIndexData> current;
+    uint64_t appliedBatch = 0;
+    juce::int64 writerDataVersion = -1;
+    uint64_t currentGeneration = 0;
+    uint64_t version = 0;
+
+    // Shared with the loader, under handOverLock.
+    mutable std::mutex handOverLock;
+    std::unique_ptr<SearchIndexData> loaded;
+    uint64_t loadedBatch = 0;
+    juce::int64 loadedDataVersion = -1;
+    uint64_t loadedGeneration = 0;
+    uint64_t generation = 0;   // counts starts and stops; a stale load is dropped
+    uint64_t loadingFromBatch = 0;
+    bool loading = false;
+    juce::File file;
+
+    std::mutex loaderLock;
+    std::thread loader;
+    std::atomic<bool> cancelLoad { false };
+
+    JUCE_DECLARE_NON_COPYABLE (SearchIndex)
+};
+
+} // namespace vexa

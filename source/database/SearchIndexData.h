@@ -1,0 +1,150 @@
+#pragma once
+
+#include "state/SearchQuery.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vexa
+{
+
+// What the filters, counts, tag and key lists and sort orders of a search read
+// of the library, held in memory: per file its status, source, folder, loop,
+// key, tempo, length, size, date, content hash, ASCII-folded name and tags,
+// the files of each tag, and one order per sort column. Answers a search the
+// way the search SQL does: the same files, counted and ordered alike, with the
+// same tags and keys. One thread at a time (the loader, then the message thread).
+class SearchIndexData
+{
+public:
+    // Reads the whole library; errors reach the caller. A library holding
+    // values the index can't compare as the database does is left unanswerable.
+    void load (SQLite::Database& database);
+
+    // Reads these files again: new, changed or gone. Errors reach the caller.
+    void refresh (SQLite::Database& database, const std::vector<int>& fileIds);
+
+    // False when the library holds what the index can't answer alike (e.g. a
+    // text in a numeric column); the SQL answers then.
+    bool isAnswerable() const noexcept { return answerable; }
+
+    // Queries answered by SQL whatever the index holds: recent files.
+    static bool canAnswer (const SearchQuery& query);
+
+    // The matching files (one per content with duplicates hidden), unordered.
+    struct Result
+    {
+        std::vector<uint32_t> slots;
+    };
+
+    // favourites: the favourite file ids, read for a favourites-only query;
+    // tableSelection: the ids of a selection kept in its table.
+    Result evaluate (const SearchQuery& query, const std::vector<int>& favourites,
+                     const std::vector<int>& tableSelection) const;
+
+    // The file ids of the query's page, in display order.
+    std::vector<int> page (const Result& result, const SearchQuery& query);
+
+    // The tags of every file of the result (a missing tag id reads as 0), and
+    // their keys (no analysis or no key: 0).
+    std::set<int> tagsOf (const Result& result) const;
+    std::set<int> keysOf (const Result& result) const;
+
+    int numFiles() const noexcept { return liveFiles; }
+    size_t memoryBytes() const;
+
+private:
+    enum Flag : uint8_t
+    {
+        alive = 1,
+        hasMeta = 2,
+        tempoNull = 4,
+        lengthNull = 8,
+        sizeNull = 16,
+        dateNull = 32,
+        loopNull = 64,
+        keyNull = 128
+    };
+
+    enum Order
+    {
+        byName,
+        byKey,
+        byTempo,
+        byLength,
+        bySize,
+        byDate,
+        byId,
+        numOrders
+    };
+
+    struct FileValues;
+
+    // A numeric column held as 32-bit integers while every value is one, as
+    // doubles once one isn't.
+    class NumberColumn
+    {
+    public:
+        double operator[] (size_t i) const noexcept { return wide ? doubles[i] : (double) ints[i]; }
+        void set (size_t i, double value);
+        void push_back (double value);
+        void shrink_to_fit();
+        size_t bytes() const noexcept { return ints.capacity() * sizeof (int32_t) + doubles.capacity() * sizeof (double); }
+
+    private:
+        bool wide = false;
+        std::vector<int32_t> ints;
+        std::vector<double> doubles;
+    };
+
+    uint32_t slotFor (int fileId);
+    void store (uint32_t slot, const FileValues& values);
+    void markChanged (uint32_t slot);
+    void buildOrders();
+    void fixOrder (int order);
+    bool hasTag (uint32_t slot, int tagId) const;
+    bool nameContains (uint32_t slot, const std::string& foldedWord) const;
+    std::vector<uint32_t> slotsContaining (const std::string& foldedWord) const;
+
+    static int orderOf (int sortColumn);
+    int64_t groupOf (int order, uint32_t slot) const;
+    double valueOf (int order, uint32_t slot) const;
+    bool before (int order, bool ascending, uint32_t a, uint32_t b) const;
+
+    bool answerable = true;
+    int liveFiles = 0;
+
+    // Per slot; a file keeps its slot while the index lives.
+    std::vector<int32_t> fileIds;
+    std::vector<uint8_t> flags;
+    std::vector<int32_t> statuses;
+    std::vector<int32_t> sourceIds, folderIds;
+    std::vector<int32_t> loops, keys;
+    std::vector<double> tempi, dates;
+    NumberColumn lengths, sizes;
+    std::vector<uint8_t> hashKinds;   // 0: none (a group of its own), 1: decimal number, 2: other text
+    std::vector<uint64_t> hashValues;
+    std::vector<uint32_t> nameStarts, nameLengths;
+    std::vector<uint32_t> tagStarts;
+    std::vector<uint16_t> tagCounts;
+
+    std::vector<int32_t> slotOfFile;                      // file id -> slot + 1
+    std::string names;                                    // folded names, each followed by a 0 byte
+    std::vector<std::pair<uint32_t, uint32_t>> nameOwners; // (start in names, slot), by start
+    std::vector<int32_t> tagPool;
+    std::unordered_map<int, std::vector<uint32_t>> filesOfTag; // may hold stale slots: checked on use
+    std::unordered_map<std::string, uint64_t> otherHashes;
+
+    std::array<std::vector<uint32_t>, numOrders> orders;
+    std::array<std::vector<uint32_t>, numOrders> pendingInOrder;
+
+    mutable std::vector<uint8_t> scratch;
+};
+
+} // namespace vexa

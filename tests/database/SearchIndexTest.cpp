@@ -1,0 +1,385 @@
+#include "database/LocalDataService.h"
+#include "database/SearchRunner.h"
+#include "state/AnalysisResult.h"
+#include "state/AudioLibraryItem.h"
+#include "state/FavouritesModel.h"
+#include "state/LibraryState.h"
+#include "state/SampleListModel.h"
+#include "state/TagNode.h"
+#include "state/TagsModel.h"
+#include "support/DatabaseTestHelpers.h"
+#include "support/GeneratedLibrary.h"
+#include "support/TestHelpers.h"
+#include "platform/MainLog.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa
+{
+namespace
+{
+    constexpr int librarySize = 2600;
+    const juce::String selectionTable { "temp_00112233445566778899aabbccddeeff" };
+
+    std::shared_ptr<TagNode> key (int number)
+    {
+        auto node = std::make_shared<TagNode> ("k" + juce::String (number), -1, nullptr, TagNode::keyTag);
+        node->setKey (number);
+        return node;
+    }
+
+    std::shared_ptr<TagNode> word (const juce::String& text)
+    {
+        return std::make_shared<TagNode> (text, -1, nullptr, TagNode::textTag);
+    }
+
+    // One keystroke as the sample table sees it.
+    struct Answer
+    {
+        struct Row
+        {
+            int id;
+            juce::String name;
+            std::vector<int> tags;
+            double tempo;
+            int key, length, status;
+            bool loop;
+            juce::int64 size, date;
+            uint64_t hash;
+            double gain, peak;
+
+            bool operator== (const Row& o) const
+            {
+                return std::tie (id, name, tags, tempo, key, length, status, loop, size, date, hash, gain, peak)
+                    == std::tie (o.id, o.name, o.tags, o.tempo, o.key, o.length, o.status, o.loop, o.size, o.date, o.hash, o.gain, o.peak);
+            }
+        };
+
+        int total = -1;
+        std::vector<Row> rows;
+        std::optional<std::set<int>> tags, keys;
+
+        std::vector<int> ids() const
+        {
+            std::vector<int> result;
+            for (const auto& r : rows)
+                result.push_back (r.id);
+            return result;
+        }
+    };
+
+    // The same searches run twice on real database files: once by SQL alone,
+    // once with the shared index, each on its own read-only connection.
+    struct SearchIndexTest : ::testing::Test
+    {
+        juce::SharedResourcePointer<MainLog> mainLog;
+        juce::SharedResourcePointer<LocalDataService> dataService;
+        juce::SharedResourcePointer<LibraryState> libraryState;
+        juce::SharedResourcePointer<TagsModel> tagsModel;
+        juce::SharedResourcePointer<FavouritesModel> favourites;
+        test::TempFolder folder;
+        juce::File databaseFile = folder / "vexa.db3";
+        test::GeneratedLibrary library { folder.get(), librarySize };
+        std::map<int, TagNode::Ptr> tags;
+
+        SampleListModel sqlList, indexList;
+        SearchRunner sql { sqlList, *tagsModel, *favourites, *libraryState, *mainLog };
+        SearchRunner indexed { indexList, *tagsModel, *favourites, *libraryState, *mainLog };
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (dataService->open (databaseFile, true));
+            {
+                auto db = test::openDirectly (databaseFile);
+                library.writeTo (db);
+            }
+            dataService->getAllFileSources();
+            libraryState->setTotalFileCount (librarySize);
+
+            tagsModel->createTag (0, "Untagged", -1, 0, TagNode::standardTag, 0);
+            for (int id = test::GeneratedLibrary::firstTagId; id < test::GeneratedLibrary::firstTagId + test::GeneratedLibrary::numTags; ++id)
+                tags[id] = tagsModel->createTag (id, "Tag " + juce::String (id), -1, library.countWithTag (id), TagNode::standardTag, id);
+
+            for (const auto& f : library.files)
+                if (f.favourite)
+                    favourites->add (f.id, false);
+
+            sql.open (databaseFile);
+            indexed.open (databaseFile);
+            indexed.setIndex (&dataService->getSearchIndex());
+            ASSERT_TRUE (indexCatchesUp());
+        }
+
+        void TearDown() override
+        {
+            dataService->close();
+        }
+
+        // Until the index has loaded (again) and vouches for being current.
+        bool indexCatchesUp()
+        {
+            auto probe = test::openDirectly (databaseFile, SQLite::OPEN_READONLY);
+            return test::waitUntil ([&]
+            {
+                probe.exec ("BEGIN");
+                const bool ready = dataService->getSearchIndex().catchUp (probe) != nullptr;
+                probe.exec ("COMMIT");
+                return ready;
+            }, 20000);
+        }
+
+        static Answer keystroke (SearchRunner& runner, SampleListModel& list, const SearchQuery& query)
+        {
+            const SearchRunner::SearchScope scope (runner);
+            Answer answer;
+
+            if (! runner.runQuery (query))
+                return answer;
+
+            answer.total = list.getTotalSize();
+            const int windowStart = list.getWindowRange().first;
+            for (int row = 0; row < query.limit; ++row)
+            {
+                const auto item = list.getItem (windowStart + row);
+                if (item == nullptr || item->getListId() < 0)
+                    break;
+
+                Answer::Row r { item->getListId(), item->getName(), {}, item->getTempo(), item->getKey(), item->getLength(),
+                                (int) item->getDownloadStatus(), item->isLoop(), item->getFileSize(), item->getDateAdded(),
+                                item->getHash(), item->getGain(), item->getPeakLevel() };
+                for (const auto& tag : item->getTags())
+                    r.tags.push_back (tag->getId());
+                answer.rows.push_back (r);
+            }
+
+            answer.tags = runner.fetchAvailableTags (query);
+            auto keysQuery = query;
+            answer.keys = runner.fetchAvailableKeys (keysQuery);
+            return answer;
+        }
+
+        // Both paths; the index must really have answered.
+        void expectSameAnswer (const SearchQuery& query, const juce::String& label)
+        {
+            const auto bySql = keystroke (sql, sqlList, query);
+            const auto byIndex = keystroke (indexed, indexList, query);
+
+            ASSERT_TRUE (indexed.lastAnsweredByIndex()) << label;
+            ASSERT_FALSE (sql.lastAnsweredByIndex()) << label;
+            EXPECT_EQ (byIndex.total, bySql.total) << label;
+            EXPECT_EQ (byIndex.ids(), bySql.ids()) << label;
+            EXPECT_TRUE (byIndex.rows == bySql.rows) << label;
+            EXPECT_EQ (byIndex.tags, bySql.tags) << label;
+            EXPECT_EQ (byIndex.keys, bySql.keys) << label;
+        }
+
+        std::set<int> everyThird() const
+        {
+            std::set<int> ids;
+            for (int id = 1; id <= librarySize; id += 3)
+                ids.insert (id);
+            return ids;
+        }
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (SearchQuery&, SearchIndexTest&)> set;
+    };
+
+    const std::vector<Case>& cases()
+    {
+        static const std::vector<Case> all {
+            { "everything", [] (SearchQuery&, SearchIndexTest&) {} },
+            { "text", [] (SearchQuery& q, SearchIndexTest&) { q.text = "kick"; } },
+            { "one character", [] (SearchQuery& q, SearchIndexTest&) { q.text = "k"; } },
+            { "two characters", [] (SearchQuery& q, SearchIndexTest&) { q.text = "Ki"; } },
+            { "underscore typed", [] (SearchQuery& q, SearchIndexTest&) { q.text = "s_L"; } },
+            { "a lone underscore", [] (SearchQuery& q, SearchIndexTest&) { q.text = "_"; } },
+            { "percent sign", [] (SearchQuery& q, SearchIndexTest&) { q.text = "50%"; } },
+            { "number then percent", [] (SearchQuery& q, SearchIndexTest&) { q.text = "1%"; } },
+            { "non-ASCII text", [] (SearchQuery& q, SearchIndexTest&) { q.text = juce::String (juce::CharPointer_UTF8 ("GR\xc3\xbc")); } },
+            { "typed words", [] (SearchQuery& q, SearchIndexTest&) { q.textTags = { word ("kick"), word ("wav") }; q.text = "kick"; } },
+            { "typed word and other text", [] (SearchQuery& q, SearchIndexTest&) { q.textTags = { word ("Hat") }; q.text = "hat"; } },
+            { "any tag", [] (SearchQuery& q, SearchIndexTest& t) { q.tags = { t.tags[3], t.tags[7] }; } },
+            { "untagged", [] (SearchQuery& q, SearchIndexTest& t) { q.tags = { t.tagsModel->getTagById (0) }; } },
+            { "all of three tags", [] (SearchQuery& q, SearchIndexTest& t) { q.tags = { t.tags[2], t.tags[3], t.tags[4] }; q.matchAllTags = true; } },
+            { "all of one tag listed twice", [] (SearchQuery& q, SearchIndexTest& t) { q.tags = { t.tags[5], t.tags[5] }; q.matchAllTags = true; } },
+            { "keys", [] (SearchQuery& q, SearchIndexTest&) { q.keyTags = { key (5), key (10), key (0) }; } },
+            { "loops", [] (SearchQuery& q, SearchIndexTest&) { q.loopMode = SearchQuery::loopsOnly; } },
+            { "one-shots", [] (SearchQuery& q, SearchIndexTest&) { q.loopMode = SearchQuery::oneShotsOnly; } },
+            { "favourites", [] (SearchQuery& q, SearchIndexTest&) { q.favouritesOnly = true; } },
+            { "hide duplicates", [] (SearchQuery& q, SearchIndexTest&) { q.hideDuplicates = true; } },
+            { "hide duplicates, all of two tags", [] (SearchQuery& q, SearchIndexTest& t) { q.hideDuplicates = true; q.matchAllTags = true; q.tags = { t.tags[2], t.tags[6] }; } },
+            { "hide duplicates, text", [] (SearchQuery& q, SearchIndexTest&) { q.hideDuplicates = true; q.text = "a"; } },
+            { "folder", [] (SearchQuery& q, SearchIndexTest&) { q.locationFiltered = true; q.sourceIds = { 1 }; q.folderIds = "2,3"; } },
+            { "store pack", [] (SearchQuery& q, SearchIndexTest&) { q.locationFiltered = true; q.packFiltered = true; q.sourceIds = { 3 }; } },
+            { "logged out", [] (SearchQuery& q, SearchIndexTest&) { q.notLoggedIn = true; q.notDownloadedOnly = true; } },
+            { "not downloaded", [] (SearchQuery& q, SearchIndexTest&) { q.notDownloadedOnly = true; } },
+            { "logged out only", [] (SearchQuery& q, SearchIndexTest&) { q.notLoggedIn = true; } },
+            { "all of three tags, logged out", [] (SearchQuery& q, SearchIndexTest& t) { q.tags = { t.tags[2], t.tags[3], t.tags[4] }; q.matchAllTags = true; q.notLoggedIn = true; } },
+            { "selected only", [] (SearchQuery& q, SearchIndexTest&) { q.multiSelectionOnly = true; q.selectedIds = { 3, 4, 5, 40, 41, 999, 2000 }; } },
+            { "selected only, in the table", [] (SearchQuery& q, SearchIndexTest& t)
+              {
+                  q.multiSelectionOnly = true;
+                  q.tempTableName = selectionTable;
+                  ASSERT_TRUE (t.dataService->writeTempIdTable (selectionTable, t.everyThird()));
+              } },
+            { "everything together", [] (SearchQuery& q, SearchIndexTest& t)
+              {
+                  q.text = "a"; q.tags = { t.tags[2], t.tags[3] }; q.keyTags = { key (5), key (15), key (25) };
+                  q.loopMode = SearchQuery::oneShotsOnly; q.locationFiltered = true; q.sourceIds = { 1, 2 }; q.notLoggedIn = true;
+              } },
+        };
+        return all;
+    }
+
+    const int sortColumns[] = { SearchQuery::sortByName, SearchQuery::sortByKey, SearchQuery::sortByTypeAndTempo,
+                                SearchQuery::sortByLength, SearchQuery::sortByFileSize, SearchQuery::sortByDateAdded, 0 };
+}
+
+TEST_F (SearchIndexTest, EveryCaseGivesWhatTheSqlGivesPageByPage)
+{
+    for (const auto& c : cases())
+    {
+        for (const auto& [offset, limit] : { std::pair<int, int> { 0, 1000 }, { 1000, 1000 }, { 194, 97 } })
+        {
+            SearchQuery query;
+            c.set (query, *this);
+            query.offset = offset;
+            query.limit = limit;
+            expectSameAnswer (query, juce::String (c.name) + " from " + juce::String (offset));
+        }
+    }
+}
+
+TEST_F (SearchIndexTest, EverySortOrderInBothDirectionsGivesWhatTheSqlGives)
+{
+    for (const auto column : sortColumns)
+        for (const bool ascending : { true, false })
+            for (const auto* name : { "everything", "text", "any tag", "hide duplicates", "logged out only", "keys", "selected only, in the table" })
+                for (const auto& [offset, limit] : { std::pair<int, int> { 0, 1000 }, { 1500, 1000 }, { 291, 97 } })
+                {
+                    const auto& c = *std::find_if (cases().begin(), cases().end(), [&] (const Case& k) { return juce::String (k.name) == name; });
+                    SearchQuery query;
+                    c.set (query, *this);
+                    query.sortColumn = column;
+                    query.ascending = ascending;
+                    query.offset = offset;
+                    query.limit = limit;
+                    expectSameAnswer (query, juce::String (name) + ", column " + juce::String (column) + (ascending ? " up" : " down")
+                                                 + " from " + juce::String (offset));
+                }
+}
+
+TEST_F (SearchIndexTest, TypedPercentAndUnderscoreMatchOnlyThemselvesOnBothPaths)
+{
+    // "Bass_Line" and "Perc 50%" names exist; look-alikes don't match.
+    const std::pair<const char*, bool> texts[] = { { "bass_line", true }, { "BASS_LINE 1", true }, { "50%", true },
+                                                   { "bass line", false }, { "s_ne", false }, { "5_%", false },
+                                                   { "100%", false }, { "_1", false }, { "%", true } };
+
+    for (const auto& [text, found] : texts)
+    {
+        SearchQuery query;
+        query.text = text;
+
+        for (auto* runner : { &sql, &indexed })
+        {
+            auto& list = runner == &sql ? sqlList : indexList;
+            const auto answer = keystroke (*runner, list, query);
+            EXPECT_EQ (answer.total > 0, found) << text;
+
+            for (const auto& row : answer.rows)
+                EXPECT_TRUE (row.name.toLowerCase().contains (juce::String (text).toLowerCase())) << text << ": " << row.name;
+        }
+
+        expectSameAnswer (query, text);
+    }
+}
+
+TEST_F (SearchIndexTest, TheWritersChangesAreSearchedAtOnce)
+{
+    SearchQuery byTempo;
+    byTempo.sortColumn = SearchQuery::sortByTypeAndTempo;
+    expectSameAnswer (byTempo, "before");
+
+    // Sample settings, loop flags, tags added and removed, a deleted file,
+    // an analysis result, a rename: each through the writer, each searched next.
+    const std::vector<std::pair<const char*, std::function<void()>>> writes {
+        { "tempo", [&] { dataService->setTempo (7, 500.0); } },
+        { "key", [&] { dataService->setKey (8, 11); } },
+        { "loop", [&] { dataService->setLoopForFiles ({ 9, 10, 11 }, true); } },
+        { "tag added", [&] { dataService->saveTag (*tags[9]); dataService->addTagToFiles ({ 12, 13, 14 }, 9); } },
+        { "tag removed", [&] { dataService->removeTagFromFiles ({ 12 }, tags[9]); } },
+        { "file deleted", [&] { dataService->deleteFileById (15); } },
+        { "analysis", [&] { AnalysisResult r; r.fileId = 18; r.length = 1234.5; r.loop = true; r.tempo = 99.0; r.key = 3;
+                            r.hash = 777; r.fileSize = 5; r.dateAdded = 6; r.peakLevel = 0.5; r.sourceId = library.files[17].sourceId;
+                            dataService->writeAnalysisResult (r); } },
+        { "renamed", [&] { const auto& f = library.files[19];
+                           const auto old = library.sources[(size_t) f.sourceId - 1].path + juce::File::getSeparatorString() + f.folder
+                                          + juce::File::getSeparatorString() + f.name;
+                           dataService->renameFile (juce::File (old).getSiblingFile ("Zzzz renamed.wav"), juce::File (old)); } },
+    };
+
+    for (const auto& [name, write] : writes)
+    {
+        write();
+
+        SearchQuery byLength;
+        byLength.sortColumn = SearchQuery::sortByLength;
+        byLength.ascending = false;
+
+        for (const auto& query : { byTempo, byLength, SearchQuery(), [&] { SearchQuery q; q.tags = { tags[9] }; q.text = "z"; return q; }() })
+            expectSameAnswer (query, juce::String ("after ") + name);
+    }
+
+    SearchQuery renamed;
+    renamed.text = "zzzz renamed";
+    const auto answer = keystroke (indexed, indexList, renamed);
+    EXPECT_TRUE (indexed.lastAnsweredByIndex());
+    // Every file the rename reached (names repeat within a folder).
+    EXPECT_GE (answer.total, 1);
+}
+
+TEST_F (SearchIndexTest, AChangeFromAnotherConnectionIsAnsweredBySqlUntilTheIndexIsLoadedAgain)
+{
+    SearchQuery loops;
+    loops.loopMode = SearchQuery::loopsOnly;
+    expectSameAnswer (loops, "before");
+
+    {
+        auto other = test::openDirectly (databaseFile);
+        other.exec ("UPDATE file_tags SET loop = 1 WHERE file_id <= 300");
+        other.exec ("UPDATE files SET loop = 1 WHERE id <= 300");
+    }
+
+    // Right away: correct, from SQL.
+    const auto bySql = keystroke (sql, sqlList, loops);
+    const auto first = keystroke (indexed, indexList, loops);
+    EXPECT_FALSE (indexed.lastAnsweredByIndex());
+    EXPECT_EQ (first.total, bySql.total);
+    EXPECT_EQ (first.ids(), bySql.ids());
+
+    // Then the index again, loaded afresh.
+    ASSERT_TRUE (indexCatchesUp());
+    expectSameAnswer (loops, "after the reload");
+}
+
+TEST_F (SearchIndexTest, ReopeningTheDatabaseLoadsTheIndexAgain)
+{
+    dataService->close();
+
+    SearchQuery query;
+    query.text = "kick";
+    keystroke (indexed, indexList, query);
+    EXPECT_FALSE (indexed.lastAnsweredByIndex());
+
+    ASSERT_TRUE (dataService->open (databaseFile, false));
+    ASSERT_TRUE (indexCatchesUp());
+    expectSameAnswer (query, "reopened");
+    EXPECT_GT (dataService->getSearchIndex().memoryBytes(), 0u);
+}
+
+} // namespace vexa
