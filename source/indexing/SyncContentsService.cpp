@@ -198,7 +198,7 @@ void SyncContentsService::timerCallback()
         changedFileIds.clear();
         seenThisRun.clear();
         coalescedCount = 0;
-        useRegex = Tagger().isUsingRegex();
+        useRegex = Tagger::wordMatchingSelected();
     }
 
     // The flag is held for one slice at a time, so a job that wants it waits

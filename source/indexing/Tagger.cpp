@@ -8,14 +8,14 @@
 namespace vexa
 {
 
+bool Tagger::wordMatchingSelected()
+{
+    const auto dataFolder = getDataFolder();
+    return dataFolder != juce::File() && dataFolder.getChildFile (Tagger::useRegexMarker).exists();
+}
+
 namespace
 {
-    bool wordMatchingSelected()
-    {
-        const auto dataFolder = getDataFolder();
-        return dataFolder != juce::File() && dataFolder.getChildFile (Tagger::useRegexMarker).exists();
-    }
-
     // Six significant digits, as the usage event has always sent the size.
     juce::String sizeText (float size)
     {

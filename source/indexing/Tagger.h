@@ -52,6 +52,8 @@ public:
     void setProgressWindow (double start, double span) noexcept { progressStart = start; progressSpan = span; }
 
     bool isUsingRegex() const noexcept { return useRegex; }
+    // Whether the marker asks for word matching now.
+    static bool wordMatchingSelected();
 
     static constexpr const char* useRegexMarker = "config/useRegex";
     static constexpr const char* savepointName = "tagFiles";
