@@ -14,6 +14,7 @@ TEST (DataFolderReset, DeletesTheDataFolderAndARedirectedDatabaseButNothingElseT
     folder.getChildFile ("settings.xml").replaceWithText ("<SETTINGS/>");
     folder.getChildFile ("tagTree.json").replaceWithText ("{}");
     folder.getChildFile ("downloads/pack/a.wav").create();
+    folder.getChildFile ("config").createDirectory();
     folder.getChildFile ("config/userDbLocation").replaceWithText (elsewhere.get().getFullPathName());
 
     ASSERT_EQ (getDatabaseFile(), elsewhere / "vexa.db3");
