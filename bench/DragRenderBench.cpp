@@ -7,6 +7,7 @@
 #include "controller/SharedServices.h"
 #include "engine/DragAndDropExecutor.h"
 #include "engine/ExternalFileDrag.h"
+#include "engine/HostParameters.h"
 #include "state/HostState.h"
 #include "state/AudioLibraryItem.h"
 #include "state/MultipleSelectionModel.h"
@@ -30,19 +31,12 @@ constexpr int seconds = 10;
 class ParameterHost : public juce::AudioProcessor
 {
 public:
-    ParameterHost() : state (*this, nullptr, "PARAMETERS", layout()) {}
+    ParameterHost() : state (*this, nullptr, "PARAMETERS", vexa::HostParameters::createLayout()) {}
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    void set (const juce::String& id, float value)
     {
-        using Range = juce::NormalisableRange<float>;
-        juce::AudioProcessorValueTreeState::ParameterLayout l;
-        l.add (std::make_unique<juce::AudioParameterFloat> ("Gain", "Gain", Range (0.0f, 3.1622779f), 1.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("FiltersEnbabled", "Filters", Range (0.0f, 1.0f, 1.0f), 1.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("HighPassCutoff", "High pass", Range (0.0f, 140.0f), 30.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("LowPassCutoff", "Low pass", Range (0.0f, 140.0f), 110.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("FadeIn", "Fade in", Range (0.0f, 1.0f), 0.1f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("FadeOut", "Fade out", Range (0.0f, 1.0f), 0.2f));
-        return l;
+        auto* parameter = state.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     const juce::String getName() const override { return "parameters"; }
@@ -137,6 +131,11 @@ void renderForDrag (benchmark::State& state)
     executor.setParameters (&host.state);
     executor.attachToModel();
 
+    host.set (vexa::HostParameters::filtersEnabled, 1.0f);
+    host.set (vexa::HostParameters::highPassCutoff, 30.0f);
+    host.set (vexa::HostParameters::lowPassCutoff, 110.0f);
+    host.set (vexa::HostParameters::fadeIn, 0.1f);
+    host.set (vexa::HostParameters::fadeOut, 0.2f);
     model.getTimestretcherState()->stretchEnabled = true;
     model.getHostState()->setTempo (120.0);
     auto item = std::make_shared<vexa::AudioLibraryItem> (1, "bench", file, 1, file.getSize(), 0, juce::String(),

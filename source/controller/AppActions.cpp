@@ -1,6 +1,7 @@
 #include "controller/AppActions.h"
 
 #include "controller/AppActionsInstances.h"
+#include "controller/DragActions.h"
 #include "controller/OnlineServices.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
@@ -40,7 +41,10 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       model (std::make_unique<VexaModel> (services->getModelServices(), sampleList.get(), multiSelection.get())),
       searchService (std::make_unique<LocalSearchService> (*model, *sampleList, *tagsModel, *favourites,
                                                             *libraryState, *log)),
-      currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String()))
+      currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String())),
+      dragActions (std::make_unique<DragActions> (DragActions::Services {
+          *model, *settings, *log, *dataService, *libraryState, fileDrag, folderChooser, nullptr,
+          [this] { return getNotifications(); } }))
 {
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
@@ -89,17 +93,20 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
     }
 
     processor = processorToUse;
+    dragActions->getExecutor().setParameters (getParameterState());
 
     if (processor != nullptr)
     {
         processor->getParameterState().addParameterListener (HostParameters::fadeIn, this);
         processor->getParameterState().addParameterListener (HostParameters::fadeOut, this);
+        dragActions->getExecutor().attachToModel();
     }
 }
 
 void AppActions::setSampler (TimeStretchSampler* samplerToUse)
 {
     sampler = samplerToUse;
+    dragActions->getExecutor().setSampler (sampler);
 
     if (sampler != nullptr)
         if (auto* stretch = model->getTimestretcherState())

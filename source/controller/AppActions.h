@@ -1,8 +1,10 @@
 #pragma once
 
 #include "controller/EditorOverlays.h"
+#include "controller/FolderChooser.h"
 #include "controller/LongRunningAction.h"
 #include "controller/SharedServices.h"
+#include "engine/FrameworkFileDrag.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
 #include "platform/Subject.h"
@@ -18,6 +20,7 @@ namespace vexa
 class AppActionsInstances;
 class AudioLibraryItem;
 class DatabaseSelectionTable;
+class DragActions;
 class FavouritesModel;
 class TagsModel;
 class LibraryState;
@@ -61,6 +64,9 @@ public:
     void setCommandManager (juce::ApplicationCommandManager* manager) noexcept { commandManager = manager; }
     juce::AudioProcessorValueTreeState* getParameterState() const;
     int getWrapperType() const;
+
+    // Member actions.
+    DragActions& getDragActions() noexcept { return *dragActions; }
 
     //==============================================================================
     // Timer, analysis and parameters
@@ -174,6 +180,10 @@ private:
     std::unique_ptr<VexaModel> model;
     std::unique_ptr<LocalSearchService> searchService;
     std::unique_ptr<AudioLibraryItem> currentSample;
+
+    FrameworkFileDrag fileDrag;
+    FrameworkFolderChooser folderChooser;
+    std::unique_ptr<DragActions> dragActions;
 
     juce::Array<ThreadWithModal*> runningJobs;
 

@@ -2,6 +2,7 @@
 
 #include "engine/BufferedSampleReader.h"
 #include "engine/ExternalFileDrag.h"
+#include "engine/HostParameters.h"
 #include "engine/RenderedWav.h"
 #include "engine/StretchOptions.h"
 #include "platform/MainLog.h"
@@ -24,18 +25,18 @@ namespace vexa
 
 namespace
 {
-const juce::String gainId { "Gain" };
-const juce::String filtersEnabledId { "FiltersEnbabled" };
-const juce::String highPassCutoffId { "HighPassCutoff" };
-const juce::String lowPassCutoffId { "LowPassCutoff" };
-const juce::String fadeInId { "FadeIn" };
-const juce::String fadeOutId { "FadeOut" };
+const juce::String& gainId = HostParameters::gain;
+const juce::String& filtersEnabledId = HostParameters::filtersEnabled;
+const juce::String& highPassCutoffId = HostParameters::highPassCutoff;
+const juce::String& lowPassCutoffId = HostParameters::lowPassCutoff;
+const juce::String& fadeInId = HostParameters::fadeIn;
+const juce::String& fadeOutId = HostParameters::fadeOut;
 
 // Every parameter that shapes a render.
 const juce::String* const renderParameters[] { &gainId, &filtersEnabledId, &highPassCutoffId,
                                                &lowPassCutoffId, &fadeInId, &fadeOutId };
 
-constexpr float defaultLowPass = 140.0f;
+constexpr float defaultLowPass = HostParameters::maxCutoff;
 } // namespace
 
 //==============================================================================
@@ -197,7 +198,8 @@ RenderSettings DragAndDropExecutor::getRenderSettings() const
     rs.stretched = model.getTimestretcherState()->stretchEnabled.get();
     rs.trimmed = selected.startPoint.get() != 0.0f
                  || (selected.endMarkerEnabled.get() && selected.endPoint.get() != 1.0f);
-    rs.gain = parameterValue (gainId, 1.0f) != 1.0f;
+    // The parameter's grid starts at its minimum, so unity is only ever within a step of 1.
+    rs.gain = std::abs (parameterValue (gainId, 1.0f) - 1.0f) >= HostParameters::gainStep;
     rs.filtered = parameterValue (filtersEnabledId, 0.0f) > 0.0f;
     rs.faded = parameterValue (fadeInId, 0.0f) > 0.0f || parameterValue (fadeOutId, 0.0f) > 0.0f;
     rs.stereo = previewSampler != nullptr && previewSampler->getNumChannels() > 1;

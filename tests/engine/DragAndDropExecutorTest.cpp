@@ -1,6 +1,7 @@
 #include "engine/DragAndDropExecutor.h"
 #include "engine/EngineTestFiles.h"
 #include "engine/ExternalFileDrag.h"
+#include "engine/HostParameters.h"
 #include "engine/RenderedWav.h"
 #include "state/AudioFiltersState.h"
 #include "state/AudioLibraryItem.h"
@@ -35,20 +36,7 @@ constexpr int renderTimeoutMs = 30000;
 class ParameterHost : public juce::AudioProcessor
 {
 public:
-    ParameterHost() : state (*this, nullptr, "PARAMETERS", layout()) {}
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
-    {
-        using Range = juce::NormalisableRange<float>;
-        juce::AudioProcessorValueTreeState::ParameterLayout l;
-        l.add (std::make_unique<juce::AudioParameterFloat> ("Gain", "Gain", Range (0.0f, 3.1622779f), 1.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("FiltersEnbabled", "Filters", Range (0.0f, 1.0f, 1.0f), 0.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("HighPassCutoff", "High pass", Range (0.0f, 140.0f), 0.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("LowPassCutoff", "Low pass", Range (0.0f, 140.0f), 140.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("FadeIn", "Fade in", Range (0.0f, 1.0f), 0.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> ("FadeOut", "Fade out", Range (0.0f, 1.0f), 0.0f));
-        return l;
-    }
+    ParameterHost() : state (*this, nullptr, "PARAMETERS", HostParameters::createLayout()) {}
 
     void set (const juce::String& id, float value)
     {
