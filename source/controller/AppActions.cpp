@@ -2,6 +2,7 @@
 
 #include "controller/AppActionsInstances.h"
 #include "controller/DragActions.h"
+#include "controller/SelectionJobs.h"
 #include "controller/OnlineServices.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
@@ -44,7 +45,12 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String())),
       dragActions (std::make_unique<DragActions> (DragActions::Services {
           *model, *settings, *log, *dataService, *libraryState, fileDrag, folderChooser, nullptr,
-          [this] { return getNotifications(); } }))
+          [this] { return getNotifications(); } })),
+      selectionJobs (std::make_unique<SelectionJobs> (SelectionJobs::Services {
+          *model, *multiSelection, *sampleList, *favourites, *libraryState, *dataService, *log,
+          [this] (const juce::String& title, LongRunningAction::Job job) {
+              return runLongRunningAction (title, false, false, std::move (job)) != JobEnd::controllerGone;
+          } }))
 {
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();

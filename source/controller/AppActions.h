@@ -21,6 +21,7 @@ class AppActionsInstances;
 class AudioLibraryItem;
 class DatabaseSelectionTable;
 class DragActions;
+class SelectionJobs;
 class FavouritesModel;
 class TagsModel;
 class LibraryState;
@@ -67,6 +68,7 @@ public:
 
     // Member actions.
     DragActions& getDragActions() noexcept { return *dragActions; }
+    SelectionJobs& getSelectionJobs() noexcept { return *selectionJobs; }
 
     //==============================================================================
     // Timer, analysis and parameters
@@ -184,6 +186,7 @@ private:
     FrameworkFileDrag fileDrag;
     FrameworkFolderChooser folderChooser;
     std::unique_ptr<DragActions> dragActions;
+    std::unique_ptr<SelectionJobs> selectionJobs;
 
     juce::Array<ThreadWithModal*> runningJobs;
 
