@@ -3,6 +3,7 @@
 #include "controller/AppActionsInstances.h"
 #include "controller/DragActions.h"
 #include "controller/SelectionJobs.h"
+#include "controller/WindowCommands.h"
 #include "controller/OnlineServices.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
@@ -50,7 +51,11 @@ AppActions::AppActions (OnlineServices* onlineToUse)
           *model, *multiSelection, *sampleList, *favourites, *libraryState, *dataService, *log,
           [this] (const juce::String& title, LongRunningAction::Job job) {
               return runLongRunningAction (title, false, false, std::move (job)) != JobEnd::controllerGone;
-          } }))
+          } })),
+      windowCommands (std::make_unique<WindowCommands> (WindowCommands::Services {
+          *model, *settings, *libraryState, *log, fileRevealer, online,
+          [this]() -> juce::Component* { return processor != nullptr ? processor->getActiveEditor() : nullptr; },
+          [this] { return getWrapperType(); }, [this] { return commandManager; } }))
 {
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
@@ -360,6 +365,7 @@ void AppActions::editorOpened()
 void AppActions::editorClosed()
 {
     log->log ("AppActions:: Editor Closed");
+    windowCommands->editorClosed();
 
     // The editor's overlays go with it; running jobs carry on without them.
     for (auto* job : runningJobs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/EditorOverlays.h"
+#include "controller/FileRevealer.h"
 #include "controller/FolderChooser.h"
 #include "controller/LongRunningAction.h"
 #include "controller/SharedServices.h"
@@ -22,6 +23,7 @@ class AudioLibraryItem;
 class DatabaseSelectionTable;
 class DragActions;
 class SelectionJobs;
+class WindowCommands;
 class FavouritesModel;
 class TagsModel;
 class LibraryState;
@@ -69,6 +71,7 @@ public:
     // Member actions.
     DragActions& getDragActions() noexcept { return *dragActions; }
     SelectionJobs& getSelectionJobs() noexcept { return *selectionJobs; }
+    WindowCommands& getWindowCommands() noexcept { return *windowCommands; }
 
     //==============================================================================
     // Timer, analysis and parameters
@@ -187,6 +190,8 @@ private:
     FrameworkFolderChooser folderChooser;
     std::unique_ptr<DragActions> dragActions;
     std::unique_ptr<SelectionJobs> selectionJobs;
+    FrameworkFileRevealer fileRevealer;
+    std::unique_ptr<WindowCommands> windowCommands;
 
     juce::Array<ThreadWithModal*> runningJobs;
 
