@@ -3,7 +3,9 @@
 #include "controller/EditorOverlays.h"
 #include "controller/FileRevealer.h"
 #include "controller/FolderChooser.h"
+#include "controller/LifecycleActions.h"
 #include "controller/LongRunningAction.h"
+#include "controller/SearchActions.h"
 #include "controller/SharedServices.h"
 #include "engine/FrameworkFileDrag.h"
 #include "engine/ProcessorController.h"
@@ -25,7 +27,9 @@ class DragActions;
 class SelectionJobs;
 class WindowCommands;
 class FavouritesModel;
+class SavedSearchModel;
 class TagsModel;
+struct SharedLifecycle;
 class LibraryState;
 class LocalDataService;
 class LocalSearchService;
@@ -91,7 +95,16 @@ public:
     bool startup() override;
     void shutdown() override;
     juce::String getStatusText() const;
+    // Any thread; the open editor's start-up screen hears of it.
     void setStatusText (const juce::String& text);
+    // The alert of a failed start-up, empty after success; shown once, in the
+    // first editor that opens.
+    juce::String getStartupError() const;
+    // Fills the models and shows what the instance was looking at; then keeps
+    // background analysis going.
+    void loadData();
+    LifecycleActions& getLifecycleActions() noexcept { return *lifecycle; }
+    SearchActions& getSearchActions() noexcept { return *searchActions; }
     bool shouldAutoPlay();
     bool takeFirstLoad() override { return firstLoad.exchange (false); }
     bool isAutoPlayOn() const override;
@@ -156,6 +169,8 @@ private:
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
+    void failStartup (const juce::String& reason);
+    void showPendingStartupAlert();
 
     bool editorSeen = false;
     std::unique_ptr<AudioLibraryItem> restoredItemScratch;
@@ -164,6 +179,8 @@ private:
     Subscription analysedSourceSubscription, sourceActionSubscription, refreshSubscription;
     juce::CriticalSection statusLock;
     juce::String statusText;
+    juce::String startupError;
+    bool startupAlertPending = false;
     std::atomic<float> fadeIn { 0.0f }, fadeOut { 0.0f };
     bool keepPreviewing = false;
     TonalithPluginProcessor* processor = nullptr;
@@ -185,6 +202,10 @@ private:
     std::unique_ptr<VexaModel> model;
     std::unique_ptr<LocalSearchService> searchService;
     std::unique_ptr<AudioLibraryItem> currentSample;
+    juce::SharedResourcePointer<SharedLifecycle> lifecycleServices;
+    SavedSearchModel* const savedSearches = &services->savedSearches.get();
+    std::unique_ptr<SearchActions> searchActions;
+    std::unique_ptr<LifecycleActions> lifecycle;
 
     FrameworkFileDrag fileDrag;
     FrameworkFolderChooser folderChooser;

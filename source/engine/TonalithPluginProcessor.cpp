@@ -82,14 +82,39 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
 
 TonalithPluginProcessor::~TonalithPluginProcessor()
 {
-    stopTimer();
-
     // The start-up may still run; it uses the controller, so it ends first.
+    // It is joined here, not on the message thread, which it may be waiting for.
     if (startupThread != nullptr)
     {
         startupThread->signalThreadShouldExit();
         startupThread->waitForThreadToExit (-1);
     }
+
+    // Some formats (LV2 on Linux) create and delete instances on a host thread
+    // while the framework's message thread runs: the rest goes on the message
+    // thread, so no timer or posted call meets a half-destroyed controller.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+    {
+        messageManager->callFunctionOnMessageThread ([] (void* self) -> void*
+        {
+            static_cast<TonalithPluginProcessor*> (self)->tearDown();
+            return nullptr;
+        }, this);
+    }
+
+    // Also where the message loop has already stopped and the call above could not run.
+    tearDown();
+}
+
+void TonalithPluginProcessor::tearDown()
+{
+    if (tornDown)
+        return;
+
+    tornDown = true;
+    stopTimer();
 
     if (controller != nullptr)
     {

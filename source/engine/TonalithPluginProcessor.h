@@ -111,6 +111,7 @@ private:
     void timerCallback() override;
     void launchStartup();
     void writeStartupBlock();
+    void tearDown();
     void handleUpgradeMarker();
     juce::String getFormatSuffix() const;
     void pushLevels (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
@@ -140,6 +141,7 @@ private:
     std::atomic<bool> noteOnPending { false };
     std::atomic<int> latencyToReport { -1 };
     int lastRecordedLatency = -1;   // audio thread only
+    bool tornDown = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TonalithPluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonalithPluginProcessor)
