@@ -2,6 +2,7 @@
 
 #include "controller/AppActionsInstances.h"
 #include "controller/DragActions.h"
+#include "controller/MaintenanceActions.h"
 #include "controller/SelectionJobs.h"
 #include "controller/WindowCommands.h"
 #include "controller/OnlineServices.h"
@@ -64,7 +65,8 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       windowCommands (std::make_unique<WindowCommands> (WindowCommands::Services {
           *model, *settings, *libraryState, *log, fileRevealer, online,
           [this]() -> juce::Component* { return processor != nullptr ? processor->getActiveEditor() : nullptr; },
-          [this] { return getWrapperType(); }, [this] { return commandManager; } }))
+          [this] { return getWrapperType(); }, [this] { return commandManager; } })),
+      maintenanceActions (std::make_unique<MaintenanceActions> (*this, *services, *lifecycleServices, *instances))
 {
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
@@ -510,6 +512,12 @@ FloatingWindowOverlay* AppActions::getFloatingWindowOverlay()
 {
     auto* editor = getEditorOverlays();
     return editor != nullptr ? editor->getFloatingWindowOverlay() : nullptr;
+}
+
+QuestionBox* AppActions::getQuestionBox()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getQuestionBox() : nullptr;
 }
 
 bool AppActions::isMenuBarEnabled() const

@@ -24,6 +24,7 @@ class AppActionsInstances;
 class AudioLibraryItem;
 class DatabaseSelectionTable;
 class DragActions;
+class MaintenanceActions;
 class SelectionJobs;
 class WindowCommands;
 class FavouritesModel;
@@ -76,6 +77,8 @@ public:
     DragActions& getDragActions() noexcept { return *dragActions; }
     SelectionJobs& getSelectionJobs() noexcept { return *selectionJobs; }
     WindowCommands& getWindowCommands() noexcept { return *windowCommands; }
+    MaintenanceActions& getMaintenanceActions() noexcept { return *maintenanceActions; }
+    QuestionBox* getQuestionBox();
 
     //==============================================================================
     // Timer, analysis and parameters
@@ -213,6 +216,7 @@ private:
     std::unique_ptr<SelectionJobs> selectionJobs;
     FrameworkFileRevealer fileRevealer;
     std::unique_ptr<WindowCommands> windowCommands;
+    std::unique_ptr<MaintenanceActions> maintenanceActions;
 
     juce::Array<ThreadWithModal*> runningJobs;
 
