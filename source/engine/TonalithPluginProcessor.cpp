@@ -93,9 +93,13 @@ TonalithPluginProcessor::~TonalithPluginProcessor()
     // Some formats (LV2 on Linux) create and delete instances on a host thread
     // while the framework's message thread runs: the rest goes on the message
     // thread, so no timer or posted call meets a half-destroyed controller.
+    // A thread that holds the message manager's lock (the VST3 wrapper on
+    // Linux releases instances under it) stands in for the message thread:
+    // waiting for that thread there would never end.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
-    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread()
+        && ! messageManager->currentThreadHasLockedMessageManager())
     {
         messageManager->callFunctionOnMessageThread ([] (void* self) -> void*
         {
