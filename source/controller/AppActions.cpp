@@ -1,6 +1,10 @@
 #include "controller/AppActions.h"
 
 #include "controller/AppActionsInstances.h"
+#include "controller/DragActions.h"
+#include "controller/MaintenanceActions.h"
+#include "controller/SelectionJobs.h"
+#include "controller/WindowCommands.h"
 #include "controller/OnlineServices.h"
 #include "controller/SampleEditActions.h"
 #include "controller/SamplerActions.h"
@@ -55,7 +59,20 @@ AppActions::AppActions (OnlineServices* onlineToUse)
                                                      *lifecycleServices, *log, *dataService, *libraryState, *settings)),
       sampleEdits (std::make_unique<SampleEditActions> (SampleEditActions::Services { *model, *sampleList, *searchService, *dataService,
                                                                                       *favourites, *settings, *log })),
-      samplerActions (std::make_unique<SamplerActions> (*model, *settings, *log))
+      samplerActions (std::make_unique<SamplerActions> (*model, *settings, *log)),
+      dragActions (std::make_unique<DragActions> (DragActions::Services {
+          *model, *settings, *log, *dataService, *libraryState, fileDrag, folderChooser, nullptr,
+          [this] { return getNotifications(); } })),
+      selectionJobs (std::make_unique<SelectionJobs> (SelectionJobs::Services {
+          *model, *multiSelection, *sampleList, *favourites, *libraryState, *dataService, *log,
+          [this] (const juce::String& title, LongRunningAction::Job job) {
+              return runLongRunningAction (title, false, false, std::move (job)) != JobEnd::controllerGone;
+          } })),
+      windowCommands (std::make_unique<WindowCommands> (WindowCommands::Services {
+          *model, *settings, *libraryState, *log, fileRevealer, online,
+          [this]() -> juce::Component* { return processor != nullptr ? processor->getActiveEditor() : nullptr; },
+          [this] { return getWrapperType(); }, [this] { return commandManager; } })),
+      maintenanceActions (std::make_unique<MaintenanceActions> (*this, *services, *lifecycleServices, *instances))
 {
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
@@ -111,11 +128,13 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
 
     processor = processorToUse;
     samplerActions->setProcessor (processor);
+    dragActions->getExecutor().setParameters (getParameterState());
 
     if (processor != nullptr)
     {
         processor->getParameterState().addParameterListener (HostParameters::fadeIn, this);
         processor->getParameterState().addParameterListener (HostParameters::fadeOut, this);
+        dragActions->getExecutor().attachToModel();
     }
 }
 
@@ -124,6 +143,7 @@ void AppActions::setSampler (TimeStretchSampler* samplerToUse)
     sampler = samplerToUse;
     sampleEdits->setSampler (sampler);
     samplerActions->setSampler (sampler);
+    dragActions->getExecutor().setSampler (sampler);
 
     if (sampler != nullptr)
         if (auto* stretch = model->getTimestretcherState())
@@ -480,6 +500,7 @@ void AppActions::editorOpened()
 void AppActions::editorClosed()
 {
     log->log ("AppActions:: Editor Closed");
+    windowCommands->editorClosed();
     stopAnalysis();
 
     // The editor's overlays go with it; running jobs carry on without them.
@@ -509,6 +530,12 @@ FloatingWindowOverlay* AppActions::getFloatingWindowOverlay()
 {
     auto* editor = getEditorOverlays();
     return editor != nullptr ? editor->getFloatingWindowOverlay() : nullptr;
+}
+
+QuestionBox* AppActions::getQuestionBox()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getQuestionBox() : nullptr;
 }
 
 bool AppActions::isMenuBarEnabled() const

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "controller/EditorOverlays.h"
+#include "controller/FileRevealer.h"
+#include "controller/FolderChooser.h"
 #include "controller/LibraryActions.h"
 #include "controller/LifecycleActions.h"
-#include "controller/SearchActions.h"
 #include "controller/LongRunningAction.h"
 #include "controller/OnlineUsageEvents.h"
+#include "controller/SearchActions.h"
 #include "controller/SharedServices.h"
+#include "engine/FrameworkFileDrag.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
 #include "platform/Subject.h"
@@ -22,6 +25,10 @@ namespace vexa
 class AppActionsInstances;
 class AudioLibraryItem;
 class DatabaseSelectionTable;
+class DragActions;
+class MaintenanceActions;
+class SelectionJobs;
+class WindowCommands;
 class FavouritesModel;
 class SavedSearchModel;
 class TagsModel;
@@ -73,6 +80,13 @@ public:
     // The edits of a sample and the actions on the preview engine.
     SampleEditActions& getSampleEdits() noexcept { return *sampleEdits; }
     SamplerActions& getSamplerActions() noexcept { return *samplerActions; }
+
+    // Member actions.
+    DragActions& getDragActions() noexcept { return *dragActions; }
+    SelectionJobs& getSelectionJobs() noexcept { return *selectionJobs; }
+    WindowCommands& getWindowCommands() noexcept { return *windowCommands; }
+    MaintenanceActions& getMaintenanceActions() noexcept { return *maintenanceActions; }
+    QuestionBox* getQuestionBox();
 
     //==============================================================================
     // Timer, analysis and parameters
@@ -225,6 +239,14 @@ private:
     std::unique_ptr<LifecycleActions> lifecycle;
     std::unique_ptr<SampleEditActions> sampleEdits;
     std::unique_ptr<SamplerActions> samplerActions;
+
+    FrameworkFileDrag fileDrag;
+    FrameworkFolderChooser folderChooser;
+    std::unique_ptr<DragActions> dragActions;
+    std::unique_ptr<SelectionJobs> selectionJobs;
+    FrameworkFileRevealer fileRevealer;
+    std::unique_ptr<WindowCommands> windowCommands;
+    std::unique_ptr<MaintenanceActions> maintenanceActions;
 
     juce::Array<ThreadWithModal*> runningJobs;
 

@@ -18,6 +18,11 @@ public:
     virtual void restoreSession() = 0;
     // Stops the download scheduler; the last instance of the process calls it.
     virtual void shutdownDownloads() = 0;
+    // Looks for a newer version; interactive shows the answer to the user.
+    virtual void checkForUpdates (bool interactive) { juce::ignoreUnused (interactive); }
+    // The tempo usage events report.
+    virtual void setCurrentTrackBpm (double bpm) { juce::ignoreUnused (bpm); }
+    virtual void setAnalyticsEnabled (bool enabled) { juce::ignoreUnused (enabled); }
 };
 
 } // namespace vexa

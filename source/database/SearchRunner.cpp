@@ -110,7 +110,7 @@ SearchRunner::~SearchRunner() = default;
 
 void SearchRunner::open (const juce::File& databaseFile)
 {
-    connection.reset();
+    close();
     connection = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
 
     // A writer's checkpoint briefly locks readers out; wait for it rather than
@@ -126,6 +126,11 @@ void SearchRunner::open (const juce::File& databaseFile)
 void SearchRunner::close()
 {
     connection.reset();
+
+    // A new connection counts its data versions afresh: a count kept from
+    // the old one (perhaps of another file) must not pass for current.
+    libraryCount = {};
+    libraryCountVersion = -1;
 }
 
 SearchRunner::SearchScope::SearchScope (SearchRunner& owner) : runner (owner)

@@ -133,6 +133,12 @@ std::shared_ptr<BufferedSampleReader> SampleLoader::getNewestReader() const
     return {};
 }
 
+bool SampleLoader::isRequestedLoadReady() const
+{
+    std::lock_guard<std::mutex> guard (registryLock);
+    return newestId == requestedId.load (std::memory_order_acquire);
+}
+
 bool SampleLoader::waitUntilIdle (int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

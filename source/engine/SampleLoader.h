@@ -56,6 +56,8 @@ public:
 
     // The reader of the newest successful load, kept alive while held.
     std::shared_ptr<BufferedSampleReader> getNewestReader() const;
+    // Whether the latest load asked for opened its file.
+    bool isRequestedLoadReady() const;
 
     // Waits (off the audio thread) until the loader has nothing queued. For
     // offline rendering and tests.

@@ -995,6 +995,11 @@ bool TimeStretchSampler::isLoading() const noexcept { return impl->loader.isLoad
 
 bool TimeStretchSampler::waitUntilLoaded (int timeoutMs) { return impl->loader.waitUntilIdle (timeoutMs); }
 
+bool TimeStretchSampler::isRequestedSampleReady() const
+{
+    return impl->requestedItem != nullptr && ! impl->loader.isLoading() && impl->loader.isRequestedLoadReady();
+}
+
 void TimeStretchSampler::unloadSample()
 {
     impl->unloadRequested = true;
@@ -1262,6 +1267,8 @@ double TimeStretchSampler::getSourceSampleRate() const
     const auto reader = impl->loader.getNewestReader();
     return reader != nullptr ? reader->getSampleRate() : defaultSourceSampleRate;
 }
+
+double TimeStretchSampler::getOutputSampleRate() const { return impl->sampleRate; }
 
 double TimeStretchSampler::getTimeRatio() const { return impl->timeRatioShown.load(); }
 double TimeStretchSampler::getPitchScale() const { return impl->pitchScaleShown.load(); }

@@ -92,6 +92,9 @@ public:
     // Waits (never on the audio thread) until no load is queued; for offline
     // rendering and tests. False on time-out.
     bool waitUntilLoaded (int timeoutMs);
+    // Whether the newest sample asked for has been opened (false while it
+    // loads and after a file that could not be read).
+    bool isRequestedSampleReady() const;
     // Stops the voice and forgets the current sample (at the next block).
     void unloadSample();
     // Forgets the current and the pending item.
@@ -192,6 +195,8 @@ public:
     int getNumChannels() const;
     double getLengthInBeats() const;
     double getSourceSampleRate() const;
+    // The rate prepare() was given; 0 before.
+    double getOutputSampleRate() const;
     double getTimeRatio() const;
     double getPitchScale() const;
     double getEffectiveRatio() const;

@@ -396,6 +396,7 @@ juce::ValueTree VexaModel::readStateTree (const void* data, size_t numBytes)
 
 void VexaModel::resetEverything()
 {
+    dataLoaded = false;
     restoredItem.reset();
     selectedItem.reset();
 

@@ -1,0 +1,181 @@
+// Time to render a 10-second stereo 48 kHz sample for a drag with every edit
+// that costs: stretched from 95 to 120 BPM, transposed, both filters, fades,
+// trimmed. Timed from the render's start to its finished work file, on the
+// render thread with its 1 ms pauses between slices; the debounce before it is
+// not counted. "x realtime" is the audio's duration over the time taken.
+
+#include "controller/SharedServices.h"
+#include "engine/DragAndDropExecutor.h"
+#include "engine/ExternalFileDrag.h"
+#include "engine/HostParameters.h"
+#include "state/HostState.h"
+#include "state/AudioLibraryItem.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/SamplerState.h"
+#include "state/SelectedSampleState.h"
+#include "state/SelectionTable.h"
+#include "state/TimestretcherState.h"
+#include "state/VexaModel.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int seconds = 10;
+
+class ParameterHost : public juce::AudioProcessor
+{
+public:
+    ParameterHost() : state (*this, nullptr, "PARAMETERS", vexa::HostParameters::createLayout()) {}
+
+    void set (const juce::String& id, float value)
+    {
+        auto* parameter = state.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    const juce::String getName() const override { return "parameters"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+struct NoDrag : vexa::ExternalFileDrag
+{
+    void dragFiles (const juce::StringArray&) override {}
+};
+
+struct NoTable : vexa::SelectionTable
+{
+    bool writeIds (const juce::String&, const std::set<int>&) override { return true; }
+    bool removeId (const juce::String&, int) override { return true; }
+    bool fillFromQuery (const juce::String&, const vexa::SearchQuery&) override { return true; }
+};
+
+juce::File writeSample()
+{
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("drag-render-bench.wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    stream.release();
+    juce::AudioBuffer<float> buffer (2, (int) rate);
+
+    for (int s = 0; s < seconds; ++s)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto t = (double) (s * buffer.getNumSamples() + i) / rate;
+            const auto tone = 0.2 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)
+                              + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t);
+            buffer.setSample (0, i, (float) tone);
+            buffer.setSample (1, i, (float) tone * 0.8f);
+        }
+
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+
+    return file;
+}
+
+bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    return true;
+}
+
+void renderForDrag (benchmark::State& state)
+{
+    juce::SharedResourcePointer<vexa::SharedServices> services;
+    NoTable table;
+    vexa::SampleListModel list;
+    vexa::MultipleSelectionModel selection (*services->tags, table);
+    vexa::VexaModel model (services->getModelServices(), &list, &selection);
+    model.createFreshState();
+    ParameterHost host;
+    vexa::TimeStretchSampler preview (*services->log);
+    NoDrag drag;
+    vexa::DragAndDropExecutor executor (model, *services->settings, *services->log, drag);
+
+    const auto file = writeSample();
+    preview.prepare (512, rate);
+    executor.setSampler (&preview);
+    executor.setParameters (&host.state);
+    executor.attachToModel();
+
+    host.set (vexa::HostParameters::filtersEnabled, 1.0f);
+    host.set (vexa::HostParameters::highPassCutoff, 30.0f);
+    host.set (vexa::HostParameters::lowPassCutoff, 110.0f);
+    host.set (vexa::HostParameters::fadeIn, 0.1f);
+    host.set (vexa::HostParameters::fadeOut, 0.2f);
+    model.getTimestretcherState()->stretchEnabled = true;
+    model.getHostState()->setTempo (120.0);
+    auto item = std::make_shared<vexa::AudioLibraryItem> (1, "bench", file, 1, file.getSize(), 0, juce::String(),
+                                                          juce::String());
+    item->setTempo (95.0);
+    item->setLength (seconds * 1000);
+    preview.setSampleFile (*item);
+    preview.waitUntilLoaded (10000);
+    model.selectItem (item);
+    model.getSelectedSampleState()->startPoint = 0.0001f;
+
+    float transpose = 1.0f;
+
+    for (auto _ : state)
+    {
+        // A new transposition each round: a new target, so a full render.
+        transpose = transpose > 3.0f ? 1.0f : transpose + 0.5f;
+        model.getSamplerState()->transposeAmount = transpose;
+
+        if (! runUntil ([&] { return executor.isRendering(); }, 5000))
+        {
+            state.SkipWithError ("the render did not start");
+            break;
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+
+        if (! runUntil ([&] { return executor.isReadyToDrag() && ! executor.isRendering(); }, 60000))
+        {
+            state.SkipWithError ("the render did not finish");
+            break;
+        }
+
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime (taken.count());
+        state.counters["x realtime"] = benchmark::Counter ((double) seconds / taken.count());
+    }
+
+    executor.getWorkFile (executor.getTargetPath()).deleteFile();
+}
+} // namespace
+
+BENCHMARK (renderForDrag)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vexa
+{
+
+// What the window and help commands need of the open editor, which
+// implements this: its modal box for a component of the controller's, and
+// the editor's own pages for the About box and the help window.
+// Message thread.
+class EditorWindows
+{
+public:
+    virtual ~EditorWindows() = default;
+
+    // Shows content in the modal box; it stays the caller's.
+    virtual void showComponent (const juce::String& title, juce::Component& content, int flags, int width,
+                                int height) = 0;
+    virtual std::unique_ptr<juce::Component> createAboutContent (int wrapperType) = 0;
+    // The help page, already given its controller and initialised.
+    virtual std::unique_ptr<juce::Component> createHelpPage() = 0;
+};
+
+} // namespace vexa

@@ -1,0 +1,228 @@
+#include "controller/DragActions.h"
+#include "controller/EditorOverlays.h"
+#include "controller/FolderChooser.h"
+#include "controller/LibraryFolderActions.h"
+#include "database/LocalDataService.h"
+#include "engine/EngineTestFiles.h"
+#include "engine/ExternalFileDrag.h"
+#include "state/AudioLibraryItem.h"
+#include "state/DataFolder.h"
+#include "state/DragOptionState.h"
+#include "state/FileSource.h"
+#include "state/LibraryQueries.h"
+#include "state/LibraryState.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/SettingsState.h"
+#include "state/VexaModel.h"
+#include "support/DatabaseTestHelpers.h"
+#include "support/ModelServicesForTests.h"
+#include "support/RecordingSelectionTable.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace vexa
+{
+
+using namespace test;
+
+namespace
+{
+struct RecordingDrag : ExternalFileDrag
+{
+    std::vector<juce::StringArray> drags;
+    void dragFiles (const juce::StringArray& paths) override { drags.push_back (paths); }
+};
+
+struct AnsweringChooser : FolderChooser
+{
+    std::optional<juce::File> answer;
+    juce::StringArray titles;
+
+    std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File&) override
+    {
+        titles.add (title);
+        return answer;
+    }
+};
+
+struct RecordingLibraryActions : LibraryFolderActions
+{
+    std::vector<int> removed;
+    juce::Array<juce::File> watched;
+    void removeSource (int sourceId) override { removed.push_back (sourceId); }
+    void startWatching (const juce::File& folder) override { watched.add (folder); }
+};
+
+struct RecordingToasts : ToastNotifications
+{
+    std::vector<ToastMessage> toasts;
+    void showToast (const ToastMessage& toast) override { toasts.push_back (toast); }
+};
+
+struct FilesById : LibraryQueries
+{
+    std::map<int, juce::File> files;
+    std::vector<FolderRecord> getChildFolders (int) override { return {}; }
+    std::vector<FolderRecord> getFolderParents (const juce::File&) override { return {}; }
+    std::vector<int> getChildFolderIds (int) override { return {}; }
+
+    juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids) override
+    {
+        juce::Array<juce::File> paths;
+
+        for (auto id : ids)
+            paths.add (files[id]);
+
+        return paths;
+    }
+};
+
+class DragActionsTest : public ::testing::Test
+{
+protected:
+    DragActionsTest()
+    {
+        getDataFolder().deleteRecursively();
+        EXPECT_TRUE (data.open (getDatabaseFile(), true));
+        model.createFreshState();
+        settings->pathForRenderedFiles = (folder / "Rendered").getFullPathName();
+    }
+
+    ~DragActionsTest() override
+    {
+        settings->useCustomRenderedFilesPath = false;
+        settings->pathForRenderedFiles = SettingsState::getDefaultRenderedFilesPath();
+        data.close();
+        getDataFolder().deleteRecursively();
+    }
+
+    std::shared_ptr<AudioLibraryItem> itemFor (int id, const juce::File& file)
+    {
+        queries.files[id] = file;
+        return std::make_shared<AudioLibraryItem> (id, file.getFileName(), file, 1, file.getSize(), 0,
+                                                   juce::String(), juce::String());
+    }
+
+    int renderedSources() const
+    {
+        return std::stoi (queryText (getDatabaseFile(), "SELECT count(*) FROM filesources WHERE name = 'Rendered files'"));
+    }
+
+    TempFolder folder;
+    ModelServicesForTests shared;
+    LibraryState library;
+    FilesById queries;
+    LocalDataService data;
+    juce::SharedResourcePointer<SettingsState> settings;
+    RecordingSelectionTable table;
+    SampleListModel list;
+    MultipleSelectionModel selection { *shared.tags, table };
+    VexaModel model { ModelServices { *shared.log, library, *shared.tags, *shared.favourites, *shared.account, queries },
+                      &list, &selection };
+    RecordingDrag drag;
+    AnsweringChooser chooser;
+    RecordingLibraryActions libraryActions;
+    RecordingToasts toasts;
+    bool editorOpen = true;
+    DragActions actions { DragActions::Services { model, *settings, *shared.log, data, library, drag, chooser,
+                                                  &libraryActions,
+                                                  [this]() -> ToastNotifications* { return editorOpen ? &toasts : nullptr; } } };
+};
+} // namespace
+
+TEST_F (DragActionsTest, AMultiSelectionAlwaysDragsItsFilesRaw)
+{
+    const auto a = writeWav (folder / "a.wav", 48000.0, 2, 480, constant (0.2f));
+    const auto b = writeWav (folder / "b.wav", 48000.0, 2, 480, constant (0.2f));
+    model.selectItem (itemFor (1, a));
+    selection.addItem (itemFor (1, a));
+    selection.addItem (itemFor (2, b));
+
+    // Stereo files would be rendered one by one; a selection goes as it is.
+    EXPECT_EQ (actions.startDragSelection (false), juce::StringArray (a.getFullPathName(), b.getFullPathName()));
+    ASSERT_EQ (drag.drags.size(), 1u);
+    EXPECT_EQ (drag.drags[0].size(), 2);
+}
+
+TEST_F (DragActionsTest, ARawDragIsAlwaysReadyAndAFileThatIsGoneIsShown)
+{
+    const auto gone = folder / "gone.wav";
+    model.getDragOptionState()->DRAG_RAW = true;
+    EXPECT_TRUE (actions.isDragReady());
+
+    EXPECT_TRUE (actions.startDrag (true, *itemFor (3, gone)).isEmpty());
+    EXPECT_TRUE (drag.drags.empty());
+    ASSERT_EQ (toasts.toasts.size(), 1u);
+    EXPECT_EQ (toasts.toasts[0].type, (int) ToastMessage::warning);
+    EXPECT_TRUE (toasts.toasts[0].text.contains (gone.getFullPathName()));
+
+    editorOpen = false;
+    EXPECT_TRUE (actions.startDrag (true, *itemFor (3, gone)).isEmpty());
+    EXPECT_EQ (toasts.toasts.size(), 1u);
+}
+
+TEST_F (DragActionsTest, SwitchingTheRenderedFilesFolderOnTwiceAddsOneLibrary)
+{
+    const juce::File rendered (settings->pathForRenderedFiles.get());
+    ASSERT_FALSE (rendered.exists());
+
+    actions.setUseCustomRenderedFilesPath (true);
+    EXPECT_TRUE (rendered.isDirectory());
+    EXPECT_TRUE (settings->useCustomRenderedFilesPath.get());
+    EXPECT_EQ (data.getAppMeta ("added_rendered_lib"), "1");
+    EXPECT_EQ (renderedSources(), 1);
+    ASSERT_NE (library.findSourceByRoot (rendered), nullptr);
+    EXPECT_EQ (library.findSourceByRoot (rendered)->getName(), "Rendered files");
+    EXPECT_EQ (libraryActions.watched, juce::Array<juce::File> (rendered));
+
+    actions.setUseCustomRenderedFilesPath (false);
+    actions.setUseCustomRenderedFilesPath (true);
+    EXPECT_EQ (renderedSources(), 1);
+    EXPECT_EQ (library.getSources().size(), 1u);
+    EXPECT_EQ (libraryActions.watched.size(), 1);
+}
+
+TEST_F (DragActionsTest, ChoosingAFolderMovesTheLibraryOnlyWhenTheOldFolderWasOne)
+{
+    const juce::File first (settings->pathForRenderedFiles.get());
+    const auto second = folder / "Second";
+    const auto third = folder / "Third";
+    second.createDirectory();
+    third.createDirectory();
+
+    // The same folder again: the library is added when missing.
+    first.createDirectory();
+    chooser.answer = first;
+    actions.chooseRenderedFilesFolder();
+    EXPECT_EQ (chooser.titles, juce::StringArray ("Choose a folder"));
+    ASSERT_NE (library.findSourceByRoot (first), nullptr);
+    const auto firstId = library.findSourceByRoot (first)->getId();
+    actions.chooseRenderedFilesFolder();
+    EXPECT_EQ (library.getSources().size(), 1u);
+
+    // Another folder: the old library goes, the new one comes.
+    chooser.answer = second;
+    actions.chooseRenderedFilesFolder();
+    EXPECT_EQ (libraryActions.removed, std::vector<int> { firstId });
+    EXPECT_NE (library.findSourceByRoot (second), nullptr);
+    EXPECT_EQ (settings->pathForRenderedFiles.get(), second.getFullPathName());
+
+    // The old folder was no library: only the setting changes.
+    library.removeSource (library.findSourceByRoot (second)->getId());
+    chooser.answer = third;
+    actions.chooseRenderedFilesFolder();
+    EXPECT_EQ (library.findSourceByRoot (third), nullptr);
+    EXPECT_EQ (libraryActions.removed.size(), 1u);
+    EXPECT_EQ (settings->pathForRenderedFiles.get(), third.getFullPathName());
+
+    // Cancelled: nothing.
+    chooser.answer.reset();
+    actions.chooseRenderedFilesFolder();
+    EXPECT_EQ (settings->pathForRenderedFiles.get(), third.getFullPathName());
+}
+
+} // namespace vexa

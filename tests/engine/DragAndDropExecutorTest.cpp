@@ -1,0 +1,326 @@
+#include "engine/DragAndDropExecutor.h"
+#include "engine/EngineTestFiles.h"
+#include "engine/ExternalFileDrag.h"
+#include "engine/HostParameters.h"
+#include "engine/RenderedWav.h"
+#include "state/AudioFiltersState.h"
+#include "state/AudioLibraryItem.h"
+#include "state/DragOptionState.h"
+#include "state/HostState.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/SamplerState.h"
+#include "state/SelectedSampleState.h"
+#include "state/SettingsState.h"
+#include "state/TimestretcherState.h"
+#include "state/VexaModel.h"
+#include "support/AudioFixtures.h"
+#include "support/LogCapture.h"
+#include "support/ModelServicesForTests.h"
+#include "support/RecordingSelectionTable.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa
+{
+
+using namespace test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int renderTimeoutMs = 30000;
+
+// A processor that only carries the parameters a render reads.
+class ParameterHost : public juce::AudioProcessor
+{
+public:
+    ParameterHost() : state (*this, nullptr, "PARAMETERS", HostParameters::createLayout()) {}
+
+    void set (const juce::String& id, float value)
+    {
+        auto* parameter = state.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    const juce::String getName() const override { return "parameters"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+struct RecordingDrag : ExternalFileDrag
+{
+    std::vector<juce::StringArray> drags;
+    void dragFiles (const juce::StringArray& paths) override { drags.push_back (paths); }
+};
+
+class DragRenderTest : public ::testing::Test
+{
+protected:
+    DragRenderTest()
+    {
+        model.createFreshState();
+        model.getTimestretcherState()->stretchEnabled = false;
+        preview.prepare (512, rate);
+        executor.setSampler (&preview);
+        executor.setParameters (&host.state);
+        executor.attachToModel();
+        executor.onDragProblem = [this] (const juce::String& message) { problems.add (message); };
+    }
+
+    ~DragRenderTest() override { settings->useCustomRenderedFilesPath = false; }
+
+    std::shared_ptr<AudioLibraryItem> select (const juce::File& file, double tempo = 120.0)
+    {
+        auto item = std::make_shared<AudioLibraryItem> (1, file.getFileNameWithoutExtension(), file, 1,
+                                                        file.getSize(), 0, juce::String(), juce::String());
+        item->setTempo (tempo);
+        item->setLength (lengthMs (file));
+        EXPECT_TRUE (preview.setSampleFile (*item));
+        EXPECT_TRUE (preview.waitUntilLoaded (5000));
+        model.selectItem (item);
+        flushMessages();
+        return item;
+    }
+
+    static int lengthMs (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        return reader != nullptr ? (int) (1000.0 * (double) reader->lengthInSamples / reader->sampleRate) : 0;
+    }
+
+    bool waitUntilReady() { return runMessageLoopUntil ([this] { return executor.isReadyToDrag(); }, renderTimeoutMs); }
+
+    juce::StringArray dragProcessed()
+    {
+        const auto item = model.getSelectedItem();
+        return executor.dragProcessed (executor.getRenderSettings(), { item->getFile().getFullPathName() });
+    }
+
+    // The selected sample rendered and dragged; the dragged file.
+    juce::File renderAndDrag()
+    {
+        flushMessages();
+        EXPECT_TRUE (waitUntilReady());
+        const auto dragged = dragProcessed();
+        EXPECT_EQ (dragged.size(), 1);
+        return dragged.isEmpty() ? juce::File() : juce::File (dragged[0]);
+    }
+
+    SelectedSampleState& selected() { return *model.getSelectedSampleState(); }
+
+    TempFolder folder;
+    ModelServicesForTests services;
+    juce::SharedResourcePointer<SettingsState> settings;
+    RecordingSelectionTable table;
+    SampleListModel list;
+    MultipleSelectionModel selection { *services.tags, table };
+    VexaModel model { services.get(), &list, &selection };
+    ParameterHost host;
+    TimeStretchSampler preview { *services.log };
+    RecordingDrag drag;
+    juce::StringArray problems;
+    DragAndDropExecutor executor { model, *settings, *services.log, drag };
+};
+
+juce::File stereoFile (const TempFolder& folder, const juce::String& name, juce::int64 frames)
+{
+    return writeWav (folder / name, rate, 2, frames, sine (440.0, rate, 0.4f));
+}
+} // namespace
+
+TEST_F (DragRenderTest, AMonoUneditedSampleDragsTheLibraryFileAtOnce)
+{
+    const auto mono = writeWav (folder / "Mono Kick.wav", rate, 1, 4800, sine (100.0, rate));
+    select (mono);
+
+    EXPECT_TRUE (executor.isReadyToDrag());
+    EXPECT_FALSE (executor.isRendering());
+    EXPECT_EQ (dragProcessed(), juce::StringArray (mono.getFullPathName()));
+    ASSERT_EQ (drag.drags.size(), 1u);
+    EXPECT_EQ (drag.drags[0], juce::StringArray (mono.getFullPathName()));
+}
+
+TEST_F (DragRenderTest, AProcessedDragGivesTheNamed24BitRenderAndASecondDragReusesIt)
+{
+    const auto kick = stereoFile (folder, "Kick 01.wav", 96000);
+    settings->useCustomRenderedFilesPath = true; // its folder is missing: beside the library file
+    settings->pathForRenderedFiles = (folder / "no such folder").getFullPathName();
+    model.getTimestretcherState()->stretchEnabled = true;
+    model.getHostState()->setTempo (96.0);
+    select (kick);
+    selected().endPoint = 0.5f;
+
+    const auto dragged = renderAndDrag();
+    const auto hash = juce::String::toHexString ((juce::uint32) kick.getFullPathName().hashCode());
+    EXPECT_EQ (dragged, folder / ("Kick 01 Trimmed (0-48000) Stretched (120.00 - 96.00 Normal) [" + hash + "].wav"));
+
+    // Half the file at 120 BPM played at 96 BPM.
+    const auto header = RenderedWav::read (dragged);
+    EXPECT_TRUE (header.valid);
+    EXPECT_EQ (header.bitsPerSample, 24);
+    EXPECT_EQ (header.channels, 2);
+    EXPECT_EQ (header.sampleRate, 48000);
+    EXPECT_EQ (header.frames, 60000);
+    EXPECT_GT (peakOf (decodeWhole (dragged)), 0.1);
+    EXPECT_FALSE (DragAndDropExecutor::getWorkFile (dragged.getFullPathName()).exists());
+    EXPECT_EQ (executor.getRenderProgress(), -1.0);
+
+    const auto modified = dragged.getLastModificationTime();
+    EXPECT_EQ (dragProcessed(), juce::StringArray (dragged.getFullPathName()));
+    EXPECT_FALSE (executor.isRendering());
+    EXPECT_EQ (dragged.getLastModificationTime(), modified);
+    EXPECT_EQ (drag.drags.size(), 2u);
+    EXPECT_TRUE (problems.isEmpty());
+}
+
+TEST_F (DragRenderTest, PingPongRendersTwiceTheLength)
+{
+    const auto loop = stereoFile (folder, "Loop.wav", 24000);
+    select (loop);
+
+    const auto forward = renderAndDrag();
+    selected().playbackMode = pingPongForwardReverse;
+    const auto pingPong = renderAndDrag();
+
+    EXPECT_NE (forward, pingPong);
+    EXPECT_EQ (RenderedWav::read (forward).frames, 24000);
+    EXPECT_EQ (RenderedWav::read (pingPong).frames, 48000);
+    EXPECT_TRUE (pingPong.getFileName().contains (" Ping-pong Forward ["));
+}
+
+TEST_F (DragRenderTest, AChangedEditAbandonsTheRunningRenderWhosePartialFileIsNeverTaken)
+{
+    const auto longLoop = stereoFile (folder, "Long Loop.wav", 48000 * 20);
+    model.getTimestretcherState()->stretchEnabled = true;
+    model.getHostState()->setTempo (60.0);
+    select (longLoop);
+
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return executor.getRenderProgress() > 0.0; }, renderTimeoutMs));
+    const auto firstTarget = executor.getTargetPath();
+    const auto firstWork = DragAndDropExecutor::getWorkFile (firstTarget);
+
+    host.set ("FadeIn", 0.01f);
+    EXPECT_NE (executor.getTargetPath(), firstTarget);
+    EXPECT_FALSE (executor.isReadyToDrag());
+
+    const auto second = renderAndDrag();
+    EXPECT_TRUE (second.getFileName().contains (" Fade In "));
+    EXPECT_FALSE (juce::File (firstTarget).exists());
+    const auto partial = RenderedWav::read (firstWork);
+    EXPECT_LT (partial.frames, (juce::int64) 48000 * 40);
+
+    // Back to the first edit: the partial work file is rendered again, not taken.
+    host.set ("FadeIn", 0.0f);
+    EXPECT_EQ (executor.getTargetPath(), firstTarget);
+    const auto first = renderAndDrag();
+    EXPECT_EQ (first.getFullPathName(), firstTarget);
+    EXPECT_EQ (RenderedWav::read (first).frames, (juce::int64) 48000 * 40);
+}
+
+TEST_F (DragRenderTest, ATruncatedWorkFileOfTheSameTargetIsRenderedAgain)
+{
+    const auto snare = stereoFile (folder, "Snare.wav", 24000);
+    select (snare);
+    flushMessages();
+    ASSERT_TRUE (waitUntilReady());
+    const auto target = executor.getTargetPath();
+    const auto work = DragAndDropExecutor::getWorkFile (target);
+    ASSERT_TRUE (RenderedWav::isComplete (work, 24000, 2, 48000));
+
+    // The work file loses its end; the same target is asked for again.
+    juce::MemoryBlock bytes;
+    work.loadFileAsData (bytes);
+    work.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+    host.set ("Gain", 0.5f);
+    ASSERT_TRUE (waitUntilReady());
+    host.set ("Gain", 1.0f);
+    EXPECT_EQ (executor.getTargetPath(), target);
+
+    const auto dragged = renderAndDrag();
+    EXPECT_EQ (dragged.getFullPathName(), target);
+    EXPECT_TRUE (RenderedWav::isComplete (dragged, 24000, 2, 48000));
+}
+
+TEST_F (DragRenderTest, AFailedMoveDragsNothingAndSaysSo)
+{
+    const auto hat = stereoFile (folder, "Hat.wav", 12000);
+    select (hat);
+    flushMessages();
+    ASSERT_TRUE (waitUntilReady());
+
+    // Something that is not ours stands at the target path.
+    const juce::File target (executor.getTargetPath());
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (target.getChildFile ("keep.txt").replaceWithText ("keep"));
+
+    LogCapture logged;
+    EXPECT_TRUE (dragProcessed().isEmpty());
+    EXPECT_TRUE (drag.drags.empty());
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].contains (target.getFullPathName()));
+    EXPECT_TRUE (logged.contains ("DragAndDropExecutor:: Couldn't save the rendered file as"));
+    EXPECT_TRUE (target.getChildFile ("keep.txt").existsAsFile());
+}
+
+TEST_F (DragRenderTest, GainFilterAndResonanceEditsEachGiveANewTarget)
+{
+    const auto clap = stereoFile (folder, "Clap.wav", 12000);
+    select (clap);
+    const auto plain = renderAndDrag();
+
+    host.set ("Gain", 2.0f);
+    const auto louder = renderAndDrag();
+    EXPECT_TRUE (louder.getFileName().contains (" Gain +6.0dB ["));
+    EXPECT_GT (peakOf (decodeWhole (louder)), 1.5 * peakOf (decodeWhole (plain)));
+
+    host.set ("FiltersEnbabled", 1.0f);
+    const auto filtered = renderAndDrag();
+    EXPECT_TRUE (filtered.getFileName().contains (" Filtered (LP 6dB "));
+
+    host.set ("LowPassCutoff", 80.0f);
+    const auto lowered = renderAndDrag();
+    EXPECT_NE (lowered, filtered);
+
+    model.getAudioFiltersState()->lowPassRes = 3.0f;
+    const auto resonant = renderAndDrag();
+    EXPECT_NE (resonant, lowered);
+    EXPECT_TRUE (resonant.getFileName().contains (" Q3.0 - HP "));
+    EXPECT_TRUE (problems.isEmpty());
+}
+
+TEST_F (DragRenderTest, RawDragsOfferOnlyFilesThatExist)
+{
+    const auto here = writeWav (folder / "Here.wav", rate, 1, 480, constant (0.1f));
+    const auto gone = folder / "Gone.wav";
+
+    EXPECT_EQ (executor.dragRawFiles ({ here.getFullPathName(), gone.getFullPathName() }),
+               juce::StringArray (here.getFullPathName()));
+    ASSERT_EQ (drag.drags.size(), 1u);
+    EXPECT_EQ (drag.drags[0], juce::StringArray (here.getFullPathName()));
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].contains (gone.getFullPathName()));
+
+    EXPECT_TRUE (executor.dragRawFiles ({ gone.getFullPathName() }).isEmpty());
+    EXPECT_EQ (drag.drags.size(), 1u);
+}
+
+} // namespace vexa
