@@ -171,14 +171,40 @@ struct SearchIndexData::FileValues
     double tempo = 0.0, length = 0.0, size = 0.0, date = 0.0;
     uint8_t hashKind = 0;
     uint64_t hashValue = 0;
-    std::string foldedName;
+    std::string name;
     std::vector<int32_t> tags;
+    uint32_t folderText = 0;
+    uint16_t settings = 0;
+    double peak = 0.0;
+    uint8_t rowFlags = 0;
 };
 
 namespace
 {
     // The columns of file_tags the index reads, in this order.
-    constexpr const char* rowColumns = "tag_id, file_name, source_id, folder_id, length, loop, filesize, date_added";
+    constexpr const char* rowColumns = "tag_id, file_name, source_id, folder_id, length, loop, filesize, date_added, file_path";
+
+    // The columns of sample_meta the index reads, in this order.
+    constexpr const char* metaColumns = "key, tempo, use_filters, lowpass_cutoff, lowpass_resonance, lowpass_slope, "
+                                        "highpass_cutoff, highpass_resonance, highpass_slope, fade_in, fade_out, gain, peak_level";
+
+    // The columns of files the index reads, in this order.
+    constexpr const char* filesColumns = "status, hash, download_url, preview_url";
+
+    // Settings beyond this many different ones are read from the database.
+    constexpr size_t settingsTableLimit = 65535;
+    constexpr uint16_t settingsNotHeld = 65535;
+
+    // A text column the page shows that holds something: read from the database.
+    bool holdsText (const SQLite::Column& column)
+    {
+        return ! column.isNull() && column.getBytes() > 0;
+    }
+
+    void appendBytes (std::string& key, const void* data, size_t size)
+    {
+        key.append (static_cast<const char*> (data), size);
+    }
 }
 
 //==============================================================================
@@ -246,6 +272,10 @@ uint32_t SearchIndexData::slotFor (int fileId)
     nameLengths.push_back (0);
     tagStarts.push_back (0);
     tagCounts.push_back (0);
+    folderTexts.push_back (0);
+    settingsOf.push_back (0);
+    peaks.push_back (0.0);
+    rowFlags.push_back (0);
     return slot;
 }
 
@@ -266,9 +296,14 @@ void SearchIndexData::store (uint32_t slot, const FileValues& v)
     dates[slot] = v.date;
     hashKinds[slot] = v.hashKind;
     hashValues[slot] = v.hashValue;
+    folderTexts[slot] = v.folderText;
+    settingsOf[slot] = v.settings;
+    peaks[slot] = v.peak;
+    rowFlags[slot] = v.rowFlags;
 
-    const bool sameName = hadName && nameLengths[slot] == v.foldedName.size()
-                       && std::memcmp (names.data() + nameStarts[slot], v.foldedName.data(), v.foldedName.size()) == 0;
+    const auto folded = fold (v.name);
+    const bool sameName = hadName && nameLengths[slot] == folded.size()
+                       && std::memcmp (names.data() + nameStarts[slot], folded.data(), folded.size()) == 0;
 
     if (! sameName)
     {
@@ -277,10 +312,22 @@ void SearchIndexData::store (uint32_t slot, const FileValues& v)
             std::memset (names.data() + nameStarts[slot], 0, nameLengths[slot]);
 
         nameStarts[slot] = (uint32_t) names.size();
-        nameLengths[slot] = (uint32_t) v.foldedName.size();
+        nameLengths[slot] = (uint32_t) folded.size();
         nameOwners.emplace_back (nameStarts[slot], slot);
-        names += v.foldedName;
+        names += folded;
         names += '\0';
+        upperCase.resize ((names.size() + 7) / 8, 0);
+    }
+
+    // The case of each letter, so the name reads back as stored.
+    for (size_t i = 0; i < v.name.size(); ++i)
+    {
+        const auto bit = (size_t) nameStarts[slot] + i;
+        const auto mask = (uint8_t) (1u << (bit & 7));
+        if (v.name[i] >= 'A' && v.name[i] <= 'Z')
+            upperCase[bit >> 3] |= mask;
+        else
+            upperCase[bit >> 3] &= (uint8_t) ~mask;
     }
 
     const bool sameTags = tagCounts[slot] == v.tags.size()
@@ -313,6 +360,153 @@ bool SearchIndexData::hasTag (uint32_t slot, int tagId) const
     return std::find (first, first + tagCounts[slot], tagId) != first + tagCounts[slot];
 }
 
+std::string SearchIndexData::nameOf (uint32_t slot) const
+{
+    const auto start = (size_t) nameStarts[slot];
+    std::string name (names.data() + start, nameLengths[slot]);
+
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        const auto bit = start + i;
+        if ((upperCase[bit >> 3] & (1u << (bit & 7))) != 0)
+            name[i] = (char) (name[i] - ('a' - 'A'));
+    }
+
+    return name;
+}
+
+bool SearchIndexData::describe (int fileId, Row& row) const
+{
+    if (fileId < 0 || (size_t) fileId >= slotOfFile.size() || slotOfFile[(size_t) fileId] == 0)
+        return false;
+
+    const auto slot = (uint32_t) slotOfFile[(size_t) fileId] - 1;
+    const auto f = flags[slot];
+    const auto r = rowFlags[slot];
+
+    if ((f & alive) == 0)
+        return false;
+
+    // Integers and reals as SQLite turns them into the integers read.
+    auto asInt64 = [] (double value) -> int64_t
+    {
+        if (value >= 9223372036854775807.0)
+            return std::numeric_limits<int64_t>::max();
+        if (value <= -9223372036854775808.0)
+            return std::numeric_limits<int64_t>::min();
+        return (int64_t) value;
+    };
+    auto orZero = [] (int32_t value) { return value == nullInt ? 0 : (int) value; };
+
+    row.fileId = fileId;
+    row.folder = &folders[folderTexts[slot]];
+    row.name = nameOf (slot);
+    row.sourceId = orZero (sourceIds[slot]);
+    row.length = (f & lengthNull) != 0 ? 0.0 : lengths[slot];
+    row.loop = orZero (loops[slot]) != 0;
+    row.fileSize.reset();
+    if ((f & sizeNull) == 0)
+        row.fileSize = asInt64 (sizes[slot]);
+    row.dateAdded = (f & dateNull) != 0 ? 0 : asInt64 (dates[slot]);
+    row.tempo = (f & tempoNull) != 0 ? 0.0 : tempi[slot];
+    row.key = orZero (keys[slot]);
+    row.status = orZero (statuses[slot]);
+    row.hash = hashKinds[slot] == 1 ? hashValues[slot] : 0;
+    row.readFilesRow = (r & readFiles) != 0;
+    row.readMetaRow = (r & readMeta) != 0;
+    row.settings = settingsOf[slot] == settingsNotHeld ? Settings() : settingsTable[settingsOf[slot]];
+    row.peakLevel.reset();
+    if ((r & peakNull) == 0)
+        row.peakLevel = peaks[slot];
+
+    const auto* tags = tagPool.data() + tagStarts[slot];
+    row.tagIds.clear();
+    for (uint16_t i = 0; i < tagCounts[slot]; ++i)
+        if (tags[i] != nullInt)
+            row.tagIds.push_back (tags[i]);
+
+    return true;
+}
+
+uint32_t SearchIndexData::internFolder (const char* text, size_t length)
+{
+    std::string key (text, length);
+    const auto found = folderCodes.find (key);
+    if (found != folderCodes.end())
+        return found->second;
+
+    const auto code = (uint32_t) folders.size();
+    // Read as the page query reads text: up to its first 0 byte.
+    folders.push_back (juce::String::fromUTF8 (key.c_str()));
+    folderCodes.emplace (std::move (key), code);
+    return code;
+}
+
+// Few files have settings of their own: the different ones are kept once.
+uint16_t SearchIndexData::internSettings (const Settings& settings)
+{
+    std::string key;
+    key.reserve (80);
+    appendBytes (key, &settings.useFilters, sizeof (settings.useFilters));
+    for (const auto* value : { &settings.lowPassCutoff, &settings.lowPassResonance, &settings.highPassCutoff,
+                               &settings.highPassResonance, &settings.fadeIn, &settings.fadeOut, &settings.gain })
+        appendBytes (key, value, sizeof (double));
+    appendBytes (key, &settings.lowPassSlope, sizeof (int));
+    appendBytes (key, &settings.highPassSlope, sizeof (int));
+
+    const auto found = settingsCodes.find (key);
+    if (found != settingsCodes.end())
+        return found->second;
+
+    if (settingsTable.size() >= settingsTableLimit)
+        return settingsNotHeld;
+
+    const auto code = (uint16_t) settingsTable.size();
+    settingsTable.push_back (settings);
+    settingsCodes.emplace (std::move (key), code);
+    return code;
+}
+
+namespace
+{
+    // Reads a sample_meta row from its key column on, in metaColumns order.
+    struct MetaValues
+    {
+        int32_t key = 0;
+        double tempo = 0.0;
+        bool tempoIsNull = false;
+        SearchIndexData::Settings settings;
+        double peak = 0.0;
+        bool peakIsNull = true;
+        bool ok = true;
+    };
+
+    MetaValues readMetaRow (SQLite::Statement& statement, int first)
+    {
+        MetaValues m;
+        m.ok = readInt (statement.getColumn (first), m.key)
+            && readNumber (statement.getColumn (first + 1), m.tempo, m.tempoIsNull);
+
+        // As the page query reads them.
+        auto& s = m.settings;
+        s.useFilters = statement.getColumn (first + 2).getInt() != 0;
+        s.lowPassCutoff = statement.getColumn (first + 3).getDouble();
+        s.lowPassResonance = statement.getColumn (first + 4).getDouble();
+        s.lowPassSlope = statement.getColumn (first + 5).getInt();
+        s.highPassCutoff = statement.getColumn (first + 6).getDouble();
+        s.highPassResonance = statement.getColumn (first + 7).getDouble();
+        s.highPassSlope = statement.getColumn (first + 8).getInt();
+        s.fadeIn = statement.getColumn (first + 9).getDouble();
+        s.fadeOut = statement.getColumn (first + 10).getDouble();
+        s.gain = statement.getColumn (first + 11).getDouble();
+
+        const auto peak = statement.getColumn (first + 12);
+        m.peakIsNull = peak.isNull();
+        m.peak = m.peakIsNull ? 0.0 : peak.getDouble();
+        return m;
+    }
+}
+
 //==============================================================================
 void SearchIndexData::load (SQLite::Database& db)
 {
@@ -343,9 +537,15 @@ void SearchIndexData::load (SQLite::Database& db)
     std::vector<int32_t> keyOf (idCount, nullInt);
     std::vector<double> tempoOf (idCount, 0.0);
     std::vector<uint8_t> metaFlagsOf (idCount, 0);
+    std::vector<uint16_t> settingsCodeOf (idCount, 0);
+    std::vector<double> peakOf (idCount, 0.0);
+    std::vector<uint8_t> rowFlagsOf (idCount, peakNull);
+
+    // A file without a sample_meta row reads as all zeros.
+    const auto noSettings = internSettings (Settings());
 
     {
-        SQLite::Statement files (db, "SELECT id, status, hash FROM files");
+        SQLite::Statement files (db, std::string ("SELECT id, ") + filesColumns + " FROM files");
         while (files.executeStep())
         {
             const auto id = files.getColumn (0).getInt64();
@@ -373,24 +573,34 @@ void SearchIndexData::load (SQLite::Database& db)
             {
                 answerable = false;
             }
+
+            if (hashKindOf[(size_t) id] == 2 || holdsText (files.getColumn (3)) || holdsText (files.getColumn (4)))
+                rowFlagsOf[(size_t) id] |= readFiles;
         }
     }
 
     {
-        SQLite::Statement meta (db, "SELECT id, key, tempo FROM sample_meta");
+        SQLite::Statement meta (db, std::string ("SELECT id, ") + metaColumns + " FROM sample_meta");
         while (meta.executeStep())
         {
             const auto id = meta.getColumn (0).getInt64();
             if (id < 0)
                 continue;
 
-            bool tempoIsNull = false;
-            if (! readInt (meta.getColumn (1), keyOf[(size_t) id])
-                || ! readNumber (meta.getColumn (2), tempoOf[(size_t) id], tempoIsNull))
+            const auto m = readMetaRow (meta, 1);
+            if (! m.ok)
                 answerable = false;
 
-            metaFlagsOf[(size_t) id] = (uint8_t) (hasMeta | (tempoIsNull ? tempoNull : 0)
-                                                  | (keyOf[(size_t) id] == nullInt ? keyNull : 0));
+            keyOf[(size_t) id] = m.key;
+            tempoOf[(size_t) id] = m.tempo;
+            metaFlagsOf[(size_t) id] = (uint8_t) (hasMeta | (m.tempoIsNull ? tempoNull : 0)
+                                                  | (m.key == nullInt ? keyNull : 0));
+            settingsCodeOf[(size_t) id] = internSettings (m.settings);
+            peakOf[(size_t) id] = m.peak;
+
+            auto& rowFlag = rowFlagsOf[(size_t) id];
+            rowFlag = (uint8_t) ((rowFlag & readFiles) | (m.peakIsNull ? peakNull : 0)
+                                 | (settingsCodeOf[(size_t) id] == settingsNotHeld ? readMeta : 0));
         }
     }
 
@@ -411,7 +621,9 @@ void SearchIndexData::load (SQLite::Database& db)
 
             FileValues v;
             bool isNull = false;
-            v.foldedName = fold (rows.getColumn (2).getString());
+            v.name = rows.getColumn (2).getString();
+            const auto folder = rows.getColumn (9);
+            v.folderText = internFolder (folder.getText(), (size_t) folder.getBytes());
             bool ok = readInt (rows.getColumn (3), v.sourceId) && readInt (rows.getColumn (4), v.folderId);
             ok = ok && readNumber (rows.getColumn (5), v.length, isNull);
             v.flags |= isNull ? lengthNull : 0;
@@ -434,6 +646,9 @@ void SearchIndexData::load (SQLite::Database& db)
                 v.key = keyOf[id];
                 v.tempo = tempoOf[id];
                 v.flags |= metaFlagsOf[id] != 0 ? metaFlagsOf[id] : (uint8_t) (tempoNull | keyNull);
+                v.settings = metaFlagsOf[id] != 0 ? settingsCodeOf[id] : noSettings;
+                v.peak = peakOf[id];
+                v.rowFlags = rowFlagsOf[id];
                 store (slot, v);
             }
             else
@@ -444,8 +659,7 @@ void SearchIndexData::load (SQLite::Database& db)
                                && lengths[slot] == v.length && sizes[slot] == v.size && dates[slot] == v.date
                                && (flags[slot] & (lengthNull | sizeNull | dateNull))
                                       == (v.flags & (lengthNull | sizeNull | dateNull))
-                               && nameLengths[slot] == v.foldedName.size()
-                               && std::memcmp (names.data() + nameStarts[slot], v.foldedName.data(), v.foldedName.size()) == 0;
+                               && folderTexts[slot] == v.folderText && nameOf (slot) == v.name;
                 if (! same)
                     answerable = false;
             }
@@ -489,8 +703,12 @@ void SearchIndexData::load (SQLite::Database& db)
         v->shrink_to_fit();
     lengths.shrink_to_fit();
     sizes.shrink_to_fit();
-    for (auto* v : { &nameStarts, &nameLengths, &tagStarts })
+    for (auto* v : { &nameStarts, &nameLengths, &tagStarts, &folderTexts })
         v->shrink_to_fit();
+    settingsOf.shrink_to_fit();
+    peaks.shrink_to_fit();
+    rowFlags.shrink_to_fit();
+    upperCase.shrink_to_fit();
     hashValues.shrink_to_fit();
     tagCounts.shrink_to_fit();
     names.shrink_to_fit();
@@ -501,8 +719,8 @@ void SearchIndexData::load (SQLite::Database& db)
 
 void SearchIndexData::refresh (SQLite::Database& db, const std::vector<int>& changedFileIds)
 {
-    SQLite::Statement files (db, "SELECT status, hash FROM files WHERE id = ?");
-    SQLite::Statement meta (db, "SELECT key, tempo FROM sample_meta WHERE id = ?");
+    SQLite::Statement files (db, std::string ("SELECT ") + filesColumns + " FROM files WHERE id = ?");
+    SQLite::Statement meta (db, std::string ("SELECT ") + metaColumns + " FROM sample_meta WHERE id = ?");
     SQLite::Statement rows (db, std::string ("SELECT ") + rowColumns + " FROM file_tags WHERE file_id = ? ORDER BY id");
 
     for (const auto fileId : changedFileIds)
@@ -529,7 +747,9 @@ void SearchIndexData::refresh (SQLite::Database& db, const std::vector<int>& cha
 
             anyRow = true;
             bool isNull = false;
-            v.foldedName = fold (rows.getColumn (1).getString());
+            v.name = rows.getColumn (1).getString();
+            const auto folder = rows.getColumn (8);
+            v.folderText = internFolder (folder.getText(), (size_t) folder.getBytes());
             ok = ok && rows.getColumn (1).getType() == SQLITE_TEXT;
             ok = ok && readInt (rows.getColumn (2), v.sourceId) && readInt (rows.getColumn (3), v.folderId);
             ok = ok && readNumber (rows.getColumn (4), v.length, isNull);
@@ -584,20 +804,31 @@ void SearchIndexData::refresh (SQLite::Database& db, const std::vector<int>& cha
             {
                 answerable = false;
             }
+
+            if (v.hashKind == 2 || holdsText (files.getColumn (2)) || holdsText (files.getColumn (3)))
+                v.rowFlags |= readFiles;
         }
 
         meta.reset();
         meta.bind (1, fileId);
         if (meta.executeStep())
         {
-            bool tempoIsNull = false;
-            if (! readInt (meta.getColumn (0), v.key) || ! readNumber (meta.getColumn (1), v.tempo, tempoIsNull))
+            const auto m = readMetaRow (meta, 0);
+            if (! m.ok)
                 answerable = false;
-            v.flags |= (uint8_t) (hasMeta | (tempoIsNull ? tempoNull : 0) | (v.key == nullInt ? keyNull : 0));
+
+            v.key = m.key;
+            v.tempo = m.tempo;
+            v.flags |= (uint8_t) (hasMeta | (m.tempoIsNull ? tempoNull : 0) | (v.key == nullInt ? keyNull : 0));
+            v.settings = internSettings (m.settings);
+            v.peak = m.peak;
+            v.rowFlags |= (uint8_t) ((m.peakIsNull ? peakNull : 0) | (v.settings == settingsNotHeld ? readMeta : 0));
         }
         else
         {
             v.flags |= (uint8_t) (tempoNull | keyNull);
+            v.settings = internSettings (Settings());
+            v.rowFlags |= peakNull;
         }
 
         const auto slot = slotFor (fileId);
@@ -1035,14 +1266,34 @@ std::vector<int> SearchIndexData::page (const Result& result, const SearchQuery&
         return ids;
     }
 
-    // Read off the column's order: its groups in turn, each backwards when descending.
-    fixOrder (order);
     scratch.assign (fileIds.size(), 0);
     for (auto slot : result.slots)
         scratch[slot] = 1;
 
-    const auto& sorted = orders[(size_t) order];
     size_t skipped = 0;
+
+    // By file id: the id table is that order.
+    if (order == byId)
+    {
+        const auto numIds = slotOfFile.size();
+        for (size_t i = 0; i < numIds && ids.size() < wanted; ++i)
+        {
+            const auto entry = slotOfFile[ascending ? i : numIds - 1 - i];
+            if (entry == 0 || scratch[(size_t) entry - 1] == 0)
+                continue;
+            if (skipped < first)
+                ++skipped;
+            else
+                ids.push_back (fileIds[(size_t) entry - 1]);
+        }
+
+        std::fill (scratch.begin(), scratch.end(), 0);
+        return ids;
+    }
+
+    // Read off the column's order: its groups in turn, each backwards when descending.
+    fixOrder (order);
+    const auto& sorted = orders[(size_t) order];
 
     for (size_t groupStart = 0; groupStart < sorted.size() && ids.size() < wanted;)
     {
@@ -1129,7 +1380,13 @@ size_t SearchIndexData::memoryBytes() const
     size_t total = bytes (fileIds) + bytes (flags) + bytes (statuses) + bytes (sourceIds) + bytes (folderIds) + bytes (loops)
                  + bytes (keys) + bytes (tempi) + lengths.bytes() + sizes.bytes() + bytes (dates) + bytes (hashKinds)
                  + bytes (hashValues) + bytes (nameStarts) + bytes (nameLengths) + bytes (tagStarts) + bytes (tagCounts)
-                 + bytes (slotOfFile) + names.capacity() + bytes (nameOwners) + bytes (tagPool) + bytes (scratch);
+                 + bytes (slotOfFile) + names.capacity() + bytes (nameOwners) + bytes (tagPool) + bytes (scratch)
+                 + bytes (folderTexts) + bytes (settingsOf) + bytes (peaks) + bytes (rowFlags) + bytes (upperCase)
+                 + bytes (settingsTable);
+
+    for (const auto& [text, code] : folderCodes)
+        total += 2 * text.capacity() + 96;
+    total += settingsCodes.size() * 160;
 
     for (const auto& [tag, files] : filesOfTag)
         total += bytes (files) + 64;

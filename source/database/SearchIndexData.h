@@ -2,10 +2,13 @@
 
 #include "state/SearchQuery.h"
 
+#include <juce_core/juce_core.h>
+
 #include <SQLiteCpp/Database.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -14,12 +17,16 @@
 namespace vexa
 {
 
-// What the filters, counts, tag and key lists and sort orders of a search read
-// of the library, held in memory: per file its status, source, folder, loop,
-// key, tempo, length, size, date, content hash, ASCII-folded name and tags,
-// the files of each tag, and one order per sort column. Answers a search the
-// way the search SQL does: the same files, counted and ordered alike, with the
-// same tags and keys. One thread at a time (the loader, then the message thread).
+// What the filters, counts, tag and key lists, sort orders and page rows of a
+// search read of the library, held in memory: per file its status, source,
+// folder, loop, key, tempo, length, size, date, content hash, name (folded,
+// with the case of its letters beside it), relative folder, sample settings,
+// peak level and tags, the files of each tag, and one order per sort column.
+// Answers a search the way the search SQL does: the same files, counted and
+// ordered alike, with the same rows, tags and keys. What it doesn't hold of a
+// row (links, an unusual content hash, settings beyond its table) is marked
+// for the caller to read. One thread at a time (the loader, then the message
+// thread).
 class SearchIndexData
 {
 public:
@@ -56,6 +63,42 @@ public:
     std::set<int> tagsOf (const Result& result) const;
     std::set<int> keysOf (const Result& result) const;
 
+    // A file's sample settings as the page query reads them.
+    struct Settings
+    {
+        bool useFilters = false;
+        double lowPassCutoff = 0.0, lowPassResonance = 0.0;
+        int lowPassSlope = 0;
+        double highPassCutoff = 0.0, highPassResonance = 0.0;
+        int highPassSlope = 0;
+        double fadeIn = 0.0, fadeOut = 0.0, gain = 0.0;
+    };
+
+    // One file of a page as the page query reads it (NULLs read as 0 or empty).
+    struct Row
+    {
+        int fileId = 0;
+        const juce::String* folder = nullptr;
+        std::string name;
+        int sourceId = 0;
+        double length = 0.0;
+        bool loop = false;
+        std::optional<int64_t> fileSize;
+        int64_t dateAdded = 0;
+        double tempo = 0.0;
+        int key = 0;
+        Settings settings;                // all 0 without a sample_meta row
+        std::optional<double> peakLevel;
+        uint64_t hash = 0;                // its leading decimal digits
+        int status = 0;
+        std::vector<int> tagIds;          // in table order
+        bool readFilesRow = false;        // links or hash: read them from files
+        bool readMetaRow = false;         // settings and peak: read them from sample_meta
+    };
+
+    // False when the file isn't in the index.
+    bool describe (int fileId, Row& row) const;
+
     int numFiles() const noexcept { return liveFiles; }
     size_t memoryBytes() const;
 
@@ -72,6 +115,14 @@ private:
         keyNull = 128
     };
 
+    // What a row needs beyond what the filters read.
+    enum RowFlag : uint8_t
+    {
+        peakNull = 1,
+        readFiles = 2,
+        readMeta = 4
+    };
+
     enum Order
     {
         byName,
@@ -80,8 +131,8 @@ private:
         byLength,
         bySize,
         byDate,
-        byId,
-        numOrders
+        numOrders,
+        byId = numOrders   // the file id table's own order
     };
 
     struct FileValues;
@@ -105,10 +156,13 @@ private:
 
     uint32_t slotFor (int fileId);
     void store (uint32_t slot, const FileValues& values);
+    uint32_t internFolder (const char* text, size_t length);
+    uint16_t internSettings (const Settings& settings);
     void markChanged (uint32_t slot);
     void buildOrders();
     void fixOrder (int order);
     bool hasTag (uint32_t slot, int tagId) const;
+    std::string nameOf (uint32_t slot) const;
     bool nameContains (uint32_t slot, const std::string& foldedWord) const;
     std::vector<uint32_t> slotsContaining (const std::string& foldedWord) const;
 
@@ -133,13 +187,22 @@ private:
     std::vector<uint32_t> nameStarts, nameLengths;
     std::vector<uint32_t> tagStarts;
     std::vector<uint16_t> tagCounts;
+    std::vector<uint32_t> folderTexts;
+    std::vector<uint16_t> settingsOf;
+    std::vector<double> peaks;
+    std::vector<uint8_t> rowFlags;
 
     std::vector<int32_t> slotOfFile;                      // file id -> slot + 1
     std::string names;                                    // folded names, each followed by a 0 byte
+    std::vector<uint8_t> upperCase;                       // one bit per byte of names: an upper-case letter
     std::vector<std::pair<uint32_t, uint32_t>> nameOwners; // (start in names, slot), by start
     std::vector<int32_t> tagPool;
     std::unordered_map<int, std::vector<uint32_t>> filesOfTag; // may hold stale slots: checked on use
     std::unordered_map<std::string, uint64_t> otherHashes;
+    std::vector<juce::String> folders;
+    std::unordered_map<std::string, uint32_t> folderCodes;
+    std::vector<Settings> settingsTable;
+    std::unordered_map<std::string, uint16_t> settingsCodes;
 
     std::array<std::vector<uint32_t>, numOrders> orders;
     std::array<std::vector<uint32_t>, numOrders> pendingInOrder;

@@ -87,7 +87,7 @@ struct SearchRunner::SampleRow
     double highPassCutoff = 0.0, highPassResonance = 0.0;
     int highPassSlope = 0;
     double fadeIn = 0.0, fadeOut = 0.0, gain = 1.0;
-    std::string hash;
+    uint64_t hash = 0;
     std::optional<double> peakLevel;
     juce::String downloadUrl;
     juce::String previewUrl;
@@ -355,7 +355,7 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vect
         count = shortcut.has_value() ? *shortcut : Count { (int) search.result.slots.size(), false };
     }
 
-    rows = fetchRowsOf (data->page (search.result, query));
+    rows = rowsFromIndex (*data, data->page (search.result, query));
 
     // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
     if (! query.ascending && ! SearchSql::ordersByColumn (query))
@@ -372,107 +372,108 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vect
 }
 
 // The rows of these files, in the order given, with their tags in table
-// order: the same columns as the sample query's, read table by table (one
-// look-up per file in sample_meta and files rather than one per tag row).
-std::vector<SearchRunner::SampleRow> SearchRunner::fetchRowsOf (const std::vector<int>& fileIds)
+// order: the same columns as the sample query's, from the index; only what it
+// doesn't hold of a file (links, an unusual hash, rare settings) is read here,
+// by id.
+std::vector<SearchRunner::SampleRow> SearchRunner::rowsFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds)
 {
-    if (fileIds.empty())
-        return {};
-
-    auto sorted = fileIds;
-    std::sort (sorted.begin(), sorted.end());
-    sorted.erase (std::unique (sorted.begin(), sorted.end()), sorted.end());
-
-    const auto inList = BuiltStatement().appendIntegerList (sorted).getText().toStdString();
-    std::vector<SampleRow> byId;
-    byId.reserve (sorted.size());
-
-    {
-        SQLite::Statement tagRows (getConnection(), "SELECT file_id, tag_id, file_path, file_name, source_id, length, loop, "
-                                                    "filesize, date_added FROM file_tags WHERE file_id IN " + inList
-                                                    + " ORDER BY file_id, id");
-        while (tagRows.executeStep())
-        {
-            const int fileId = tagRows.getColumn (0).getInt();
-
-            if (byId.empty() || byId.back().fileId != fileId)
-            {
-                SampleRow row;
-                row.fileId = fileId;
-                row.folder = textOf (tagRows, 2);
-                row.fileName = textOf (tagRows, 3);
-                row.sourceId = tagRows.getColumn (4).getInt();
-                row.length = tagRows.getColumn (5).getDouble();
-                row.loop = tagRows.getColumn (6).getInt() != 0;
-                if (! tagRows.getColumn (7).isNull())
-                    row.fileSize = tagRows.getColumn (7).getInt64();
-                row.dateAdded = tagRows.getColumn (8).getInt64();
-
-                // What the joined columns read for a file without sample_meta or files rows.
-                row.gain = 0.0;
-                byId.push_back (std::move (row));
-            }
-
-            if (! tagRows.getColumn (1).isNull())
-                byId.back().tagIds.push_back (tagRows.getColumn (1).getInt());
-        }
-    }
-
-    auto rowOf = [&byId] (int fileId) -> SampleRow*
-    {
-        const auto found = std::lower_bound (byId.begin(), byId.end(), fileId,
-                                             [] (const SampleRow& row, int id) { return row.fileId < id; });
-        return found != byId.end() && found->fileId == fileId ? &*found : nullptr;
-    };
-
-    {
-        SQLite::Statement meta (getConnection(), "SELECT id, tempo, key, use_filters, lowpass_cutoff, lowpass_resonance, "
-                                                 "lowpass_slope, highpass_cutoff, highpass_resonance, highpass_slope, fade_in, "
-                                                 "fade_out, gain, peak_level FROM sample_meta WHERE id IN " + inList);
-        while (meta.executeStep())
-        {
-            auto* row = rowOf (meta.getColumn (0).getInt());
-            if (row == nullptr)
-                continue;
-
-            row->tempo = meta.getColumn (1).getDouble();
-            row->key = meta.getColumn (2).getInt();
-            row->useFilters = meta.getColumn (3).getInt() != 0;
-            row->lowPassCutoff = meta.getColumn (4).getDouble();
-            row->lowPassResonance = meta.getColumn (5).getDouble();
-            row->lowPassSlope = meta.getColumn (6).getInt();
-            row->highPassCutoff = meta.getColumn (7).getDouble();
-            row->highPassResonance = meta.getColumn (8).getDouble();
-            row->highPassSlope = meta.getColumn (9).getInt();
-            row->fadeIn = meta.getColumn (10).getDouble();
-            row->fadeOut = meta.getColumn (11).getDouble();
-            row->gain = meta.getColumn (12).getDouble();
-            if (! meta.getColumn (13).isNull())
-                row->peakLevel = meta.getColumn (13).getDouble();
-        }
-    }
-
-    {
-        SQLite::Statement files (getConnection(), "SELECT id, hash, download_url, preview_url, status FROM files WHERE id IN " + inList);
-        while (files.executeStep())
-        {
-            auto* row = rowOf (files.getColumn (0).getInt());
-            if (row == nullptr)
-                continue;
-
-            row->hash = files.getColumn (1).getString();
-            row->downloadUrl = textOf (files, 2);
-            row->previewUrl = textOf (files, 3);
-            row->status = files.getColumn (4).getInt();
-        }
-    }
-
     std::vector<SampleRow> rows;
     rows.reserve (fileIds.size());
 
+    std::vector<std::pair<int, size_t>> readFiles, readMeta;
+    SearchIndexData::Row held;
+
     for (auto id : fileIds)
-        if (auto* row = rowOf (id))
-            rows.push_back (*row);
+    {
+        if (! data.describe (id, held))
+            continue;
+
+        rows.emplace_back();
+        auto& row = rows.back();
+        row.fileId = id;
+        row.folder = *held.folder;
+        row.fileName = juce::String::fromUTF8 (held.name.c_str());
+        row.sourceId = held.sourceId;
+        row.length = held.length;
+        row.loop = held.loop;
+        row.fileSize = held.fileSize;
+        row.dateAdded = held.dateAdded;
+        row.tempo = held.tempo;
+        row.key = held.key;
+
+        const auto& settings = held.settings;
+        row.useFilters = settings.useFilters;
+        row.lowPassCutoff = settings.lowPassCutoff;
+        row.lowPassResonance = settings.lowPassResonance;
+        row.lowPassSlope = settings.lowPassSlope;
+        row.highPassCutoff = settings.highPassCutoff;
+        row.highPassResonance = settings.highPassResonance;
+        row.highPassSlope = settings.highPassSlope;
+        row.fadeIn = settings.fadeIn;
+        row.fadeOut = settings.fadeOut;
+        row.gain = settings.gain;
+        row.peakLevel = held.peakLevel;
+        row.hash = held.hash;
+        row.status = held.status;
+        row.tagIds.swap (held.tagIds);
+
+        if (held.readFilesRow)
+            readFiles.emplace_back (id, rows.size() - 1);
+        if (held.readMetaRow)
+            readMeta.emplace_back (id, rows.size() - 1);
+    }
+
+    auto inListOf = [] (std::vector<std::pair<int, size_t>>& wanted)
+    {
+        std::sort (wanted.begin(), wanted.end());
+        std::vector<int> ids;
+        for (const auto& entry : wanted)
+            ids.push_back (entry.first);
+        return BuiltStatement().appendIntegerList (ids).getText().toStdString();
+    };
+
+    auto rowsOf = [&rows] (const std::vector<std::pair<int, size_t>>& wanted, int fileId, auto&& apply)
+    {
+        for (auto found = std::lower_bound (wanted.begin(), wanted.end(), std::make_pair (fileId, (size_t) 0));
+             found != wanted.end() && found->first == fileId; ++found)
+            apply (rows[found->second]);
+    };
+
+    if (! readFiles.empty())
+    {
+        SQLite::Statement files (getConnection(), "SELECT id, hash, download_url, preview_url FROM files WHERE id IN " + inListOf (readFiles));
+        while (files.executeStep())
+            rowsOf (readFiles, files.getColumn (0).getInt(), [&files] (SampleRow& row)
+            {
+                row.hash = parseHash (files.getColumn (1).getString());
+                row.downloadUrl = textOf (files, 2);
+                row.previewUrl = textOf (files, 3);
+            });
+    }
+
+    if (! readMeta.empty())
+    {
+        SQLite::Statement meta (getConnection(), "SELECT id, use_filters, lowpass_cutoff, lowpass_resonance, lowpass_slope, "
+                                                 "highpass_cutoff, highpass_resonance, highpass_slope, fade_in, fade_out, gain, "
+                                                 "peak_level FROM sample_meta WHERE id IN " + inListOf (readMeta));
+        while (meta.executeStep())
+            rowsOf (readMeta, meta.getColumn (0).getInt(), [&meta] (SampleRow& row)
+            {
+                row.useFilters = meta.getColumn (1).getInt() != 0;
+                row.lowPassCutoff = meta.getColumn (2).getDouble();
+                row.lowPassResonance = meta.getColumn (3).getDouble();
+                row.lowPassSlope = meta.getColumn (4).getInt();
+                row.highPassCutoff = meta.getColumn (5).getDouble();
+                row.highPassResonance = meta.getColumn (6).getDouble();
+                row.highPassSlope = meta.getColumn (7).getInt();
+                row.fadeIn = meta.getColumn (8).getDouble();
+                row.fadeOut = meta.getColumn (9).getDouble();
+                row.gain = meta.getColumn (10).getDouble();
+                row.peakLevel.reset();
+                if (! meta.getColumn (11).isNull())
+                    row.peakLevel = meta.getColumn (11).getDouble();
+            });
+    }
 
     return rows;
 }
@@ -529,7 +530,7 @@ std::vector<SearchRunner::SampleRow> SearchRunner::readSampleRows (SQLite::State
             row.fadeIn = statement.getColumn (Column::fadeIn).getDouble();
             row.fadeOut = statement.getColumn (Column::fadeOut).getDouble();
             row.gain = statement.getColumn (Column::gain).getDouble();
-            row.hash = statement.getColumn (Column::hash).getString();
+            row.hash = parseHash (statement.getColumn (Column::hash).getString());
             if (! statement.getColumn (Column::peakLevel).isNull())
                 row.peakLevel = statement.getColumn (Column::peakLevel).getDouble();
             row.downloadUrl = textOf (statement, Column::downloadUrl);
@@ -567,7 +568,7 @@ void SearchRunner::applyPage (const std::vector<SampleRow>& rows)
         if (item == nullptr)
             continue;
 
-        const auto hash = parseHash (row.hash);
+        const auto hash = row.hash;
 
         if (! row.peakLevel.has_value())
             item->setAnalysis ((int) row.length, row.loop, row.tempo, row.key, hash);

@@ -110,7 +110,7 @@ private:
     std::optional<Count> countByShortcut (SearchPlan::Count method, const SearchQuery& query);
     Count countInDatabase (const SearchQuery& query);
     bool runIndexed (const SearchQuery& query, Count& count, std::vector<SampleRow>& rows);
-    std::vector<SampleRow> fetchRowsOf (const std::vector<int>& fileIds);
+    std::vector<SampleRow> rowsFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds);
     static std::vector<SampleRow> readSampleRows (SQLite::Statement& statement);
     std::optional<SearchIndexData::Result> indexedResultFor (const SearchQuery& query);
     int countWithStatements (SearchPlan::Count method, const SearchQuery& query);

@@ -47,12 +47,18 @@ namespace
             juce::int64 size, date;
             uint64_t hash;
             double gain, peak;
+            juce::String file, downloadUrl, previewUrl;
+            int useFilters, lowPassSlope, highPassSlope;
+            double lowPassCutoff, lowPassResonance, highPassCutoff, highPassResonance, fadeIn, fadeOut;
 
-            bool operator== (const Row& o) const
+            auto values() const
             {
-                return std::tie (id, name, tags, tempo, key, length, status, loop, size, date, hash, gain, peak)
-                    == std::tie (o.id, o.name, o.tags, o.tempo, o.key, o.length, o.status, o.loop, o.size, o.date, o.hash, o.gain, o.peak);
+                return std::tie (id, name, tags, tempo, key, length, status, loop, size, date, hash, gain, peak, file,
+                                 downloadUrl, previewUrl, useFilters, lowPassSlope, highPassSlope, lowPassCutoff,
+                                 lowPassResonance, highPassCutoff, highPassResonance, fadeIn, fadeOut);
             }
+
+            bool operator== (const Row& o) const { return values() == o.values(); }
         };
 
         int total = -1;
@@ -92,6 +98,19 @@ namespace
             {
                 auto db = test::openDirectly (databaseFile);
                 library.writeTo (db);
+
+                // Rows with what the page shows beyond the filters: sample
+                // settings of their own (shared and one-off), no peak, hashes
+                // that aren't plain numbers, and names whose case differs
+                // only in letters.
+                db.exec ("UPDATE sample_meta SET use_filters = 1, lowpass_cutoff = 90.5, lowpass_slope = 1, fade_in = 12 WHERE id % 13 = 1");
+                db.exec ("UPDATE sample_meta SET highpass_cutoff = id * 0.25, highpass_resonance = 2, fade_out = id, "
+                         "gain = 1.0 / id WHERE id % 37 = 4");
+                db.exec ("UPDATE sample_meta SET peak_level = NULL WHERE id % 53 = 2");
+                db.exec ("UPDATE files SET hash = '00' || id WHERE id % 47 = 3");
+                db.exec ("UPDATE files SET hash = id || 'abc' WHERE id % 59 = 5");
+                db.exec ("UPDATE file_tags SET file_name = upper(file_name) WHERE file_id % 61 = 6");
+                db.exec ("UPDATE file_tags SET file_path = 'Elsewhere/Deeper' WHERE file_id % 67 = 7");
             }
             dataService->getAllFileSources();
             libraryState->setTotalFileCount (librarySize);
@@ -146,7 +165,10 @@ namespace
 
                 Answer::Row r { item->getListId(), item->getName(), {}, item->getTempo(), item->getKey(), item->getLength(),
                                 (int) item->getDownloadStatus(), item->isLoop(), item->getFileSize(), item->getDateAdded(),
-                                item->getHash(), item->getGain(), item->getPeakLevel() };
+                                item->getHash(), item->getGain(), item->getPeakLevel(), item->getFile().getFullPathName(),
+                                item->getDownloadUrl(), item->getPreviewUrl(), item->getUseFilters(), item->getLowPassSlope(),
+                                item->getHighPassSlope(), item->getLowPassCutoff(), item->getLowPassResonance(),
+                                item->getHighPassCutoff(), item->getHighPassResonance(), item->getFadeIn(), item->getFadeOut() };
                 for (const auto& tag : item->getTags())
                     r.tags.push_back (tag->getId());
                 answer.rows.push_back (r);
