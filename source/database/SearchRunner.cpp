@@ -578,8 +578,9 @@ void SearchRunner::applyPage (const std::vector<SampleRow>& rows)
                                  row.highPassCutoff, row.highPassResonance, row.highPassSlope,
                                  row.fadeIn, row.fadeOut, row.gain, hash, *row.peakLevel);
 
-        item->setFavourite (favouritesModel.contains (row.fileId));
-
+        // The item reads its favourite flag from the favourites model itself:
+        // setting it to what the model holds would only tell every favourites
+        // listener that each file of the page changed.
         const auto storedSize = row.fileSize.value_or (0);
         item->setFileSize (storedSize > 0 ? storedSize : item->getFile().getSize());
         item->setDownloadStatus (static_cast<DownloadStatus::Statuses> (row.status));

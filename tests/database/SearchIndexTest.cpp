@@ -295,6 +295,30 @@ TEST_F (SearchIndexTest, EverySortOrderInBothDirectionsGivesWhatTheSqlGives)
                 }
 }
 
+TEST_F (SearchIndexTest, ASearchAnnouncesNoFavouriteChangesAndItsItemsShowTheFavourites)
+{
+    struct Recorder : FavouritesListener
+    {
+        void favouriteChanged (int fileId) override { ids.push_back (fileId); }
+        std::vector<int> ids;
+    } recorder;
+    favourites->addListener (&recorder);
+
+    for (auto* runner : { &sql, &indexed })
+    {
+        auto& list = runner == &sql ? sqlList : indexList;
+        const auto answer = keystroke (*runner, list, SearchQuery());
+        ASSERT_FALSE (answer.rows.empty());
+
+        for (int row = 0; row < (int) answer.rows.size(); ++row)
+            EXPECT_EQ (list.getItem (list.getWindowRange().first + row)->isFavourite(), library.files[(size_t) answer.rows[(size_t) row].id - 1].favourite);
+    }
+
+    ASSERT_TRUE (test::flushMessages());
+    favourites->removeListener (&recorder);
+    EXPECT_TRUE (recorder.ids.empty()) << recorder.ids.size() << " notices";
+}
+
 TEST_F (SearchIndexTest, TypedPercentAndUnderscoreMatchOnlyThemselvesOnBothPaths)
 {
     // "Bass_Line" and "Perc 50%" names exist; look-alikes don't match.
