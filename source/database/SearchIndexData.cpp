@@ -257,11 +257,11 @@ uint32_t SearchIndexData::slotFor (int fileId)
 
     fileIds.push_back (fileId);
     flags.push_back (0);
-    statuses.push_back (nullInt);
-    sourceIds.push_back (nullInt);
+    statuses.push_back();
+    sourceIds.push_back();
     folderIds.push_back (nullInt);
-    loops.push_back (nullInt);
-    keys.push_back (nullInt);
+    loops.push_back();
+    keys.push_back();
     tempi.push_back (0.0);
     lengths.push_back (0.0);
     sizes.push_back (0.0);
@@ -269,7 +269,6 @@ uint32_t SearchIndexData::slotFor (int fileId)
     hashKinds.push_back (0);
     hashValues.push_back (0);
     nameStarts.push_back (0);
-    nameLengths.push_back (0);
     tagStarts.push_back (0);
     tagCounts.push_back (0);
     folderTexts.push_back (0);
@@ -282,15 +281,15 @@ uint32_t SearchIndexData::slotFor (int fileId)
 void SearchIndexData::store (uint32_t slot, const FileValues& v)
 {
     const bool wasAlive = (flags[slot] & alive) != 0;
-    const bool hadName = wasAlive || nameLengths[slot] > 0;
+    const bool hadName = (rowFlags[slot] & named) != 0;
 
     flags[slot] = v.flags;
-    statuses[slot] = v.status;
-    sourceIds[slot] = v.sourceId;
+    // Values beyond what the narrow columns hold: SQL answers.
+    if (! (statuses.set (slot, v.status) && sourceIds.set (slot, v.sourceId) && loops.set (slot, v.loop)
+           && keys.set (slot, v.key)))
+        answerable = false;
     folderIds[slot] = v.folderId;
-    loops[slot] = v.loop;
-    keys[slot] = v.key;
-    tempi[slot] = v.tempo;
+    tempi.set (slot, v.tempo);
     lengths.set (slot, v.length);
     sizes.set (slot, v.size);
     dates[slot] = v.date;
@@ -299,20 +298,23 @@ void SearchIndexData::store (uint32_t slot, const FileValues& v)
     folderTexts[slot] = v.folderText;
     settingsOf[slot] = v.settings;
     peaks[slot] = v.peak;
-    rowFlags[slot] = v.rowFlags;
+    rowFlags[slot] = (uint8_t) (v.rowFlags | named);
 
+    // Names end at their 0 byte; one holding a 0 byte is left to SQL.
     const auto folded = fold (v.name);
-    const bool sameName = hadName && nameLengths[slot] == folded.size()
+    if (folded.find ('\0') != std::string::npos)
+        answerable = false;
+
+    const bool sameName = hadName && nameLength (slot) == folded.size()
                        && std::memcmp (names.data() + nameStarts[slot], folded.data(), folded.size()) == 0;
 
     if (! sameName)
     {
         // The old copy can never match again: no typed word holds a 0 byte.
         if (hadName)
-            std::memset (names.data() + nameStarts[slot], 0, nameLengths[slot]);
+            std::memset (names.data() + nameStarts[slot], 0, nameLength (slot));
 
         nameStarts[slot] = (uint32_t) names.size();
-        nameLengths[slot] = (uint32_t) folded.size();
         nameOwners.emplace_back (nameStarts[slot], slot);
         names += folded;
         names += '\0';
@@ -330,8 +332,9 @@ void SearchIndexData::store (uint32_t slot, const FileValues& v)
             upperCase[bit >> 3] &= (uint8_t) ~mask;
     }
 
-    const bool sameTags = tagCounts[slot] == v.tags.size()
-                       && std::equal (v.tags.begin(), v.tags.end(), tagPool.begin() + tagStarts[slot]);
+    bool sameTags = tagCounts[slot] == v.tags.size();
+    for (size_t i = 0; sameTags && i < v.tags.size(); ++i)
+        sameTags = tagOfCode[tagPool[tagStarts[slot] + i]] == v.tags[i];
 
     if (! sameTags)
     {
@@ -341,7 +344,8 @@ void SearchIndexData::store (uint32_t slot, const FileValues& v)
 
         tagStarts[slot] = (uint32_t) tagPool.size();
         tagCounts[slot] = (uint16_t) std::min<size_t> (v.tags.size(), std::numeric_limits<uint16_t>::max());
-        tagPool.insert (tagPool.end(), v.tags.begin(), v.tags.begin() + tagCounts[slot]);
+        for (size_t i = 0; i < tagCounts[slot]; ++i)
+            tagPool.push_back (codeOfTag (v.tags[i]));
     }
 
     if (! wasAlive)
@@ -356,14 +360,51 @@ void SearchIndexData::markChanged (uint32_t slot)
 
 bool SearchIndexData::hasTag (uint32_t slot, int tagId) const
 {
+    return hasTagCode (slot, findCodeOfTag (tagId));
+}
+
+bool SearchIndexData::hasTagCode (uint32_t slot, uint16_t code) const
+{
     const auto* first = tagPool.data() + tagStarts[slot];
-    return std::find (first, first + tagCounts[slot], tagId) != first + tagCounts[slot];
+    return std::find (first, first + tagCounts[slot], code) != first + tagCounts[slot];
+}
+
+namespace
+{
+    // No file holds this code: it stands for a tag the index hasn't seen.
+    constexpr uint16_t unknownTagCode = std::numeric_limits<uint16_t>::max();
+}
+
+// Tag ids are kept as 16-bit codes; a library with more different tags than
+// that is left to SQL.
+uint16_t SearchIndexData::codeOfTag (int32_t tagId)
+{
+    const auto found = tagCodes.find (tagId);
+    if (found != tagCodes.end())
+        return found->second;
+
+    if (tagOfCode.size() >= unknownTagCode)
+    {
+        answerable = false;
+        return unknownTagCode;
+    }
+
+    const auto code = (uint16_t) tagOfCode.size();
+    tagOfCode.push_back (tagId);
+    tagCodes.emplace (tagId, code);
+    return code;
+}
+
+uint16_t SearchIndexData::findCodeOfTag (int32_t tagId) const
+{
+    const auto found = tagCodes.find (tagId);
+    return found != tagCodes.end() ? found->second : unknownTagCode;
 }
 
 std::string SearchIndexData::nameOf (uint32_t slot) const
 {
     const auto start = (size_t) nameStarts[slot];
-    std::string name (names.data() + start, nameLengths[slot]);
+    std::string name (names.data() + start);
 
     for (size_t i = 0; i < name.size(); ++i)
     {
@@ -422,8 +463,8 @@ bool SearchIndexData::describe (int fileId, Row& row) const
     const auto* tags = tagPool.data() + tagStarts[slot];
     row.tagIds.clear();
     for (uint16_t i = 0; i < tagCounts[slot]; ++i)
-        if (tags[i] != nullInt)
-            row.tagIds.push_back (tags[i]);
+        if (const auto tag = tagOfCode[tags[i]]; tag != nullInt)
+            row.tagIds.push_back (tag);
 
     return true;
 }
@@ -671,7 +712,7 @@ void SearchIndexData::load (SQLite::Database& db)
     for (const auto& row : tagRows)
         ++counts[row.first];
 
-    tagPool.assign (tagRows.size(), nullInt);
+    tagPool.assign (tagRows.size(), unknownTagCode);
     uint32_t start = 0;
     for (size_t slot = 0; slot < fileIds.size(); ++slot)
     {
@@ -687,7 +728,7 @@ void SearchIndexData::load (SQLite::Database& db)
             answerable = false;
             continue;
         }
-        tagPool[tagStarts[slot] + tagCounts[slot]++] = tag;
+        tagPool[tagStarts[slot] + tagCounts[slot]++] = codeOfTag (tag);
         if (tag != nullInt)
             filesOfTag[tag].push_back (slot);
     }
@@ -695,15 +736,19 @@ void SearchIndexData::load (SQLite::Database& db)
     buildOrders();
 
     // Grown one file at a time; trimmed to what they hold.
-    for (auto* v : { &fileIds, &statuses, &sourceIds, &folderIds, &loops, &keys, &slotOfFile, &tagPool })
+    for (auto* v : { &fileIds, &folderIds, &slotOfFile })
         v->shrink_to_fit();
+    tagPool.shrink_to_fit();
+    for (auto* v : { &statuses, &sourceIds, &keys })
+        v->shrink_to_fit();
+    loops.shrink_to_fit();
     for (auto* v : { &flags, &hashKinds })
         v->shrink_to_fit();
-    for (auto* v : { &tempi, &dates })
-        v->shrink_to_fit();
+    dates.shrink_to_fit();
+    tempi.shrink_to_fit();
     lengths.shrink_to_fit();
     sizes.shrink_to_fit();
-    for (auto* v : { &nameStarts, &nameLengths, &tagStarts, &folderTexts })
+    for (auto* v : { &nameStarts, &tagStarts, &folderTexts })
         v->shrink_to_fit();
     settingsOf.shrink_to_fit();
     peaks.shrink_to_fit();
@@ -888,10 +933,8 @@ bool SearchIndexData::before (int order, bool ascending, uint32_t a, uint32_t b)
 {
     if (order == byName)
     {
-        const auto la = nameLengths[a], lb = nameLengths[b];
-        int c = std::memcmp (names.data() + nameStarts[a], names.data() + nameStarts[b], std::min (la, lb));
-        if (c == 0 && la != lb)
-            c = la < lb ? -1 : 1;
+        // Byte by byte, a name before the longer names it begins.
+        const int c = std::strcmp (names.data() + nameStarts[a], names.data() + nameStarts[b]);
         if (c != 0)
             return ascending ? c < 0 : c > 0;
     }
@@ -986,7 +1029,7 @@ bool SearchIndexData::canAnswer (const SearchQuery& query)
 bool SearchIndexData::nameContains (uint32_t slot, const std::string& word) const
 {
     const auto* name = names.data() + nameStarts[slot];
-    return word.empty() || memmem (name, nameLengths[slot], word.data(), word.size()) != nullptr;
+    return word.empty() || memmem (name, nameLength (slot), word.data(), word.size()) != nullptr;
 }
 
 std::vector<uint32_t> SearchIndexData::slotsContaining (const std::string& word) const
@@ -1017,7 +1060,7 @@ std::vector<uint32_t> SearchIndexData::slotsContaining (const std::string& word)
         if ((flags[slot] & alive) != 0 && nameStarts[slot] == owner->first)
             found.push_back (slot);
 
-        from = base + owner->first + nameLengths[slot] + 1;
+        from = base + owner->first + std::strlen (base + owner->first) + 1;
     }
 
     return found;
@@ -1101,9 +1144,11 @@ SearchIndexData::Result SearchIndexData::evaluate (const SearchQuery& query, con
             if (found == filesOfTag.end())
                 continue;
 
+            const auto code = findCodeOfTag (tag);
+
             for (auto slot : found->second)
             {
-                if (scratch[slot] == 0 && (flags[slot] & alive) != 0 && hasTag (slot, tag))
+                if (scratch[slot] == 0 && (flags[slot] & alive) != 0 && hasTagCode (slot, code))
                 {
                     scratch[slot] = 1;
                     candidates.push_back (slot);
@@ -1163,11 +1208,15 @@ SearchIndexData::Result SearchIndexData::evaluate (const SearchQuery& query, con
         return true;
     };
 
+    std::vector<uint16_t> tagCodesWanted;
+    for (auto tag : tagIds)
+        tagCodesWanted.push_back (findCodeOfTag (tag));
+
     auto tagMask = [&] (uint32_t slot)
     {
         uint64_t mask = 0;
-        for (size_t t = 0; t < tagIds.size() && t < 64; ++t)
-            if (hasTag (slot, tagIds[t]))
+        for (size_t t = 0; t < tagCodesWanted.size() && t < 64; ++t)
+            if (hasTagCode (slot, tagCodesWanted[t]))
                 mask |= (uint64_t) 1 << t;
         return mask;
     };
@@ -1185,8 +1234,8 @@ SearchIndexData::Result SearchIndexData::evaluate (const SearchQuery& query, con
             if (allOfSeveral)
             {
                 bool all = true;
-                for (auto tag : tagIds)
-                    all = all && hasTag (slot, tag);
+                for (auto code : tagCodesWanted)
+                    all = all && hasTagCode (slot, code);
                 if (! all)
                     continue;
             }
@@ -1330,7 +1379,7 @@ std::set<int> SearchIndexData::tagsOf (const Result& result) const
         const auto* tags = tagPool.data() + tagStarts[slot];
         for (uint16_t i = 0; i < tagCounts[slot]; ++i)
         {
-            const auto tag = tags[i] == nullInt ? 0 : tags[i];
+            const auto tag = tagOfCode[tags[i]] == nullInt ? 0 : tagOfCode[tags[i]];
             if (tag >= 0 && tag < (1 << 20))
             {
                 if ((size_t) tag >= seen.size())
@@ -1377,10 +1426,10 @@ size_t SearchIndexData::memoryBytes() const
 {
     auto bytes = [] (const auto& v) { return v.capacity() * sizeof (v[0]); };
 
-    size_t total = bytes (fileIds) + bytes (flags) + bytes (statuses) + bytes (sourceIds) + bytes (folderIds) + bytes (loops)
-                 + bytes (keys) + bytes (tempi) + lengths.bytes() + sizes.bytes() + bytes (dates) + bytes (hashKinds)
-                 + bytes (hashValues) + bytes (nameStarts) + bytes (nameLengths) + bytes (tagStarts) + bytes (tagCounts)
-                 + bytes (slotOfFile) + names.capacity() + bytes (nameOwners) + bytes (tagPool) + bytes (scratch)
+    size_t total = bytes (fileIds) + bytes (flags) + statuses.bytes() + sourceIds.bytes() + bytes (folderIds) + loops.bytes()
+                 + keys.bytes() + tempi.bytes() + lengths.bytes() + sizes.bytes() + bytes (dates) + bytes (hashKinds)
+                 + bytes (hashValues) + bytes (nameStarts) + bytes (tagStarts) + bytes (tagCounts)
+                 + bytes (slotOfFile) + names.capacity() + bytes (nameOwners) + bytes (tagPool) + bytes (tagOfCode) + tagCodes.size() * 32 + bytes (scratch)
                  + bytes (folderTexts) + bytes (settingsOf) + bytes (peaks) + bytes (rowFlags) + bytes (upperCase)
                  + bytes (settingsTable);
 

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -120,7 +122,8 @@ private:
     {
         peakNull = 1,
         readFiles = 2,
-        readMeta = 4
+        readMeta = 4,
+        named = 8
     };
 
     enum Order
@@ -154,7 +157,38 @@ private:
         std::vector<double> doubles;
     };
 
+    // A column of small integers (or NULL) kept in fewer bytes; set is false
+    // for a value that doesn't fit.
+    template <typename Narrow>
+    class SmallIntColumn
+    {
+    public:
+        static constexpr int32_t null = std::numeric_limits<int32_t>::min();
+
+        int32_t operator[] (size_t i) const noexcept { return values[i] == nullValue ? null : (int32_t) values[i]; }
+        bool set (size_t i, int32_t value) noexcept
+        {
+            if (value == null)
+            {
+                values[i] = nullValue;
+                return true;
+            }
+            if (value <= (int32_t) nullValue || value > (int32_t) std::numeric_limits<Narrow>::max())
+                return false;
+            values[i] = (Narrow) value;
+            return true;
+        }
+        void push_back() { values.push_back (nullValue); }
+        void shrink_to_fit() { values.shrink_to_fit(); }
+        size_t bytes() const noexcept { return values.capacity() * sizeof (Narrow); }
+
+    private:
+        static constexpr Narrow nullValue = std::numeric_limits<Narrow>::min();
+        std::vector<Narrow> values;
+    };
+
     uint32_t slotFor (int fileId);
+    size_t nameLength (uint32_t slot) const noexcept { return std::strlen (names.data() + nameStarts[slot]); }
     void store (uint32_t slot, const FileValues& values);
     uint32_t internFolder (const char* text, size_t length);
     uint16_t internSettings (const Settings& settings);
@@ -162,6 +196,9 @@ private:
     void buildOrders();
     void fixOrder (int order);
     bool hasTag (uint32_t slot, int tagId) const;
+    bool hasTagCode (uint32_t slot, uint16_t code) const;
+    uint16_t codeOfTag (int32_t tagId);
+    uint16_t findCodeOfTag (int32_t tagId) const;
     std::string nameOf (uint32_t slot) const;
     bool nameContains (uint32_t slot, const std::string& foldedWord) const;
     std::vector<uint32_t> slotsContaining (const std::string& foldedWord) const;
@@ -177,14 +214,14 @@ private:
     // Per slot; a file keeps its slot while the index lives.
     std::vector<int32_t> fileIds;
     std::vector<uint8_t> flags;
-    std::vector<int32_t> statuses;
-    std::vector<int32_t> sourceIds, folderIds;
-    std::vector<int32_t> loops, keys;
-    std::vector<double> tempi, dates;
-    NumberColumn lengths, sizes;
+    SmallIntColumn<int16_t> statuses, sourceIds, keys;
+    SmallIntColumn<int8_t> loops;
+    std::vector<int32_t> folderIds;
+    std::vector<double> dates;
+    NumberColumn tempi, lengths, sizes;
     std::vector<uint8_t> hashKinds;   // 0: none (a group of its own), 1: decimal number, 2: other text
     std::vector<uint64_t> hashValues;
-    std::vector<uint32_t> nameStarts, nameLengths;
+    std::vector<uint32_t> nameStarts;
     std::vector<uint32_t> tagStarts;
     std::vector<uint16_t> tagCounts;
     std::vector<uint32_t> folderTexts;
@@ -196,7 +233,9 @@ private:
     std::string names;                                    // folded names, each followed by a 0 byte
     std::vector<uint8_t> upperCase;                       // one bit per byte of names: an upper-case letter
     std::vector<std::pair<uint32_t, uint32_t>> nameOwners; // (start in names, slot), by start
-    std::vector<int32_t> tagPool;
+    std::vector<uint16_t> tagPool;                        // tag codes, each file's in table order
+    std::vector<int32_t> tagOfCode;                       // code -> tag id (or NULL)
+    std::unordered_map<int32_t, uint16_t> tagCodes;
     std::unordered_map<int, std::vector<uint32_t>> filesOfTag; // may hold stale slots: checked on use
     std::unordered_map<std::string, uint64_t> otherHashes;
     std::vector<juce::String> folders;
