@@ -401,6 +401,24 @@ uint16_t SearchIndexData::findCodeOfTag (int32_t tagId) const
     return found != tagCodes.end() ? found->second : unknownTagCode;
 }
 
+bool SearchIndexData::holdsName (uint32_t slot, const std::string& name) const
+{
+    const auto start = (size_t) nameStarts[slot];
+    if (nameLength (slot) != name.size())
+        return false;
+
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        const auto bit = start + i;
+        const bool upper = (upperCase[bit >> 3] & (1u << (bit & 7))) != 0;
+        const auto c = names[start + i];
+        if ((upper ? (char) (c - ('a' - 'A')) : c) != name[i])
+            return false;
+    }
+
+    return true;
+}
+
 std::string SearchIndexData::nameOf (uint32_t slot) const
 {
     const auto start = (size_t) nameStarts[slot];
@@ -471,12 +489,17 @@ bool SearchIndexData::describe (int fileId, Row& row) const
 
 uint32_t SearchIndexData::internFolder (const char* text, size_t length)
 {
+    // A file's rows come together and share their folder.
+    if (! folders.empty() && lastFolderKey.size() == length && std::memcmp (lastFolderKey.data(), text, length) == 0)
+        return lastFolderCode;
+
     std::string key (text, length);
+    lastFolderKey = key;
     const auto found = folderCodes.find (key);
     if (found != folderCodes.end())
-        return found->second;
+        return lastFolderCode = found->second;
 
-    const auto code = (uint32_t) folders.size();
+    const auto code = lastFolderCode = (uint32_t) folders.size();
     // Read as the page query reads text: up to its first 0 byte.
     folders.push_back (juce::String::fromUTF8 (key.c_str()));
     folderCodes.emplace (std::move (key), code);
@@ -700,7 +723,7 @@ void SearchIndexData::load (SQLite::Database& db)
                                && lengths[slot] == v.length && sizes[slot] == v.size && dates[slot] == v.date
                                && (flags[slot] & (lengthNull | sizeNull | dateNull))
                                       == (v.flags & (lengthNull | sizeNull | dateNull))
-                               && folderTexts[slot] == v.folderText && nameOf (slot) == v.name;
+                               && folderTexts[slot] == v.folderText && holdsName (slot, v.name);
                 if (! same)
                     answerable = false;
             }

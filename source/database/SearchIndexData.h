@@ -200,6 +200,7 @@ private:
     uint16_t codeOfTag (int32_t tagId);
     uint16_t findCodeOfTag (int32_t tagId) const;
     std::string nameOf (uint32_t slot) const;
+    bool holdsName (uint32_t slot, const std::string& name) const;
     bool nameContains (uint32_t slot, const std::string& foldedWord) const;
     std::vector<uint32_t> slotsContaining (const std::string& foldedWord) const;
 
@@ -240,6 +241,8 @@ private:
     std::unordered_map<std::string, uint64_t> otherHashes;
     std::vector<juce::String> folders;
     std::unordered_map<std::string, uint32_t> folderCodes;
+    std::string lastFolderKey;
+    uint32_t lastFolderCode = 0;
     std::vector<Settings> settingsTable;
     std::unordered_map<std::string, uint16_t> settingsCodes;
 
