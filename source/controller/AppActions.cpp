@@ -49,7 +49,15 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       searchActions (std::make_unique<SearchActions> (*this, *model, *sampleList, *searchService, *dataService,
                                                       *favourites, *savedSearches, *log)),
       lifecycle (std::make_unique<LifecycleActions> (*this, *model, *sampleList, *searchService, *searchActions,
-                                                     *lifecycleServices, *log, *dataService, *libraryState, *settings))
+                                                     *lifecycleServices, *log, *dataService, *libraryState, *settings)),
+      tagActions (std::make_unique<TagActions> (*this, *model, *sampleList, *searchService, *dataService, *tagsModel,
+                                                *libraryState, *settings, *log)),
+      tagMaintenance (std::make_unique<TagMaintenanceActions> (*this, *model, *sampleList, *searchService, *dataService,
+                                                               *tagsModel, *libraryState, services->account.get(), *log,
+                                                               [this] { retagAllLibraries(); })),
+      locationFilters (std::make_unique<LocationFilterActions> (*model, *sampleList, *searchService, *dataService,
+                                                                *libraryState, *log, [this] { return getItemMenu(); },
+                                                                &LocationFilterActions::revealInFileBrowser))
 {
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
@@ -81,6 +89,9 @@ AppActions::~AppActions()
     refreshSubscription.unsubscribe();
 
     instances->remove (this);
+    locationFilters.reset();
+    tagMaintenance.reset();
+    tagActions.reset();
     lifecycle.reset();
     commandManager = nullptr;
     setProcessor (nullptr);
@@ -493,6 +504,18 @@ FloatingWindowOverlay* AppActions::getFloatingWindowOverlay()
     return editor != nullptr ? editor->getFloatingWindowOverlay() : nullptr;
 }
 
+TagDialogs* AppActions::getTagDialogs()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getTagDialogs() : nullptr;
+}
+
+ItemMenu* AppActions::getItemMenu()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getItemMenu() : nullptr;
+}
+
 bool AppActions::isMenuBarEnabled() const
 {
     auto* editor = getEditorOverlays();
@@ -685,6 +708,10 @@ AppActions::JobEnd AppActions::runLongRunningAction (const juce::String& title, 
         runAnalysisIfRequired();
 
     return end;
+}
+
+void AppActions::retagAllLibraries()
+{
 }
 
 void AppActions::endRunningJobs()

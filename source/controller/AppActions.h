@@ -2,7 +2,10 @@
 
 #include "controller/EditorOverlays.h"
 #include "controller/LifecycleActions.h"
+#include "controller/LocationFilterActions.h"
 #include "controller/SearchActions.h"
+#include "controller/TagActions.h"
+#include "controller/TagMaintenanceActions.h"
 #include "controller/LongRunningAction.h"
 #include "controller/SharedServices.h"
 #include "engine/ProcessorController.h"
@@ -94,6 +97,9 @@ public:
     void loadData();
     LifecycleActions& getLifecycleActions() noexcept { return *lifecycle; }
     SearchActions& getSearchActions() noexcept { return *searchActions; }
+    TagActions& getTagActions() noexcept { return *tagActions; }
+    TagMaintenanceActions& getTagMaintenanceActions() noexcept { return *tagMaintenance; }
+    LocationFilterActions& getLocationFilterActions() noexcept { return *locationFilters; }
     bool shouldAutoPlay();
     bool takeFirstLoad() override { return firstLoad.exchange (false); }
     bool isAutoPlayOn() const override;
@@ -114,6 +120,8 @@ public:
     ToastNotifications* getNotifications();
     MiniConfirmation* getMiniConfirmation();
     FloatingWindowOverlay* getFloatingWindowOverlay();
+    TagDialogs* getTagDialogs();
+    ItemMenu* getItemMenu();
     bool isMenuBarEnabled() const;
     void setMenuBarEnabled (bool) {}
 
@@ -159,6 +167,7 @@ private:
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
     void failStartup (const juce::String& reason);
+    void retagAllLibraries();
     void showPendingStartupAlert();
 
     bool editorSeen = false;
@@ -195,6 +204,9 @@ private:
     SavedSearchModel* const savedSearches = &services->savedSearches.get();
     std::unique_ptr<SearchActions> searchActions;
     std::unique_ptr<LifecycleActions> lifecycle;
+    std::unique_ptr<TagActions> tagActions;
+    std::unique_ptr<TagMaintenanceActions> tagMaintenance;
+    std::unique_ptr<LocationFilterActions> locationFilters;
 
     juce::Array<ThreadWithModal*> runningJobs;
 

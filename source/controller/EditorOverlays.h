@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/ItemMenu.h"
+#include "controller/TagDialogs.h"
 #include "controller/ToastMessage.h"
 #include "platform/ThreadWithModal.h"
 
@@ -29,6 +31,8 @@ public:
     virtual MiniConfirmation* getMiniConfirmation() = 0;
     virtual FloatingWindowOverlay* getFloatingWindowOverlay() = 0;
     virtual bool isMenuBarEnabled() const = 0;
+    virtual TagDialogs* getTagDialogs() { return nullptr; }
+    virtual ItemMenu* getItemMenu() { return nullptr; }
 };
 
 } // namespace vexa
