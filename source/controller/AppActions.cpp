@@ -467,6 +467,11 @@ void AppActions::editorOpened()
     {
         if (auto* self = weakThis.get())
             self->showPendingStartupAlert();
+
+        // The question reads the database: not before the start-up has opened it.
+        if (auto* self = weakThis.get())
+            if (! self->isStartingUp() && self->dataService->isOpen())
+                self->tagMaintenance->askKeyScan (false);
     });
 }
 
@@ -712,6 +717,7 @@ AppActions::JobEnd AppActions::runLongRunningAction (const juce::String& title, 
 
 void AppActions::retagAllLibraries()
 {
+    log->log ("AppActions:: retagging all libraries is not available yet");
 }
 
 void AppActions::endRunningJobs()

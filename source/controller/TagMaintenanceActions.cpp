@@ -56,9 +56,11 @@ void TagMaintenanceActions::askKeyScan (bool force)
 
     auto* dialogs = controller.getTagDialogs();
 
-    if (dialogs == nullptr)
+    // Asked once at a time: the window may open again before the first answer.
+    if (dialogs == nullptr || keyScanQuestionOpen)
         return;
 
+    keyScanQuestionOpen = true;
     controller.stopAnalysis();
 
     ToggleQuestion question;
@@ -75,6 +77,8 @@ void TagMaintenanceActions::askKeyScan (bool force)
 
         if (self == nullptr)
             return;
+
+        self->keyScanQuestionOpen = false;
 
         if (! ok)
         {

@@ -75,6 +75,7 @@ private:
     SharedUserAccountState& account;
     MainLog& log;
     RetagAll retagAll;
+    bool keyScanQuestionOpen = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TagMaintenanceActions)
     JUCE_DECLARE_NON_COPYABLE (TagMaintenanceActions)

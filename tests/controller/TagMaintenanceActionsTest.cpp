@@ -53,6 +53,7 @@ TEST_F (TagMaintenanceActionsTest, TheKeyScanAsksOnceAndHonoursTheReplaceToggle)
     const auto& a = firstFile ([] (auto& f) { return f.hasMeta && f.key == 0; });
     const auto& b = firstFile ([] (auto& f) { return f.hasMeta && f.key != 0 && f.key != 21; });
     const auto& c = firstFile ([&] (auto& f) { return f.hasMeta && f.key != 0 && f.id != b.id; });
+    ASSERT_TRUE (a.id != b.id && a.id != c.id);
     rename (a.id, "Bass A min.wav");
     rename (b.id, "Lead F# min.wav");
     rename (c.id, "Noise.wav");
@@ -63,6 +64,7 @@ TEST_F (TagMaintenanceActionsTest, TheKeyScanAsksOnceAndHonoursTheReplaceToggle)
 
     dataService->setAppMeta ("ask_key_scan", "1");
     maintenance->askKeyScan (false);
+    maintenance->askKeyScan (false);   // the window opened again before the answer
     ASSERT_EQ (window->questions.size(), 1u);
     EXPECT_EQ (window->questions[0].title, "Scan library for keys?");
     EXPECT_FALSE (window->questions[0].withToggle);
@@ -92,6 +94,28 @@ TEST_F (TagMaintenanceActionsTest, TheKeyScanAsksOnceAndHonoursTheReplaceToggle)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return keyOf (c.id) == 0; }));
     EXPECT_EQ (keyOf (b.id), 21);          // F# min
     EXPECT_EQ (keyOf (a.id), 30);
+
+    // Without a library there is nothing to scan: not asked, and not again.
+    dataService->setAppMeta ("ask_key_scan", "1");
+    for (const auto& source : library->getSources())
+        library->removeSource (source->getId());
+
+    maintenance->askKeyScan (false);
+    EXPECT_EQ (window->questions.size(), 3u);
+    EXPECT_EQ (dataService->getAppMeta ("ask_key_scan"), "0");
+}
+
+TEST_F (TagMaintenanceActionsTest, AWindowThatOpensIsAskedAboutKeys)
+{
+    dataService->setAppMeta ("ask_key_scan", "1");
+    delete window;
+    window = dynamic_cast<test::TagRecordingEditor*> (processor->createEditorIfNeeded());
+    ASSERT_NE (window, nullptr);
+
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! window->questions.empty(); }));
+    EXPECT_EQ (window->questions[0].title, "Scan library for keys?");
+    window->answer (false, false);
+    EXPECT_EQ (dataService->getAppMeta ("ask_key_scan"), "1");
 }
 
 TEST_F (TagMaintenanceActionsTest, TheKeyScanWaitsWhileAnotherLibraryOperationHoldsTheFlag)
