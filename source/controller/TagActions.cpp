@@ -188,7 +188,8 @@ void TagActions::askRemoveTag (const TagNode::Ptr& tag)
 
 void TagActions::deleteTag (const TagNode::Ptr& tag)
 {
-    if (tag == nullptr)
+    // Untagged, keys and words are not the user's to delete: files rely on Untagged.
+    if (tag == nullptr || tag->getId() <= TagNode::untaggedId)
         return;
 
     log.log ("AppActions:: delete tag id " + juce::String (tag->getId()));
@@ -314,6 +315,7 @@ void TagActions::itemTagsChanged (const std::shared_ptr<AudioLibraryItem>& item,
         rerunSearch (false);
 }
 
+// False when the controller went while the job ran: nothing may be touched then.
 bool TagActions::runSelectionJob (SelectionTaggingJob& job)
 {
     if (controller.runJob (job) == AppActions::JobEnd::controllerGone)
@@ -328,7 +330,6 @@ void TagActions::addTagToSelection (const TagNode::Ptr& tag)
     if (tag == nullptr || tag->getId() < 0)
         return;
 
-    const juce::WeakReference<TagActions> alive (this);
     controller.stopAnalysis();
 
     {
@@ -338,8 +339,7 @@ void TagActions::addTagToSelection (const TagNode::Ptr& tag)
             return;
     }
 
-    if (alive.get() != nullptr)
-        controller.runAnalysisIfRequired();
+    controller.runAnalysisIfRequired();
 }
 
 void TagActions::createTagAndAddToSelection (const juce::String& name, TagNode::TagType type)

@@ -271,6 +271,12 @@ TEST_F (TagActionsTest, DeletingATagMovesItsChildrenUpAndTakesItOutOfEverything)
     }
 
     EXPECT_EQ (filesWithoutATagOrUntagged(), 0);
+
+    // Untagged itself is never deleted: the files without a tag rely on it.
+    const auto untaggedRows = queryInt ("SELECT COUNT(*) FROM file_tags WHERE tag_id = 0");
+    tagActions().deleteTag (tags->getTagById (TagNode::untaggedId));
+    EXPECT_NE (tags->getTagById (TagNode::untaggedId), nullptr);
+    EXPECT_EQ (queryInt ("SELECT COUNT(*) FROM file_tags WHERE tag_id = 0"), untaggedRows);
 }
 
 TEST_F (TagActionsTest, PromptsAreShownInTheWindow)
