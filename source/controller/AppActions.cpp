@@ -20,6 +20,7 @@
 #include "state/LibraryState.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SampleListModel.h"
+#include "state/SearchFilterState.h"
 #include "state/SelectedSampleState.h"
 #include "state/SettingsState.h"
 #include "state/TimestretcherState.h"
@@ -70,6 +71,8 @@ AppActions::AppActions (OnlineServices* onlineToUse)
         [this] (const SourceActionDetails&) { onSourceAction(); });
     refreshSubscription = libraryState->getRefreshObservable().subscribe (
         [this] (const bool& refreshing) { onRefresh (refreshing); });
+
+    libraryActions = std::make_unique<LibraryActions> (*this, *model, libraryServices, services->account.get());
 
     // A state saved before the editor ever opened must restore to itself.
     model->createFreshState();
@@ -169,6 +172,10 @@ void AppActions::timerCallback()
 
 void AppActions::runAnalysisIfRequired()
 {
+    // While a list of folders is added, analysis waits for the whole list.
+    if (libraryActions != nullptr && libraryActions->isAddingLibraries())
+        return;
+
     log->log ("AppActions::runAnalysisIfRequired");
 
     if (libraryState->isRefreshInProgress())
@@ -584,7 +591,7 @@ void AppActions::onAnalysedSource (int sourceId)
 
 void AppActions::onSourceAction()
 {
-    if (libraryState->isRefreshInProgress() || ! searchService->isOpen())
+    if (libraryState->isRefreshInProgress() || ! searchService->isOpen() || libraryActions->isAddingLibraries())
         return;
 
     try
@@ -619,6 +626,29 @@ void AppActions::onRefresh (bool refreshing)
     if (dataService->findFileByAbsolutePath (path) > 0 && restoredItemScratch->getSampleId() > 0)
         if (auto item = searchService->getItem (restoredItemScratch->getSampleId()))
             selectItem (item, false);
+}
+
+LibraryDialogs* AppActions::getLibraryDialogs()
+{
+    return dynamic_cast<LibraryDialogs*> (getEditorOverlays());
+}
+
+void AppActions::clearSearch()
+{
+    searchActions->clearSearch (true);
+}
+
+void AppActions::sortByName()
+{
+    searchActions->setSortOrder (sortByNameColumn, true, true);
+}
+
+void AppActions::reloadSelectedSample()
+{
+    sampleList->clearCache();
+
+    if (auto* selected = model->getSelectedSampleState())
+        selected->refresh();
 }
 
 void AppActions::rerunSearch (bool fromTop)

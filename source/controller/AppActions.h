@@ -1,12 +1,14 @@
 #pragma once
 
 #include "controller/EditorOverlays.h"
+#include "controller/LibraryActions.h"
 #include "controller/LifecycleActions.h"
 #include "controller/LocationFilterActions.h"
 #include "controller/SearchActions.h"
 #include "controller/TagActions.h"
 #include "controller/TagMaintenanceActions.h"
 #include "controller/LongRunningAction.h"
+#include "controller/OnlineUsageEvents.h"
 #include "controller/SharedServices.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
@@ -46,7 +48,8 @@ class VexaModel;
 class AppActions : public juce::Timer,
                    public juce::AudioProcessorValueTreeState::Listener,
                    public ProcessorController,
-                   public LongRunningAction::Controller
+                   public LongRunningAction::Controller,
+                   public LibraryActions::Controller
 {
 public:
     // online may be null: the online services are then not reached.
@@ -126,6 +129,25 @@ public:
     void setMenuBarEnabled (bool) {}
 
     //==============================================================================
+    // Library commands; the rest of the library work is in its actions.
+    LibraryActions& getLibraryActions() noexcept { return *libraryActions; }
+    void addLibrary() { libraryActions->addLibrary(); }
+    void addMultipleLibraries() { libraryActions->addMultipleLibraries(); }
+    void addDroppedFolders (const juce::StringArray& paths) { libraryActions->addDroppedFolders (paths); }
+    bool refreshLibraries() { return libraryActions->refreshLibraries(); }
+    void askRemoveLibrary (int sourceId) { libraryActions->askRemoveLibrary (sourceId); }
+    void renameSource (int sourceId, const juce::String& name) { libraryActions->renameSource (sourceId, name); }
+    void locateLibrary (FileSource& source) { libraryActions->locateLibraryAndSearch (source); }
+
+    // What the library actions ask of the controller.
+    LibraryDialogs* getLibraryDialogs() override;
+    bool runLibraryJob (ThreadWithModal& job) override { return runJob (job) != JobEnd::controllerGone; }
+    void clearSearch() override;
+    void sortByName() override;
+    void reloadSelectedSample() override;
+    void updateAnalysisStatus() override {}
+
+    //==============================================================================
     // Library-source events
     void askRefreshLibraries();
     juce::var getSearchMetrics() override;
@@ -152,6 +174,7 @@ public:
     int getNumRunningJobs() const noexcept { return runningJobs.size(); }
 
     static constexpr int analysisTimerMs = 2500;
+    static constexpr int sortByNameColumn = 8;
     static constexpr const char* keepPreviewingMarker = "config/keepPreviewing";
     static constexpr const char* startingStatus = "Starting";
     static constexpr const char* refreshQuestion =
@@ -162,7 +185,7 @@ private:
     void onAnalysedSource (int sourceId);
     void onSourceAction();
     void onRefresh (bool refreshing);
-    void rerunSearch (bool fromTop);
+    void rerunSearch (bool fromTop) override;
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
@@ -209,6 +232,11 @@ private:
     std::unique_ptr<LocationFilterActions> locationFilters;
 
     juce::Array<ThreadWithModal*> runningJobs;
+
+    OnlineUsageEvents usageEvents { online };
+    // The folder sync service joins these once it exists in the process.
+    LibraryJobServices libraryServices { *dataService, *libraryState, *tagsModel, *log, &usageEvents, nullptr };
+    std::unique_ptr<LibraryActions> libraryActions;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppActions)
     JUCE_DECLARE_NON_COPYABLE (AppActions)

@@ -423,11 +423,13 @@ std::shared_ptr<AudioLibraryItem> LifecycleActions::restoreSelectedSample()
 
 void LifecycleActions::runPostLoadChecks()
 {
-    // The download folder, missing libraries and the update check belong to
-    // services that answer through the online interface and the library
-    // actions; what is here of them is their log line.
+    // The download folder and the update check belong to services that answer
+    // through the online interface; what is here of them is their log line.
+    // Missing libraries are asked about now, with a refresh that may not wait.
     log.log (settings.autoCheckForUpdates.get() ? "LifecycleActions:: auto check for updates"
                                                 : "LifecycleActions:: not checking for updates");
+
+    controller.getLibraryActions().checkMissingLibraries (true);
 
     if (auto* processor = controller.getProcessor())
         if (auto* editor = processor->getActiveEditor(); editor != nullptr && editor->isShowing())

@@ -1,4 +1,5 @@
 #include "database/FolderStore.h"
+#include "platform/FileTimes.h"
 
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
@@ -17,7 +18,7 @@ namespace
 {
     juce::String lastModifiedText (const juce::File& folder)
     {
-        return folder.getLastModificationTime().toISO8601 (true);
+        return juce::Time (getModificationTimeMs (folder)).toISO8601 (true);
     }
 
     FolderRecord readFolderRecord (SQLite::Statement& query)

@@ -93,6 +93,22 @@ std::optional<TagChanges> LibraryFileStore::addLocalFile (const juce::File& file
         auto writer = connection.access();
         std::vector<int> tagIds;
 
+        // The table has no key on the path, so a file stored once is refused here.
+        {
+            auto& existing = writer.statement (StatementId::countFilesAtPathInSource);
+            existing.bind (1, sqlText (relativePath));
+            existing.bind (2, sqlText (name));
+            existing.bind (3, source.getId());
+            const auto stored = existing.executeStep() && existing.getColumn (0).getInt() != 0;
+            existing.reset();
+
+            if (stored)
+            {
+                log.log ("LocalDataService:: File not added to db, it is stored already: " + file.getFullPathName());
+                return std::nullopt;
+            }
+        }
+
         auto& insertFile = writer.statement (StatementId::replaceFile);
         insertFile.bind (":HASH", std::string());
         insertFile.bind (":PATH", sqlText (relativePath));

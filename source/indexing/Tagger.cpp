@@ -2,6 +2,9 @@
 
 #include "state/DataFolder.h"
 
+#include <cstdio>
+#include <stdexcept>
+
 namespace vexa
 {
 
@@ -12,13 +15,258 @@ namespace
         const auto dataFolder = getDataFolder();
         return dataFolder != juce::File() && dataFolder.getChildFile (Tagger::useRegexMarker).exists();
     }
+
+    // Six significant digits, as the usage event has always sent the size.
+    juce::String sizeText (float size)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%g", (double) size);
+        return text;
+    }
+
+    bool asked (ThreadWithModal* job, juce::Thread* abortThread)
+    {
+        return (job != nullptr && job->threadShouldExit()) || (abortThread != nullptr && abortThread->threadShouldExit());
+    }
+
+    constexpr int busyBits = SourceStatus::UpToDate | SourceStatus::Scanning | SourceStatus::Tagging | SourceStatus::Analysing;
+
+    int withBusyState (int status, int state) { return (status & ~busyBits) | state; }
 }
 
-Tagger::Tagger()
-    : useRegex (wordMatchingSelected())
+Tagger::Tagger (LibraryJobServices& servicesToUse)
+    : services (servicesToUse),
+      matcher (servicesToUse.tags, servicesToUse.log),
+      useRegex (wordMatchingSelected())
 {
 }
 
 Tagger::~Tagger() = default;
+
+std::vector<TagNode::Ptr> Tagger::getTagsForFile (const FileSource& source, const juce::File& file)
+{
+    // The root folder's own name is among the words matched.
+    const auto stopFolder = source.getRoot().getParentDirectory().getFullPathName();
+    return matcher.getTagsForPath (file.getFullPathName(), stopFolder, useRegex);
+}
+
+void Tagger::tagFiles (ThreadWithModal* job, const std::shared_ptr<FileSource>& sourcePtr, const juce::Array<juce::File>& folders,
+                       const juce::Array<juce::File>& files, double start, double span, juce::Thread* abortThread)
+{
+    jassert (sourcePtr != nullptr);
+    auto& source = *sourcePtr;
+    progressStart = start;
+    progressSpan = span;
+
+    std::map<juce::File, int> folderCounts;
+
+    for (const auto& file : files)
+        ++folderCounts[file.getParentDirectory()];
+
+    auto& data = services.data;
+
+    try
+    {
+        data.savepoint (savepointName);
+
+        try
+        {
+            data.addFolders (source, folders, folderCounts);
+            source.setStatus (withBusyState (source.getStatus(), SourceStatus::Tagging));
+
+            services.log.log ("Tagger:: About to tag files. Source has " + juce::String (source.getFileCount()) + " total. "
+                              + juce::String (source.getTaggedCount()) + " are already tagged");
+
+            matchAndStoreFiles (job, source, files, abortThread);
+
+            services.log.log ("Tagger:: File tagging complete : " + juce::String (source.getTaggedCount()) + " tagged files in total.");
+
+            auto status = source.getStatus();
+
+            if (source.getFileCount() == source.getTaggedCount())
+            {
+                result.complete = true;
+                status = withBusyState (status, source.getAnalysedCount() == source.getFileCount() ? SourceStatus::UpToDate
+                                                                                                  : SourceStatus::Analysing);
+            }
+
+            data.setSourceStatus (source.getId(), status);
+            source.setStatus (status);
+            data.setSourceTaggedCount (source.getId(), source.getTaggedCount());
+            data.releaseSavepoint (savepointName);
+        }
+        catch (const std::exception& e)
+        {
+            services.log.log ("Tagger:: Tagging rolled back: " + juce::String (e.what()));
+            data.rollbackToSavepoint (savepointName);
+            data.releaseSavepoint (savepointName);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        services.log.log ("Tagger:: Exception in tagging savepoint : " + juce::String (e.what()));
+    }
+
+    result.source = sourcePtr;
+}
+
+void Tagger::matchAndStoreFiles (ThreadWithModal* job, FileSource& source, const juce::Array<juce::File>& files,
+                                 juce::Thread* abortThread)
+{
+    const auto numFiles = (float) files.size();
+    const auto startTime = juce::Time::getMillisecondCounter();
+    std::map<int, int> tagCounts;
+    int successCount = 0, failCount = 0;
+
+    try
+    {
+        for (const auto& file : files)
+        {
+            if (asked (job, abortThread))
+                return;
+
+            const auto tags = getTagsForFile (source, file);
+            ++result.tagsPerFileHistogram[(int) tags.size()];
+
+            std::vector<int> countedIds;
+
+            if (std::any_of (tags.begin(), tags.end(), isUsable))
+            {
+                for (const auto& tag : tags)
+                    countedIds.push_back (tag->getId());
+
+                ++successCount;
+            }
+            else
+            {
+                result.untaggedFiles.add (file);
+                ++failCount;
+                countedIds.push_back (TagNode::untaggedId);
+
+                if (! tags.empty())
+                    ++result.tagsPerFileHistogram[0];
+            }
+
+            // A file the database refused carries no tag rows, so it adds no uses.
+            if (services.data.addLocalFile (file, source, tags))
+            {
+                for (auto id : countedIds)
+                    ++tagCounts[id];
+            }
+            else
+            {
+                result.notAddedFiles.add (file);
+            }
+
+            if (job != nullptr)
+                job->setProgress ((source.getTaggedCount() / (double) numFiles) * progressSpan + progressStart);
+
+            source.setTaggedCount (juce::jmin (source.getFileCount(), source.getTaggedCount() + 1));
+        }
+
+        if (services.usageEvents != nullptr)
+        {
+            int tagsAdded = 0;
+
+            for (const auto& entry : tagCounts)
+                tagsAdded += entry.second;
+
+            auto* event = new juce::DynamicObject();
+            event->setProperty ("librarySize", sizeText (numFiles));
+            event->setProperty ("successTaggedFilesCount", juce::String (successCount));
+            event->setProperty ("failTaggedFilesCount", juce::String (failCount));
+            event->setProperty ("timeTaken", juce::String ((int) (juce::Time::getMillisecondCounter() - startTime)));
+            event->setProperty ("tagsAdded", juce::String (tagsAdded));
+            services.usageEvents->logEvent (UsageEvents::taggingRunEvent, juce::var (event));
+        }
+    }
+    catch (const std::exception& e)
+    {
+        services.log.log ("RefreshLibraryJob:: Exception in tagging : " + juce::String (e.what()));
+    }
+
+    services.log.log ("RefreshLibraryJob:: Matching complete.");
+    services.data.addTagCounts (tagCounts);
+}
+
+void Tagger::tagFile (const FileSource& source, const juce::File& file)
+{
+    const auto tags = getTagsForFile (source, file);
+    std::map<int, int> tagCounts;
+
+    if (std::any_of (tags.begin(), tags.end(), isUsable))
+    {
+        for (const auto& tag : tags)
+            ++tagCounts[tag->getId()];
+    }
+    else
+    {
+        ++tagCounts[TagNode::untaggedId];
+    }
+
+    if (services.data.addLocalFile (file, source, tags))
+        services.data.addTagCounts (tagCounts);
+}
+
+void Tagger::addNewFile (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    const auto overlapping = services.library.getSourcesOverlapping (folder);
+
+    if (overlapping.empty())
+        throw std::runtime_error (noSourceError);
+
+    const auto& source = overlapping.front();
+    const auto root = source->getRoot();
+
+    if (folder != root)
+    {
+        juce::Array<juce::File> chain;
+
+        for (auto f = folder; f != root && f != f.getParentDirectory(); f = f.getParentDirectory())
+            chain.insert (0, f);
+
+        auto parentId = source->getRootFolderId();
+
+        for (const auto& f : chain)
+        {
+            const auto ids = services.data.getFolderIdsUnderPath (f);
+            parentId = ids.empty() ? services.data.addFolder (f, source->getId(), parentId, 0) : ids.front();
+        }
+    }
+
+    tagFile (*source, file);
+    services.data.addFolderChildCount (folder, 1);
+    services.data.setSourceFileCount (source->getId(), source->getFileCount() + 1);
+}
+
+void Tagger::retagLibrary (ThreadWithModal* job, const FileSource& source, const std::vector<std::pair<int, juce::File>>& files)
+{
+    const auto numFiles = (double) files.size();
+    int done = 0;
+
+    try
+    {
+        for (const auto& [fileId, file] : files)
+        {
+            if (job != nullptr && job->threadShouldExit())
+                return;
+
+            if (file.getFileNameWithoutExtension().length() > 2)
+                services.data.retagFile (file, source, getTagsForFile (source, file), fileId);
+
+            ++done;
+
+            if (job != nullptr)
+                job->setProgress ((done / numFiles) * progressSpan + progressStart);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        services.log.log ("RetagLibraryJob:: Exception in tagging : " + juce::String (e.what()));
+    }
+
+    services.log.log ("RetagLibraryJob:: library complete: " + source.getName());
+}
 
 } // namespace vexa

@@ -58,7 +58,7 @@ void TagsModel::createKeyTags()
     }
 }
 
-juce::String TagsModel::readDictionaryText (juce::String& source) const
+juce::var TagsModel::loadDictionaryFile (juce::String& source) const
 {
     const auto dataFolder = getDataFolder();
 
@@ -68,13 +68,31 @@ juce::String TagsModel::readDictionaryText (juce::String& source) const
 
         if (file.existsAsFile())
         {
-            source = file.getFullPathName();
-            return file.loadFileAsString();
+            juce::var dictionary;
+            const auto parsed = juce::JSON::parse (file.loadFileAsString(), dictionary);
+            auto* object = dictionary.getDynamicObject();
+
+            if (parsed.wasOk() && object != nullptr && ! object->getProperties().isEmpty())
+            {
+                source = file.getFullPathName();
+                return dictionary;
+            }
+
+            // A tree that can't be read would leave only "Untagged", and that
+            // would be stored: set it aside and keep the built-in dictionary.
+            const auto aside = dataFolder.getNonexistentChildFile (juce::File (setAsideFileName).getFileNameWithoutExtension(), ".json", false);
+            const auto why = parsed.failed() ? parsed.getErrorMessage() : juce::String ("it holds no tag tree");
+            const auto moved = file.moveFileTo (aside);
+            log->log ("TagsModel:: Couldn't read tag dictionary " + file.getFullPathName() + ": " + why
+                      + (moved ? ". Set aside as " + aside.getFileName() : ". It could not be set aside")
+                      + "; using the built-in dictionary");
         }
     }
 
     source = "built-in dictionary";
-    return juce::String::fromUTF8 (VexaBinaryData::tagTree_json, VexaBinaryData::tagTree_jsonSize);
+    juce::var dictionary;
+    juce::JSON::parse (juce::String::fromUTF8 (VexaBinaryData::tagTree_json, VexaBinaryData::tagTree_jsonSize), dictionary);
+    return dictionary;
 }
 
 std::vector<TagNode::Ptr> TagsModel::loadTagTree()
@@ -83,18 +101,11 @@ std::vector<TagNode::Ptr> TagsModel::loadTagTree()
     log->log ("TagsModel:: Load Tag Tree");
 
     juce::String source;
-    const auto text = readDictionaryText (source);
-    juce::var dictionary;
-    const auto parsed = juce::JSON::parse (text, dictionary);
+    const auto dictionary = loadDictionaryFile (source);
 
     dictionaryEntries.clear();
 
-    if (parsed.failed())
-        log->log ("TagsModel:: Couldn't read tag dictionary " + source + ": " + parsed.getErrorMessage());
-    else if (dictionary.getDynamicObject() == nullptr)
-        log->log ("TagsModel:: Couldn't read tag dictionary " + source + ": the top level is not an object");
-    else
-        readDictionary (dictionary, 0);
+    readDictionary (dictionary, 0);
 
     auto untagged = std::make_shared<TagNode> (TagNode::untaggedName, TagNode::untaggedId, root, TagNode::standardTag);
     root->addChild (untagged);
@@ -577,6 +588,69 @@ void TagsModel::sendTreeStructureChanged()
 {
     if (root->getNumListeners() > 0)
         root->sendTreeStructureChangeMessage();
+}
+
+//==============================================================================
+bool TagsModel::isTagNameTaken (const juce::String& name, int type) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto hash = keywords.getTagHash (name.toLowerCase());
+
+    if (hash == 0)
+        return false;
+
+    const auto found = byHash.find (hash);
+
+    if (found == byHash.end())
+        return false;
+
+    return type == anyType || type == (int) found->second->getType();
+}
+
+std::vector<int> TagsModel::getStoreTagIds() const
+{
+    const juce::ScopedLock sl (lock);
+    std::vector<int> ids;
+
+    for (auto& tag : allTags)
+        if (tag->isStoreTag())
+            ids.push_back (tag->getId());
+
+    return ids;
+}
+
+std::vector<int> TagsModel::getGenreLabelStoreTagIds() const
+{
+    const juce::ScopedLock sl (lock);
+    std::vector<int> ids;
+
+    for (auto& tag : allTags)
+        if (tag->isGenreTag() || tag->isLabelTag() || tag->isStoreTag())
+            ids.push_back (tag->getId());
+
+    return ids;
+}
+
+bool TagsModel::areAllStoreTags (const std::vector<TagNode::Ptr>& tags)
+{
+    return std::all_of (tags.begin(), tags.end(), [] (const TagNode::Ptr& t) { return t == nullptr || t->isStoreTag(); });
+}
+
+bool TagsModel::areStoreOrUntagged (const std::vector<TagNode::Ptr>& tags)
+{
+    return std::all_of (tags.begin(), tags.end(), [] (const TagNode::Ptr& t) { return t != nullptr && (t->isStoreTag() || t->isUntagged()); });
+}
+
+bool TagsModel::isDescendantOf (const TagNode::Ptr& tag, const TagNode::Ptr& ancestor) const
+{
+    if (tag == nullptr || ancestor == nullptr || ancestor == root)
+        return false;
+
+    for (auto t = tag->getParent(); t != nullptr && t != root; t = t->getParent())
+        if (t == ancestor)
+            return true;
+
+    return false;
 }
 
 } // namespace vexa

@@ -49,6 +49,18 @@ public:
     bool isLoaded() const;
     int getHighestId() const;
 
+    // Tag queries. A name is taken when it, lower-cased, is a keyword of a
+    // tag (alternative names count) of the type, or of any type with anyType.
+    bool isTagNameTaken (const juce::String& name, int type) const;
+    std::vector<int> getStoreTagIds() const;
+    std::vector<int> getGenreLabelStoreTagIds() const;
+    static bool areAllStoreTags (const std::vector<TagNode::Ptr>& tags);
+    static bool areStoreOrUntagged (const std::vector<TagNode::Ptr>& tags);
+    // The root is never an ancestor.
+    bool isDescendantOf (const TagNode::Ptr& tag, const TagNode::Ptr& ancestor) const;
+
+    static constexpr int anyType = 0x8000;
+
     TagNode::Ptr getKeyTag (int keyIndex);
     TagNode::Ptr getOrCreateTextTag (const juce::String& word);
 
@@ -76,6 +88,7 @@ public:
     }
 
     static constexpr const char* dictionaryFileName = "tagTree.json";
+    static constexpr const char* setAsideFileName = "tagTree.unreadable.json";
     static constexpr const char* rootName = "Tags";
     static constexpr const char* genresRootName = "Genres";
     static constexpr const char* labelRootName = "Label";
@@ -85,7 +98,7 @@ private:
     void readDictionary (const juce::var& object, juce::int64 parentHash);
     void registerTag (const TagNode::Ptr& tag);
     void createKeyTags();
-    juce::String readDictionaryText (juce::String& source) const;
+    juce::var loadDictionaryFile (juce::String& source) const;
     static bool hasAncestor (const TagNode::Ptr& tag, const TagNode::Ptr& ancestor);
 
     std::vector<TagNode::Ptr> allTags;

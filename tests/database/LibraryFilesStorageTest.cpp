@@ -113,9 +113,11 @@ TEST_F (LibraryFilesStorage, ScannedFilesBecomeRowsWithTheirTagRows)
                                               "FROM file_tags WHERE file_name = 'kick.wav'"),
                "Drums|" + std::to_string (source.getId()) + "|-1|0|" + folderId);
 
-    // Adding the same file again gives a second row with a new id.
-    ASSERT_TRUE (service.addLocalFile (file, source.get(), {}));
-    EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files WHERE name = 'kick.wav'"), "2");
+    // The same file again is refused: it is stored once, with its first tags.
+    EXPECT_FALSE (service.addLocalFile (file, source.get(), {}));
+    EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files WHERE name = 'kick.wav'"), "1");
+    EXPECT_EQ (tagRows (std::stoi (test::queryText (databaseFile, "SELECT id FROM files WHERE name = 'kick.wav'"))),
+               (Rows { row (101, "Kick"), row (102, "House") }));
 }
 
 TEST_F (LibraryFilesStorage, AwkwardNamesAreStoredAndFoundExactly)

@@ -1,3 +1,4 @@
+#include "platform/FileTimes.h"
 #include "state/TagNode.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/FixtureSource.h"
@@ -277,7 +278,7 @@ TEST_F (LibraryStorage, ScannedFoldersGetTheirParentsCountsAndTimes)
     EXPECT_EQ (byPath[disk ("Lib/Deep")].parentId, source->getRootFolderId());
     EXPECT_EQ (byPath[disk ("Lib/Deep")].fileCount, 0);
     EXPECT_EQ (byPath[disk ("Lib/Deep/er")].parentId, map.at (disk ("Lib/Deep")));
-    EXPECT_EQ (byPath[disk ("Lib/A")].lastModified, disk ("Lib/A").getLastModificationTime().toMilliseconds());
+    EXPECT_EQ (byPath[disk ("Lib/A")].lastModified, getModificationTimeMs (disk ("Lib/A")));
 
     const auto children = service.getChildFolders (source->getRootFolderId());
     ASSERT_EQ (children.size(), 2u);

@@ -188,19 +188,28 @@ TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
     EXPECT_EQ (tags->getAllTags().size(), firstRun.size());
 }
 
-TEST_F (TagStorage, AnUnreadableDictionaryStoresUntaggedOnly)
+TEST_F (TagStorage, AnUnreadableDictionaryIsSetAsideAndTheBuiltInOneIsStored)
 {
+    const auto dataFolder = getDataFolder();
+
     {
         test::ScopedUserDictionary dictionary ("{ \"Drums\": [");
         service.loadTags();
+        EXPECT_FALSE (dataFolder.getChildFile (TagsModel::dictionaryFileName).exists());
     }
 
-    EXPECT_EQ (rows ("SELECT id, name FROM tags"), Rows { "0|Untagged" });
+    const auto aside = dataFolder.getChildFile (TagsModel::setAsideFileName);
+    EXPECT_EQ (aside.loadFileAsString(), "{ \"Drums\": [");
+    aside.deleteFile();
+
+    // The database holds the whole built-in tree, so nothing is lost for the next start.
+    const auto builtIn = snapshot (*tags);
+    EXPECT_GT (builtIn.size(), 100u);
+    EXPECT_EQ (rows ("SELECT count(*) FROM tags"), Rows { std::to_string (builtIn.size()) });
 
     tags->resetTree();
     service.loadTags();
-    ASSERT_EQ (tags->getAllTags().size(), 1u);
-    EXPECT_EQ (tags->getTagById (0)->getName(), "Untagged");
+    EXPECT_EQ (snapshot (*tags), builtIn);
 }
 
 TEST_F (TagStorage, UserTagIsAppliedToMatchingFilesWithTheRightCounts)

@@ -171,15 +171,21 @@ namespace vexa
 
 TEST (Tagger, WordMatchingFollowsTheMarkerFileWhenATaggerIsMade)
 {
+    LocalDataService data;
+    juce::SharedResourcePointer<LibraryState> library;
+    juce::SharedResourcePointer<TagsModel> tags;
+    juce::SharedResourcePointer<MainLog> log;
+    LibraryJobServices services { data, *library, *tags, *log };
+
     const auto marker = getDataFolder().getChildFile (Tagger::useRegexMarker);
     marker.deleteFile();
-    EXPECT_FALSE (Tagger().isUsingRegex());
+    EXPECT_FALSE (Tagger (services).isUsingRegex());
 
     marker.create();
-    Tagger withMarker;
+    Tagger withMarker (services);
     marker.deleteFile();
     EXPECT_TRUE (withMarker.isUsingRegex());
-    EXPECT_FALSE (Tagger().isUsingRegex());
+    EXPECT_FALSE (Tagger (services).isUsingRegex());
 }
 
 } // namespace vexa

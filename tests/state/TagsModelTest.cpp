@@ -117,9 +117,14 @@ TEST (TagsModel, UserDictionaryDecidesTypesByTheRootsItLiesUnder)
     EXPECT_EQ (named ("Sub").front()->getParent(), kicks[0]);
 }
 
-TEST (TagsModel, UnreadableDictionaryGivesUntaggedOnlyAndSaysSo)
+TEST (TagsModel, AnUnreadableDictionaryIsSetAsideForTheBuiltInOne)
 {
-    for (auto* text : { "{ \"Drums\": ", "[ \"Drums\" ]", "42", "" })
+    TagsModel reference;
+    const auto builtIn = test::namesOf (reference.loadTagTree());
+    const auto dataFolder = getDataFolder();
+
+    // Random bytes, half a file, empty, a list, a string, an object without tags.
+    for (auto* text : { "\x01\x02\x13garbage\x7f", "{ \"Drums\": ", "", "[ \"Drums\" ]", "\"Drums\"", "42", "{}" })
     {
         test::ScopedUserDictionary dictionary (text);
         test::LogCapture watcher;
@@ -127,10 +132,15 @@ TEST (TagsModel, UnreadableDictionaryGivesUntaggedOnlyAndSaysSo)
         TagsModel model;
         const auto tags = model.loadTagTree();
 
-        ASSERT_EQ (tags.size(), 1u) << text;
-        EXPECT_EQ (tags[0]->getName(), "Untagged");
-        EXPECT_TRUE (watcher.text().contains ("TagsModel:: Couldn't read tag dictionary")) << text;
-        EXPECT_TRUE (watcher.text().contains ("TagsModel:: Created 1 tags")) << text;
+        EXPECT_EQ (test::namesOf (tags), builtIn) << text;
+        EXPECT_TRUE (watcher.contains ("TagsModel:: Couldn't read tag dictionary")) << text;
+        EXPECT_TRUE (watcher.contains ("using the built-in dictionary")) << text;
+
+        const auto aside = dataFolder.getChildFile (TagsModel::setAsideFileName);
+        EXPECT_TRUE (aside.existsAsFile()) << text;
+        EXPECT_EQ (aside.loadFileAsString(), juce::String (text));
+        EXPECT_FALSE (dataFolder.getChildFile (TagsModel::dictionaryFileName).exists()) << text;
+        aside.deleteFile();
     }
 }
 

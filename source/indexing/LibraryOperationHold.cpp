@@ -1,0 +1,53 @@
+#include "indexing/LibraryOperationHold.h"
+
+namespace vexa
+{
+
+LibraryOperationHold::LibraryOperationHold (LibraryState& libraryToUse)
+    : library (libraryToUse)
+{
+}
+
+LibraryOperationHold::~LibraryOperationHold()
+{
+    release();
+}
+
+bool LibraryOperationHold::tryTake()
+{
+    if (! held)
+        held = library.tryAcquireLibraryOperation();
+
+    return held;
+}
+
+bool LibraryOperationHold::take (const Waiting& waiting)
+{
+    if (tryTake())
+        return true;
+
+    if (waiting.onFirstWait)
+        waiting.onFirstWait();
+
+    for (;;)
+    {
+        juce::Thread::sleep (pollIntervalMs);
+
+        if (waiting.shouldExit && waiting.shouldExit())
+            return false;
+
+        if (tryTake())
+            return true;
+    }
+}
+
+void LibraryOperationHold::release()
+{
+    if (held)
+    {
+        held = false;
+        library.releaseLibraryOperation();
+    }
+}
+
+} // namespace vexa

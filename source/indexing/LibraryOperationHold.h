@@ -1,0 +1,43 @@
+#pragma once
+
+#include "state/LibraryState.h"
+
+#include <functional>
+
+namespace vexa
+{
+
+// A job's hold on the process-wide library-operation flag. Taking it waits,
+// polling, while another job of the process holds it; the hold lets go when
+// it is destroyed, so every way out of a job (done, cancelled, thrown)
+// releases a flag the job took, and never one it didn't.
+class LibraryOperationHold
+{
+public:
+    explicit LibraryOperationHold (LibraryState& library);
+    ~LibraryOperationHold();
+
+    struct Waiting
+    {
+        std::function<bool()> shouldExit;      // checked before every new try
+        std::function<void()> onFirstWait;     // once, when the flag is found held
+    };
+
+    // Job thread. False when the job was asked to exit while it waited.
+    bool take (const Waiting& waiting);
+    // One try, no waiting.
+    bool tryTake();
+    void release();
+    bool isHeld() const noexcept { return held; }
+
+    static constexpr int pollIntervalMs = 100;
+    static constexpr const char* waitingTitle = "Waiting for Library operation to finish in other instance.";
+
+private:
+    LibraryState& library;
+    bool held = false;
+
+    JUCE_DECLARE_NON_COPYABLE (LibraryOperationHold)
+};
+
+} // namespace vexa

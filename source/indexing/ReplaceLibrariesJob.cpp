@@ -1,0 +1,115 @@
+#include "indexing/ReplaceLibrariesJob.h"
+
+#include "indexing/LibraryOperationHold.h"
+
+namespace vexa
+{
+
+ReplaceLibrariesJob::ReplaceLibrariesJob (LibraryJobServices& servicesToUse, Overlay* modals)
+    : RefreshReplaceCommon (servicesToUse, modals, title, nullptr)
+{
+}
+
+ReplaceLibrariesJob::~ReplaceLibrariesJob()
+{
+    stopThread (stopTimeoutMs);
+}
+
+void ReplaceLibrariesJob::run()
+{
+    auto& result = tagger.getResult();
+    replacedSources = services.library.getSourcesOverlapping (newRoot);
+    result.replaced = true;
+    result.replacedFileCount = 0;
+    result.replacedTaggedCount = 0;
+
+    for (const auto& source : replacedSources)
+    {
+        result.replacedFileCount += source->getFileCount();
+        result.replacedTaggedCount += source->getTaggedCount();
+    }
+
+    LibraryOperationHold hold (services.library);
+
+    if (! hold.take ({ [this] { return threadShouldExit(); },
+                       [this]
+                       {
+                           if (services.sync != nullptr)
+                               services.sync->stopStartupRefresh();
+
+                           setTitle (LibraryOperationHold::waitingTitle);
+                       } }))
+        return;
+
+    const auto name = newRoot.getFileName();
+    const auto newSource = mergeSources (services.library.hasSourceNamed (name) ? newRoot.getParentDirectory().getFileName() : name);
+
+    if (newSource == nullptr)
+    {
+        // Nothing was merged: the sources stay as they were.
+        replacedSources.clear();
+        return;
+    }
+
+    setTitle ("Scanning");
+    const auto changes = findChangedSources ({ newSource });
+
+    if (! changes.empty() && ! shouldStop())
+    {
+        setTitle ("Tagging");
+        processSourceChanges (changes, true);
+    }
+}
+
+LibraryState::SourcePtr ReplaceLibrariesJob::mergeSources (const juce::String& name)
+{
+    auto& data = services.data;
+    const auto& result = tagger.getResult();
+    int sourceId = 0, rootFolderId = 0;
+
+    try
+    {
+        data.savepoint (savepointName);
+
+        try
+        {
+            sourceId = data.createFileSource (newRoot, name, result.replacedFileCount, result.replacedTaggedCount, 0, {});
+            rootFolderId = data.addRootFolder (newRoot, sourceId);
+            const auto rootLength = newRoot.getFullPathName().length();
+
+            for (const auto& source : replacedSources)
+            {
+                const auto prefix = source->getRoot().getFullPathName().substring (rootLength + 1)
+                                    + juce::File::getSeparatorString();
+                data.moveFoldersToSource (source->getId(), sourceId);
+                data.rebaseSourceFileTagPaths (prefix, source->getId(), sourceId);
+                data.rebaseSourceFilePaths (prefix, source->getId(), sourceId);
+                data.removeSourceRow (source->getId());
+            }
+
+            data.releaseSavepoint (savepointName);
+        }
+        catch (const std::exception& e)
+        {
+            services.log.log ("ReplaceLibrariesJob:: Replacing rolled back: " + juce::String (e.what()));
+            data.rollbackToSavepoint (savepointName);
+            data.releaseSavepoint (savepointName);
+            return nullptr;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        services.log.log ("ReplaceLibrariesJob:: Exception replacing libraries : " + juce::String (e.what()));
+        return nullptr;
+    }
+
+    // Registered only once the rows are committed, so memory never holds a
+    // source the database rolled back.
+    FileSourceInfo info;
+    info.fileCount = result.replacedFileCount;
+    info.taggedCount = result.replacedTaggedCount;
+    info.status = SourceStatus::UpToDate;
+    return services.library.addSource (sourceId, newRoot, rootFolderId, name, info, true);
+}
+
+} // namespace vexa
