@@ -14,6 +14,7 @@
 #include "engine/HostParameters.h"
 #include "engine/TimeStretchSampler.h"
 #include "engine/TonalithPluginProcessor.h"
+#include "indexing/RetagAllJob.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
 #include "state/FavouritesModel.h"
@@ -54,8 +55,8 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       tagActions (std::make_unique<TagActions> (*this, *model, *sampleList, *searchService, *dataService, *tagsModel,
                                                 *libraryState, *settings, *log)),
       tagMaintenance (std::make_unique<TagMaintenanceActions> (*this, *model, *sampleList, *searchService, *dataService,
-                                                               *tagsModel, *libraryState, services->account.get(), *log,
-                                                               [this] { retagAllLibraries(); })),
+                                                               *tagsModel, *libraryState, *log,
+                                                               [this] { return retagAllLibraries(); })),
       locationFilters (std::make_unique<LocationFilterActions> (*model, *sampleList, *searchService, *dataService,
                                                                 *libraryState, *log, [this] { return getItemMenu(); },
                                                                 &LocationFilterActions::revealInFileBrowser))
@@ -745,9 +746,16 @@ AppActions::JobEnd AppActions::runLongRunningAction (const juce::String& title, 
     return end;
 }
 
-void AppActions::retagAllLibraries()
+bool AppActions::retagAllLibraries()
 {
-    log->log ("AppActions:: retagging all libraries is not available yet");
+    RetagAllJob job (libraryServices, getModals());
+
+    // Cancelled part way, the libraries stay partly retagged; the counts follow all the same.
+    if (runJob (job) == JobEnd::controllerGone)
+        return false;
+
+    libraryActions->refreshTagCounts();
+    return true;
 }
 
 void AppActions::endRunningJobs()

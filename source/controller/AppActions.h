@@ -190,7 +190,7 @@ private:
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
     void failStartup (const juce::String& reason);
-    void retagAllLibraries();
+    bool retagAllLibraries();
     void showPendingStartupAlert();
 
     bool editorSeen = false;

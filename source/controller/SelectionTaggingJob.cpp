@@ -1,6 +1,7 @@
 #include "controller/SelectionTaggingJob.h"
 
 #include "database/LocalDataService.h"
+#include "indexing/LibraryOperationHold.h"
 #include "state/AudioLibraryItem.h"
 #include "state/LibraryState.h"
 #include "state/MultipleSelectionModel.h"
@@ -31,27 +32,15 @@ SelectionTaggingJob::~SelectionTaggingJob()
     stopThread (stopTimeoutMs);
 }
 
-bool SelectionTaggingJob::takeLibraryFlag()
-{
-    if (library.tryAcquireLibraryOperation())
-        return true;
-
-    setStatusMessageNow (waitingTitle);
-
-    while (! threadShouldExit())
-    {
-        wait (flagPollIntervalMs);
-
-        if (library.tryAcquireLibraryOperation())
-            return true;
-    }
-
-    return false;
-}
-
 void SelectionTaggingJob::run()
 {
-    if (tag == nullptr || fileIds.empty() || ! takeLibraryFlag())
+    if (tag == nullptr || fileIds.empty())
+        return;
+
+    LibraryOperationHold hold (library);
+
+    if (! hold.take ({ [this] { return threadShouldExit(); },
+                       [this] { setStatusMessageNow (LibraryOperationHold::waitingTitle); } }))
         return;
 
     setStatusMessage (describe ((int) fileIds.size()));
@@ -66,7 +55,7 @@ void SelectionTaggingJob::run()
         numChanged = -1;
     }
 
-    library.releaseLibraryOperation();
+    hold.release();
     setStatusMessage ({});
 }
 

@@ -36,8 +36,6 @@ public:
     const std::set<int>& getFileIds() const noexcept { return fileIds; }
 
     static constexpr int stopTimeoutMs = 20000;
-    static constexpr int flagPollIntervalMs = 100;
-    static constexpr const char* waitingTitle = "Waiting for Library operation to finish in other instance.";
 
 protected:
     SelectionTaggingJob (const juce::String& title, TagNode::Ptr tag, VexaModel& model, LocalDataService& data,
@@ -56,8 +54,6 @@ protected:
     TagsModel& tags;
 
 private:
-    bool takeLibraryFlag();
-
     LibraryState& library;
     const std::set<int> fileIds;
     int numChanged = -1;

@@ -80,8 +80,8 @@ bool TagActions::isSearchTag (const TagNode::Ptr& tag) const
 
 bool TagActions::isTagNameTaken (const juce::String& name) const
 {
-    const auto key = name.trim().toLowerCase();
-    return key.isNotEmpty() && tags.getTagForKeyword (key) != nullptr;
+    const auto trimmed = name.trim();
+    return trimmed.isNotEmpty() && tags.isTagNameTaken (trimmed, TagsModel::anyType);
 }
 
 void TagActions::sendAddCustomTagEvent (const juce::String& name, TagNode::TagType type, bool promotedFromAlias)

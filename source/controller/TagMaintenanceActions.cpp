@@ -5,13 +5,12 @@
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "indexing/AudioFileAnalyser.h"
+#include "indexing/LibraryOperationHold.h"
 #include "platform/MainLog.h"
 #include "state/AnalysisResult.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
 #include "state/SampleListModel.h"
-#include "state/SharedUserAccountState.h"
-#include "state/SourceStatus.h"
 #include "state/TagsModel.h"
 #include "state/VexaModel.h"
 
@@ -34,9 +33,9 @@ namespace
 }
 
 TagMaintenanceActions::TagMaintenanceActions (AppActions& c, VexaModel& m, SampleListModel& l, LocalSearchService& s,
-                                              LocalDataService& d, TagsModel& t, LibraryState& lib,
-                                              SharedUserAccountState& a, MainLog& lg, RetagAll retag)
-    : controller (c), model (m), list (l), search (s), data (d), tags (t), library (lib), account (a), log (lg),
+                                              LocalDataService& d, TagsModel& t, LibraryState& lib, MainLog& lg,
+                                              RetagAll retag)
+    : controller (c), model (m), list (l), search (s), data (d), tags (t), library (lib), log (lg),
       retagAll (std::move (retag))
 {
 }
@@ -114,20 +113,12 @@ void TagMaintenanceActions::scanLibraryForKeys (bool force, bool replaceExisting
         sql << withoutKeyRestriction;
 
     // Keys are library rows: no library job or sync run may write them meanwhile.
-    bool held = library.tryAcquireLibraryOperation();
+    LibraryOperationHold hold (library);
+    const auto held = hold.take ({ [&job] { return job.threadShouldExit(); },
+                                   [&job] { job.setStatusMessageNow (LibraryOperationHold::waitingTitle); } });
 
-    if (! held)
-    {
-        job.setStatusMessageNow (waitingTitle);
-
-        while (! held && ! job.threadShouldExit())
-        {
-            job.wait (flagPollIntervalMs);
-            held = library.tryAcquireLibraryOperation();
-        }
-
+    if (held)
         job.setStatusMessageNow (keyScanJobTitle);
-    }
 
     bool complete = false;
 
@@ -182,7 +173,7 @@ void TagMaintenanceActions::scanLibraryForKeys (bool force, bool replaceExisting
             log.log ("AppActions:: key scan failed : " + juce::String (e.what()));
         }
 
-        library.releaseLibraryOperation();
+        hold.release();
     }
 
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TagMaintenanceActions> (this)]
@@ -266,10 +257,9 @@ void TagMaintenanceActions::restoreFactoryTags (bool restoreFactory, bool restor
         log.log ("AppActions:: Retag everything!");
         controller.stopAnalysis();
 
-        if (retagAll != nullptr)
-            retagAll();
+        if (retagAll != nullptr && ! retagAll())
+            return;
 
-        refreshTagCounts();
         controller.runAnalysisIfRequired();
     }
 }
@@ -291,29 +281,6 @@ void TagMaintenanceActions::deleteAllUserTags()
     }
 
     data.eraseDeletedUserTags();
-}
-
-void TagMaintenanceActions::refreshTagCounts()
-{
-    auto ids = model.getSearchSourceIds();
-
-    if (ids.empty())
-    {
-        const auto sources = library.getSources();
-        const auto anyLocal = std::any_of (sources.begin(), sources.end(), [] (const auto& s) { return ! s->isStorePack(); });
-        const auto packMissingFiles = std::any_of (sources.begin(), sources.end(), [] (const auto& s)
-        {
-            return s->isStorePack() && ! s->hasStatus (SourceStatus::FullyDownloaded);
-        });
-
-        if (! packMissingFiles || anyLocal)
-            ids = library.getActiveSourceIds();
-        else
-            for (const auto& source : sources)
-                ids.push_back (source->getId());
-    }
-
-    data.refreshTagCounts (ids, account.isLoggedIn());
 }
 
 } // namespace vexa

@@ -14,7 +14,6 @@ class LocalSearchService;
 class LongRunningAction;
 class MainLog;
 class SampleListModel;
-class SharedUserAccountState;
 class TagDialogs;
 class TagsModel;
 class VexaModel;
@@ -28,12 +27,13 @@ struct TagManagementChoice;
 class TagMaintenanceActions
 {
 public:
-    // Runs the retag-all job behind the overlay to its end (message thread).
-    using RetagAll = std::function<void()>;
+    // Runs the retag-all job behind the overlay to its end, then refreshes the
+    // tag counts (message thread). False when the controller went meanwhile.
+    using RetagAll = std::function<bool()>;
 
     TagMaintenanceActions (AppActions& controller, VexaModel& model, SampleListModel& list, LocalSearchService& search,
-                           LocalDataService& data, TagsModel& tags, LibraryState& library,
-                           SharedUserAccountState& account, MainLog& log, RetagAll retagAll);
+                           LocalDataService& data, TagsModel& tags, LibraryState& library, MainLog& log,
+                           RetagAll retagAll);
     ~TagMaintenanceActions();
 
     // Key scan
@@ -44,8 +44,6 @@ public:
     // Tag management
     void showRestoreTagsPopup();
     void restoreFactoryTags (bool restoreFactory, bool restoreUser, bool rescan, bool deleteUser);
-    // The tag counts of the tag browser, for the sources the search covers.
-    void refreshTagCounts();
 
     static constexpr const char* askKeyScanKey = "ask_key_scan";
     static constexpr const char* keyScanTitle = "Scan library for keys?";
@@ -58,8 +56,6 @@ public:
     static constexpr const char* tagManagementTitle = "Tag management";
     static constexpr int tagManagementWidth = 540;
     static constexpr int tagManagementHeight = 195;
-    static constexpr int flagPollIntervalMs = 100;
-    static constexpr const char* waitingTitle = "Waiting for Library operation to finish in other instance.";
 
 private:
     void deleteAllUserTags();
@@ -72,7 +68,6 @@ private:
     LocalDataService& data;
     TagsModel& tags;
     LibraryState& library;
-    SharedUserAccountState& account;
     MainLog& log;
     RetagAll retagAll;
     bool keyScanQuestionOpen = false;

@@ -1,6 +1,7 @@
 #include "controller/AddTagToSelectionJob.h"
 #include "controller/RemoveTagFromSelectionJob.h"
 #include "controller/TagInstance.h"
+#include "indexing/LibraryOperationHold.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SelectedSampleState.h"
 
@@ -179,7 +180,7 @@ TEST_F (SelectionTaggingJobTest, TheJobWaitsWhileAnotherLibraryOperationHoldsThe
     tagActions().addTagToSelection (tag);
 
     EXPECT_EQ (rowsWhileHeld, alreadyTagged);
-    EXPECT_EQ (titleWhileHeld, SelectionTaggingJob::waitingTitle);
+    EXPECT_EQ (titleWhileHeld, LibraryOperationHold::waitingTitle);
     EXPECT_EQ (filesWithTag (tag->getId(), ids), 300);
     EXPECT_FALSE (library->isLibraryOperationHeld());
 }

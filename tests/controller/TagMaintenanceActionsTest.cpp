@@ -14,7 +14,6 @@ namespace
     {
         int retagRuns = 0;
         juce::SharedResourcePointer<MainLog> log;
-        juce::SharedResourcePointer<SharedUserAccountState> account;
         std::unique_ptr<TagMaintenanceActions> maintenance;
 
         void SetUp() override
@@ -22,12 +21,13 @@ namespace
             TagInstance::SetUp();
             ASSERT_NE (window, nullptr);
             maintenance = std::make_unique<TagMaintenanceActions> (
-                actions(), model(), list(), actions().getSearchService(), *dataService, *tags, *library, *account, *log,
+                actions(), model(), list(), actions().getSearchService(), *dataService, *tags, *library, *log,
                 [this]
                 {
                     // The tree must be whole again before anything is retagged.
                     EXPECT_NE (tags->getTagForKeyword ("kick"), nullptr);
                     ++retagRuns;
+                    return true;
                 });
         }
 
