@@ -1,42 +1,336 @@
 #include "engine/TonalithPluginProcessor.h"
 
-#include "ui/shell/VexaWaveEditor.h"
+#include "engine/HostParameters.h"
+#include "state/AudioLibraryItem.h"
+#include "state/DataFolder.h"
+#include "state/SelectedSampleState.h"
+#include "state/VexaModel.h"
+
+#include <cmath>
 
 namespace vexa
 {
+
+// The one-off thread that runs the controller's start-up.
+class TonalithPluginProcessor::StartupThread : public juce::Thread
+{
+public:
+    explicit StartupThread (ProcessorController& controllerToStart)
+        : juce::Thread ("anonymous"), controllerToStart (controllerToStart) {}
+
+    void run() override { controllerToStart.startup(); }
+
+private:
+    ProcessorController& controllerToStart;
+};
 
 juce::AudioProcessor::BusesProperties TonalithPluginProcessor::makeBusesProperties()
 {
     return BusesProperties().withOutput (outputBusName, juce::AudioChannelSet::stereo(), true);
 }
 
-TonalithPluginProcessor::TonalithPluginProcessor()
-    : juce::AudioProcessor (makeBusesProperties())
+TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeController, EditorFactory makeEditor)
+    : juce::AudioProcessor (makeBusesProperties()),
+      instanceIndex (liveProcessors),
+      parameters (*this, nullptr, HostParameters::stateType, HostParameters::createLayout()),
+      editorFactory (std::move (makeEditor))
 {
+    filtersEnabled = parameters.getRawParameterValue (HostParameters::filtersEnabled);
+
+    if (makeController)
+        controller = makeController (*this);
+
+    actionMapper.setController (controller.get());
+
+    ++liveProcessors;
+    writeStartupBlock();
+
+    if (controller != nullptr)
+    {
+        controller->setProcessor (this);
+        controller->setStartingUp (true);
+
+        juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TonalithPluginProcessor> (this)]
+        {
+            if (auto* processor = weakThis.get())
+                processor->launchStartup();
+        });
+
+        controller->logUsageEvent (processorCreatedEvent, {});
+    }
+
+    handleUpgradeMarker();
+
+    parameters.addParameterListener (HostParameters::random, &actionMapper);
+    parameters.addParameterListener (HostParameters::randomBack, &actionMapper);
+
+    startTimer (messageRelayIntervalMs);
 }
 
-TonalithPluginProcessor::~TonalithPluginProcessor() = default;
+TonalithPluginProcessor::~TonalithPluginProcessor()
+{
+    stopTimer();
 
-void TonalithPluginProcessor::prepareToPlay (double, int) {}
+    // The start-up may still run; it uses the controller, so it ends first.
+    if (startupThread != nullptr)
+    {
+        startupThread->signalThreadShouldExit();
+        startupThread->waitForThreadToExit (-1);
+    }
+
+    if (controller != nullptr)
+    {
+        controller->logUsageEvent (processorDestroyedEvent, controller->getSearchMetrics());
+        controller->shutdown();
+    }
+
+    juce::Thread::sleep (shutdownPauseMs);
+    --liveProcessors;
+
+    parameters.removeParameterListener (HostParameters::random, &actionMapper);
+    parameters.removeParameterListener (HostParameters::randomBack, &actionMapper);
+    actionMapper.setController (nullptr);
+
+    if (controller != nullptr)
+        controller->setProcessor (nullptr);
+
+    controller.reset();
+}
+
+void TonalithPluginProcessor::writeStartupBlock()
+{
+    log->log ("Processor:: INFO BLOCK START **************************");
+    log->log ("Version " + juce::String (version) + getFormatSuffix());
+    log->log ("Platform: " + juce::SystemStats::getOperatingSystemName());
+    log->log ("Num instances " + juce::String (liveProcessors));
+    log->log ("Processor:: INFO BLOCK END ****************************");
+}
+
+juce::String TonalithPluginProcessor::getFormatSuffix() const
+{
+    switch (wrapperType)
+    {
+        case wrapperType_VST:        return " VST";
+        case wrapperType_VST3:       return " VST3";
+        case wrapperType_AudioUnit:  return " AU";
+        case wrapperType_AAX:        return " AAX";
+        case wrapperType_Standalone: return " Standalone";
+        default:                     return " Unknown";
+    }
+}
+
+void TonalithPluginProcessor::handleUpgradeMarker()
+{
+    const auto dataFolder = getDataFolder();
+
+    if (dataFolder == juce::File())
+        return;
+
+    const auto marker = dataFolder.getChildFile (upgradeMarkerName);
+
+    if (! marker.existsAsFile())
+        return;
+
+    log->log ("Processor:: Plugin was upgraded!");
+
+    if (controller != nullptr)
+        controller->logUsageEvent (pluginUpgradedEvent, {});
+
+    marker.deleteFile();
+}
+
+void TonalithPluginProcessor::launchStartup()
+{
+    if (controller == nullptr || startupThread != nullptr)
+        return;
+
+    startupThread = std::make_unique<StartupThread> (*controller);
+    startupThread->startThread();
+}
+
+bool TonalithPluginProcessor::isStartupRunning() const
+{
+    return startupThread != nullptr && startupThread->isThreadRunning();
+}
+
+//==============================================================================
+void TonalithPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    prepareEngine (sampleRate, samplesPerBlock);
+}
 
 void TonalithPluginProcessor::releaseResources() {}
 
 bool TonalithPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return layouts.inputBuses.isEmpty()
-        && layouts.outputBuses.size() == 1
-        && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    // Inputs are ignored; the instrument plays into one stereo output.
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    if (controller == nullptr || controller->isStartingUp())
+        return;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    // The editor learns of a played note from the message thread, not from here.
+    for (const auto event : midi)
+    {
+        if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0)
+        {
+            noteOnPending.store (true);
+            break;
+        }
+    }
+
+    const auto latency = getLatencyRule();
+
+    if (latency != lastRecordedLatency)
+    {
+        lastRecordedLatency = latency;
+        latencyToReport.store (latency);
+    }
+
+    renderEngine (buffer, midi, filtersEnabled->load() != 0.0f);
+    midi.clear();
+    pushLevels (buffer, numSamples);
+}
+
+void TonalithPluginProcessor::pushLevels (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    if (buffer.getNumChannels() < 1 || numSamples <= 0)
+        return;
+
+    const auto rightChannel = juce::jmin (1, buffer.getNumChannels() - 1);
+
+    if (useRmsMetering.load())
+        levels.push (buffer.getRMSLevel (0, 0, numSamples), buffer.getRMSLevel (rightChannel, 0, numSamples));
+    else
+        levels.push (buffer.getMagnitude (0, 0, numSamples), buffer.getMagnitude (rightChannel, 0, numSamples));
+}
+
+std::pair<double, double> TonalithPluginProcessor::getOutputLevels()
+{
+    return levels.readAndClear (useRmsMetering.load());
+}
+
+int TonalithPluginProcessor::getLatencyRule() const noexcept
+{
+    if (zeroLatency.load())
+        return 0;
+
+    if (! engineReady.load())
+        return latencyWithoutStretcher;
+
+    return 0;
+}
+
+void TonalithPluginProcessor::reportLatency()
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        setLatencySamples (getLatencyRule());
+    else
+        latencyToReport.store (getLatencyRule());
+}
+
+void TonalithPluginProcessor::timerCallback()
+{
+    // The host hears of latency and the editor of notes on this thread only.
+    const auto latency = latencyToReport.exchange (-1);
+
+    if (latency >= 0)
+        setLatencySamples (latency);
+
+    if (noteOnPending.exchange (false))
+        sendChangeMessage();
+
+    actionMapper.dispatchPending();
+}
+
+//==============================================================================
+bool TonalithPluginProcessor::loadItem (const std::shared_ptr<SampleFile>& item, bool play)
+{
+    if (controller == nullptr || item == nullptr)
+        return false;
+
+    // The first load of an instance never plays.
+    const auto firstLoad = controller->takeFirstLoad();
+    const auto start = ! firstLoad && play && controller->isAutoPlayOn();
+
+    if (! loadIntoEngine (item, start))
+    {
+        if (auto* selected = controller->getModel().getSelectedSampleState())
+            selected->refresh();
+
+        return false;
+    }
+
+    return true;
+}
+
+bool TonalithPluginProcessor::playSampleFromFile (const std::shared_ptr<AudioLibraryItem>& item, bool play)
+{
+    if (item == nullptr)
+        return false;
+
+    const auto& file = item->getFile();
+    const auto present = file != juce::File() && file.existsAsFile();
+    const auto status = item->getDownloadStatus();
+    const auto local = DownloadStatus::isOnDisk (status);
+    const auto& preview = item->getPreviewFile();
+    const auto previewOk = preview != juce::File() && preview.existsAsFile();
+    const auto storeItem = status == DownloadStatus::remote || status == DownloadStatus::downloading;
+
+    if ((! present && local) || (storeItem && ! previewOk && ! local))
+    {
+        log->log ("PluginProcessor:: Play sample from file, missing file " + file.getFullPathName());
+        clearEngineItems();
+        item->setFileMissing (true);
+        return false;
+    }
+
+    log->log ("PluginProcessor:: Audio Item Selected " + file.getFullPathName());
+
+    const auto loaded = loadItem (item, play);
+
+    if (loaded)
+        reportLatency();
+
+    return loaded;
+}
+
+void TonalithPluginProcessor::startPreview() {}
+
+void TonalithPluginProcessor::stopPreview() {}
+
+//==============================================================================
+// The preview engine plugs in here; until it does, the instrument is silent.
+void TonalithPluginProcessor::prepareEngine (double, int)
+{
+    engineReady.store (true);
+}
+
+void TonalithPluginProcessor::renderEngine (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, bool) noexcept
+{
     buffer.clear();
 }
 
+bool TonalithPluginProcessor::loadIntoEngine (const std::shared_ptr<SampleFile>&, bool)
+{
+    return true;
+}
+
+void TonalithPluginProcessor::clearEngineItems() {}
+
+//==============================================================================
 juce::AudioProcessorEditor* TonalithPluginProcessor::createEditor()
 {
-    return new VexaWaveEditor (*this);
+    log->log ("Processor:: Create Editor");
+    tooltipWindow->setOpaque (false);
+    return editorFactory ? editorFactory (*this) : nullptr;
 }
 
 bool TonalithPluginProcessor::hasEditor() const { return true; }
@@ -54,17 +348,31 @@ void TonalithPluginProcessor::setCurrentProgram (int) {}
 const juce::String TonalithPluginProcessor::getProgramName (int) { return {}; }
 void TonalithPluginProcessor::changeProgramName (int, const juce::String&) {}
 
+//==============================================================================
 void TonalithPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData.reset();
+    log->log ("Processor::Saving state");
+
+    if (controller != nullptr)
+        controller->saveState (destData, parameters.copyState());
+
+    // The chunk holds the account's user name: its size is logged, never its content.
+    log->log ("Processor::BLOCK " + juce::String ((juce::int64) destData.getSize()) + " bytes");
 }
 
-void TonalithPluginProcessor::setStateInformation (const void*, int) {}
+void TonalithPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    log->log ("Processor:: Set state information");
+
+    if (controller == nullptr)
+        return;
+
+    const auto restored = controller->loadState (data, sizeInBytes);
+
+    if (restored.isValid() && restored.hasType (HostParameters::stateType))
+        parameters.replaceState (restored);
+
+    reportLatency();
+}
 
 } // namespace vexa
-
-// The framework's plug-in clients create every instance through this.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new vexa::TonalithPluginProcessor();
-}

@@ -1,17 +1,38 @@
 #pragma once
 
+#include "engine/ActionMapper.h"
+#include "engine/LevelHistory.h"
+#include "engine/ProcessorController.h"
+#include "platform/MainLog.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 namespace vexa
 {
 
-// The host-facing processor of one plug-in instance. Host threads: the
-// message thread for everything but processBlock, which runs on the audio
-// thread.
-class TonalithPluginProcessor : public juce::AudioProcessor
+class AudioLibraryItem;
+class SampleFile;
+
+// The host-facing processor of one plug-in instance: its parameters, state
+// chunk, audio callback, latency and output levels. It owns the instance's
+// controller, which a higher layer makes through the factory it is given, as
+// it makes the editor. Host threads: the message thread for everything but
+// processBlock (audio thread) and the state calls (the host's choice).
+class TonalithPluginProcessor : public juce::AudioProcessor,
+                                public juce::ChangeBroadcaster,
+                                public juce::ChangeListener,
+                                private juce::Timer
 {
 public:
-    TonalithPluginProcessor();
+    using ControllerFactory = std::function<std::unique_ptr<ProcessorController> (TonalithPluginProcessor&)>;
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (TonalithPluginProcessor&)>;
+
+    explicit TonalithPluginProcessor (ControllerFactory makeController, EditorFactory makeEditor = {});
     ~TonalithPluginProcessor() override;
 
     static juce::AudioProcessor::BusesProperties makeBusesProperties();
@@ -40,9 +61,90 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+
+    //==============================================================================
+    // Loads an item into the preview engine and, when asked and allowed, starts it.
+    virtual bool loadItem (const std::shared_ptr<SampleFile>& item, bool play);
+    virtual bool isLinkEnabled() const { return false; }
+    virtual void startPreview();
+    virtual void stopPreview();
+
+    // Checks the item's file, then loads it through loadItem.
+    bool playSampleFromFile (const std::shared_ptr<AudioLibraryItem>& item, bool play);
+
+    // Read and empty the level histories; (0, 0) when nothing was played since.
+    std::pair<double, double> getOutputLevels();
+    void setUseRmsMetering (bool useRms) noexcept { useRmsMetering.exchange (useRms); }
+    bool isUsingRmsMetering() const noexcept { return useRmsMetering.load(); }
+
+    void setZeroLatency (bool on) noexcept { zeroLatency.exchange (on); }
+    int getLatencyRule() const noexcept;
+    void reportLatency();
+
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    ProcessorController* getController() const noexcept { return controller.get(); }
+    int getInstanceIndex() const noexcept { return instanceIndex; }
+    bool isMismatched() const noexcept { return mismatched; }
+    bool isStartupRunning() const;
+
+    // Live processors of the process; message thread.
+    static int getLiveProcessorCount() noexcept { return liveProcessors; }
+
     static constexpr const char* outputBusName = "Ouput";
+    static constexpr const char* version = "1.5.2";
+    static constexpr const char* upgradeMarkerName = "plugin.upgraded";
+    static constexpr int latencyWithoutStretcher = 1025;
+    static constexpr int shutdownPauseMs = 250;
+    static constexpr int messageRelayIntervalMs = 20;
+
+    // Usage event types sent by the processor.
+    static constexpr int processorCreatedEvent = 0;
+    static constexpr int processorDestroyedEvent = 1;
+    static constexpr int pluginUpgradedEvent = 5;
 
 private:
+    class StartupThread;
+
+    void timerCallback() override;
+    void launchStartup();
+    void writeStartupBlock();
+    void handleUpgradeMarker();
+    juce::String getFormatSuffix() const;
+    void pushLevels (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    // The preview engine's share of the work.
+    void prepareEngine (double sampleRate, int samplesPerBlock);
+    void renderEngine (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool filtersOn) noexcept;
+    bool loadIntoEngine (const std::shared_ptr<SampleFile>& item, bool start);
+    void clearEngineItems();
+
+    static inline int liveProcessors = 0;
+
+    const int instanceIndex;
+    std::atomic<bool> useRmsMetering { false };
+    bool mismatched = false;
+    LevelHistory levels;
+
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    juce::SharedResourcePointer<MainLog> log;
+
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<float>* filtersEnabled = nullptr;
+    ActionMapper actionMapper;
+    std::unique_ptr<ProcessorController> controller;
+    EditorFactory editorFactory;
+    std::unique_ptr<StartupThread> startupThread;
+
+    // Written on the audio thread, acted on by the timer on the message thread.
+    std::atomic<bool> noteOnPending { false };
+    std::atomic<int> latencyToReport { -1 };
+    int lastRecordedLatency = -1;   // audio thread only
+
+    std::atomic<bool> zeroLatency { true };
+    std::atomic<bool> engineReady { false };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TonalithPluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonalithPluginProcessor)
 };
 

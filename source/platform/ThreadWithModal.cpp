@@ -63,6 +63,16 @@ void ThreadWithModal::cancel()
         modals->hide();
 }
 
+void ThreadWithModal::detachOverlay()
+{
+    const juce::ScopedLock sl (overlayLock);
+
+    if (modals != nullptr && modals->isShowing())
+        modals->hide();
+
+    modals = nullptr;
+}
+
 bool ThreadWithModal::isOverlayShowing() const
 {
     // Without an overlay the job counts as shown until it is cancelled.
@@ -103,6 +113,8 @@ void ThreadWithModal::setProgress (double value)
 
     progress = value;
 
+    const juce::ScopedLock sl (overlayLock);
+
     if (modals != nullptr)
         modals->setProgress (value);
 }
@@ -115,12 +127,15 @@ void ThreadWithModal::setStatusMessage (const juce::String& text)
     juce::MessageManager::callAsync ([weakSelf = self, text]
     {
         if (auto* job = weakSelf.get())
-            job->modals->setBodyText (text);
+            if (job->modals != nullptr)
+                job->modals->setBodyText (text);
     });
 }
 
 void ThreadWithModal::setStatusMessageNow (const juce::String& text)
 {
+    const juce::ScopedLock sl (overlayLock);
+
     if (modals != nullptr && ! wasCancelled())
         modals->setTitleText (text);
 }

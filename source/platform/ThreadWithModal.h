@@ -45,6 +45,10 @@ public:
     // Message thread.
     void cancel();
 
+    // The overlay is going (its editor closes): hides it and carries on
+    // without it. Message thread.
+    void detachOverlay();
+
     // Any thread; ignored once the job was cancelled.
     virtual void setProgress (double value);
     void setStatusMessage (const juce::String& text);
@@ -75,7 +79,8 @@ private:
     const int stopTimeoutMs;
     std::atomic<bool> cancelled { false };
     std::atomic<bool> cancelRequested { false };
-    Overlay* const modals;
+    Overlay* modals;
+    juce::CriticalSection overlayLock;   // job threads reach the overlay under it
     bool hideModalWhenDone = true;
     std::atomic<double> progress { 0.0 };
     juce::WeakReference<ThreadWithModal> self;

@@ -114,6 +114,7 @@ public:
     // One library job at a time
     bool tryAcquireLibraryOperation() noexcept { return ! libraryOperation.exchange (true); }
     void releaseLibraryOperation() noexcept { libraryOperation = false; }
+    bool isLibraryOperationHeld() const noexcept { return libraryOperation.load(); }
 
     Observable<SourceActionDetails> getSourceActionObservable() const { return Observable<SourceActionDetails> (sourceActions); }
     Observable<bool> getRefreshObservable() const { return Observable<bool> (refreshes); }

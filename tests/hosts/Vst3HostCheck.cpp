@@ -5,7 +5,36 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <iostream>
+#include <new>
+
+// Counts the allocations of the thread that has counting switched on: the
+// plug-in's calls go through this program's operator new as well.
+namespace
+{
+    thread_local bool countAllocations = false;
+    std::atomic<long> countedAllocations { 0 };
+
+    void* allocate (std::size_t size)
+    {
+        if (countAllocations)
+            countedAllocations.fetch_add (1);
+
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -16,6 +45,142 @@ namespace
         std::cout << (ok ? "ok   " : "FAIL ") << what << std::endl;
         if (! ok)
             ++failures;
+    }
+
+    struct ScopedAllocationCount
+    {
+        ScopedAllocationCount() { countedAllocations = 0; countAllocations = true; }
+        ~ScopedAllocationCount() { countAllocations = false; }
+        long count() const { return countedAllocations.load(); }
+    };
+
+    // What a host shows of the twelve parameters: ids (the VST3 ids the
+    // framework derives from the plug-in's own), names, ranges and defaults.
+    void checkParameters (juce::AudioPluginInstance& instance)
+    {
+        struct Expected
+        {
+            const char* id;
+            const char* name;
+            const char* lowest;
+            const char* highest;
+            double defaultValue;   // normalised
+            int steps;             // 0: continuous
+        };
+
+        const auto gainDefault = (1.0000957 - 0.0630957) / (3.1622779 - 0.0630957);
+        const Expected table[] = {
+            { "Gain", "Gain", "-24.0dB", "+10.0dB", gainDefault, 0 },
+            { "FiltersEnbabled", "Filters Enabled", "Off", "On", 0.0, 2 },
+            { "HighPassCutoff", "High Pass Cutoff", "20Hz", "22.0kHz", 0.0, 0 },
+            { "LowPassCutoff", "Low Pass Cutoff", "20Hz", "22.0kHz", 1.0, 0 },
+            { "FadeIn", "Fade In", "0.0%", "100.0%", 0.0, 0 },
+            { "FadeOut", "Fade Out", "0.0%", "100.0%", 0.0, 0 },
+            { "Random", "Random", "Off", "On", 0.0, 2 },
+            { "RandomBack", "Random Back", "Off", "On", 0.0, 2 },
+            { "MIDImode", "MIDI Mode", "Loop", "Stop", 0.0, 3 },
+            { "PlaybackMode", "Playback Mode", "Forward", "Ping-pong - reverse-forward", 0.0, 4 },
+            { "StretchType", "Stretch Type", "Normal", "Smooth", 0.0, 3 },
+            { "Transpose", "Transpose", "-12:00", "+12:00", 0.5, 0 },
+        };
+
+        // The framework's VST3 client adds the host's bypass and one parameter per
+        // MIDI controller and channel, through which VST3 hosts deliver controllers.
+        juce::Array<juce::AudioProcessorParameter*> params;
+        int controllerParams = 0;
+        for (auto* p : instance.getParameters())
+        {
+            if (p->getName (100).startsWith ("MIDI CC "))
+                ++controllerParams;
+            else if (p != instance.getBypassParameter())
+                params.add (p);
+        }
+
+        check (params.size() == 12, "twelve parameters besides the host's bypass and "
+                                        + juce::String (controllerParams) + " MIDI controller parameters ("
+                                        + juce::String (params.size()) + ")");
+
+        for (int i = 0; i < juce::jmin (12, params.size()); ++i)
+        {
+            const auto& e = table[i];
+            auto* p = params[i];
+            const auto vst3Id = juce::String ((int) (juce::String (e.id).hashCode() & 0x7fffffff));
+            const auto id = dynamic_cast<juce::HostedAudioProcessorParameter*> (p) != nullptr
+                                ? dynamic_cast<juce::HostedAudioProcessorParameter*> (p)->getParameterID()
+                                : juce::String();
+            const auto what = juce::String (i) + " " + e.id + ": ";
+
+            check (id == vst3Id, what + "id " + id);
+            check (p->getName (100) == e.name, what + "name " + p->getName (100));
+            check (p->getText (0.0f, 100) == e.lowest, what + "lowest " + p->getText (0.0f, 100));
+            check (p->getText (1.0f, 100) == e.highest, what + "highest " + p->getText (1.0f, 100));
+            check (std::abs (p->getDefaultValue() - e.defaultValue) < 1.0e-3,
+                   what + "default " + juce::String (p->getDefaultValue()));
+            check (e.steps == 0 ? p->getNumSteps() > 1000 : p->getNumSteps() == e.steps,
+                   what + "steps " + juce::String (p->getNumSteps()));
+        }
+    }
+
+    // The layouts a host may propose and the program list it shows.
+    void checkLayoutsAndPrograms (juce::AudioPluginInstance& instance)
+    {
+        const auto original = instance.getBusesLayout();
+
+        auto mono = original;
+        mono.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+        check (! instance.setBusesLayout (mono), "a mono output is refused");
+        check (instance.getBusesLayout() == original, "the stereo output stays");
+
+        check (instance.getNumPrograms() <= 1, "at most one program (" + juce::String (instance.getNumPrograms()) + ")");
+        check (instance.getProgramName (0).isEmpty(), "the program has no name (" + instance.getProgramName (0) + ")");
+        check (instance.getTailLengthSeconds() == 0.0, "no tail");
+    }
+
+    // A minute of audio in 512-sample blocks with MIDI notes, as a host's
+    // audio thread would play it, counting every allocation on that thread.
+    void checkAMinuteWithoutAllocation (juce::AudioPluginInstance& instance)
+    {
+        constexpr double rate = 48000.0;
+        constexpr int block = 512;
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+
+        // The instance starts up from a posted message on a thread of its own,
+        // which takes milliseconds; the VST3 client clears the host's buffers,
+        // so the start is not visible from here. Give it a generous second.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+        {
+            ScopedAllocationCount counting;
+            juce::MemoryBlock chunk;
+            instance.getStateInformation (chunk);
+            check (counting.count() > 0, "the allocation counter sees the plug-in's allocations");
+        }
+
+        const auto blocks = (int) (60.0 * rate / block);
+        long allocations = 0;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            if (b % 50 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 7);
+            if (b % 50 == 25)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 3);
+
+            buffer.clear();
+            ScopedAllocationCount counting;
+            instance.processBlock (buffer, midi);
+            allocations += counting.count();
+
+            // Let the message thread run now and then, as it does in a host.
+            if (b % 100 == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+
+        check (allocations == 0, "a minute of audio (" + juce::String (blocks) + " blocks) with "
+                                     + juce::String (allocations) + " allocations on the audio thread");
     }
 
     int runCheck (const juce::String& bundlePath)
@@ -67,12 +232,20 @@ namespace
         }
         check (peak == 0.0f, "renders silence without a sample");
 
+        checkParameters (*instance);
+        checkLayoutsAndPrograms (*instance);
+        checkAMinuteWithoutAllocation (*instance);
+
         juce::MemoryBlock state;
         instance->getStateInformation (state);
         instance->setStateInformation (state.getData(), (int) state.getSize());
         juce::MemoryBlock again;
         instance->getStateInformation (again);
-        check (state == again, "state round-trips (" + juce::String ((int) state.getSize()) + " bytes)");
+        // A state saved before any was built comes back as a fresh one; from then on it is stable.
+        instance->setStateInformation (again.getData(), (int) again.getSize());
+        juce::MemoryBlock third;
+        instance->getStateInformation (third);
+        check (again == third, "state round-trips (" + juce::String ((int) again.getSize()) + " bytes)");
 
         instance->releaseResources();
         instance.reset();

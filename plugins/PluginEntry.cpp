@@ -1,0 +1,24 @@
+// Glue of the plug-in: puts together the processor of each instance, its
+// controller and its editor, which live in layers the processor cannot see.
+
+#include "controller/AppActions.h"
+#include "engine/TonalithPluginProcessor.h"
+#include "ui/shell/VexaWaveEditor.h"
+
+namespace vexa
+{
+
+TonalithPluginProcessor* createTonalithProcessor()
+{
+    return new TonalithPluginProcessor (
+        [] (TonalithPluginProcessor&) { return std::make_unique<AppActions> (nullptr); },
+        [] (TonalithPluginProcessor& processor) { return new VexaWaveEditor (processor); });
+}
+
+} // namespace vexa
+
+// The framework's plug-in clients create every instance through this.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return vexa::createTonalithProcessor();
+}

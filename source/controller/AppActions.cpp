@@ -1,0 +1,546 @@
+#include "controller/AppActions.h"
+
+#include "controller/AppActionsInstances.h"
+#include "controller/OnlineServices.h"
+#include "database/LocalDataService.h"
+#include "database/LocalSearchService.h"
+#include "engine/HostParameters.h"
+#include "engine/TonalithPluginProcessor.h"
+#include "state/AudioLibraryItem.h"
+#include "state/DataFolder.h"
+#include "state/LibraryState.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/SelectedSampleState.h"
+#include "state/SettingsState.h"
+#include "state/VexaModel.h"
+
+namespace vexa
+{
+
+namespace
+{
+    const juce::Identifier userAccountType { "USER_ACCOUNT" };
+    const juce::Identifier samplerType { "SAMPLER" };
+    const juce::Identifier passwordId { "password" };
+    const juce::Identifier useRmsMeteringId { "useRMSMetering" };
+}
+
+AppActions::AppActions (OnlineServices* onlineToUse)
+    : restoredItemScratch (std::make_unique<AudioLibraryItem> (-1, juce::String())),
+      online (onlineToUse),
+      sampleList (std::make_unique<SampleListModel>()),
+      multiSelection (std::make_unique<MultipleSelectionModel>()),
+      model (std::make_unique<VexaModel> (sampleList.get(), multiSelection.get())),
+      searchService (std::make_unique<LocalSearchService> (*model, *sampleList)),
+      currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String()))
+{
+    const auto dataFolder = getDataFolder();
+    keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
+    log->log ("AppActions:: keep previewing setting : " + juce::String (keepPreviewing ? "on" : "off"));
+
+    // Streams are delivered on the message thread; the subscriptions end with the controller.
+    analysedSourceSubscription = libraryState->getAnalysisSourceObservable().subscribe (
+        [this] (const int& sourceId) { onAnalysedSource (sourceId); });
+    sourceActionSubscription = libraryState->getSourceActionObservable().subscribe (
+        [this] (const SourceActionDetails&) { onSourceAction(); });
+    refreshSubscription = libraryState->getRefreshObservable().subscribe (
+        [this] (const bool& refreshing) { onRefresh (refreshing); });
+
+    instances->add (this);
+    setStatusText (startingStatus);
+}
+
+AppActions::~AppActions()
+{
+    // Jobs first: their threads may use anything below.
+    endRunningJobs();
+    stopTimer();
+
+    sourceActionSubscription.unsubscribe();
+    analysedSourceSubscription.unsubscribe();
+    refreshSubscription.unsubscribe();
+
+    instances->remove (this);
+    commandManager = nullptr;
+    setProcessor (nullptr);
+}
+
+//==============================================================================
+void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
+{
+    if (processorToUse == processor)
+        return;
+
+    if (processor != nullptr)
+    {
+        processor->getParameterState().removeParameterListener (HostParameters::fadeIn, this);
+        processor->getParameterState().removeParameterListener (HostParameters::fadeOut, this);
+    }
+
+    processor = processorToUse;
+
+    if (processor != nullptr)
+    {
+        processor->getParameterState().addParameterListener (HostParameters::fadeIn, this);
+        processor->getParameterState().addParameterListener (HostParameters::fadeOut, this);
+    }
+}
+
+juce::AudioProcessorValueTreeState* AppActions::getParameterState() const
+{
+    return processor != nullptr ? &processor->getParameterState() : nullptr;
+}
+
+int AppActions::getWrapperType() const
+{
+    if (processor == nullptr)
+        return 0;
+
+    switch (processor->wrapperType)
+    {
+        case juce::AudioProcessor::wrapperType_VST:        return 1;
+        case juce::AudioProcessor::wrapperType_VST3:       return 2;
+        case juce::AudioProcessor::wrapperType_AudioUnit:  return 3;
+        case juce::AudioProcessor::wrapperType_AAX:        return 6;
+        case juce::AudioProcessor::wrapperType_Standalone: return 7;
+        default:                                           return 0;
+    }
+}
+
+//==============================================================================
+void AppActions::timerCallback()
+{
+    // One shot: runAnalysisIfRequired arms it again only while a library job runs.
+    stopTimer();
+    runAnalysisIfRequired();
+}
+
+void AppActions::runAnalysisIfRequired()
+{
+    log->log ("AppActions::runAnalysisIfRequired");
+
+    if (libraryState->isRefreshInProgress())
+    {
+        stopTimer();
+        stopBackgroundAnalysis();
+    }
+
+    if (libraryState->isLibraryOperationHeld())
+    {
+        startTimer (analysisTimerMs);
+        return;
+    }
+
+    startBackgroundAnalysis();
+}
+
+void AppActions::stopAnalysis()
+{
+    stopTimer();
+    stopBackgroundAnalysis();
+}
+
+// Background analysis is reached from here once it exists in the process.
+void AppActions::startBackgroundAnalysis() {}
+void AppActions::stopBackgroundAnalysis() {}
+
+void AppActions::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == HostParameters::fadeIn)
+        fadeIn.store (newValue);
+    else
+        fadeOut.store (newValue);
+}
+
+//==============================================================================
+void AppActions::setStartingUp (bool starting)
+{
+    startingUp.exchange (starting);
+}
+
+bool AppActions::startup()
+{
+    if (juce::Thread::currentThreadShouldExit())
+        return false;
+
+    if (online != nullptr)
+        online->restoreSession();
+
+    if (processor != nullptr)
+        processor->setUseRmsMetering (settings->useRMSMetering.get());
+
+    setStartingUp (false);
+    return true;
+}
+
+void AppActions::shutdown()
+{
+    log->log ("AppActions::shutdown");
+
+    if (TonalithPluginProcessor::getLiveProcessorCount() == 1 && online != nullptr)
+        online->shutdownDownloads();
+
+    stopTimer();
+}
+
+juce::String AppActions::getStatusText() const
+{
+    const juce::ScopedLock sl (statusLock);
+    return statusText;
+}
+
+void AppActions::setStatusText (const juce::String& text)
+{
+    const juce::ScopedLock sl (statusLock);
+    statusText = text;
+}
+
+bool AppActions::shouldAutoPlay()
+{
+    if (takeFirstLoad())
+        return false;
+
+    return isAutoPlayOn();
+}
+
+bool AppActions::isAutoPlayOn() const
+{
+    return settings->autoPlay.get();
+}
+
+//==============================================================================
+void AppActions::saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters)
+{
+    log->log ("AppActions:: Saving state tree");
+
+    juce::MemoryOutputStream stream (destination, true);
+    auto copy = model->getStateTree().createCopy();
+
+    const auto oldParameters = copy.getChildWithName (HostParameters::stateType);
+
+    if (oldParameters.isValid())
+        copy.removeChild (oldParameters, nullptr);
+
+    auto account = copy.getChildWithName (userAccountType);
+
+    if (account.isValid())
+        account.removeProperty (passwordId, nullptr);
+
+    copy.appendChild (parameters.createCopy(), nullptr);
+
+    log->log ("AppActions:: Writing state " + copy.getProperty (VexaModel::Ids::version).toString());
+    copy.writeToStream (stream);
+    stream.flush();
+}
+
+juce::ValueTree AppActions::loadState (const void* data, int sizeInBytes)
+{
+    log->log ("AppActions::Load State. Size in bytes : " + juce::String (sizeInBytes));
+
+    auto tree = data != nullptr && sizeInBytes > 0 ? VexaModel::readStateTree (data, (size_t) sizeInBytes)
+                                                   : juce::ValueTree();
+
+    if (! tree.isValid())
+    {
+        log->log ("AppActions:: Value tree from loadState is not valid");
+        model->createOrUpdateState (0);
+        return {};
+    }
+
+    for (const auto& child : tree)
+    {
+        log->log ("AppActions:: V. Type : " + child.getType().toString() + " . Children "
+                  + juce::String (child.getNumChildren()) + " . Props " + juce::String (child.getNumProperties()));
+
+        for (int i = 0; i < child.getNumProperties(); ++i)
+        {
+            const auto name = child.getPropertyName (i);
+            const auto& value = child.getProperty (name);
+
+            if (name == passwordId)
+                log->log ("AppActions:: Prop " + name.toString() + " -> ");
+            else if (const auto* array = value.getArray())
+            {
+                log->log ("AppActions:: Prop is Array " + name.toString() + " -> " + juce::String (array->size()));
+
+                for (int e = 0; e < array->size(); ++e)
+                    log->log ("AppActions:: " + juce::String (e) + " -> " + (*array)[e].toString());
+            }
+            else
+                log->log ("AppActions:: Prop " + name.toString() + " -> " + value.toString());
+        }
+    }
+
+    auto result = tree.getChildWithName (HostParameters::stateType);
+
+    if (result.isValid())
+        tree.removeChild (result, nullptr);
+
+    model->setStateTree (tree);
+
+    if (auto* selected = model->getSelectedSampleState())
+    {
+        const auto path = selected->samplePath.get();
+
+        if (path.isNotEmpty())
+        {
+            log->log ("AppActions:: Selected sample path from state " + path);
+
+            if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+                selected->copyToItem (currentSample.get());
+        }
+    }
+
+    const auto sampler = tree.getChildWithName (samplerType);
+
+    if (processor != nullptr && sampler.hasProperty (useRmsMeteringId))
+        processor->setUseRmsMetering ((bool) sampler.getProperty (useRmsMeteringId));
+
+    return result;
+}
+
+//==============================================================================
+EditorOverlays* AppActions::getEditorOverlays() const
+{
+    if (processor == nullptr)
+        return nullptr;
+
+    return dynamic_cast<EditorOverlays*> (processor->getActiveEditor());
+}
+
+void AppActions::editorOpened()
+{
+    editorSeen = true;
+}
+
+void AppActions::editorClosed()
+{
+    log->log ("AppActions:: Editor Closed");
+
+    // The editor's overlays go with it; running jobs carry on without them.
+    for (auto* job : runningJobs)
+        job->detachOverlay();
+}
+
+ThreadWithModal::Overlay* AppActions::getModals()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getModals() : nullptr;
+}
+
+ToastNotifications* AppActions::getNotifications()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getNotifications() : nullptr;
+}
+
+MiniConfirmation* AppActions::getMiniConfirmation()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getMiniConfirmation() : nullptr;
+}
+
+FloatingWindowOverlay* AppActions::getFloatingWindowOverlay()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getFloatingWindowOverlay() : nullptr;
+}
+
+bool AppActions::isMenuBarEnabled() const
+{
+    auto* editor = getEditorOverlays();
+    return editor == nullptr || editor->isMenuBarEnabled();
+}
+
+//==============================================================================
+void AppActions::askRefreshLibraries()
+{
+    auto* notifications = getNotifications();
+
+    if (notifications == nullptr)
+        return;
+
+    log->log ("AppActions:: ask user if should refresh");
+
+    ToastMessage toast;
+    toast.type = ToastMessage::warning;
+    toast.text = juce::translate (refreshQuestion);
+    toast.flags = ToastMessage::firstButtonFlag | ToastMessage::secondButtonFlag;
+    toast.firstButtonText = juce::translate ("Yes");
+    toast.secondButtonText = juce::translate ("No");
+    toast.onAnswer = [weakThis = juce::WeakReference<AppActions> (this), yes = toast.firstButtonText] (const juce::String& answer)
+    {
+        auto* self = weakThis.get();
+
+        if (self == nullptr)
+            return;
+
+        if (answer == yes)
+            self->stopBackgroundAnalysis();
+        else
+            self->runAnalysisIfRequired();
+    };
+
+    notifications->showToast (toast);
+}
+
+juce::var AppActions::getSearchMetrics()
+{
+    auto metrics = std::make_unique<juce::DynamicObject>();
+
+    for (const auto* name : { "tagMetrics", "genreMetrics", "labelMetrics", "textMetrics", "otherMetrics" })
+        metrics->setProperty (name, juce::var (new juce::DynamicObject()));
+
+    return juce::var (metrics.release());
+}
+
+void AppActions::logUsageEvent (int eventType, const juce::var& data)
+{
+    if (online != nullptr)
+        online->logEvent (eventType, data);
+}
+
+//==============================================================================
+void AppActions::onAnalysedSource (int sourceId)
+{
+    if (sourceId == LibraryState::noAnalysisSource && ! libraryState->isRefreshInProgress())
+        rerunSearch (false);
+}
+
+void AppActions::onSourceAction()
+{
+    if (libraryState->isRefreshInProgress() || ! searchService->isOpen())
+        return;
+
+    try
+    {
+        libraryState->setTotalFileCount (searchService->countTaggedFiles());
+    }
+    catch (const std::exception& e)
+    {
+        log->log ("AppActions:: Could not count the library's files : " + juce::String (e.what()));
+    }
+
+    rerunSearch (true);
+
+    if (! isTimerRunning())
+        runAnalysisIfRequired();
+}
+
+void AppActions::onRefresh (bool refreshing)
+{
+    auto* selected = model->getSelectedSampleState();
+
+    if (refreshing || selected == nullptr || ! searchService->isOpen())
+        return;
+
+    const auto path = selected->samplePath.get();
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return;
+
+    selected->copyToItem (restoredItemScratch.get());
+
+    if (dataService->findFileByAbsolutePath (path) > 0 && restoredItemScratch->getSampleId() > 0)
+        if (auto item = searchService->getItem (restoredItemScratch->getSampleId()))
+            selectItem (item, false);
+}
+
+void AppActions::rerunSearch (bool fromTop)
+{
+    if (! searchService->isOpen())
+        return;
+
+    if (fromTop)
+        sampleList->resetCursor();
+    else
+        sampleList->setCursorToCurrentRow();
+
+    try
+    {
+        searchService->getMatchingSamples (0, true, false);
+    }
+    catch (const std::exception& e)
+    {
+        log->log ("AppActions:: Search failed : " + juce::String (e.what()));
+    }
+}
+
+//==============================================================================
+void AppActions::selectRandomSample()
+{
+    const auto row = sampleList->pickRandomRow();
+
+    if (row >= 0)
+        selectRow (row);
+}
+
+void AppActions::selectPreviousRandomSample()
+{
+    const auto row = sampleList->previousRandomRow();
+
+    if (row >= 0)
+        selectRow (row);
+}
+
+void AppActions::selectRow (int row)
+{
+    auto item = sampleList->getItem (row);
+
+    if (item == nullptr || item->getListId() == -1)
+        return;
+
+    sampleList->setCurrentRow (row);
+    selectItem (item, true);
+}
+
+void AppActions::selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser)
+{
+    if (item == nullptr)
+        return;
+
+    model->selectItem (item);
+
+    if (processor != nullptr)
+        processor->playSampleFromFile (item, byUser);
+}
+
+//==============================================================================
+AppActions::JobEnd AppActions::runJob (ThreadWithModal& job)
+{
+    runningJobs.add (&job);
+
+    // The message loop runs inside: the controller may be destroyed meanwhile.
+    const juce::WeakReference<AppActions> alive (this);
+    const auto completed = job.runThread();
+
+    if (alive.get() == nullptr)
+        return JobEnd::controllerGone;
+
+    runningJobs.removeFirstMatchingValue (&job);
+    return completed ? JobEnd::finished : JobEnd::cancelled;
+}
+
+AppActions::JobEnd AppActions::runLongRunningAction (const juce::String& title, bool progressBar, bool withCancel,
+                                                     LongRunningAction::Job job)
+{
+    LongRunningAction action (std::move (job), this, title, progressBar, withCancel);
+    return runJob (action);
+}
+
+void AppActions::endRunningJobs()
+{
+    for (auto* job : runningJobs)
+    {
+        job->detachOverlay();
+        job->cancel();
+    }
+
+    for (auto* job : runningJobs)
+        job->waitForThreadToExit (-1);
+
+    runningJobs.clear();
+}
+
+} // namespace vexa

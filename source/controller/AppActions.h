@@ -1,0 +1,169 @@
+#pragma once
+
+#include "controller/EditorOverlays.h"
+#include "controller/LongRunningAction.h"
+#include "engine/ProcessorController.h"
+#include "platform/MainLog.h"
+#include "platform/Subject.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vexa
+{
+
+class AppActionsInstances;
+class AudioLibraryItem;
+class LibraryState;
+class LocalDataService;
+class LocalSearchService;
+class MultipleSelectionModel;
+class OnlineServices;
+class SampleListModel;
+class SettingsState;
+class TonalithPluginProcessor;
+class VexaModel;
+
+// The controller of one plug-in instance: owns its models and search
+// connection, keeps background analysis going, follows the library's
+// streams and runs the instance's modal jobs. Message thread, except where
+// a member says otherwise.
+class AppActions : public juce::Timer,
+                   public juce::AudioProcessorValueTreeState::Listener,
+                   public ProcessorController,
+                   public LongRunningAction::Controller
+{
+public:
+    // online may be null: the online services are then not reached.
+    explicit AppActions (OnlineServices* online);
+    ~AppActions() override;
+
+    //==============================================================================
+    // Binding
+    VexaModel& getModel() override { return *model; }
+    SampleListModel& getSampleList() noexcept { return *sampleList; }
+    LocalSearchService& getSearchService() noexcept { return *searchService; }
+    TonalithPluginProcessor* getProcessor() const noexcept { return processor; }
+    void setProcessor (TonalithPluginProcessor* processorToUse) override;
+    juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager; }
+    void setCommandManager (juce::ApplicationCommandManager* manager) noexcept { commandManager = manager; }
+    juce::AudioProcessorValueTreeState* getParameterState() const;
+    int getWrapperType() const;
+
+    //==============================================================================
+    // Timer, analysis and parameters
+    void timerCallback() override;
+    // Any thread.
+    void runAnalysisIfRequired() override;
+    void stopAnalysis() override;
+    // Any thread: only stores the value.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    float getFadeIn() const noexcept { return fadeIn.load(); }
+    float getFadeOut() const noexcept { return fadeOut.load(); }
+
+    //==============================================================================
+    // Start-up
+    void setStartingUp (bool starting) override;
+    bool isStartingUp() const override { return startingUp.load(); }
+    bool startup() override;
+    void shutdown() override;
+    juce::String getStatusText() const;
+    void setStatusText (const juce::String& text);
+    bool shouldAutoPlay();
+    bool takeFirstLoad() override { return firstLoad.exchange (false); }
+    bool isAutoPlayOn() const override;
+    bool isKeepPreviewing() const noexcept { return keepPreviewing; }
+
+    //==============================================================================
+    // Plug-in state
+    void saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters) override;
+    juce::ValueTree loadState (const void* data, int sizeInBytes) override;
+    AudioLibraryItem& getCurrentSampleRecord() noexcept { return *currentSample; }
+
+    //==============================================================================
+    // Editor hand-over; every accessor is null while no editor is open.
+    void editorOpened();
+    void editorClosed();
+    bool wasEditorSeen() const noexcept { return editorSeen; }
+    ThreadWithModal::Overlay* getModals() override;
+    ToastNotifications* getNotifications();
+    MiniConfirmation* getMiniConfirmation();
+    FloatingWindowOverlay* getFloatingWindowOverlay();
+    bool isMenuBarEnabled() const;
+    void setMenuBarEnabled (bool) {}
+
+    //==============================================================================
+    // Library-source events
+    void askRefreshLibraries();
+    juce::var getSearchMetrics() override;
+    void logUsageEvent (int eventType, const juce::var& data) override;
+
+    //==============================================================================
+    // Selection
+    void selectRandomSample() override;
+    void selectPreviousRandomSample() override;
+    void selectRow (int row);
+    void selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser);
+
+    //==============================================================================
+    // Modal jobs. The controller waits for its running jobs before it goes:
+    // closing the editor takes their overlay away and lets them finish;
+    // destroying the controller cancels them and joins their threads.
+    enum class JobEnd { finished, cancelled, controllerGone };
+
+    // Runs the job to its end while the message loop keeps going. After
+    // controllerGone the caller must not touch the controller any more.
+    JobEnd runJob (ThreadWithModal& job);
+    JobEnd runLongRunningAction (const juce::String& title, bool progressBar, bool withCancel,
+                                 LongRunningAction::Job job);
+    int getNumRunningJobs() const noexcept { return runningJobs.size(); }
+
+    static constexpr int analysisTimerMs = 2500;
+    static constexpr const char* keepPreviewingMarker = "config/keepPreviewing";
+    static constexpr const char* startingStatus = "Starting";
+    static constexpr const char* refreshQuestion =
+        "The contents of one or more libraries has changed, would you like to refresh?";
+
+private:
+    EditorOverlays* getEditorOverlays() const;
+    void onAnalysedSource (int sourceId);
+    void onSourceAction();
+    void onRefresh (bool refreshing);
+    void rerunSearch (bool fromTop);
+    void endRunningJobs();
+    void startBackgroundAnalysis();
+    void stopBackgroundAnalysis();
+
+    bool editorSeen = false;
+    std::unique_ptr<AudioLibraryItem> restoredItemScratch;
+    std::atomic<bool> startingUp { true };
+    std::atomic<bool> firstLoad { true };
+    Subscription analysedSourceSubscription, sourceActionSubscription, refreshSubscription;
+    juce::CriticalSection statusLock;
+    juce::String statusText;
+    std::atomic<float> fadeIn { 0.0f }, fadeOut { 0.0f };
+    bool keepPreviewing = false;
+    TonalithPluginProcessor* processor = nullptr;
+    juce::ApplicationCommandManager* commandManager = nullptr;
+    OnlineServices* const online;
+
+    juce::SharedResourcePointer<MainLog> log;
+    juce::SharedResourcePointer<SettingsState> settings;
+    std::unique_ptr<SampleListModel> sampleList;
+    std::unique_ptr<MultipleSelectionModel> multiSelection;
+    std::unique_ptr<VexaModel> model;
+    std::unique_ptr<LocalSearchService> searchService;
+    juce::SharedResourcePointer<LibraryState> libraryState;
+    juce::SharedResourcePointer<AppActionsInstances> instances;
+    juce::SharedResourcePointer<LocalDataService> dataService;
+    std::unique_ptr<AudioLibraryItem> currentSample;
+
+    juce::Array<ThreadWithModal*> runningJobs;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AppActions)
+    JUCE_DECLARE_NON_COPYABLE (AppActions)
+};
+
+} // namespace vexa

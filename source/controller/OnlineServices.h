@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vexa
+{
+
+// What the controller needs of the maker's online services (usage events,
+// the remembered account, the download scheduler), which implement this.
+class OnlineServices
+{
+public:
+    virtual ~OnlineServices() = default;
+
+    // Queues one usage event; dropped unless the user allowed them.
+    virtual void logEvent (int eventType, const juce::var& data) = 0;
+    // Restores the remembered account and the product lists.
+    virtual void restoreSession() = 0;
+    // Stops the download scheduler; the last instance of the process calls it.
+    virtual void shutdownDownloads() = 0;
+};
+
+} // namespace vexa
