@@ -2,6 +2,7 @@
 
 #include "controller/AppActionsInstances.h"
 #include "controller/OnlineServices.h"
+#include "controller/PluginStateStore.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "engine/HostParameters.h"
@@ -20,9 +21,7 @@ namespace vexa
 
 namespace
 {
-    const juce::Identifier userAccountType { "USER_ACCOUNT" };
     const juce::Identifier samplerType { "SAMPLER" };
-    const juce::Identifier passwordId { "password" };
     const juce::Identifier useRmsMeteringId { "useRMSMetering" };
 }
 
@@ -35,6 +34,9 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       searchService (std::make_unique<LocalSearchService> (*model, *sampleList)),
       currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String()))
 {
+    stateStore = std::make_unique<PluginStateStore> (*model, *log, [this] (const juce::ValueTree& tree)
+                                                     { restoredStateApplied (tree); });
+
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
     log->log ("AppActions:: keep previewing setting : " + juce::String (keepPreviewing ? "on" : "off"));
@@ -212,73 +214,16 @@ bool AppActions::isAutoPlayOn() const
 //==============================================================================
 void AppActions::saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters)
 {
-    log->log ("AppActions:: Saving state tree");
-
-    juce::MemoryOutputStream stream (destination, true);
-    auto copy = model->getStateTree().createCopy();
-
-    const auto oldParameters = copy.getChildWithName (HostParameters::stateType);
-
-    if (oldParameters.isValid())
-        copy.removeChild (oldParameters, nullptr);
-
-    auto account = copy.getChildWithName (userAccountType);
-
-    if (account.isValid())
-        account.removeProperty (passwordId, nullptr);
-
-    copy.appendChild (parameters.createCopy(), nullptr);
-
-    log->log ("AppActions:: Writing state " + copy.getProperty (VexaModel::Ids::version).toString());
-    copy.writeToStream (stream);
-    stream.flush();
+    stateStore->save (destination, parameters);
 }
 
 juce::ValueTree AppActions::loadState (const void* data, int sizeInBytes)
 {
-    log->log ("AppActions::Load State. Size in bytes : " + juce::String (sizeInBytes));
+    return stateStore->load (data, sizeInBytes);
+}
 
-    auto tree = data != nullptr && sizeInBytes > 0 ? VexaModel::readStateTree (data, (size_t) sizeInBytes)
-                                                   : juce::ValueTree();
-
-    if (! tree.isValid())
-    {
-        log->log ("AppActions:: Value tree from loadState is not valid");
-        model->createOrUpdateState (0);
-        return {};
-    }
-
-    for (const auto& child : tree)
-    {
-        log->log ("AppActions:: V. Type : " + child.getType().toString() + " . Children "
-                  + juce::String (child.getNumChildren()) + " . Props " + juce::String (child.getNumProperties()));
-
-        for (int i = 0; i < child.getNumProperties(); ++i)
-        {
-            const auto name = child.getPropertyName (i);
-            const auto& value = child.getProperty (name);
-
-            if (name == passwordId)
-                log->log ("AppActions:: Prop " + name.toString() + " -> ");
-            else if (const auto* array = value.getArray())
-            {
-                log->log ("AppActions:: Prop is Array " + name.toString() + " -> " + juce::String (array->size()));
-
-                for (int e = 0; e < array->size(); ++e)
-                    log->log ("AppActions:: " + juce::String (e) + " -> " + (*array)[e].toString());
-            }
-            else
-                log->log ("AppActions:: Prop " + name.toString() + " -> " + value.toString());
-        }
-    }
-
-    auto result = tree.getChildWithName (HostParameters::stateType);
-
-    if (result.isValid())
-        tree.removeChild (result, nullptr);
-
-    model->setStateTree (tree);
-
+void AppActions::restoredStateApplied (const juce::ValueTree& tree)
+{
     if (auto* selected = model->getSelectedSampleState())
     {
         const auto path = selected->samplePath.get();
@@ -287,8 +232,21 @@ juce::ValueTree AppActions::loadState (const void* data, int sizeInBytes)
         {
             log->log ("AppActions:: Selected sample path from state " + path);
 
-            if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+            // A chunk names a file; only one the library knows is ever opened.
+            const auto knownId = juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
+                                         && dataService->isOpen()
+                                     ? dataService->findFileByAbsolutePath (path)
+                                     : 0;
+
+            if (knownId > 0)
+            {
                 selected->copyToItem (currentSample.get());
+                currentSample->setSampleId (knownId);
+            }
+            else
+            {
+                log->log ("AppActions:: The restored sample is not in the library; it is not loaded");
+            }
         }
     }
 
@@ -297,7 +255,8 @@ juce::ValueTree AppActions::loadState (const void* data, int sizeInBytes)
     if (processor != nullptr && sampler.hasProperty (useRmsMeteringId))
         processor->setUseRmsMetering ((bool) sampler.getProperty (useRmsMeteringId));
 
-    return result;
+    if (onStateRestored != nullptr)
+        onStateRestored();
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vexa
@@ -21,6 +22,7 @@ class LocalDataService;
 class LocalSearchService;
 class MultipleSelectionModel;
 class OnlineServices;
+class PluginStateStore;
 class SampleListModel;
 class SettingsState;
 class TonalithPluginProcessor;
@@ -81,6 +83,10 @@ public:
     void saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters) override;
     juce::ValueTree loadState (const void* data, int sizeInBytes) override;
     AudioLibraryItem& getCurrentSampleRecord() noexcept { return *currentSample; }
+    PluginStateStore& getStateStore() noexcept { return *stateStore; }
+    // Message thread, after the model took a restored state (at once, or
+    // posted when the host restored on another thread).
+    std::function<void()> onStateRestored;
 
     //==============================================================================
     // Editor hand-over; every accessor is null while no editor is open.
@@ -132,6 +138,7 @@ private:
     void onSourceAction();
     void onRefresh (bool refreshing);
     void rerunSearch (bool fromTop);
+    void restoredStateApplied (const juce::ValueTree& tree);
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
@@ -159,6 +166,7 @@ private:
     juce::SharedResourcePointer<AppActionsInstances> instances;
     juce::SharedResourcePointer<LocalDataService> dataService;
     std::unique_ptr<AudioLibraryItem> currentSample;
+    std::unique_ptr<PluginStateStore> stateStore;
 
     juce::Array<ThreadWithModal*> runningJobs;
 
