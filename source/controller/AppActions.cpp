@@ -49,6 +49,9 @@ AppActions::AppActions (OnlineServices* onlineToUse)
     refreshSubscription = libraryState->getRefreshObservable().subscribe (
         [this] (const bool& refreshing) { onRefresh (refreshing); });
 
+    // A state saved before the editor ever opened must restore to itself.
+    model->createFreshState();
+
     instances->add (this);
     setStatusText (startingStatus);
 }

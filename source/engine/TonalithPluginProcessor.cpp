@@ -84,7 +84,8 @@ TonalithPluginProcessor::~TonalithPluginProcessor()
         controller->shutdown();
     }
 
-    juce::Thread::sleep (shutdownPauseMs);
+    // No pause to let threads settle: the start-up thread was joined above
+    // and the controller joins its jobs before it goes.
     --liveProcessors;
 
     parameters.removeParameterListener (HostParameters::random, &actionMapper);

@@ -95,7 +95,6 @@ public:
     static constexpr const char* version = "1.5.2";
     static constexpr const char* upgradeMarkerName = "plugin.upgraded";
     static constexpr int latencyWithoutStretcher = 1025;
-    static constexpr int shutdownPauseMs = 250;
     static constexpr int messageRelayIntervalMs = 20;
 
     // Usage event types sent by the processor.

@@ -41,7 +41,6 @@ namespace
             tagsModel->createTag (0, "Untagged", -1, 0, TagNode::standardTag, 0);
 
             actions = std::make_unique<AppActions> (nullptr);
-            actions->getModel().createFreshState();
             actions->getSearchService().open (databaseFile);
             test::flushMessages();
         }

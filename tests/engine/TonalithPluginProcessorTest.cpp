@@ -233,7 +233,6 @@ TEST (TonalithPluginProcessor, StateCarriesTheParametersAndTheLogNeverShowsTheCh
             state.getParameter (HostParameters::transpose)->convertTo0to1 (-3.5f));
 
         auto& model = test::controllerOf (*processor).getModel();
-        model.createFreshState();
         model.getUserAccountState()->getState().setProperty ("username", "secret.user@example.com", nullptr);
         model.getUserAccountState()->getState().setProperty ("password", "hunter2", nullptr);
 
@@ -261,6 +260,24 @@ TEST (TonalithPluginProcessor, StateCarriesTheParametersAndTheLogNeverShowsTheCh
     const char junk[] = "not a tree";
     restored->setStateInformation (junk, (int) sizeof (junk));
     EXPECT_NEAR (state.getRawParameterValue (HostParameters::gain)->load(), 2.0f, 0.001f);
+}
+
+TEST (TonalithPluginProcessor, ADamagedChunkIntoAFreshInstanceGivesAFreshStateThatRestoresToItself)
+{
+    const juce::MemoryBlock damaged[] = { {}, juce::MemoryBlock ("\x01", 1), juce::MemoryBlock ("WAVE\0\x7f\x7f\x7f", 8) };
+
+    for (const auto& chunk : damaged)
+    {
+        auto processor = test::makeProcessor();
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        juce::MemoryBlock first, second;
+        processor->getStateInformation (first);
+        processor->setStateInformation (first.getData(), (int) first.getSize());
+        processor->getStateInformation (second);
+        EXPECT_EQ (first, second) << chunk.getSize() << " bytes";
+        EXPECT_TRUE (juce::ValueTree::readFromData (first.getData(), first.getSize()).hasProperty ("version"));
+    }
 }
 
 TEST (TonalithPluginProcessor, TheEditorComesFromTheFactoryItIsGiven)

@@ -241,11 +241,7 @@ namespace
         instance->setStateInformation (state.getData(), (int) state.getSize());
         juce::MemoryBlock again;
         instance->getStateInformation (again);
-        // A state saved before any was built comes back as a fresh one; from then on it is stable.
-        instance->setStateInformation (again.getData(), (int) again.getSize());
-        juce::MemoryBlock third;
-        instance->getStateInformation (third);
-        check (again == third, "state round-trips (" + juce::String ((int) again.getSize()) + " bytes)");
+        check (state == again, "state round-trips (" + juce::String ((int) state.getSize()) + " bytes)");
 
         instance->releaseResources();
         instance.reset();
