@@ -1,6 +1,8 @@
 #include "controller/AppActions.h"
 
 #include "controller/AppActionsInstances.h"
+#include "controller/ItemSelectionActions.h"
+#include "controller/ItemSelectionException.h"
 #include "controller/OnlineServices.h"
 #include "controller/PluginStateStore.h"
 #include "database/LocalDataService.h"
@@ -9,6 +11,7 @@
 #include "engine/TonalithPluginProcessor.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
+#include "state/LayoutState.h"
 #include "state/LibraryState.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SampleListModel.h"
@@ -34,6 +37,22 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       searchService (std::make_unique<LocalSearchService> (*model, *sampleList)),
       currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String()))
 {
+    itemSelection = std::make_unique<ItemSelectionActions> (*model, *dataService, *libraryState, *log);
+    itemSelection->showNoKeyToast = [this] (const juce::String& text)
+    {
+        if (auto* notifications = getNotifications())
+        {
+            ToastMessage toast;
+            toast.type = ToastMessage::information;
+            toast.text = text;
+            toast.id = juce::String (noKeyToastId);
+            toast.flags = ToastMessage::firstButtonFlag | ToastMessage::secondButtonFlag;
+            toast.firstButtonText = juce::translate ("Yes");
+            toast.secondButtonText = juce::translate ("No");
+            notifications->showToast (toast);
+        }
+    };
+
     stateStore = std::make_unique<PluginStateStore> (*model, *log, [this] (const juce::ValueTree& tree)
                                                      { restoredStateApplied (tree); });
 
@@ -84,6 +103,9 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
     }
 
     processor = processorToUse;
+
+    if (itemSelection != nullptr)
+        itemSelection->setProcessor (processor);
 
     if (processor != nullptr)
     {
@@ -448,24 +470,196 @@ void AppActions::selectPreviousRandomSample()
 
 void AppActions::selectRow (int row)
 {
+    const auto isLoaded = [this] (int r)
+    {
+        const auto [first, size] = sampleList->getWindowRange();
+        return r >= first && r < first + size;
+    };
+
+    bool wasLoaded = true;
+
+    if (! isLoaded (row))
+    {
+        wasLoaded = false;
+
+        try
+        {
+            if (searchService->isOpen())
+                searchService->getMatchingSamples (row, false, false);
+        }
+        catch (const std::exception& e)
+        {
+            log->log ("AppActions:: Search failed : " + juce::String (e.what()));
+        }
+
+        if (! isLoaded (row))
+            return;
+    }
+
+    selectItemAtRow (row);
+    sampleList->setCurrentRow (row);
+    sampleList->notifyCurrentRow (wasLoaded);
+}
+
+void AppActions::selectItemAtRow (int row)
+{
+    if (! keepPreviewing && processor != nullptr)
+        processor->stopNote();
+
     auto item = sampleList->getItem (row);
 
-    if (item == nullptr || item->getListId() == -1)
+    if (item == nullptr || item->getListId() == AudioLibraryItem::placeholderId)
         return;
 
     sampleList->setCurrentRow (row);
     selectItem (item, true);
+
+    if (auto* layout = model->getLayoutState())
+        layout->sampleRow = row;
+}
+
+void AppActions::selectPreviousSample()
+{
+    const auto current = sampleList->getCurrentRow();
+
+    if (sampleList->getTotalSize() > 0 && current > 0)
+        selectRow (current - 1);
+}
+
+void AppActions::selectNextSample()
+{
+    const auto current = sampleList->getCurrentRow();
+
+    if (sampleList->getTotalSize() > 0 && current < sampleList->getTotalSize() - 1)
+        selectRow (current + 1);
 }
 
 void AppActions::selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser)
 {
-    if (item == nullptr)
-        return;
+    try
+    {
+        itemSelection->selectItem (item, byUser);
+    }
+    catch (const ItemSelectionException& e)
+    {
+        const auto& failed = e.getItem();
+        const auto status = failed->getDownloadStatus();
 
-    model->selectItem (item);
+        if (status == DownloadStatus::remote || status == DownloadStatus::downloading)
+            return;
 
-    if (processor != nullptr)
-        processor->playSampleFromFile (item, byUser);
+        if (status == DownloadStatus::downloaded)
+        {
+            askToDownloadAgain (failed);
+            return;
+        }
+
+        askToRemoveFromDatabase (juce::translate ("Couldn't read ") + failed->getFile().getFullPathName() + "\n\n"
+                                     + juce::translate ("Would you like to remove it from the library database?"),
+                                 failed->getListId(), failed->getSourceId());
+    }
+    catch (const std::exception& e)
+    {
+        // Nothing that goes wrong on the way to the preview ends the host's process.
+        log->log ("AppActions:: Selecting an item failed : " + juce::String (e.what()));
+    }
+}
+
+void AppActions::askQuestion (Question question)
+{
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this), question]
+    {
+        auto* self = weakThis.get();
+        auto* editor = self != nullptr ? self->getEditorOverlays() : nullptr;
+        auto* box = editor != nullptr ? editor->getQuestionBox() : nullptr;
+
+        if (box != nullptr)
+            box->ask (question);
+    });
+}
+
+void AppActions::askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item)
+{
+    item->setDownloadStatus (DownloadStatus::remote);
+    item->setBroken (false);
+    dataService->setFileStatus (item->getListId(), DownloadStatus::remote);
+
+    Question question;
+    question.title = juce::translate ("Error reading sample");
+    question.body = juce::translate ("Couldn't read ") + item->getFile().getFullPathName() + "\n\n"
+                    + juce::translate ("Would you like to download this sample again?");
+    question.okText = juce::translate ("Download");
+    question.cancelText = juce::translate ("Ignore");
+    question.onClose = [weakThis = juce::WeakReference<AppActions> (this), item] (bool ok)
+    {
+        if (auto* self = weakThis.get(); self != nullptr && ok && self->onDownloadAgain != nullptr)
+            self->onDownloadAgain (item);
+    };
+
+    askQuestion (question);
+}
+
+void AppActions::askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId)
+{
+    // A library that is known but unreachable (a drive not plugged in) is left alone.
+    if (const auto source = libraryState->getSource (sourceId))
+    {
+        const auto root = libraryState->getSourceRoot (sourceId);
+
+        if (root == juce::File() || ! root.exists())
+            return;
+    }
+
+    sampleList->setCursorToCurrentRow();
+    sampleList->setCurrentRow (-1);
+
+    Question question;
+    question.title = juce::translate ("Error reading sample");
+    question.body = message;
+    question.okText = juce::translate ("Ignore");
+    question.cancelText = juce::translate ("Remove");
+    question.onClose = [weakThis = juce::WeakReference<AppActions> (this), fileId, sourceId] (bool ok)
+    {
+        if (auto* self = weakThis.get(); self != nullptr && ! ok)
+            self->removeSampleFromDatabase (fileId, sourceId);
+    };
+
+    askQuestion (question);
+}
+
+void AppActions::removeSampleFromDatabase (int fileId, int sourceId)
+{
+    log->log ("AppActions:: remove sample from database");
+
+    // A sample whose library is gone still leaves the database.
+    if (const auto source = libraryState->getSource (sourceId))
+    {
+        const auto fileCount = source->getFileCount();
+        const auto taggedCount = juce::jmin (source->getTaggedCount() - 1, fileCount);
+        source->setTaggedCount (taggedCount);
+        libraryState->setTotalFileCount (libraryState->getTotalFileCount() - 1);
+        libraryState->setSourceFileCount (sourceId, fileCount - 1);
+        dataService->setSourceFileCount (sourceId, fileCount - 1);
+        dataService->deleteFileById (fileId);
+
+        try
+        {
+            dataService->setSourceTaggedCount (sourceId, taggedCount);
+        }
+        catch (const std::exception& e)
+        {
+            log->log ("AppActions:: Could not store the tagged count : " + juce::String (e.what()));
+        }
+    }
+    else
+    {
+        dataService->deleteFileById (fileId);
+    }
+
+    rerunSearch (true);
+
+    if (auto* selected = model->getSelectedSampleState())
+        selected->refresh();
 }
 
 //==============================================================================

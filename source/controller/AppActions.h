@@ -2,6 +2,7 @@
 
 #include "controller/EditorOverlays.h"
 #include "controller/LongRunningAction.h"
+#include "controller/QuestionBox.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
 #include "platform/Subject.h"
@@ -21,6 +22,7 @@ class LibraryState;
 class LocalDataService;
 class LocalSearchService;
 class MultipleSelectionModel;
+class ItemSelectionActions;
 class OnlineServices;
 class PluginStateStore;
 class SampleListModel;
@@ -111,7 +113,16 @@ public:
     void selectRandomSample() override;
     void selectPreviousRandomSample() override;
     void selectRow (int row);
+    void selectItemAtRow (int row);
+    void selectPreviousSample();
+    void selectNextSample();
+    // Selects the item; a failure becomes a question to the user, never an exception.
     void selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser);
+    void askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item);
+    void askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId);
+    ItemSelectionActions& getItemSelection() noexcept { return *itemSelection; }
+    // The store's download of a sample again; null until the online services exist.
+    std::function<void (const std::shared_ptr<AudioLibraryItem>&)> onDownloadAgain;
 
     //==============================================================================
     // Modal jobs. The controller waits for its running jobs before it goes:
@@ -127,6 +138,7 @@ public:
     int getNumRunningJobs() const noexcept { return runningJobs.size(); }
 
     static constexpr int analysisTimerMs = 2500;
+    static constexpr int noKeyToastId = 1;
     static constexpr const char* keepPreviewingMarker = "config/keepPreviewing";
     static constexpr const char* startingStatus = "Starting";
     static constexpr const char* refreshQuestion =
@@ -139,6 +151,8 @@ private:
     void onRefresh (bool refreshing);
     void rerunSearch (bool fromTop);
     void restoredStateApplied (const juce::ValueTree& tree);
+    void askQuestion (Question question);
+    void removeSampleFromDatabase (int fileId, int sourceId);
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
@@ -166,6 +180,7 @@ private:
     juce::SharedResourcePointer<AppActionsInstances> instances;
     juce::SharedResourcePointer<LocalDataService> dataService;
     std::unique_ptr<AudioLibraryItem> currentSample;
+    std::unique_ptr<ItemSelectionActions> itemSelection;
     std::unique_ptr<PluginStateStore> stateStore;
 
     juce::Array<ThreadWithModal*> runningJobs;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/QuestionBox.h"
 #include "controller/ToastMessage.h"
 #include "platform/ThreadWithModal.h"
 
@@ -29,6 +30,7 @@ public:
     virtual MiniConfirmation* getMiniConfirmation() = 0;
     virtual FloatingWindowOverlay* getFloatingWindowOverlay() = 0;
     virtual bool isMenuBarEnabled() const = 0;
+    virtual QuestionBox* getQuestionBox() { return nullptr; }
 };
 
 } // namespace vexa

@@ -326,6 +326,10 @@ bool TonalithPluginProcessor::loadIntoEngine (const std::shared_ptr<SampleFile>&
 
 void TonalithPluginProcessor::clearEngineItems() {}
 
+void TonalithPluginProcessor::stopNote() {}
+void TonalithPluginProcessor::unloadSample() {}
+void TonalithPluginProcessor::makePendingSampleCurrent() {}
+
 //==============================================================================
 juce::AudioProcessorEditor* TonalithPluginProcessor::createEditor()
 {

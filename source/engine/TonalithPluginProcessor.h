@@ -70,6 +70,12 @@ public:
     virtual void startPreview();
     virtual void stopPreview();
 
+    // Item selection's hands on the engine: release the sounding preview,
+    // forget the current sample, make a loaded sample current at once.
+    void stopNote();
+    void unloadSample();
+    void makePendingSampleCurrent();
+
     // Checks the item's file, then loads it through loadItem.
     bool playSampleFromFile (const std::shared_ptr<AudioLibraryItem>& item, bool play);
 
