@@ -8,6 +8,7 @@
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "engine/HostParameters.h"
+#include "engine/TimeStretchSampler.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
@@ -17,6 +18,7 @@
 #include "state/SampleListModel.h"
 #include "state/SelectedSampleState.h"
 #include "state/SettingsState.h"
+#include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
 
 namespace vexa
@@ -112,6 +114,26 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
         processor->getParameterState().addParameterListener (HostParameters::fadeIn, this);
         processor->getParameterState().addParameterListener (HostParameters::fadeOut, this);
     }
+}
+
+void AppActions::setSampler (TimeStretchSampler* samplerToUse)
+{
+    sampler = samplerToUse;
+
+    if (sampler != nullptr)
+        if (auto* stretch = model->getTimestretcherState())
+            sampler->setStretchEnabled (stretch->stretchEnabled.get());
+}
+
+void AppActions::startFromPosition (double fraction)
+{
+    if (sampler != nullptr)
+        sampler->startFromPosition (fraction);
+}
+
+const SampleFile& AppActions::getCurrentSampleRecord()
+{
+    return *currentSample;
 }
 
 juce::AudioProcessorValueTreeState* AppActions::getParameterState() const
@@ -279,6 +301,9 @@ void AppActions::restoredStateApplied (const juce::ValueTree& tree)
 
     if (processor != nullptr && sampler.hasProperty (useRmsMeteringId))
         processor->setUseRmsMetering ((bool) sampler.getProperty (useRmsMeteringId));
+
+    if (processor != nullptr)
+        processor->applyRestoredState();
 
     if (onStateRestored != nullptr)
         onStateRestored();

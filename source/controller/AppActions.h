@@ -26,7 +26,9 @@ class ItemSelectionActions;
 class OnlineServices;
 class PluginStateStore;
 class SampleListModel;
+class SampleFile;
 class SettingsState;
+class TimeStretchSampler;
 class TonalithPluginProcessor;
 class VexaModel;
 
@@ -51,6 +53,10 @@ public:
     LocalSearchService& getSearchService() noexcept { return *searchService; }
     TonalithPluginProcessor* getProcessor() const noexcept { return processor; }
     void setProcessor (TonalithPluginProcessor* processorToUse) override;
+    void setSampler (TimeStretchSampler* samplerToUse) override;
+    TimeStretchSampler* getSampler() const noexcept { return sampler; }
+    // Restarts the sounding preview at this fraction of the sample.
+    void startFromPosition (double fraction);
     juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager; }
     void setCommandManager (juce::ApplicationCommandManager* manager) noexcept { commandManager = manager; }
     juce::AudioProcessorValueTreeState* getParameterState() const;
@@ -84,7 +90,7 @@ public:
     // Plug-in state
     void saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters) override;
     juce::ValueTree loadState (const void* data, int sizeInBytes) override;
-    AudioLibraryItem& getCurrentSampleRecord() noexcept { return *currentSample; }
+    const SampleFile& getCurrentSampleRecord() override;
     PluginStateStore& getStateStore() noexcept { return *stateStore; }
     // Message thread, after the model took a restored state (at once, or
     // posted when the host restored on another thread).
@@ -167,6 +173,7 @@ private:
     std::atomic<float> fadeIn { 0.0f }, fadeOut { 0.0f };
     bool keepPreviewing = false;
     TonalithPluginProcessor* processor = nullptr;
+    TimeStretchSampler* sampler = nullptr;
     juce::ApplicationCommandManager* commandManager = nullptr;
     OnlineServices* const online;
 

@@ -163,10 +163,6 @@ void ItemSelectionActions::libraryItemSelected (const std::shared_ptr<AudioLibra
             }
         }
     }
-    else if (processor != nullptr)
-    {
-        processor->makePendingSampleCurrent();
-    }
 }
 
 void ItemSelectionActions::setKeepMissing (int sourceId, bool missing)

@@ -5,6 +5,8 @@
 namespace vexa
 {
 
+class SampleFile;
+class TimeStretchSampler;
 class TonalithPluginProcessor;
 class VexaModel;
 
@@ -17,6 +19,9 @@ public:
 
     virtual VexaModel& getModel() = 0;
     virtual void setProcessor (TonalithPluginProcessor* processor) = 0;
+    virtual void setSampler (TimeStretchSampler* sampler) = 0;
+    // The selected sample of a restored state, when its file exists.
+    virtual const SampleFile& getCurrentSampleRecord() = 0;
 
     // Any thread; the audio callback does nothing while it is set.
     virtual void setStartingUp (bool starting) = 0;

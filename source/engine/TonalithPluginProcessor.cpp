@@ -3,7 +3,10 @@
 #include "engine/HostParameters.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
+#include "state/SamplerState.h"
 #include "state/SelectedSampleState.h"
+#include "state/SettingsState.h"
+#include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
 
 #include <cmath>
@@ -33,6 +36,7 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
     : juce::AudioProcessor (makeBusesProperties()),
       instanceIndex (liveProcessors),
       parameters (*this, nullptr, HostParameters::stateType, HostParameters::createLayout()),
+      sampler (*log),
       editorFactory (std::move (makeEditor))
 {
     filtersEnabled = parameters.getRawParameterValue (HostParameters::filtersEnabled);
@@ -49,6 +53,7 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
     {
         controller->setProcessor (this);
         controller->setStartingUp (true);
+        controller->setSampler (&sampler);
 
         juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TonalithPluginProcessor> (this)]
         {
@@ -61,6 +66,7 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
 
     handleUpgradeMarker();
 
+    sampler.attachParameters (parameters);
     parameters.addParameterListener (HostParameters::random, &actionMapper);
     parameters.addParameterListener (HostParameters::randomBack, &actionMapper);
 
@@ -92,8 +98,13 @@ TonalithPluginProcessor::~TonalithPluginProcessor()
     parameters.removeParameterListener (HostParameters::randomBack, &actionMapper);
     actionMapper.setController (nullptr);
 
+    synchronizer.detach();
+
     if (controller != nullptr)
+    {
+        controller->setSampler (nullptr);
         controller->setProcessor (nullptr);
+    }
 
     controller.reset();
 }
@@ -157,7 +168,8 @@ bool TonalithPluginProcessor::isStartupRunning() const
 //==============================================================================
 void TonalithPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    prepareEngine (sampleRate, samplesPerBlock);
+    sampler.prepare (samplesPerBlock, sampleRate);
+    synchronizer.setSampleRate (sampleRate);
 }
 
 void TonalithPluginProcessor::releaseResources() {}
@@ -195,7 +207,10 @@ void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         latencyToReport.store (latency);
     }
 
-    renderEngine (buffer, midi, filtersEnabled->load() != 0.0f);
+    sampler.setFiltersEnabled (filtersEnabled->load() != 0.0f);
+    buffer.clear();
+    synchronizer.processBlock (numSamples, midi, getPlayHead());
+    sampler.render (buffer, midi, numSamples);
     midi.clear();
     pushLevels (buffer, numSamples);
 }
@@ -218,15 +233,9 @@ std::pair<double, double> TonalithPluginProcessor::getOutputLevels()
     return levels.readAndClear (useRmsMetering.load());
 }
 
-int TonalithPluginProcessor::getLatencyRule() const noexcept
+int TonalithPluginProcessor::getLatencyRule() const
 {
-    if (zeroLatency.load())
-        return 0;
-
-    if (! engineReady.load())
-        return latencyWithoutStretcher;
-
-    return 0;
+    return sampler.getLatencySamples();
 }
 
 void TonalithPluginProcessor::reportLatency()
@@ -261,12 +270,20 @@ bool TonalithPluginProcessor::loadItem (const std::shared_ptr<SampleFile>& item,
     const auto firstLoad = controller->takeFirstLoad();
     const auto start = ! firstLoad && play && controller->isAutoPlayOn();
 
-    if (! loadIntoEngine (item, start))
+    const auto loaded = start ? synchronizer.loadAndStart (*item) : sampler.setSampleFile (*item);
+
+    if (! loaded)
     {
         if (auto* selected = controller->getModel().getSelectedSampleState())
             selected->refresh();
 
         return false;
+    }
+
+    if (! start)
+    {
+        synchronizer.sampleChanged();
+        synchronizer.resetLaunch();
     }
 
     return true;
@@ -288,12 +305,14 @@ bool TonalithPluginProcessor::playSampleFromFile (const std::shared_ptr<AudioLib
     if ((! present && local) || (storeItem && ! previewOk && ! local))
     {
         log->log ("PluginProcessor:: Play sample from file, missing file " + file.getFullPathName());
-        clearEngineItems();
+        sampler.clearItems();
+        synchronizer.sampleChanged();
         item->setFileMissing (true);
         return false;
     }
 
     log->log ("PluginProcessor:: Audio Item Selected " + file.getFullPathName());
+    sampler.setSampleIdentity (item->getSampleId(), item->getSourceId());
 
     const auto loaded = loadItem (item, play);
 
@@ -303,32 +322,26 @@ bool TonalithPluginProcessor::playSampleFromFile (const std::shared_ptr<AudioLib
     return loaded;
 }
 
-void TonalithPluginProcessor::startPreview() {}
-
-void TonalithPluginProcessor::stopPreview() {}
-
-//==============================================================================
-// The preview engine plugs in here; until it does, the instrument is silent.
-void TonalithPluginProcessor::prepareEngine (double, int)
+void TonalithPluginProcessor::startPreview()
 {
-    engineReady.store (true);
+    synchronizer.startPreview();
 }
 
-void TonalithPluginProcessor::renderEngine (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, bool) noexcept
+void TonalithPluginProcessor::stopPreview()
 {
-    buffer.clear();
+    synchronizer.stopPreview();
 }
 
-bool TonalithPluginProcessor::loadIntoEngine (const std::shared_ptr<SampleFile>&, bool)
+void TonalithPluginProcessor::stopNote()
 {
-    return true;
+    sampler.stopNote();
 }
 
-void TonalithPluginProcessor::clearEngineItems() {}
-
-void TonalithPluginProcessor::stopNote() {}
-void TonalithPluginProcessor::unloadSample() {}
-void TonalithPluginProcessor::makePendingSampleCurrent() {}
+void TonalithPluginProcessor::unloadSample()
+{
+    sampler.unloadSample();
+    synchronizer.sampleChanged();
+}
 
 //==============================================================================
 juce::AudioProcessorEditor* TonalithPluginProcessor::createEditor()
@@ -376,6 +389,40 @@ void TonalithPluginProcessor::setStateInformation (const void* data, int sizeInB
 
     if (restored.isValid() && restored.hasType (HostParameters::stateType))
         parameters.replaceState (restored);
+
+    // The controller calls applyRestoredState on the message thread once the
+    // model holds the restored tree.
+    reportLatency();
+}
+
+void TonalithPluginProcessor::applyRestoredState()
+{
+    auto& model = controller->getModel();
+    synchronizer.attach (model);
+
+    if (auto* samplerState = model.getSamplerState())
+        sampler.setMidiPlaybackMode (samplerState->getMidiPlaybackMode());
+
+    if (auto* stretch = model.getTimestretcherState())
+    {
+        sampler.setStretchEnabled (stretch->stretchEnabled.get());
+        // Taken by the stretcher that the next prepare builds.
+        sampler.setBaseOptions (stretch->getOptions());
+    }
+
+    const auto& record = controller->getCurrentSampleRecord();
+
+    if (record.getFile() != juce::File() && record.getFile().existsAsFile())
+    {
+        log->log ("Processor:: Using previously selected sample");
+
+        if (! sampler.setSampleFile (record))
+            if (auto* selected = model.getSelectedSampleState())
+                selected->refresh();
+
+        sampler.setSampleIdentity (record.getSampleId(), record.getSourceId());
+        synchronizer.sampleChanged();
+    }
 
     reportLatency();
 }

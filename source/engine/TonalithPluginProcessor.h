@@ -2,7 +2,9 @@
 
 #include "engine/ActionMapper.h"
 #include "engine/LevelHistory.h"
+#include "engine/PreviewSynchronizer.h"
 #include "engine/ProcessorController.h"
+#include "engine/TimeStretchSampler.h"
 #include "platform/MainLog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,6 +19,7 @@ namespace vexa
 
 class AudioLibraryItem;
 class SampleFile;
+class SettingsState;
 
 // The host-facing processor of one plug-in instance: its parameters, state
 // chunk, audio callback, latency and output levels. It owns the instance's
@@ -74,7 +77,11 @@ public:
     // forget the current sample, make a loaded sample current at once.
     void stopNote();
     void unloadSample();
-    void makePendingSampleCurrent();
+
+    // Message thread, once the model holds a restored state: binds the
+    // synchroniser, applies the sampler settings, loads the restored sample.
+    void applyRestoredState();
+    PreviewSynchronizer& getSynchronizer() noexcept { return synchronizer; }
 
     // Checks the item's file, then loads it through loadItem.
     bool playSampleFromFile (const std::shared_ptr<AudioLibraryItem>& item, bool play);
@@ -84,11 +91,12 @@ public:
     void setUseRmsMetering (bool useRms) noexcept { useRmsMetering.exchange (useRms); }
     bool isUsingRmsMetering() const noexcept { return useRmsMetering.load(); }
 
-    void setZeroLatency (bool on) noexcept { zeroLatency.exchange (on); }
-    int getLatencyRule() const noexcept;
+    void setZeroLatency (bool on) { sampler.setZeroLatency (on); }
+    int getLatencyRule() const;
     void reportLatency();
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    TimeStretchSampler& getSampler() noexcept { return sampler; }
     ProcessorController* getController() const noexcept { return controller.get(); }
     int getInstanceIndex() const noexcept { return instanceIndex; }
     bool isMismatched() const noexcept { return mismatched; }
@@ -100,7 +108,7 @@ public:
     static constexpr const char* outputBusName = "Ouput";
     static constexpr const char* version = "1.5.2";
     static constexpr const char* upgradeMarkerName = "plugin.upgraded";
-    static constexpr int latencyWithoutStretcher = 1025;
+    static constexpr int latencyWithoutStretcher = TimeStretchSampler::latencyBeforeStretcher;
     static constexpr int messageRelayIntervalMs = 20;
 
     // Usage event types sent by the processor.
@@ -118,12 +126,6 @@ private:
     juce::String getFormatSuffix() const;
     void pushLevels (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    // The preview engine's share of the work.
-    void prepareEngine (double sampleRate, int samplesPerBlock);
-    void renderEngine (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool filtersOn) noexcept;
-    bool loadIntoEngine (const std::shared_ptr<SampleFile>& item, bool start);
-    void clearEngineItems();
-
     static inline int liveProcessors = 0;
 
     const int instanceIndex;
@@ -135,6 +137,10 @@ private:
     juce::SharedResourcePointer<MainLog> log;
 
     juce::AudioProcessorValueTreeState parameters;
+    // Declared after the parameters, which it listens to.
+    TimeStretchSampler sampler;
+    juce::SharedResourcePointer<SettingsState> settings;
+    PreviewSynchronizer synchronizer { sampler, *settings };
     std::atomic<float>* filtersEnabled = nullptr;
     ActionMapper actionMapper;
     std::unique_ptr<ProcessorController> controller;
@@ -145,9 +151,6 @@ private:
     std::atomic<bool> noteOnPending { false };
     std::atomic<int> latencyToReport { -1 };
     int lastRecordedLatency = -1;   // audio thread only
-
-    std::atomic<bool> zeroLatency { true };
-    std::atomic<bool> engineReady { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TonalithPluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonalithPluginProcessor)

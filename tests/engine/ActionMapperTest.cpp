@@ -1,6 +1,7 @@
 #include "engine/ActionMapper.h"
 #include "engine/HostParameters.h"
 #include "engine/TonalithPluginProcessor.h"
+#include "state/SampleFile.h"
 #include "state/SampleListModel.h"
 #include "state/VexaModel.h"
 #include "support/ChangeCounter.h"
@@ -20,6 +21,8 @@ namespace
     public:
         VexaModel& getModel() override { return model; }
         void setProcessor (TonalithPluginProcessor*) override {}
+        void setSampler (TimeStretchSampler*) override {}
+        const SampleFile& getCurrentSampleRecord() override { return restored; }
         void setStartingUp (bool) override {}
         bool isStartingUp() const override { return false; }
         bool startup() override { return true; }
@@ -40,6 +43,7 @@ namespace
             ++counter;
         }
 
+        SampleFile restored;
         SampleListModel list;
         VexaModel model { &list, nullptr };
         std::atomic<int> randoms { 0 }, backs { 0 }, offMessageThread { 0 };

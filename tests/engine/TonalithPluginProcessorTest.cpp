@@ -1,9 +1,11 @@
 #include "controller/AppActions.h"
 #include "controller/RecordingFakes.h"
+#include "engine/EngineTestFiles.h"
 #include "engine/HostParameters.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
+#include "state/SettingsState.h"
 #include "state/UserAccountState.h"
 #include "state/VexaModel.h"
 #include "support/ChangeCounter.h"
@@ -150,9 +152,15 @@ TEST (TonalithPluginProcessor, ReportsLatencyToTheHostFromTheMessageThread)
     EXPECT_EQ (processor->getLatencySamples(), 0) << "the audio thread only records it";
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return processor->getLatencySamples() == 1025; }));
 
+    processor->getSampler().setStretchEnabled (false);
     processor->prepareToPlay (48000.0, 64);
     processor->processBlock (buffer, midi);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return processor->getLatencySamples() == 0; }));
+
+    processor->getSampler().setStretchEnabled (true);
+    processor->processBlock (buffer, midi);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return processor->getLatencySamples() > 0; }))
+        << "stretching reports the stretcher's latency";
 }
 
 TEST (TonalithPluginProcessor, OutputLevelsAreReadOnceInBothMeteringModes)
@@ -218,6 +226,49 @@ TEST (TonalithPluginProcessor, AMissingLocalFileIsMarkedAndNotLoaded)
     online->setDownloadStatus (DownloadStatus::remote);
     EXPECT_FALSE (processor->playSampleFromFile (online, false));
     EXPECT_TRUE (online->isFileMissing());
+}
+
+TEST (TonalithPluginProcessor, TheFirstLoadNeverPlaysTheNextOneDoes)
+{
+    juce::SharedResourcePointer<SettingsState> settings;
+    settings->autoPlay = true;
+
+    test::TempFolder folder;
+    juce::WavAudioFormat wav;
+    const auto file = test::writeAudio (folder / "tone.wav", wav, 48000.0, 2, 48000, 16, test::sine (440.0, 48000.0));
+
+    auto processor = test::makeProcessor();
+    ASSERT_TRUE (waitUntilStarted (*processor));
+    processor->setPlayConfigDetails (0, 2, 48000.0, 512);
+    processor->getSampler().setStretchEnabled (false);
+    processor->prepareToPlay (48000.0, 512);
+
+    auto item = std::make_shared<AudioLibraryItem> (1, "tone");
+    item->setFile (file);
+    item->setDownloadStatus (DownloadStatus::local);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto peakOver = [&] (int blocks)
+    {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            processor->processBlock (buffer, midi);
+            peak = std::max (peak, buffer.getMagnitude (0, 512));
+        }
+        return peak;
+    };
+
+    ASSERT_TRUE (processor->playSampleFromFile (item, true));
+    ASSERT_TRUE (processor->getSampler().waitUntilLoaded (5000));
+    EXPECT_EQ (peakOver (20), 0.0f) << "loaded, not started";
+
+    ASSERT_TRUE (processor->playSampleFromFile (item, true));
+    ASSERT_TRUE (processor->getSampler().waitUntilLoaded (5000));
+    EXPECT_GT (peakOver (20), 0.1f) << "the second load starts";
+
+    settings->autoPlay = false;
 }
 
 TEST (TonalithPluginProcessor, StateCarriesTheParametersAndTheLogNeverShowsTheChunk)

@@ -3,6 +3,7 @@
 
 #include "Vst3DamagedChunkCheck.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -136,6 +137,43 @@ namespace
         check (instance.getTailLengthSeconds() == 0.0, "no tail");
     }
 
+    // Names the file as the selected sample in the plug-in's state chunk. The
+    // framework's VST3 host keeps the component's chunk base-64 encoded in its
+    // own XML; the plug-in's chunk is its state tree followed by the client's
+    // private data, which stays as it was.
+    void selectSampleThroughState (juce::AudioPluginInstance& instance, const juce::File& sample)
+    {
+        juce::MemoryBlock hostChunk;
+        instance.getStateInformation (hostChunk);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData(), (int) hostChunk.getSize());
+        auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+        check (component != nullptr, "the host keeps the component's chunk");
+        if (component == nullptr)
+            return;
+
+        juce::MemoryBlock chunk;
+        chunk.fromBase64Encoding (component->getAllSubText());
+        auto state = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+        check (state.hasType ("WAVE"), "the plug-in's chunk is a WAVE tree");
+
+        juce::MemoryOutputStream original;
+        state.writeToStream (original);
+        const auto treeSize = juce::jmin (original.getDataSize(), chunk.getSize());
+
+        state.setProperty ("version", 5, nullptr);
+        state.getOrCreateChildWithName ("SELECTED_SAMPLE", nullptr).setProperty ("samplePath", sample.getFullPathName(), nullptr);
+
+        juce::MemoryOutputStream edited;
+        state.writeToStream (edited);
+        edited.write (static_cast<const char*> (chunk.getData()) + treeSize, chunk.getSize() - treeSize);
+
+        component->deleteAllTextElements();
+        component->addTextElement (edited.getMemoryBlock().toBase64Encoding());
+        juce::MemoryBlock newHostChunk;
+        juce::AudioProcessor::copyXmlToBinary (*xml, newHostChunk);
+        instance.setStateInformation (newHostChunk.getData(), (int) newHostChunk.getSize());
+    }
+
     // A minute of audio in 512-sample blocks with MIDI notes, as a host's
     // audio thread would play it, counting every allocation on that thread.
     void checkAMinuteWithoutAllocation (juce::AudioPluginInstance& instance)
@@ -145,6 +183,24 @@ namespace
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
+
+        // A sample to play: the state names it as the selected sample, which the
+        // plug-in loads on restore; the notes below then play it.
+        const auto sample = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("host-check-tone.wav");
+        {
+            sample.deleteFile();
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (sample), rate, 2, 16, {}, 0));
+            juce::AudioBuffer<float> tone (2, (int) rate);
+            for (int i = 0; i < tone.getNumSamples(); ++i)
+                tone.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / rate));
+            tone.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
+            check (writer != nullptr && writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()),
+                   "wrote a tone to play");
+        }
+
+        selectSampleThroughState (instance, sample);
 
         // The instance starts up from a posted message on a thread of its own,
         // which takes milliseconds; the VST3 client clears the host's buffers,
@@ -160,6 +216,7 @@ namespace
 
         const auto blocks = (int) (60.0 * rate / block);
         long allocations = 0;
+        float peak = 0.0f;
 
         for (int b = 0; b < blocks; ++b)
         {
@@ -173,12 +230,14 @@ namespace
             ScopedAllocationCount counting;
             instance.processBlock (buffer, midi);
             allocations += counting.count();
+            peak = juce::jmax (peak, buffer.getMagnitude (0, block));
 
             // Let the message thread run now and then, as it does in a host.
             if (b % 100 == 0)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
 
+        check (peak > 0.1f, "the notes played the sample (peak " + juce::String (peak) + ")");
         check (allocations == 0, "a minute of audio (" + juce::String (blocks) + " blocks) with "
                                      + juce::String (allocations) + " allocations on the audio thread");
     }

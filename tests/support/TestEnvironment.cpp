@@ -34,6 +34,11 @@ namespace
         for (const char* xdg : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
             unsetenv (xdg);
 
+        // Processors made by tests check on a port of this process's own, so
+        // parallel test processes (and whatever holds the product's port) never
+        // refuse each other.
+        setenv ("VEXA_INSTANCE_PORT", "0", 1);
+
         return pattern;
     }
 

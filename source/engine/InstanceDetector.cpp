@@ -1,0 +1,254 @@
+#include "engine/InstanceDetector.h"
+
+#include "engine/InstanceLockFile.h"
+#include "engine/IpcFrame.h"
+#include "engine/LoopbackResponder.h"
+#include "state/DataFolder.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vexa
+{
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    bool isIdentityText (const std::string& text)
+    {
+        if (text.size() != (std::size_t) InstanceDetector::identityLength)
+            return false;
+
+        for (const char c : text)
+            if (! ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return false;
+
+        return true;
+    }
+
+    bool startsWith (const std::string& text, const char* prefix)
+    {
+        return text.rfind (prefix, 0) == 0;
+    }
+
+    int millisecondsUntil (Clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        return (int) juce::jmax<long long> (0, left);
+    }
+
+    // Closes the socket on every path out of the ask.
+    struct SocketCloser
+    {
+        int fd;
+        ~SocketCloser() { if (fd >= 0) ::close (fd); }
+    };
+
+    bool connectWithin (int fd, int port, int timeoutMs)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons ((uint16_t) port);
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+        if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0)
+            return true;
+
+        if (errno != EINPROGRESS)
+            return false;
+
+        pollfd p { fd, POLLOUT, 0 };
+
+        if (::poll (&p, 1, timeoutMs) != 1)
+            return false;
+
+        int error = 0;
+        socklen_t length = sizeof (error);
+        return ::getsockopt (fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+}
+
+InstanceDetector::Settings InstanceDetector::Settings::forThisProcess()
+{
+    Settings s;
+
+    if (const char* text = std::getenv (portVariable))
+    {
+        const juce::String value (text);
+
+        if (value.isNotEmpty() && value.containsOnly ("0123456789") && value.length() <= 5 && value.getIntValue() <= 65535)
+            s.port = value.getIntValue();
+    }
+
+    if (const auto dataFolder = getDataFolder(); dataFolder != juce::File())
+        s.lockFile = dataFolder.getChildFile (lockFileName);
+
+    return s;
+}
+
+InstanceDetector::InstanceDetector()
+    : InstanceDetector (Settings::forThisProcess())
+{
+}
+
+InstanceDetector::InstanceDetector (Settings settingsToUse)
+    : settings (std::move (settingsToUse)),
+      identityText (juce::Uuid().toString())
+{
+}
+
+InstanceDetector::~InstanceDetector()
+{
+    // The listener goes first: nobody is told this process runs once it may not.
+    responder.reset();
+    lock.reset();
+}
+
+int InstanceDetector::getListeningPort() const noexcept
+{
+    const juce::ScopedLock sl (detectorLock);
+    return responder != nullptr ? responder->getPort() : 0;
+}
+
+std::optional<std::string> InstanceDetector::answerTo (const std::string& payload, const juce::String& ownIdentity)
+{
+    if (startsWith (payload, requestPrefix) && isIdentityText (payload.substr (std::strlen (requestPrefix))))
+        return std::string (responsePrefix) + ownIdentity.toStdString();
+
+    return std::nullopt;
+}
+
+bool InstanceDetector::check()
+{
+    const juce::ScopedLock sl (detectorLock);
+
+    if (! verdict.has_value())
+        verdict = decide();
+
+    return *verdict;
+}
+
+bool InstanceDetector::decide()
+{
+    auto listener = std::make_unique<LoopbackResponder> (
+        [identity = identityText] (const std::string& payload) { return answerTo (payload, identity); },
+        LoopbackResponder::Limits { 16, 2000, maxPayloadBytes });
+
+    if (listener->start (settings.port))
+    {
+        if (holdLock (true))
+        {
+            responder = std::move (listener);
+            return true;
+        }
+
+        return false;   // lets the port go again, so it never speaks for a process that doesn't run
+    }
+
+    switch (askListener())
+    {
+        case PeerAnswer::ownIdentity: return holdLock (true);
+        case PeerAnswer::noPeer:      return holdLock (false);
+        case PeerAnswer::refused:     break;
+    }
+
+    return false;
+}
+
+bool InstanceDetector::holdLock (bool portDecided)
+{
+    lock = std::make_unique<InstanceLockFile> (settings.lockFile);
+
+    switch (lock->tryAcquire())
+    {
+        case InstanceLockFile::Result::acquired:      return true;
+        case InstanceLockFile::Result::heldElsewhere: return false;
+        // Where the port already decided, a data folder that can't take a lock
+        // doesn't stop the instance; where only the lock could decide, it does.
+        case InstanceLockFile::Result::unavailable:   return portDecided;
+    }
+
+    return false;
+}
+
+InstanceDetector::PeerAnswer InstanceDetector::askListener() const
+{
+    const SocketCloser socket { ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) };
+
+    if (socket.fd < 0 || ! connectWithin (socket.fd, settings.port, settings.connectTimeoutMs))
+        return PeerAnswer::noPeer;
+
+    const auto request = IpcFrame::encode (requestPrefix + identityText.toStdString());
+    const auto deadline = Clock::now() + std::chrono::milliseconds (settings.answerWaitMs);
+    std::size_t sent = 0;
+
+    while (sent < request.size())
+    {
+        const auto n = ::send (socket.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+
+        if (n > 0)
+        {
+            sent += (std::size_t) n;
+            continue;
+        }
+
+        pollfd p { socket.fd, POLLOUT, 0 };
+
+        if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            || ::poll (&p, 1, millisecondsUntil (deadline)) <= 0)
+            return PeerAnswer::refused;
+    }
+
+    IpcFrame frame (maxPayloadBytes);
+    char buffer[256];
+
+    for (;;)
+    {
+        pollfd p { socket.fd, POLLIN, 0 };
+        const int ready = ::poll (&p, 1, millisecondsUntil (deadline));
+
+        if (ready < 0 && errno == EINTR)
+            continue;
+
+        if (ready <= 0)
+            return PeerAnswer::refused;   // none in time
+
+        const auto received = ::recv (socket.fd, buffer, sizeof (buffer), 0);
+
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+
+        if (received <= 0)
+            return PeerAnswer::refused;   // closed without an answer
+
+        std::size_t used = 0;
+
+        while (used < (std::size_t) received)
+        {
+            used += frame.feed (buffer + used, (std::size_t) received - used);
+
+            if (frame.getState() == IpcFrame::State::invalid)
+                return PeerAnswer::refused;
+
+            if (frame.getState() != IpcFrame::State::complete)
+                break;
+
+            if (startsWith (frame.getPayload(), responsePrefix))
+                return frame.getPayload() == responsePrefix + identityText.toStdString()
+                         ? PeerAnswer::ownIdentity
+                         : PeerAnswer::refused;
+
+            frame.reset();   // any other message is no answer
+        }
+    }
+}
+
+} // namespace vexa
