@@ -17,10 +17,14 @@ struct PluginStateStore::Alive
 
 namespace
 {
-    bool isMessageThread()
+    // The message thread, or a host thread that holds the message-manager
+    // lock already (plug-in wrappers take it around host calls): either may
+    // touch the model now. The lock is never taken here.
+    bool mayTouchTheModel()
     {
         auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-        return manager != nullptr && manager->isThisTheMessageThread();
+        return manager != nullptr
+               && (manager->isThisTheMessageThread() || manager->currentThreadHasLockedMessageManager());
     }
 
     // Walks the framework's binary tree form without building anything, so
@@ -177,7 +181,6 @@ void PluginStateStore::storeSnapshot (const juce::ValueTree& tree)
 
 void PluginStateStore::refreshSnapshot()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
 
     // A restored tree that the model has not taken yet is the newer state.
     if (isRestorePending())
@@ -197,7 +200,7 @@ void PluginStateStore::save (juce::MemoryBlock& destination, const juce::ValueTr
 {
     log.log ("AppActions:: Saving state tree");
 
-    if (isMessageThread())
+    if (mayTouchTheModel())
         refreshSnapshot();
 
     juce::MemoryBlock taken;
@@ -265,7 +268,7 @@ juce::ValueTree PluginStateStore::load (const void* data, int sizeInBytes)
         }
     }
 
-    if (isMessageThread())
+    if (mayTouchTheModel())
     {
         apply (tree);
         return parameters;
@@ -291,7 +294,6 @@ juce::ValueTree PluginStateStore::load (const void* data, int sizeInBytes)
 
 void PluginStateStore::apply (const juce::ValueTree& tree)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
 
     if (tree.isValid())
     {

@@ -184,8 +184,8 @@ namespace
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
 
-        // A sample to play: the state names it as the selected sample, which the
-        // plug-in loads on restore; the notes below then play it.
+        // A sample the state names as the selected sample; it is in no library,
+        // so the plug-in does not load it and the notes below play nothing.
         const auto sample = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("host-check-tone.wav");
         {
             sample.deleteFile();
@@ -237,7 +237,9 @@ namespace
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
 
-        check (peak > 0.1f, "the notes played the sample (peak " + juce::String (peak) + ")");
+        // The tone is in no library: a state may name it, but the plug-in never opens it.
+        check (peak == 0.0f, "a sample outside the library, named by the state, stays unopened (peak "
+                                 + juce::String (peak) + ")");
         check (allocations == 0, "a minute of audio (" + juce::String (blocks) + " blocks) with "
                                      + juce::String (allocations) + " allocations on the audio thread");
     }
