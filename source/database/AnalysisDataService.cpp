@@ -562,7 +562,7 @@ bool AnalysisDataService::writeNext (std::vector<AnalysisResult>& list)
     }
 
     countWrittenResult (record);
-    post (record);
+    post (&AnalysisResultListener::analysisResultReceived, record);
     return list.empty();
 }
 

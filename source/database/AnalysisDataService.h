@@ -2,9 +2,10 @@
 
 #include "state/AnalysisResult.h"
 #include "database/LocalDataService.h"
-#include "database/AnalysisResultBroadcaster.h"
 #include "database/AnalysisResultSource.h"
+#include "state/AnalysisResultListener.h"
 #include "state/LibraryState.h"
+#include "platform/AsyncBroadcaster.h"
 #include "platform/MainLog.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -27,7 +28,7 @@ namespace vexa
 // message thread; the queries may run on the "analysis" thread.
 class AnalysisDataService : public juce::ChangeListener,
                             public juce::Timer,
-                            public AnalysisResultBroadcaster
+                            public AsyncBroadcaster<AnalysisResultListener>
 {
 public:
     // A file the analysis still has to measure.

@@ -1,27 +1,37 @@
 #pragma once
 
-#include "platform/ThreadWithModal.h"
+#include "database/AnalysisResultStore.h"
+#include "database/AppMetaStore.h"
+#include "database/FavouritesStore.h"
+#include "database/FileTagStore.h"
 #include "database/FolderRecord.h"
-#include "state/AnalysisResult.h"
+#include "database/FolderStore.h"
+#include "database/LibraryFileStore.h"
+#include "database/ModelUpdater.h"
+#include "database/SampleSettings.h"
+#include "database/SampleSettingsStore.h"
 #include "database/SavedSearchEntry.h"
+#include "database/SavedSearchStore.h"
+#include "database/SelectionTableStore.h"
+#include "database/SourceStore.h"
 #include "database/StatementId.h"
+#include "database/TagStore.h"
+#include "database/WriterConnection.h"
+#include "database/WriterLifecycle.h"
 #include "indexing/TagsModel.h"
+#include "platform/MainLog.h"
+#include "platform/ThreadWithModal.h"
+#include "state/AnalysisResult.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
-#include "platform/MainLog.h"
+#include "state/TagNode.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -31,25 +41,22 @@ namespace vexa
 {
 
 class AudioLibraryItem;
-class MigrationService;
+class FavouritesModel;
+class SampleFile;
 class SavedSearchModel;
+struct PackContentsItem;
 struct SearchQuery;
 
-// Used by the library items storage.
-class FavouritesModel;
-class FileSource;
-class LibraryState;
-class SampleFile;
-class TagNode;
-class TagsModel;
-struct PackContentsItem;
-
-// Process-wide writer of the sample database: the one read-write connection,
-// its prepared statements and the app meta. Hold it through
+// Process-wide writer of the sample database. Hold it through
 // juce::SharedResourcePointer<LocalDataService>. Any thread: every use of the
-// connection and of its statements runs under one re-entrant writer lock
-// (message thread, library jobs, analysis and download threads alike), so no
-// statement is ever re-prepared or released while another thread runs it.
+// connection and of its statements runs under one re-entrant writer lock.
+//
+// A facade: each operation forwards to the store of its concern (app meta,
+// saved searches, selection tables, favourites and file info, sample
+// settings, library files, sources, folders and moves, analysis results,
+// tags), which runs its SQL and returns what it changed; the model updater
+// then applies that to the in-memory models. The process-wide models and log
+// are acquired here, once, and handed to the stores and the updater.
 class LocalDataService
 {
 public:
@@ -83,53 +90,18 @@ public:
     // The file the writer connection is open on (empty before the first open).
     juce::File getDatabasePath() const;
 
-    static constexpr int schemaVersion = 26;
-    static constexpr int busyTimeoutMs = 250;
-    static constexpr juce::int64 walSizeLimitBytes = 33554432;
+    static constexpr int schemaVersion = WriterLifecycle::schemaVersion;
+    static constexpr int busyTimeoutMs = WriterConnection::busyTimeoutMs;
+    static constexpr juce::int64 walSizeLimitBytes = WriterLifecycle::walSizeLimitBytes;
 
     //==============================================================================
-    // Serialised access to the writer connection.
-    //
-    // Storage code runs its SQL only while it holds a WriterAccess, e.g.
+    // Serialised access to the writer connection, for the few outside users
+    // that run their own SQL on it (the key scan, the download queue):
     //     auto writer = getDatabase();
     //     auto& st = writer.statement (StatementId::replaceFavourite);
-    //     st.bind (1, fileId);
-    //     st.exec();
     // or withWriter ([&] (WriterAccess& writer) { ... }). The access holds the
-    // writer lock for its life (re-entrant, so operations may call each other).
-    // Keep it only as long as the work needs it: never keep a catalogue
-    // statement, or one of your own on this connection, beyond it; never wait
-    // for another thread while holding it; and don't call open, close,
-    // releaseStatements or checkJournalSize while stepping a statement, as they
-    // replace every statement.
-    //
-    // Storage operations are members of this class, one section per area
-    // below, each catching its own SQLite errors and logging
-    // "LocalDataService:: <context> <message>".
-    class WriterAccess
-    {
-    public:
-        WriterAccess (WriterAccess&&) noexcept = default;
-        WriterAccess& operator= (WriterAccess&&) = delete;
-
-        // False before the first open and after close.
-        bool isConnected() const noexcept;
-
-        // The connection; throws SQLite::Exception when there is none, so an
-        // operation takes its own error path.
-        SQLite::Database& database() const;
-
-        // A catalogue statement, reset and with its bindings cleared; throws
-        // SQLite::Exception when it is not prepared (released or failed).
-        SQLite::Statement& statement (StatementId id) const;
-
-    private:
-        friend class LocalDataService;
-        explicit WriterAccess (LocalDataService& owner);
-
-        LocalDataService* service;
-        std::unique_lock<std::recursive_mutex> lock;
-    };
+    // writer lock for its life; see WriterConnection::Access for its rules.
+    using WriterAccess = WriterConnection::Access;
 
     WriterAccess getDatabase();
 
@@ -213,19 +185,14 @@ public:
     std::map<juce::String, std::vector<juce::int64>> getUserProductMap();
 
     // Per-sample settings. Files without a sample_meta row are left alone;
-    // only writeSampleMeta makes one.
+    // only writeSampleMeta makes one, replacing the whole row with the record.
     void setTempo (int fileId, double tempo);
     void setKey (int fileId, int key);
     void setGain (int fileId, double gain);
     void setFades (int fileId, double fadeIn, double fadeOut);
-    void setFilters (int fileId, bool useFilters,
-                     double lowPassCutoff, double lowPassResonance, bool lowPassSlope,
-                     double highPassCutoff, double highPassResonance, bool highPassSlope);
+    void setFilters (int fileId, const SampleSettings::Filters& filters);
     void setLoop (int fileId, bool loop);
-    void writeSampleMeta (int fileId, double tempo, int key, double length, bool loop,
-                          double lowPassCutoff, double lowPassResonance,
-                          double highPassCutoff, double highPassResonance,
-                          double fadeIn, double fadeOut, double gain, double peakLevel);
+    void writeSampleMeta (int fileId, const SampleSettings& settings);
     // Errors reach the caller; returns the number of rows deleted.
     int deleteSampleMeta (int fileId);
 
@@ -280,7 +247,7 @@ public:
     // with a separator. No pattern is ever built from a path, so "_" and "%"
     // in folder names are plain characters.
 
-    using FolderMap = std::map<juce::File, int>;
+    using FolderMap = FolderStore::FolderMap;
 
     // Stores a source for the root and returns its id. A root that is already
     // stored keeps its row and id (its files and folders stay linked); the row
@@ -357,7 +324,7 @@ public:
     void moveFolder (const juce::File& newFolder, const juce::File& oldFolder);
     void renameFile (const juce::File& newFile, const juce::File& oldFile);
 
-    static constexpr const char* unknownFolderError = "Folder not found in database for ";
+    static constexpr const char* unknownFolderError = FolderStore::unknownFolderError;
 
     //==============================================================================
     // Analysis results storage
@@ -375,8 +342,6 @@ public:
 
     // True when some file still lacks its size or date added.
     bool hasFilesMissingMetadata();
-
-    // End of analysis results storage
 
     //==============================================================================
     // Tags: the tag tables and the files' tag rows, kept in step with TagsModel.
@@ -423,61 +388,33 @@ public:
     void restoreDeletedUserTags();
     void resetFactoryTags();
 
-    static constexpr const char* untaggedTagName = "Untagged";
-    static constexpr int shiftedFileTagIdOffset = 1000000;
+    static constexpr const char* untaggedTagName = TagsModel::untaggedName;
+    static constexpr int shiftedFileTagIdOffset = TagStore::shiftedFileTagIdOffset;
 
 private:
-    //==============================================================================
-    bool openConnection (const juce::File& databaseFile);
-    void closeConnection();
-    bool isUnusableFile (bool& isEmptyDatabase);
-    void removeTempTables();
-    bool createNewDatabase();
-    bool migrateDatabase();
-    bool loadAppMeta (bool reload);
-    void createDefaultAppMeta();
-    void prepare (StatementId id);
-    void prepareRange (StatementId first, StatementId last);
-    void finalizeStatements();
     void log (const juce::String& text) const;
 
-    std::atomic<bool> openFlag { false };
-    int dbversion = 0;
-    juce::File databasePath;
-    std::unique_ptr<SQLite::Database> connection;
-    std::array<std::unique_ptr<SQLite::Statement>, (size_t) numStatementIds> statements;
-    std::unique_ptr<MigrationService> migrationService;
-    bool factoryTagResetPending = false;
-
-    juce::SharedResourcePointer<SavedSearchModel> savedSearches;
+    // The process-wide objects this writer serves; released last.
     juce::SharedResourcePointer<MainLog> mainLog;
-
-    mutable std::recursive_mutex writerMutex;
-    juce::CriticalSection appMetaLock;  // inside the writer lock, never around it
-    bool appMetaLoaded = false;
-    const juce::Identifier metaType { "META" };
-    juce::ValueTree appMetaRoot { "AppMetaData" };
-
-    //==============================================================================
-    // Library storage; callers hold the writer.
-    static constexpr int noFolder = -1;
-    int findFolderId (WriterAccess& writer, const juce::File& folder);
-    int requireFolderId (WriterAccess& writer, const juce::File& folder);
-    int storeFolderRow (WriterAccess& writer, const juce::File& folder, int sourceId, std::optional<int> parentFolderId,
-                        int fileCount);
-    std::vector<int> folderIdsUnderPath (WriterAccess& writer, const juce::String& path);
-    void rebasePathColumn (const char* table, const char* column, const juce::String& prefix, int oldSourceId, int newSourceId);
-
-    //==============================================================================
-    // Tags
-    void writeTag (const TagNode& tag);
-    void addToUseCount (int tagId, int delta);
-    void refreshUntaggedCount();
-
-    // The process-wide models this writer keeps in step with the tables.
     juce::SharedResourcePointer<LibraryState> libraryState;
     juce::SharedResourcePointer<TagsModel> tagsModel;
     juce::SharedResourcePointer<FavouritesModel> favouritesModel;
+    juce::SharedResourcePointer<SavedSearchModel> savedSearchModel;
+
+    WriterConnection connection;
+    ModelUpdater models;
+    AppMetaStore appMeta;
+    SavedSearchStore savedSearches;
+    SelectionTableStore selectionTables;
+    FavouritesStore favourites;
+    SampleSettingsStore sampleSettings;
+    FolderStore folders;
+    SourceStore sources;
+    FileTagStore fileTags;
+    LibraryFileStore libraryFiles;
+    AnalysisResultStore analysisResults;
+    TagStore tags;
+    WriterLifecycle lifecycle;
 
     JUCE_DECLARE_NON_COPYABLE (LocalDataService)
 };

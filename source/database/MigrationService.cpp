@@ -1,6 +1,7 @@
 #include "database/MigrationService.h"
 
 #include "database/LocalDataService.h"
+#include "database/WriterSavepoint.h"
 #include "state/StringHash.h"
 #include "state/DataFolder.h"
 #include "platform/MainLog.h"
@@ -53,8 +54,8 @@ namespace
     }
 }
 
-MigrationService::MigrationService (SQLite::Database& writerConnection, LocalDataService& ownerService)
-    : db (writerConnection), owner (ownerService)
+MigrationService::MigrationService (WriterConnection& writerConnection, LocalDataService& ownerService)
+    : connection (writerConnection), db (writerConnection.access().database()), owner (ownerService)
 {
 }
 
@@ -144,7 +145,7 @@ std::optional<int> MigrationService::migrate (int currentVersion)
     // file either reaches the target or stays exactly as it was.
     try
     {
-        db.exec ("BEGIN");
+        WriterSavepoint transaction (connection, "migrate");
 
         for (int version = from + 1; version <= target; ++version)
         {
@@ -161,12 +162,12 @@ std::optional<int> MigrationService::migrate (int currentVersion)
             throw SQLite::Exception ("the indices could not be created", SQLITE_ERROR);
 
         owner.setDbVersion (target);
-        db.exec ("COMMIT");
+        transaction.commit();
         return target;
     }
     catch (const std::exception& e)
     {
-        db.tryExec ("ROLLBACK");
+        // Rolled back as the transaction went out of scope.
         factoryTagReset = false;
         log ("MigrationService:: migration data exception: " + juce::String (e.what()));
         return std::nullopt;

@@ -11,6 +11,7 @@ namespace vexa
 {
 
 class LocalDataService;
+class WriterConnection;
 class MainLog;
 
 // Brings an older sample database up to the current schema with the compiled-in
@@ -19,7 +20,7 @@ class MainLog;
 class MigrationService
 {
 public:
-    MigrationService (SQLite::Database& writerConnection, LocalDataService& owner);
+    MigrationService (WriterConnection& writerConnection, LocalDataService& owner);
     ~MigrationService();
 
     // Runs every version above currentVersion, the indices and the new version
@@ -64,6 +65,7 @@ private:
     void log (const juce::String& text);
 
     juce::SharedResourcePointer<MainLog> mainLog;
+    WriterConnection& connection;
     SQLite::Database& db;
     LocalDataService& owner;
     bool factoryTagReset = false;

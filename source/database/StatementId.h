@@ -5,16 +5,17 @@
 namespace vexa
 {
 
-// The writer's prepared statements, in the order they are prepared. Use them
-// through LocalDataService::WriterAccess::statement, which hands each one back
-// reset and with its bindings cleared.
+// The writer's prepared statements, in the order they are prepared. Each store
+// defines the SQL of its own entries beside its methods; use them through
+// WriterConnection::Access::statement, which hands each one back reset and
+// with its bindings cleared. Statements whose text depends on data (id lists,
+// table names, folder trees) are built per call and are not listed here.
 enum class StatementId
 {
     replaceAppMeta,
     selectAppMeta,
     replaceFileSource,
     updateSourceStatus,
-    selectSourcesWithRootFolder,
     deleteSource,
     updateSourceFileCount,
     updateSourceName,
@@ -30,7 +31,6 @@ enum class StatementId
     addTagUseCount,
     updateTagParent,
     recountAllTagUse,
-    selectFilesWithOnlyTag,
     restoreUserTags,
     selectUserTagIds,
     selectDeletedUserTags,
@@ -48,21 +48,16 @@ enum class StatementId
     replaceFolder,
     selectSourceFolders,
     selectChildFolders,
-    selectFolderParents,
     deleteSourceFolders,
     deleteFolderByPath,
     updateFolderLastModified,
     updateSourcePath,
-    updateFolderPath,
     addFolderChildCountById,
     addFolderChildCountByPath,
     selectDescendantFolderIds,
-    selectFoldersUnderPath,
     selectChildFoldersWithChildren,
     countChildFolders,
     moveFoldersToSource,
-    rebaseSourceFileTagPaths,
-    rebaseSourceFilePaths,
     selectFolderByPath,
     countFilesAtPathInSource,
     replaceTagName,
@@ -80,12 +75,9 @@ enum class StatementId
     recountUntaggedUse,
     selectUntaggedUseCount,
     replaceFile,
-    countFilesAtPath,
     countFilesPerSource,
     deleteSourceFiles,
     deleteFile,
-    selectSourceFilesUnderPath,
-    selectSourceFileIdsUnderPathWithStatus,
     selectSourceFiles,
     selectFileId,
     selectFolderPath,
@@ -94,7 +86,6 @@ enum class StatementId
     updateSourceFilesStatus,
     replaceFileInfo,
     selectFileInfo,
-    insertFileTagsByNameMatch,
     selectFilesWithSourcePath,
     insertFileTagForFile,
     deleteSampleMeta,
@@ -121,11 +112,5 @@ enum class StatementId
 };
 
 static constexpr int numStatementIds = (int) StatementId::numStatements;
-
-// Tag ids below this are factory tags, from it on user tags.
-static constexpr int firstUserTagId = 10000;
-
-// The SQL text of a statement.
-juce::String getStatementSql (StatementId id);
 
 } // namespace vexa

@@ -1,13 +1,11 @@
 #include "state/AudioLibraryItem.h"
 
-#include "platform/runOnMessageThread.h"
 #include "state/PreviewsFolder.h"
 #include "platform/MainLog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <locale>
-#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -40,60 +38,10 @@ namespace
 }
 
 //==============================================================================
-// The favourites model's listener on behalf of an item. It outlives the item
-// so that an item released on another thread can unregister later, on the
-// message thread, instead of waiting for the message-manager lock there.
-class AudioLibraryItem::FavouritesRelay : public juce::ChangeListener
-{
-public:
-    explicit FavouritesRelay (AudioLibraryItem& ownerToUse) : owner (&ownerToUse) {}
-
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-
-        if (owner != nullptr)
-            owner->changeListenerCallback (source);
-    }
-
-    // Returns once no callback into the owner is running or can start.
-    void detach()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        owner = nullptr;
-        detached = true;
-    }
-
-    bool isDetached()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return detached;
-    }
-
-    // Relays whose removal could no longer be posted (the message loop has
-    // stopped) stay alive to the end of the process, so the model never
-    // holds a dangling listener.
-    static void keepForever (std::shared_ptr<FavouritesRelay> relay)
-    {
-        static std::mutex graveyardMutex;
-        static std::vector<std::shared_ptr<FavouritesRelay>> graveyard;
-
-        const std::lock_guard<std::mutex> lock (graveyardMutex);
-        graveyard.push_back (std::move (relay));
-    }
-
-private:
-    std::mutex mutex;
-    AudioLibraryItem* owner;
-    bool detached = false;
-};
-
-//==============================================================================
 AudioLibraryItem::AudioLibraryItem (int listIdToUse, const juce::String& nameToUse)
     : listId (listIdToUse),
       name (nameToUse)
 {
-    attachToFavourites();
 }
 
 AudioLibraryItem::AudioLibraryItem (int listIdToUse,
@@ -113,42 +61,9 @@ AudioLibraryItem::AudioLibraryItem (int listIdToUse,
 
     const auto previewName = previewNameFor (previewUrl);
     setPreview (previewName, getPreviewsFolderLocation().getChildFile (previewName));
-
-    attachToFavourites();
 }
 
-AudioLibraryItem::~AudioLibraryItem()
-{
-    detachFromFavourites();
-}
-
-void AudioLibraryItem::attachToFavourites()
-{
-    relay = std::make_shared<FavouritesRelay> (*this);
-
-    runOnMessageThread ([model = favourites, r = relay]() mutable
-    {
-        if (! r->isDetached())
-            model->addChangeListener (r.get());
-    });
-}
-
-void AudioLibraryItem::detachFromFavourites()
-{
-    relay->detach();
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        favourites->removeChangeListener (relay.get());
-        return;
-    }
-
-    auto model = favourites;
-    auto r = relay;
-
-    if (! juce::MessageManager::callAsync ([model, r]() mutable { model->removeChangeListener (r.get()); }))
-        FavouritesRelay::keepForever (std::move (relay));
-}
+AudioLibraryItem::~AudioLibraryItem() = default;
 
 //==============================================================================
 void AudioLibraryItem::setAnalysis (int newLength, bool newLoop, double newTempo, int newKey, uint64_t newHash)
@@ -247,17 +162,6 @@ void AudioLibraryItem::removeTag (const TagNode::Ptr& tag)
         tags.erase (found);
 
     sendChangeMessage();
-}
-
-void AudioLibraryItem::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (source != &favourites.getObject())
-        return;
-
-    const auto changed = favourites->getLastChangedId();
-
-    if (changed == listId || changed == -1)
-        sendChangeMessage();
 }
 
 void AudioLibraryItem::applyProperties (const std::map<juce::String, juce::String>& properties)

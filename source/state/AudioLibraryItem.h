@@ -17,14 +17,12 @@
 namespace vexa
 {
 
-
-
 // One sample as the library, the sample list and the store handle it. Always
 // held through std::shared_ptr; read and changed on the message thread, but
-// the last reference may be dropped on any thread. Repaints (change message)
-// when its favourite state changes.
-class AudioLibraryItem : public SampleFile,
-                         public juce::ChangeListener
+// the last reference may be dropped on any thread. Its favourite flag is read
+// from the favourites model; the list that shows the item tells it to repaint
+// when the flag changes.
+class AudioLibraryItem : public SampleFile
 {
 public:
     static constexpr int placeholderId = -1;
@@ -111,19 +109,12 @@ public:
     void addTag (const TagNode::Ptr& tag, bool notify);
     void removeTag (const TagNode::Ptr& tag);
 
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-
     // Applies the stored file properties ("startPoint", "endPoint",
     // "endMarkerEnabled"; names compared ignoring case). A marker whose text
     // is not a finite number keeps its value and the entry is logged.
     void applyProperties (const std::map<juce::String, juce::String>& properties);
 
 private:
-    class FavouritesRelay;
-
-    void attachToFavourites();
-    void detachFromFavourites();
-
     int listId;
     uint64_t hash = 0;
     DownloadStatus::Statuses downloadStatus = DownloadStatus::notSet;
@@ -137,7 +128,6 @@ private:
     bool awaitingPlayer = false;
     std::vector<TagNode::Ptr> tags;
     juce::SharedResourcePointer<FavouritesModel> favourites;
-    std::shared_ptr<FavouritesRelay> relay;
     int sampleRate = defaultSampleRate;
     bool propertiesApplied = false;
 

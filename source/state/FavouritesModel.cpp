@@ -12,7 +12,7 @@ void FavouritesModel::add (int fileId, bool notify)
     }
 
     if (notify)
-        sendChangeMessage();
+        notifyChanged (fileId);
 }
 
 void FavouritesModel::remove (int fileId, bool notify)
@@ -24,7 +24,7 @@ void FavouritesModel::remove (int fileId, bool notify)
     }
 
     if (notify)
-        sendChangeMessage();
+        notifyChanged (fileId);
 }
 
 bool FavouritesModel::contains (int fileId) const
@@ -53,7 +53,13 @@ void FavouritesModel::clear()
         lastChangedId = anyFileChanged;
     }
 
+    notifyChanged (anyFileChanged);
+}
+
+void FavouritesModel::notifyChanged (int fileId)
+{
     sendChangeMessage();
+    post (&FavouritesListener::favouriteChanged, fileId);
 }
 
 int FavouritesModel::getLastChangedId() const

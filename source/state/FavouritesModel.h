@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/AsyncBroadcaster.h"
+#include "state/FavouritesListener.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -12,8 +15,10 @@ namespace vexa
 // The set of favourite sample ids of the process and the id changed last.
 // Held through juce::SharedResourcePointer<FavouritesModel>. Any thread (the
 // database writer refills it from jobs); change messages arrive on the
-// message thread.
-class FavouritesModel : public juce::ChangeBroadcaster
+// message thread. A change message may stand for several changes; the
+// FavouritesListeners hear of every changed id, in order.
+class FavouritesModel : public juce::ChangeBroadcaster,
+                        public AsyncBroadcaster<FavouritesListener>
 {
 public:
     FavouritesModel() = default;
@@ -38,6 +43,8 @@ public:
     static constexpr int allFavourites = -1;
 
 private:
+    void notifyChanged (int fileId);
+
     mutable std::mutex lock;
     int lastChangedId = 0;
     std::set<int> ids;

@@ -1,6 +1,7 @@
 #include "state/SampleListModel.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vexa
 {
@@ -8,10 +9,12 @@ namespace vexa
 SampleListModel::SampleListModel()
     : loadingItem (std::make_shared<AudioLibraryItem> (placeholderListId, loadingName))
 {
+    favourites->addListener (this);
 }
 
 SampleListModel::~SampleListModel()
 {
+    favourites->removeListener (this);
     rowCallback = nullptr;
     randomHistory.clear();
     placeholders.clear();
@@ -312,6 +315,39 @@ void SampleListModel::analysisResultReceived (const AnalysisResult& result)
 
     item->setAnalysis ((int) result.length, result.loop, result.tempo, result.key, result.hash);
     item->setPeakLevel (result.peakLevel);
+}
+
+void SampleListModel::favouriteChanged (int fileId)
+{
+    const auto everyItem = fileId == FavouritesModel::anyFileChanged;
+    std::unordered_set<AudioLibraryItem*> told;
+
+    const auto tell = [&] (const ItemPtr& item)
+    {
+        if (item != nullptr && (everyItem || item->getListId() == fileId) && told.insert (item.get()).second)
+            item->sendChangeMessage();
+    };
+
+    // Rows of the window may have left the cache when it was pruned.
+    for (const auto& item : window)
+        tell (item);
+
+    if (everyItem)
+    {
+        tell (loadingItem);
+
+        for (const auto& entry : placeholders)
+            tell (entry.second);
+
+        const juce::ScopedLock sl (cacheLock);
+
+        for (const auto& entry : cache)
+            tell (entry.second);
+    }
+    else
+    {
+        tell (getCachedItem (fileId));
+    }
 }
 
 } // namespace vexa

@@ -2,6 +2,8 @@
 
 #include "state/AnalysisResultListener.h"
 #include "state/AudioLibraryItem.h"
+#include "state/FavouritesListener.h"
+#include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
 #include "platform/MainLog.h"
 
@@ -20,10 +22,12 @@ namespace vexa
 // The current search result as the sample table sees it: the total size, one
 // loaded window of rows, "Pending" placeholders for rows outside it, a cache
 // of items by file id, the selected row, a cursor and the random-pick history.
-// One per plug-in instance. Message thread, except the item cache, whose
-// operations may be called from any thread.
+// Tells the items it holds when their favourite flag changes. One per plug-in
+// instance. Message thread, except the item cache, whose operations may be
+// called from any thread.
 class SampleListModel : public juce::ChangeBroadcaster,
-                        public AnalysisResultListener
+                        public AnalysisResultListener,
+                        public FavouritesListener
 {
 public:
     using ItemPtr = std::shared_ptr<AudioLibraryItem>;
@@ -103,6 +107,9 @@ public:
     // Writes a stored analysis into the cached item of its file, if any.
     void analysisResultReceived (const AnalysisResult& result) override;
 
+    // Repaints the items of the file (every item it holds for anyFileChanged).
+    void favouriteChanged (int fileId) override;
+
 private:
     juce::File fileFor (int sourceId, const juce::String& folder, const juce::String& fileName) const;
 
@@ -115,6 +122,7 @@ private:
     std::map<int, ItemPtr> placeholders;
     juce::SharedResourcePointer<MainLog> log;
     juce::SharedResourcePointer<LibraryState> libraryState;
+    juce::SharedResourcePointer<FavouritesModel> favourites;
     int windowStart = 0;
     int windowSize = defaultWindowSize;
     int currentRow = -1;

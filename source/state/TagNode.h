@@ -1,6 +1,7 @@
 #pragma once
 
-#include "state/TreeStructureBroadcaster.h"
+#include "platform/AsyncBroadcaster.h"
+#include "state/TreeStructureListener.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -15,7 +16,7 @@ namespace vexa
 // compared by identity. The root's broadcasters tell views that counts or the
 // tree's shape changed. Fields are changed through TagsModel.
 class TagNode : public juce::ChangeBroadcaster,
-                public TreeStructureBroadcaster
+                public AsyncBroadcaster<TreeStructureListener>
 {
 public:
     using Ptr = std::shared_ptr<TagNode>;
@@ -40,6 +41,9 @@ public:
     TagNode (const juce::String& name, int id, Ptr parent, TagType type);
     TagNode (const juce::String& name, int id, Ptr parent, int count, TagType type, juce::int64 hash);
     ~TagNode() override;
+
+    // Tells the tree-structure listeners on the message thread, once per burst.
+    void sendTreeStructureChangeMessage() { postOnce (&TreeStructureListener::treeStructureChanged); }
 
     const juce::String& getName() const noexcept { return name; }
     void setName (const juce::String& newName) { name = newName; }

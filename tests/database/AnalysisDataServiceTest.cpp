@@ -1,5 +1,6 @@
 #include "state/DownloadStatus.h"
 #include "support/AnalysisFixture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,7 @@ TEST_F (AnalysisDataServiceTest, StoppingWritesEveryFinishedResultOnce)
     EXPECT_TRUE (service.getUnanalysedFiles().empty());
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == 3; }));
-    test::pumpMessages();
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (listener.fileIds(), (std::vector<int> { 2, 3, 1 })) << "each once";
     service.removeListener (&listener);
 }
@@ -287,7 +288,7 @@ TEST_F (AnalysisDataServiceTest, AnOversizedLogIsResetBeforeTheNextWriteAndThePe
     });
     const juce::File wal (databaseFile.getFullPathName() + "-wal");
     ASSERT_GT (wal.getSize(), LocalDataService::walSizeLimitBytes);
-    const test::LogCapture log (mainLog->getLogFile());
+    const test::LogCapture log;
 
     service.timerCallback();
 

@@ -4,6 +4,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,11 @@ TEST_F (FavouritesStorage, AFailedBatchWritesNoFavouriteAtAll)
     exec ("CREATE TRIGGER refuse_seven BEFORE INSERT ON favourites WHEN NEW.file_id = 7 "
           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
-    const test::LogWatcher log;
+    const test::LogCapture log;
     service->setFavourites ({ 1, 7, 9 }, true);
 
     EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM favourites").empty());
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Error setting favourites refused"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Error setting favourites refused"));
 }
 
 TEST_F (FavouritesStorage, SelectionTimesAndFilePropertiesPersist)
@@ -87,9 +88,9 @@ TEST_F (FavouritesStorage, SelectionTimesAndFilePropertiesPersist)
     service->setFileSelectedTime (4);
     const auto after = juce::Time::currentTimeMillis();
 
-    const test::LogWatcher log;
+    const test::LogCapture log;
     service->setFileSelectedTime (404);
-    EXPECT_FALSE (log.newText().contains ("selection_time"));
+    EXPECT_FALSE (log.text().contains ("selection_time"));
 
     const auto quoted = juce::String::fromUTF8 ("0.5 \"\xc3\xa9\" '%_");
     service->setFileInfo (7, "startPoint", "0.25");
@@ -123,7 +124,7 @@ TEST_F (FavouritesStorage, UserProductsGroupByAccountInRowOrder)
 TEST_F (FavouritesStorage, FailuresAreLoggedAndNeverThrown)
 {
     service->releaseStatements();
-    const test::LogWatcher log;
+    const test::LogCapture log;
 
     EXPECT_NO_THROW (service->setFavourite (true, 1));
     EXPECT_NO_THROW (service->loadFavourites());
@@ -131,7 +132,7 @@ TEST_F (FavouritesStorage, FailuresAreLoggedAndNeverThrown)
     EXPECT_TRUE (service->getFileInfo (1).empty());
     EXPECT_TRUE (service->getUserProductMap().empty());
 
-    const auto text = log.newText();
+    const auto text = log.text();
     EXPECT_TRUE (text.contains ("LocalDataService:: Error setting favourite "));
     EXPECT_TRUE (text.contains ("LocalDataService:: Error getting all favourites "));
     EXPECT_TRUE (text.contains ("LocalDataService:: Exception setting sample property "));

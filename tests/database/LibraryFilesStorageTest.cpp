@@ -11,6 +11,7 @@
 #include "support/FixtureSource.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,18 @@ namespace vexa
 
 namespace
 {
+    // A row as the analysis writes it: the measured values, default settings.
+    SampleSettings measured (double tempo, int key, double length, bool loop, double peakLevel)
+    {
+        SampleSettings settings;
+        settings.tempo = tempo;
+        settings.key = key;
+        settings.length = length;
+        settings.loop = loop;
+        settings.peakLevel = peakLevel;
+        return settings;
+    }
+
     using Rows = std::vector<std::string>;
 
     struct LibraryFilesStorage : ::testing::Test
@@ -151,10 +164,10 @@ TEST_F (LibraryFilesStorage, TheSameRelativeFileInTwoLibrariesBelongsToEach)
     EXPECT_EQ (service.findFileByAbsolutePath (b.getFullPathName()), second.getId());
     EXPECT_NE (service.getFileIdByPath (a), service.getFileIdByPath (b));
 
-    const test::LogWatcher log;
+    const test::LogCapture log;
     const auto outside = folder / "Elsewhere/k1.wav";
     EXPECT_EQ (service.findFileByAbsolutePath (outside.getFullPathName()), 0);
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Source folder not found for " + outside.getFullPathName()));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Source folder not found for " + outside.getFullPathName()));
 
     try
     {
@@ -174,9 +187,9 @@ TEST_F (LibraryFilesStorage, AFileThatCannotBeWrittenCompletelyIsNotWrittenAtAll
 
     exec ("CREATE TRIGGER refuse_tags BEFORE INSERT ON file_tags BEGIN SELECT RAISE(ABORT, 'refused'); END");
     {
-        const test::LogWatcher log;
+        const test::LogCapture log;
         EXPECT_FALSE (service.addLocalFile (file, source.get(), { kick }));
-        EXPECT_TRUE (log.newText().contains ("LocalDataService:: File not added to db because of CONSTRAINT error"));
+        EXPECT_TRUE (log.text().contains ("LocalDataService:: File not added to db because of CONSTRAINT error"));
     }
     exec ("DROP TRIGGER refuse_tags");
 
@@ -184,9 +197,9 @@ TEST_F (LibraryFilesStorage, AFileThatCannotBeWrittenCompletelyIsNotWrittenAtAll
 
     service.releaseStatements();
     {
-        const test::LogWatcher log;
+        const test::LogCapture log;
         EXPECT_FALSE (service.addLocalFile (file, source.get(), {}));
-        EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception adding tagged file "));
+        EXPECT_TRUE (log.text().contains ("LocalDataService:: Exception adding tagged file "));
     }
     ASSERT_TRUE (service.open (databaseFile, false));
 
@@ -215,11 +228,11 @@ TEST_F (LibraryFilesStorage, RowsWhoseFileVanishedStayFindable)
     EXPECT_EQ (tagRows (id), Rows ({ row (101, "Kick") }));
 
     // A file gone before it was added is stored with no times, and said so.
-    const test::LogWatcher log;
+    const test::LogCapture log;
     const auto gone = source.getRoot().getChildFile ("Sub/gone.wav");
     EXPECT_TRUE (service.addLocalFile (gone, source.get(), {}));
     EXPECT_EQ (test::queryText (databaseFile, "SELECT timestamp, date_added, filesize FROM files WHERE name = 'gone.wav'"), "0|0|0");
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: File to add is not on disk"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: File to add is not on disk"));
 }
 
 TEST_F (LibraryFilesStorage, ItemPathsAreRelativeToTheirLibrary)
@@ -231,10 +244,10 @@ TEST_F (LibraryFilesStorage, ItemPathsAreRelativeToTheirLibrary)
     EXPECT_EQ (service.getItemRelativePath (nested), "Drums" + juce::File::getSeparatorString() + "Kicks");
     EXPECT_EQ (service.getItemRelativePath (atRoot), ".");
 
-    const test::LogWatcher log;
+    const test::LogCapture log;
     AudioLibraryItem orphan (3, "k1.wav", source.getRoot().getChildFile ("k1.wav"), 9999, 0, 0, {}, {});
     EXPECT_EQ (service.getItemRelativePath (orphan), "");
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: No library for"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: No library for"));
 }
 
 TEST_F (LibraryFilesStorage, DownloadStatesAreStoredAndCounted)
@@ -253,9 +266,9 @@ TEST_F (LibraryFilesStorage, DownloadStatesAreStoredAndCounted)
     EXPECT_EQ (service.countUndownloadedFiles (8), 1) << "local files count as not downloaded";
     EXPECT_EQ (service.countUndownloadedFiles (99), 0);
 
-    const test::LogWatcher log;
+    const test::LogCapture log;
     service.setSourceFilesRemote (7);
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Set source files as remote : 7"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Set source files as remote : 7"));
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT status FROM files ORDER BY id"), Rows ({ "5", "5", "1" }));
 
     service.releaseStatements();
@@ -321,7 +334,7 @@ TEST_F (LibraryFilesStorage, APackSampleThatCannotBeStoredLeavesNothingBehind)
     item.relativePath = "A";
 
     exec ("CREATE TRIGGER refuse_tags BEFORE INSERT ON file_tags BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    const test::LogWatcher log;
+    const test::LogCapture log;
 
     try
     {
@@ -333,7 +346,7 @@ TEST_F (LibraryFilesStorage, APackSampleThatCannotBeStoredLeavesNothingBehind)
         EXPECT_STREQ (e.what(), "Tagged file not added from pack item");
     }
 
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception adding tagged file from pack "));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Exception adding tagged file from pack "));
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files"), "0");
     EXPECT_EQ (pack.folderIdOf (pack.getRoot().getChildFile ("A")), -1);
 }
@@ -348,7 +361,7 @@ TEST_F (LibraryFilesStorage, AMovedOrRenamedFileKeepsItsIdTagsFavouriteAndSettin
     const auto id = service.getFileIdByPath (original);
     service.setFavourite (true, id);
     service.setFileInfo (id, "startPoint", "0.25");
-    service.writeSampleMeta (id, 120.0, 5, 100.0, true, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.writeSampleMeta (id, measured (120.0, 5, 100.0, true, 0.5));
     service.setGain (id, 0.5);
 
     const auto keptEverything = [&] (const juce::File& file)
@@ -399,10 +412,10 @@ TEST_F (LibraryFilesStorage, DeletingAFileTakesEverythingThatRefersToItButItsPro
     service.setFavourites ({ id, keptId }, true);
     favourites->add (id, false);
     favourites->add (keptId, false);
-    service.writeSampleMeta (id, 120.0, 1, 10.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.writeSampleMeta (id, measured (120.0, 1, 10.0, false, 0.5));
     service.setFileInfo (id, "endPoint", "0.5");
 
-    const test::LogWatcher log;
+    const test::LogCapture log;
     service.deleteFileById (id);
 
     const auto i = std::to_string (id);
@@ -418,8 +431,8 @@ TEST_F (LibraryFilesStorage, DeletingAFileTakesEverythingThatRefersToItButItsPro
     EXPECT_TRUE (favourites->contains (keptId));
     EXPECT_EQ (favourites->getLastChangedId(), id);
     EXPECT_TRUE (tags->getFileTags (id).empty());
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Delete file by id " + juce::String (id)));
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Removing tag from file " + juce::String (id) + ". Tag 5601"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Delete file by id " + juce::String (id)));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Removing tag from file " + juce::String (id) + ". Tag 5601"));
 
     favourites->clear();
     tags->removeTag (snare);

@@ -3,6 +3,7 @@
 #include "state/DataFolder.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,22 @@ TEST_F (LocalDataServiceTest, CatalogueStatementsComeBackResetAndUnbound)
     EXPECT_TRUE (service.getDatabase().statement (StatementId::selectFavourites).executeStep());
 }
 
+// Each store defines the SQL of its own catalogue entries: every entry has
+// some, and none matches paths (or anything else) as a pattern.
+TEST_F (LocalDataServiceTest, EveryCatalogueStatementIsPreparedAndNoneMatchesByPattern)
+{
+    LocalDataService service;
+    ASSERT_TRUE (service.open (databaseFile, true));
+    auto writer = service.getDatabase();
+
+    for (int i = 0; i < numStatementIds; ++i)
+    {
+        const auto sql = juce::String (writer.statement ((StatementId) i).getQuery());
+        EXPECT_TRUE (sql.isNotEmpty()) << i;
+        EXPECT_FALSE (sql.containsIgnoreCase (" LIKE ")) << sql;
+    }
+}
+
 TEST_F (LocalDataServiceTest, RollingBackToASavepointUndoesItsWritesAndEndsItsTransaction)
 {
     LocalDataService service;
@@ -343,7 +360,7 @@ TEST_F (LocalDataServiceTest, AFileThatCantBeUsedFailsTheOpenAndStaysAsItWas)
         const auto target = c.make (folder / ("case" + juce::String (n++)));
         juce::MemoryBlock before;
         target.loadFileAsData (before);
-        const test::LogCapture log (mainLog->getLogFile());
+        const test::LogCapture log;
 
         LocalDataService service;
         EXPECT_FALSE (service.open (target, true));
@@ -368,7 +385,7 @@ TEST_F (LocalDataServiceTest, AReadOnlyFileIsNotOpened)
     ASSERT_TRUE (databaseFile.setReadOnly (true));
     juce::MemoryBlock before;
     databaseFile.loadFileAsData (before);
-    const test::LogCapture log (mainLog->getLogFile());
+    const test::LogCapture log;
     bool opened = true;
 
     LocalDataService service;
@@ -394,7 +411,7 @@ TEST_F (LocalDataServiceTest, AStatementThatCantBePreparedFailsTheOpen)
     }
 
     test::openDirectly (databaseFile).exec ("DROP TABLE saved_searches");
-    const test::LogCapture log (mainLog->getLogFile());
+    const test::LogCapture log;
 
     LocalDataService service;
     EXPECT_FALSE (service.open (databaseFile, false));
@@ -416,7 +433,7 @@ TEST_F (LocalDataServiceTest, LeftoverSelectionTablesAreDroppedAtOpen)
         });
     }
 
-    const test::LogCapture log (mainLog->getLogFile());
+    const test::LogCapture log;
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, false));
 
@@ -467,7 +484,7 @@ TEST_F (LocalDataServiceTest, ACheckpointBlockedByAReaderIsLoggedAndStorageKeeps
 
     std::filesystem::resize_file (walOf (databaseFile).getFullPathName().toStdString(),
                                   (std::uintmax_t) LocalDataService::walSizeLimitBytes + 4096);
-    const test::LogCapture log (mainLog->getLogFile());
+    const test::LogCapture log;
 
     EXPECT_TRUE (service.checkJournalSize (true));
     EXPECT_TRUE (log.contains ("LocalDataService::checkJournalSize: WAL checkpoint failed!")) << log.text();
@@ -522,7 +539,7 @@ TEST_F (LocalDataServiceTest, RemovingASourceTakesItsRowsAndOnlyThem)
         db.exec ("INSERT INTO user_products VALUES ('u', 7)");
     }
 
-    const test::LogCapture log (mainLog->getLogFile());
+    const test::LogCapture log;
     service.removeSource (-1, true, true);
     service.removeSource (1, true, true);
     service.removeSource (1, true, true);
@@ -552,7 +569,7 @@ TEST_F (LocalDataServiceTest, AFailedSourceRemovalUndoesOnlyItself)
         db.exec ("CREATE TRIGGER refuse BEFORE DELETE ON filesources BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
 
-    const test::LogCapture log (mainLog->getLogFile());
+    const test::LogCapture log;
 
     for (const bool ownTransaction : { true, false })
     {

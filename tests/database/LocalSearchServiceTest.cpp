@@ -12,6 +12,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 #include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +191,7 @@ TEST_F (LocalSearchServiceTest, ScrollingReloadsAWindowWithoutCountingAgain)
     const int total = list.getTotalSize();
     const auto want = expected();
 
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
     service.loadWindow (1000, pageSize);
     service.loadWindow (1100, 500);
 
@@ -283,7 +284,7 @@ TEST_F (LocalSearchServiceTest, AFailedSearchLeavesThePreviousResultInPlace)
     const int first = list.getItem (window.first)->getListId();
 
     test::openDirectly (databaseFile).exec ("ALTER TABLE file_tags RENAME TO file_tags_away");
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
 
     model.setSearchText ("kick");
     service.getMatchingSamples (0, true, false);
@@ -325,7 +326,7 @@ TEST_F (LocalSearchServiceTest, ASearchWaitsOutABriefLockInsteadOfFailing)
         }
     });
 
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
     juce::String searchError;
     try
     {
@@ -356,7 +357,7 @@ TEST_F (LocalSearchServiceTest, AnyTypedTextIsCleanedAndNeverAnSqlError)
 
     for (const auto& typed : texts)
     {
-        test::LogCapture log (mainLog->getLogFile());
+        test::LogCapture log;
         model.setSearchText (typed);
         service.getMatchingSamples (0, true, false);
 

@@ -4,6 +4,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/LegacyDatabaseBuilder.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -291,7 +292,7 @@ TEST_F (MigrationServiceTest, AFailingStepLeavesTheFileAsItWasAndTheNextOpenResu
     }
 
     const auto before = schemaDump (databaseFile);
-    const test::LogCapture log (mainLog->getLogFile());
+    const test::LogCapture log;
 
     {
         LocalDataService service;

@@ -3,8 +3,10 @@
 #include "state/FileSource.h"
 
 #include "support/DatabaseTestHelpers.h"
+#include "support/FixtureRows.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
@@ -14,6 +16,18 @@ namespace vexa
 
 namespace
 {
+    // A row as the analysis writes it: the measured values, default settings.
+    SampleSettings measured (double tempo, int key, double length, bool loop, double peakLevel)
+    {
+        SampleSettings settings;
+        settings.tempo = tempo;
+        settings.key = key;
+        settings.length = length;
+        settings.loop = loop;
+        settings.peakLevel = peakLevel;
+        return settings;
+    }
+
     using Rows = std::vector<std::string>;
 
     struct SampleSettingsStorage : ::testing::Test
@@ -23,17 +37,22 @@ namespace
         void exec (const std::string& sql) { service.getDatabase().database().exec (sql); }
 
         // A file with the given number of tag rows and, optionally, a sample_meta row.
-        void addFile (int id, int numTags, bool withMeta, int loop = 0)
+        void addFile (int id, int numTags, bool withMeta, bool loop = false)
         {
-            const auto l = std::to_string (loop);
-            exec ("INSERT INTO files (id, hash, path, status, name, loop) VALUES (" + std::to_string (id) + ", '', '.', 1, 'f.wav', " + l + ")");
+            test::FixtureRows::File row;
+            row.name = "f.wav";
+            row.id = id;
+            row.loop = loop;
+
+            auto writer = service.getDatabase();
+            test::FixtureRows rows (writer.database());
+            rows.addFile (row);
 
             for (int t = 0; t < numTags; ++t)
-                exec ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, loop, tag_hash) VALUES ("
-                      + std::to_string (id) + ", " + std::to_string (t + 1) + ", '.', 'f.wav', " + l + ", 0)");
+                rows.addTagRow (id, t + 1, 0);
 
             if (withMeta)
-                exec ("INSERT INTO sample_meta (id, tempo, key, length, loop) VALUES (" + std::to_string (id) + ", 100.0, 3, 500, " + l + ")");
+                rows.addSampleMeta (id, 100.0, 3, 500, loop);
         }
 
         // The distinct loop values the file has across the three tables.
@@ -65,10 +84,10 @@ TEST_F (SampleSettingsStorage, TheLoopFlagAgreesInAllThreeTablesAfterEveryWrite)
     service.setLoop (1, true);
     EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
 
-    service.writeSampleMeta (1, 120.0, 4, 800.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.9);
+    service.writeSampleMeta (1, measured (120.0, 4, 800.0, false, 0.9));
     EXPECT_EQ (loopCopies (1), Rows ({ "0" }));
 
-    service.writeSampleMeta (2, 90.0, 0, 300.0, true, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.writeSampleMeta (2, measured (90.0, 0, 300.0, true, 0.5));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
 
     service.setLoopForFiles ({ 1, 2 }, true);
@@ -85,16 +104,16 @@ TEST_F (SampleSettingsStorage, TheLoopFlagAgreesInAllThreeTablesAfterEveryWrite)
 
     // A write that fails half-way leaves all three copies as they were.
     exec ("CREATE TRIGGER refuse_files_loop BEFORE UPDATE OF loop ON files BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    const test::LogWatcher log;
+    const test::LogCapture log;
     service.setLoop (1, false);
     service.setLoopForFiles ({ 1, 2 }, false);
-    service.writeSampleMeta (2, 90.0, 0, 300.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+    service.writeSampleMeta (2, measured (90.0, 0, 300.0, false, 0.5));
 
     EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception updating file loop refused"));
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception setting loop state refused"));
-    EXPECT_TRUE (log.newText().contains ("LocalDataService:: Exception inserting sample_meta refused"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Exception updating file loop refused"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Exception setting loop state refused"));
+    EXPECT_TRUE (log.text().contains ("LocalDataService:: Exception inserting sample_meta refused"));
 }
 
 TEST_F (SampleSettingsStorage, SingleSettingsChangeOnlyExistingRows)
@@ -108,7 +127,7 @@ TEST_F (SampleSettingsStorage, SingleSettingsChangeOnlyExistingRows)
         service.setKey (id, 36);
         service.setGain (id, 0.5);
         service.setFades (id, 0.125, 0.25);
-        service.setFilters (id, true, 900.0, 2.5, true, 40.0, 0.75, false);
+        service.setFilters (id, { true, 900.0, 2.5, true, 40.0, 0.75, false });
     }
 
     EXPECT_EQ (meta ("tempo, key, gain, fade_in, fade_out", 1), "128.5|36|0.5|0.125|0.25");
@@ -117,7 +136,7 @@ TEST_F (SampleSettingsStorage, SingleSettingsChangeOnlyExistingRows)
     EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM sample_meta WHERE id = 2").empty());
 
     // An analysis result replaces the user's settings with the defaults.
-    service.writeSampleMeta (1, 120.0, 4, 812.5, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.75);
+    service.writeSampleMeta (1, measured (120.0, 4, 812.5, false, 0.75));
     EXPECT_EQ (meta ("tempo, key, length, use_filters, lowpass_slope, highpass_slope, gain, peak_level", 1), "120.0|4|812.5|0|0|0|1|0.75");
 
     EXPECT_EQ (service.deleteSampleMeta (1), 1);
@@ -165,7 +184,7 @@ TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
 {
     addFile (1, 1, true);
     service.releaseStatements();
-    const test::LogWatcher log;
+    const test::LogCapture log;
 
     service.setTempoForFiles ({}, 1.0);
     service.setKeyForFiles ({}, 1);
@@ -173,7 +192,7 @@ TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
     service.doubleTempoForFiles ({});
     service.halveTempoForFiles ({});
 
-    EXPECT_TRUE (log.newText().isEmpty());
+    EXPECT_TRUE (log.text().isEmpty());
     EXPECT_EQ (meta ("tempo, key, loop", 1), "100.0|3|0");
 }
 
@@ -181,16 +200,16 @@ TEST_F (SampleSettingsStorage, FailuresAreLoggedWithTheirOwnText)
 {
     addFile (1, 1, true);
     service.releaseStatements();
-    const test::LogWatcher log;
+    const test::LogCapture log;
 
     service.setTempo (1, 1.0);
     service.setKey (1, 1);
     service.setGain (1, 1.0);
     service.setFades (1, 0.0, 0.0);
-    service.setFilters (1, false, 0.0, 0.0, false, 0.0, 0.0, false);
+    service.setFilters (1, { false, 0.0, 0.0, false, 0.0, 0.0, false });
     EXPECT_THROW (service.deleteSampleMeta (1), std::exception);
 
-    const auto text = log.newText();
+    const auto text = log.text();
     for (auto line : { "LocalDataService:: Exception updating sample_meta BPM ", "LocalDataService:: Exception updating sample_meta key ",
                        "LocalDataService:: Exception updating sample_meta Gain ", "LocalDataService:: Exception updating sample_meta Fades ",
                        "LocalDataService:: Exception updating sample_meta Filters " })

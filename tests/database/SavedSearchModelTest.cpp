@@ -1,5 +1,5 @@
 #include "database/SavedSearchModel.h"
-#include "support/TestHelpers.h"
+#include "support/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,6 @@ namespace vexa
 {
 namespace
 {
-    struct ChangeCounter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
     std::vector<int> idsOf (const SavedSearchModel& model)
     {
         std::vector<int> ids;
@@ -56,30 +50,27 @@ TEST (SavedSearchModel, RemovingTheMiddleEntryKeepsTheOthersInOrder)
 TEST (SavedSearchModel, UpdatingAnEntryKeepsItsPlaceAndAnUnknownIdChangesNothing)
 {
     SavedSearchModel model;
-    ChangeCounter counter;
-    model.addChangeListener (&counter);
+    test::ChangeCounter counter { model };
 
     model.addSearch (1, "A", "s1", "l1");
     model.addSearch (2, "B", "s2", "l2");
-    test::runMessageLoopUntil ([&] { return counter.count > 0; });
-    test::pumpMessages();
-    counter.count = 0;
+    ASSERT_TRUE (counter.waitFor (1));
+    counter.settle();
+    counter.reset();
 
     model.updateSearch ({ 1, "A2", "s1b", "l1b" });
     EXPECT_EQ (idsOf (model), (std::vector<int> { 1, 2 }));
     EXPECT_EQ (model.getSearch (0).name, "A2");
     EXPECT_EQ (model.getSearch (0).searchStateXml, "s1b");
     EXPECT_EQ (model.getSearch (0).locationStateXml, "l1b");
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return counter.count == 1; }));
+    EXPECT_TRUE (counter.waitFor (1));
+    EXPECT_EQ (counter.settle(), 1);
 
-    counter.count = 0;
+    counter.reset();
     model.updateSearch ({ 9, "X", "x", "y" });
     model.clear();
-    test::pumpMessages();
-    EXPECT_EQ (counter.count, 0);
+    EXPECT_EQ (counter.settle(), 0);
     EXPECT_EQ (model.getNumSearches(), 0);
-
-    model.removeChangeListener (&counter);
 }
 
 } // namespace vexa

@@ -2,6 +2,7 @@
 #include "database/SavedSearchModel.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 #include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST_F (SearchStorageTest, ASavedSearchThatCannotBeStoredNeverReachesTheModel)
     service.addSavedSearch ("Kicks", "<S/>", "<L/>");
 
     test::openDirectly (databaseFile).exec ("DROP TABLE saved_searches");
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
 
     service.addSavedSearch ("Snares", "<S/>", "<L/>");
     service.updateSavedSearch ({ 1, "Renamed", "<S/>", "<L/>" });
@@ -82,7 +83,7 @@ TEST_F (SearchStorageTest, ASelectionTableHoldsExactlyTheLastIdsWritten)
 {
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, true));
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
 
     EXPECT_TRUE (service.writeTempIdTable (tableName, { 3, 1, 2 }));
     EXPECT_EQ (tableRows (tableName), (std::vector<std::string> { "1", "2", "3" }));
@@ -103,7 +104,7 @@ TEST_F (SearchStorageTest, ATableNameTheProgramDidNotMakeIsNeverRun)
 {
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, true));
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
 
     EXPECT_FALSE (service.writeTempIdTable ("temp_x` (id INTEGER); DROP TABLE files; --", { 1 }));
     EXPECT_FALSE (service.removeTempTableId ("files", 1));

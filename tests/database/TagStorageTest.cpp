@@ -7,8 +7,10 @@
 #include "state/LibraryState.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/FakeOverlay.h"
+#include "support/FixtureRows.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -79,29 +81,35 @@ namespace
             });
         }
 
-        int lastId()
-        {
-            return std::stoi (value ("SELECT last_insert_rowid()"));
-        }
-
         int addSource (const juce::String& rootName)
         {
-            const auto root = (folder / rootName).getFullPathName();
-            exec ("INSERT INTO filesources (name, path, status, file_count, tagged_count, analysed_count, `order`) VALUES (?, ?, 1, 0, 0, 0, 0)",
-                  { rootName, root });
-            const auto id = lastId();
-            exec ("INSERT INTO folders (path, source_id, last_modified, child_count) VALUES (?, ?, '', 0)", { root, juce::String (id) });
-            return id;
+            const auto root = folder / rootName;
+
+            return service.withWriter ([&] (LocalDataService::WriterAccess& w)
+            {
+                test::FixtureRows rows (w.database());
+                const auto id = rows.addSource (rootName, root);
+                rows.addFolder (root, id);
+                return id;
+            });
         }
 
         // A file row with one tag row per tag name, or the Untagged row.
         int addFile (int sourceId, const juce::String& relativeFolder, const juce::String& name,
                      const juce::StringArray& tagNames = {}, int status = 1)
         {
-            exec ("INSERT INTO files (hash, path, status, timestamp, source_id, name, length, loop, folder_id, filesize, date_added) "
-                  "VALUES ('', ?, ?, 0, ?, ?, -1, 0, NULL, 100, 0)",
-                  { relativeFolder, juce::String (status), juce::String (sourceId), name });
-            const auto fileId = lastId();
+            test::FixtureRows::File row;
+            row.name = name;
+            row.sourceId = sourceId;
+            row.path = relativeFolder;
+            row.status = status;
+            row.fileSize = 100;
+            row.dateAdded = 0;
+
+            const auto fileId = service.withWriter ([&] (LocalDataService::WriterAccess& w)
+            {
+                return test::FixtureRows (w.database()).addFile (row);
+            });
 
             for (auto& tagName : tagNames.isEmpty() ? juce::StringArray { TagsModel::untaggedName } : tagNames)
                 addRow (fileId, tags->getTagByHash (stringHash (tagName)));
@@ -112,9 +120,11 @@ namespace
         void addRow (int fileId, const TagNode::Ptr& tag)
         {
             ASSERT_NE (tag, nullptr);
-            exec ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id, filesize, date_added) "
-                  "SELECT id, ?, path, name, source_id, length, loop, ?, folder_id, filesize, date_added FROM files WHERE id = ?",
-                  { juce::String (tag->getId()), juce::String (stringHash (tag->getName())), juce::String (fileId) });
+
+            service.withWriter ([&] (LocalDataService::WriterAccess& w)
+            {
+                test::FixtureRows (w.database()).addTagRow (fileId, tag->getId(), stringHash (tag->getName()));
+            });
         }
 
         Rows tagsOfFile (int fileId)
@@ -145,10 +155,10 @@ namespace
 
 TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
 {
-    test::LogWatcher watcher;
+    test::LogCapture watcher;
     service.loadTags();
 
-    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: No tags in database, loading from file"));
+    EXPECT_TRUE (watcher.text().contains ("LocalDataService:: No tags in database, loading from file"));
     EXPECT_EQ (rows ("SELECT id, name, parent_id FROM tags WHERE id < 4 ORDER BY id"),
                (Rows { "0|Untagged|-1", "2|Drums|-1", "3|Drum Machine|2" }));
     EXPECT_EQ (value ("SELECT count(*) FROM tags"), std::to_string (tags->getAllTags().size()));
@@ -161,7 +171,7 @@ TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
     tags->resetTree();
     service.loadTags();
 
-    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: Get tag names from DB"));
+    EXPECT_TRUE (watcher.text().contains ("LocalDataService:: Get tag names from DB"));
     EXPECT_TRUE (snapshot (*tags) == firstRun);
     EXPECT_EQ (tags->getTagForKeyword ("kik")->getName(), "Kick");
     EXPECT_EQ (test::namesOf (tags->getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false)), std::set<juce::String> { "Kick" });
@@ -497,6 +507,33 @@ TEST_F (TagStorage, BulkTagChangesKeepTheUntaggedRuleAndExactCounts)
     EXPECT_TRUE (unfindableFiles().empty());
 }
 
+// The tag model follows only what was stored: a write the database refuses
+// leaves the file-tag map and the counts as they were.
+TEST_F (TagStorage, ATagWriteTheDatabaseRefusesLeavesTheTagModelAsItWas)
+{
+    service.loadTags();
+    const auto source = addSource ("lib");
+    const auto untagged = addFile (source, ".", "u.wav");
+    const auto kick = addFile (source, ".", "k.wav", { "Kick" });
+    service.recountTagUsage();
+    tags->resetTree();
+    service.loadTags();
+    service.loadFileTagMap();
+
+    const auto snare = idOf ("Snare");
+    const auto mapBefore = tags->getFileTags (untagged);
+    const auto countsBefore = std::make_pair (tags->getTagById (0)->getCount(), tags->getTagById (snare)->getCount());
+    const auto rowsBefore = rows ("SELECT file_id, tag_id FROM file_tags ORDER BY id");
+
+    exec ("CREATE TRIGGER refuse_tag_rows BEFORE INSERT ON file_tags BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW (service.addTagToFiles ({ untagged, kick }, snare), std::exception);
+
+    EXPECT_EQ (tags->getFileTags (untagged), mapBefore);
+    EXPECT_EQ (tags->getFileTags (kick), std::vector<int> { idOf ("Kick") });
+    EXPECT_EQ (std::make_pair (tags->getTagById (0)->getCount(), tags->getTagById (snare)->getCount()), countsBefore);
+    EXPECT_EQ (rows ("SELECT file_id, tag_id FROM file_tags ORDER BY id"), rowsBefore);
+}
+
 TEST_F (TagStorage, NamesWithQuotesWildcardsEmojiOrFiveHundredCharactersAreStoredAndMatchedExactly)
 {
     service.loadTags();
@@ -620,7 +657,7 @@ TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
     item.setLength (2000);
     item.setLoop (true);
     const auto snare = tags->getTagById (idOf ("Snare"));
-    test::LogWatcher watcher;
+    test::LogCapture watcher;
 
     service.addTagToFile (item, snare);
     service.addTagToFile (item, snare);
@@ -632,7 +669,7 @@ TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
     EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'Snare'"), "1");
     EXPECT_EQ (snare->getCount(), 1);
     EXPECT_EQ (tags->getFileTags (fileId), (std::vector<int> { idOf ("Kick"), snare->getId() }));
-    EXPECT_TRUE (watcher.newText().contains ("LocalDataService:: Exception add tag to item : "));
+    EXPECT_TRUE (watcher.text().contains ("LocalDataService:: Exception add tag to item : "));
 
     library->removeSource (sourceId);
 }

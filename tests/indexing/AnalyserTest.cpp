@@ -2,7 +2,9 @@
 #include "state/SourceStatus.h"
 #include "support/AudioFixtures.h"
 #include "support/DatabaseTestHelpers.h"
+#include "support/FixtureRows.h"
 #include "support/LibraryFixture.h"
+#include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +60,12 @@ public:
         ASSERT_TRUE (dataService->open (databaseFile, true));
         (dataFolder / Analyser::logAnalysisMarker).create();
 
-        auto db = test::openDirectly (databaseFile);
-        db.exec ("INSERT INTO filesources (id, name, path, status, file_count, tagged_count, analysed_count, `order`, "
-                 "product_id) VALUES (1, 'Library', '" + root.getFullPathName().toStdString() + "', 1, 0, 0, 0, 0, 0)");
+        {
+            auto db = test::openDirectly (databaseFile);
+            test::FixtureRows::Source source { "Library", root, SourceStatus::UpToDate, 0, 1, 0 };
+            test::FixtureRows (db).addSource (source);
+        }
+
         library.add (1, root, SourceStatus::UpToDate);
 
         analyser = std::make_unique<Analyser> (*dataService, *library, *mainLog, dataFolder.get());
@@ -84,18 +89,14 @@ public:
 
     void addRow (int id, const juce::String& name)
     {
-        auto db = test::openDirectly (databaseFile);
-        SQLite::Statement file (db, "INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
-                                    "VALUES (?, '', 'Kicks', 1, 0, 1, ?, -1, 0)");
-        file.bind (1, id);
-        file.bind (2, name.toStdString());
-        file.exec();
+        test::FixtureRows::File row;
+        row.name = name;
+        row.sourceId = 1;
+        row.path = "Kicks";
+        row.id = id;
 
-        SQLite::Statement tag (db, "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, "
-                                   "loop, tag_hash) VALUES (?, 0, 'Kicks', ?, 1, -1, 0, 0)");
-        tag.bind (1, id);
-        tag.bind (2, name.toStdString());
-        tag.exec();
+        auto db = test::openDirectly (databaseFile);
+        test::FixtureRows (db).addUntaggedFile (row);
     }
 
     std::string query (const std::string& sql) const { return test::queryText (databaseFile, sql); }
@@ -119,7 +120,7 @@ public:
     test::ScopedEmptyLibrary library;
     juce::SharedResourcePointer<MainLog> mainLog;
     juce::SharedResourcePointer<LocalDataService> dataService;
-    test::LogCapture logCapture { mainLog->getLogFile() };
+    test::LogCapture logCapture;
     std::unique_ptr<Analyser> analyser;
     RecordingListener listener;
 };
@@ -266,7 +267,10 @@ TEST_F (AnalyserTest, AStopIsBoundedKeepsFinishedResultsAndDropsTheFileInProgres
     EXPECT_FALSE (analyser->isRunning());
     EXPECT_EQ (query ("SELECT group_concat(id) FROM (SELECT id FROM files WHERE hash <> '' ORDER BY id)"), "1,2,3,4")
         << "every finished result written at the stop, the long file dropped unfinished";
-    test::pumpMessages (200);
+    // Whatever was posted before the stop arrives; after it nothing may be
+    // left to write it later.
+    ASSERT_TRUE (test::flushMessages());
+    EXPECT_FALSE (analyser->getDataService().isTimerRunning());
     EXPECT_EQ (analysedCount(), 4) << "nothing is written after the stop";
 
     analyser->startAnalysing();

@@ -1,6 +1,7 @@
 #include "indexing/Tagger.h"
 #include "indexing/TagsModel.h"
 #include "support/TagTestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +121,13 @@ TEST (TagMatcher, AnInvalidExcludeIsLoggedAndSkippedWithoutStoppingTagging)
 {
     test::ScopedUserDictionary dictionary (R"({ "Kick": { "names": ["Kick"], "excludes": ["(unclosed", "cymatic"] },
                                                 "Snare": { "names": ["Snare"], "excludes": ["[z-a]"] } })");
-    test::LogWatcher watcher;
+    test::LogCapture watcher;
 
     TagsModel model;
     model.loadTagTree();
 
-    EXPECT_TRUE (watcher.newText().contains ("TagMatcher:: Skipping invalid exclude pattern \"(unclosed\""));
-    EXPECT_TRUE (watcher.newText().contains ("\"[z-a]\""));
+    EXPECT_TRUE (watcher.text().contains ("TagMatcher:: Skipping invalid exclude pattern \"(unclosed\""));
+    EXPECT_TRUE (watcher.text().contains ("\"[z-a]\""));
     EXPECT_EQ (test::namesOf (model.getTagsForPath ("/lib/Kick Snare.wav", "/lib", false)),
                (std::set<juce::String> { "Kick", "Snare" }));
     EXPECT_TRUE (model.getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false).empty());

@@ -2,6 +2,7 @@
 #include "state/StringHash.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -121,15 +122,15 @@ TEST (TagsModel, UnreadableDictionaryGivesUntaggedOnlyAndSaysSo)
     for (auto* text : { "{ \"Drums\": ", "[ \"Drums\" ]", "42", "" })
     {
         test::ScopedUserDictionary dictionary (text);
-        test::LogWatcher watcher;
+        test::LogCapture watcher;
 
         TagsModel model;
         const auto tags = model.loadTagTree();
 
         ASSERT_EQ (tags.size(), 1u) << text;
         EXPECT_EQ (tags[0]->getName(), "Untagged");
-        EXPECT_TRUE (watcher.newText().contains ("TagsModel:: Couldn't read tag dictionary")) << text;
-        EXPECT_TRUE (watcher.newText().contains ("TagsModel:: Created 1 tags")) << text;
+        EXPECT_TRUE (watcher.text().contains ("TagsModel:: Couldn't read tag dictionary")) << text;
+        EXPECT_TRUE (watcher.text().contains ("TagsModel:: Created 1 tags")) << text;
     }
 }
 
@@ -178,7 +179,7 @@ TEST (TagsModel, CountsFollowFileTagsAndUnknownIdsAreLogged)
 {
     TagsModel model;
     model.loadTagTree();
-    test::LogWatcher watcher;
+    test::LogCapture watcher;
 
     model.addFileTag (1, 2);
     model.addFileTag (1, 2);
@@ -189,8 +190,8 @@ TEST (TagsModel, CountsFollowFileTagsAndUnknownIdsAreLogged)
     model.applyTagCountChanges ({ { 2, -2 }, { 0, 0 }, { 99999, 1 } });
     EXPECT_FALSE (model.getTagById (2)->hasSamples());
     EXPECT_FALSE (model.addTagCount (4242, 1));
-    EXPECT_TRUE (watcher.newText().contains ("TagsModel:: Cant add tag count. Tag doesn't exist with id 99999"));
-    EXPECT_TRUE (watcher.newText().contains ("Tag doesn't exist with id 4242"));
+    EXPECT_TRUE (watcher.text().contains ("TagsModel:: Cant add tag count. Tag doesn't exist with id 99999"));
+    EXPECT_TRUE (watcher.text().contains ("Tag doesn't exist with id 4242"));
 
     const auto kick = model.getTagForKeyword ("kick");
     model.addTagCount (kick->getId(), 3);
@@ -252,14 +253,14 @@ TEST (TagsModel, TreeStructureNoticesArriveOnceOnTheMessageThread)
     EXPECT_EQ (first.calls, 0);
 
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return first.calls > 0 && second.calls > 0; }));
-    test::pumpMessages();
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (first.calls, 1);
     EXPECT_EQ (second.calls, 1);
 
     model.getRoot()->removeListener (&first);
     model.getRoot()->removeListener (&second);
     model.sendTreeStructureChanged();
-    test::pumpMessages();
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (first.calls, 1);
 }
 

@@ -1,10 +1,11 @@
 #include "state/AudioLibraryItem.h"
 
+#include "state/PreviewsFolder.h"
+#include "state/SampleListModel.h"
 #include "state/TagNode.h"
 
-#include "state/PreviewsFolder.h"
-#include "platform/MainLog.h"
-
+#include "support/ChangeCounter.h"
+#include "support/LogCapture.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 
@@ -19,54 +20,36 @@ namespace vexa
 
 namespace
 {
-    struct CountingListener : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
     // Keeps the shared favourites alive and empty around each test.
     struct AudioLibraryItemTest : ::testing::Test
     {
-        void SetUp() override { favourites->clear(); test::pumpMessages(); }
-        void TearDown() override { favourites->clear(); test::pumpMessages(); }
+        void SetUp() override { favourites->clear(); test::flushMessages(); }
+        void TearDown() override { favourites->clear(); test::flushMessages(); }
 
         juce::SharedResourcePointer<FavouritesModel> favourites;
     };
 
 }
 
-TEST_F (AudioLibraryItemTest, FavouriteChangesRepaintOnlyTheItemConcerned)
+TEST_F (AudioLibraryItemTest, TheFavouriteFlagIsTheModelsAndSettingItRepaints)
 {
-    auto five = std::make_shared<AudioLibraryItem> (5, "five.wav");
-    auto six = std::make_shared<AudioLibraryItem> (6, "six.wav");
-    auto placeholder = std::make_shared<AudioLibraryItem> (AudioLibraryItem::placeholderId, "Pending");
-    CountingListener onFive, onSix, onPlaceholder;
-    five->addChangeListener (&onFive);
-    six->addChangeListener (&onSix);
-    placeholder->addChangeListener (&onPlaceholder);
+    AudioLibraryItem five (5, "five.wav"), six (6, "six.wav");
+    AudioLibraryItem placeholder (AudioLibraryItem::placeholderId, "Pending");
+    test::ChangeCounter onSix { six };
 
-    favourites->add (5, true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return onFive.count > 0; }));
-    test::pumpMessages();
-    EXPECT_EQ (onSix.count, 0);
-    EXPECT_EQ (onPlaceholder.count, 0);
-    EXPECT_TRUE (five->isFavourite());
-    EXPECT_FALSE (six->isFavourite());
-    EXPECT_FALSE (placeholder->isFavourite());
+    favourites->add (5, false);
+    EXPECT_TRUE (five.isFavourite());
+    EXPECT_FALSE (six.isFavourite());
+    EXPECT_FALSE (placeholder.isFavourite());
 
-    favourites->clear();
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return onSix.count > 0 && onPlaceholder.count > 0; }));
-
-    six->toggleFavourite();
+    six.toggleFavourite();
     EXPECT_TRUE (favourites->contains (6));
     EXPECT_EQ (favourites->getLastChangedId(), 6);
-    six->setFavourite (false);
-    EXPECT_FALSE (six->isFavourite());
+    EXPECT_TRUE (onSix.waitFor (1));
 
-    five->removeChangeListener (&onFive);
-    six->removeChangeListener (&onSix);
-    placeholder->removeChangeListener (&onPlaceholder);
+    six.setFavourite (false);
+    EXPECT_FALSE (six.isFavourite());
+    EXPECT_FALSE (favourites->contains (6));
 }
 
 TEST_F (AudioLibraryItemTest, ReleasedOnAnotherThreadWhileTheMessageThreadWaitsForIt)
@@ -80,16 +63,16 @@ TEST_F (AudioLibraryItemTest, ReleasedOnAnotherThreadWhileTheMessageThreadWaitsF
     const auto status = released.wait_for (std::chrono::seconds (10));
     ASSERT_EQ (status, std::future_status::ready);
 
-    // The deferred unregistration runs; later broadcasts reach no dead item.
-    test::pumpMessages();
+    // Later broadcasts reach no dead item.
     favourites->remove (11, true);
     favourites->clear();
-    test::pumpMessages (100);
+    EXPECT_TRUE (test::flushMessages());
     EXPECT_FALSE (favourites->contains (11));
 }
 
 TEST_F (AudioLibraryItemTest, ItemsMadeAndDroppedOnWorkerThreadsLeaveNoListenerBehind)
 {
+    const auto listenersBefore = favourites->getNumListeners();
     std::vector<std::thread> workers;
 
     for (int t = 0; t < 4; ++t)
@@ -102,14 +85,21 @@ TEST_F (AudioLibraryItemTest, ItemsMadeAndDroppedOnWorkerThreadsLeaveNoListenerB
     for (auto& w : workers)
         w.join();
 
-    test::pumpMessages (100);
+    {
+        // A list registers once, whatever it holds, and leaves with itself.
+        SampleListModel list;
+        list.getItem (0);
+        EXPECT_EQ (favourites->getNumListeners(), listenersBefore + 1);
+    }
+
+    EXPECT_EQ (favourites->getNumListeners(), listenersBefore);
 
     for (int i = 0; i < 5; ++i)
         favourites->add (i, true);
 
     favourites->clear();
-    test::pumpMessages (100);
-    SUCCEED();
+    EXPECT_TRUE (test::flushMessages());
+    EXPECT_EQ (favourites->getNumListeners(), listenersBefore);
 }
 
 TEST_F (AudioLibraryItemTest, StoredPropertiesApplyAndBadNumbersKeepTheMarker)
@@ -133,7 +123,7 @@ TEST_F (AudioLibraryItemTest, StoredPropertiesApplyAndBadNumbersKeepTheMarker)
         { { { "colour", "red" } }, 0.0, 1.0, true },
     };
 
-    const test::LogWatcher log;
+    const test::LogCapture log;
 
     for (const auto& c : cases)
     {
@@ -145,7 +135,7 @@ TEST_F (AudioLibraryItemTest, StoredPropertiesApplyAndBadNumbersKeepTheMarker)
         EXPECT_TRUE (item.arePropertiesApplied());
     }
 
-    EXPECT_TRUE (log.newText().contains ("AudioLibraryItem:: Ignoring stored startPoint that is not a number for file 3: \"not a number\""));
+    EXPECT_TRUE (log.text().contains ("AudioLibraryItem:: Ignoring stored startPoint that is not a number for file 3: \"not a number\""));
 }
 
 TEST_F (AudioLibraryItemTest, StatusQueriesFollowTheStoredStatus)
@@ -226,21 +216,19 @@ TEST_F (AudioLibraryItemTest, TagsAreKeptOncePerTagObject)
     auto b = std::make_shared<TagNode> ("Kick", 1, nullptr);
 
     AudioLibraryItem item (1, "s.wav");
-    CountingListener listener;
-    item.addChangeListener (&listener);
+    test::ChangeCounter listener { item };
 
     item.addTag (a, false);
     item.addTag (a, true);
     item.addTag (b, false);
     EXPECT_EQ (item.getTags().size(), 2u);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return listener.count == 1; }));
+    EXPECT_TRUE (listener.waitFor (1));
+    EXPECT_EQ (listener.settle(), 1);
 
     item.removeTag (b);
     item.removeTag (b);
     EXPECT_EQ (item.getTags().size(), 1u);
     EXPECT_EQ (item.getTags().front(), a);
-
-    item.removeChangeListener (&listener);
 }
 
 } // namespace vexa

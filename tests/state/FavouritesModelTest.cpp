@@ -1,7 +1,10 @@
 #include "state/FavouritesModel.h"
-#include "support/TestHelpers.h"
+#include "support/ChangeCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 namespace vexa
 {
@@ -30,36 +33,62 @@ TEST (FavouritesModel, EveryChangeRecordsTheIdAndNotifiesWhenAsked)
     FavouritesModel model;
     EXPECT_EQ (model.getLastChangedId(), 0);
 
-    struct Listener : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-        int calls = 0;
-    } listener;
-    model.addChangeListener (&listener);
+    test::ChangeCounter listener { model };
 
     model.add (5, true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.calls == 1; }));
+    ASSERT_TRUE (listener.waitFor (1));
+    EXPECT_EQ (listener.settle(), 1);
 
     // Adding an id already present still counts as a change.
     model.add (5, true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.calls == 2; }));
+    ASSERT_TRUE (listener.waitFor (2));
     EXPECT_EQ (model.size(), 1);
 
     model.add (8, false);
     model.remove (5, false);
-    test::pumpMessages();
-    EXPECT_EQ (listener.calls, 2);
+    EXPECT_EQ (listener.settle(), 2);
     EXPECT_EQ (model.getLastChangedId(), 5);
     EXPECT_EQ (model.getIds(), (std::set<int> { 8 }));
     EXPECT_TRUE (model.contains (8));
     EXPECT_FALSE (model.contains (5));
 
     model.clear();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.calls == 3; }));
+    ASSERT_TRUE (listener.waitFor (3));
+    EXPECT_EQ (listener.settle(), 3);
     EXPECT_EQ (model.getLastChangedId(), -1);
     EXPECT_TRUE (model.isEmpty());
+}
 
-    model.removeChangeListener (&listener);
+TEST (FavouritesModel, ListenersHearEveryChangedIdInOrderOnTheMessageThread)
+{
+    FavouritesModel model;
+
+    struct Recorder : FavouritesListener
+    {
+        void favouriteChanged (int fileId) override
+        {
+            EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+            ids.push_back (fileId);
+        }
+
+        std::vector<int> ids;
+    } recorder;
+    model.addListener (&recorder);
+
+    // From another thread and in one burst: none is folded into another.
+    std::thread writer ([&]
+    {
+        model.add (3, true);
+        model.remove (4, true);
+        model.add (5, false);
+    });
+    writer.join();
+    model.clear();
+    EXPECT_TRUE (recorder.ids.empty());
+
+    ASSERT_TRUE (test::flushMessages());
+    EXPECT_EQ (recorder.ids, (std::vector<int> { 3, 4, FavouritesModel::anyFileChanged }));
+    model.removeListener (&recorder);
 }
 
 } // namespace vexa

@@ -61,7 +61,7 @@ TEST (LibraryState, AddingAnIdTwiceKeepsTheFirstSourceAndPublishesOnlyItsAdditio
     state.addSource (4, samples ("Keys"), 13, "Keys", info (1), false);
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! actions.values.empty(); }));
-    test::pumpMessages();
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (actions.values, (std::vector<Action> { { 3, Action::Added } }));
     EXPECT_TRUE (actions.allOnMessageThread);
 }
@@ -331,7 +331,7 @@ TEST (LibraryState, RefreshEndWithoutAStartPublishesNothing)
     EXPECT_TRUE (state.isRefreshInProgress());
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! refreshes.values.empty(); }));
-    test::pumpMessages();
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (refreshes.values, (std::vector<bool> { true }));
 }
 

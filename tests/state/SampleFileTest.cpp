@@ -1,20 +1,11 @@
 #include "state/SampleFile.h"
 
-#include "support/TestHelpers.h"
+#include "support/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
 namespace vexa
 {
-
-namespace
-{
-    struct CountingListener : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-}
 
 TEST (SampleFile, KeyNamesFollowTheTableAndOutOfRangeKeysShowADash)
 {
@@ -91,8 +82,7 @@ TEST (SampleFile, DefaultsMatchTheStoredColumnDefaults)
 TEST (SampleFile, CopyIsASnapshotWithoutListenersOrLiveMarks)
 {
     SampleFile original;
-    CountingListener listener;
-    original.addChangeListener (&listener);
+    test::ChangeCounter listener { original };
 
     original.setFile (juce::File ("/tmp/a b/kick_1%.wav"));
     original.setLength (1234);
@@ -125,27 +115,22 @@ TEST (SampleFile, CopyIsASnapshotWithoutListenersOrLiveMarks)
     EXPECT_FALSE (copy.isBroken());
     EXPECT_FALSE (copy.isPreviewQueued());
     EXPECT_FALSE (copy.isFileMissing());
-
-    original.removeChangeListener (&listener);
 }
 
 TEST (SampleFile, VisibleChangesReachListenersOnTheMessageThread)
 {
     SampleFile sample;
-    CountingListener listener;
-    sample.addChangeListener (&listener);
+    test::ChangeCounter listener { sample };
 
     sample.setTempo (90.0);
     EXPECT_EQ (listener.count, 0);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return listener.count > 0; }));
+    EXPECT_TRUE (listener.waitFor (1));
+    EXPECT_TRUE (listener.allOnMessageThread);
 
-    const auto before = listener.count;
+    const auto before = listener.settle();
     sample.setPeakLevel (0.3);
     sample.setSourceId (4);
-    test::pumpMessages();
-    EXPECT_EQ (listener.count, before);
-
-    sample.removeChangeListener (&listener);
+    EXPECT_EQ (listener.settle(), before);
 }
 
 TEST (SampleFile, PreviewNameIsTheLowerCaseHexHashOfTheLink)

@@ -250,6 +250,58 @@ TEST_F (SampleListModelTest, AnalysisResultsReachCachedItemsOnly)
     EXPECT_EQ (pruned->getTempo(), 0.0);
 }
 
+TEST_F (SampleListModelTest, FavouriteChangesRepaintOnlyTheRowsConcerned)
+{
+    juce::SharedResourcePointer<FavouritesModel> favourites;
+    favourites->clear();
+    ASSERT_TRUE (test::flushMessages());
+
+    fillWindow (0, 10);
+    const auto five = list.getItem (4), six = list.getItem (5), seven = list.getItem (6);
+    const auto placeholder = list.getItem (5000);
+    ASSERT_EQ (five->getListId(), 5);
+    ASSERT_EQ (placeholder->getListId(), AudioLibraryItem::placeholderId);
+
+    // A row whose item left the cache is still the list's to tell.
+    list.removeFromCache ({ 6 });
+    test::ChangeCounter onFive { *five }, onSix { *six }, onSeven { *seven }, onPlaceholder { *placeholder };
+
+    favourites->add (5, true);
+    ASSERT_TRUE (onFive.waitFor (1));
+    EXPECT_EQ (onFive.settle(), 1);
+    EXPECT_EQ (onSix.count, 0);
+    EXPECT_EQ (onPlaceholder.count, 0);
+    EXPECT_TRUE (five->isFavourite());
+    EXPECT_FALSE (six->isFavourite());
+    EXPECT_FALSE (placeholder->isFavourite());
+
+    // Two changes in one burst each reach their row.
+    favourites->add (6, true);
+    favourites->add (7, false);
+    favourites->remove (7, true);
+    ASSERT_TRUE (onSix.waitFor (1));
+    ASSERT_TRUE (onSeven.waitFor (1));
+    EXPECT_EQ (onFive.settle(), 1);
+
+    // Clearing every favourite repaints every row, placeholders too.
+    favourites->clear();
+    EXPECT_TRUE (onFive.waitFor (2));
+    EXPECT_TRUE (onSix.waitFor (2));
+    EXPECT_TRUE (onPlaceholder.waitFor (1));
+    EXPECT_FALSE (five->isFavourite());
+
+    six->toggleFavourite();
+    EXPECT_TRUE (favourites->contains (6));
+    EXPECT_EQ (favourites->getLastChangedId(), 6);
+    EXPECT_TRUE (six->isFavourite());
+    six->setFavourite (false);
+    EXPECT_FALSE (six->isFavourite());
+    EXPECT_TRUE (onSix.waitFor (3));
+
+    favourites->clear();
+    ASSERT_TRUE (test::flushMessages());
+}
+
 TEST_F (SampleListModelTest, ResetEmptiesTheResultButKeepsTheRandomHistory)
 {
     fillWindow (0, 10);

@@ -1,6 +1,7 @@
 #include "state/DataFolder.h"
 #include "state/SettingsState.h"
-#include "support/DatabaseTestHelpers.h"
+#include "support/ChangeCounter.h"
+#include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -155,8 +156,6 @@ TEST_F (SettingsStateTest, NumbersThatAreNotNumbersFallBackToTheirDefaultsWithAL
         { "140", true }, { " 90.5 ", true }, { "1e2", true },
     };
 
-    const juce::SharedResourcePointer<MainLog> mainLog;
-
     for (const auto& c : cases)
     {
         getDataFolder().createDirectory();
@@ -164,7 +163,7 @@ TEST_F (SettingsStateTest, NumbersThatAreNotNumbersFallBackToTheirDefaultsWithAL
         settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SETTINGS syncBPM=\"" + value
                                         + "\" renderedPathMaxSizeInGB=\"" + value + "\" minimumLoopLengthMsecs=\""
                                         + value + "\" tagDeleteAlways=\"" + value + "\" autoPlay=\"0\"/>\r\n");
-        const test::LogCapture log (mainLog->getLogFile());
+        const test::LogCapture log;
 
         SettingsState settings;
 
@@ -263,22 +262,12 @@ TEST_F (SettingsStateTest, ASetBroadcastsAChangeOnTheMessageThread)
 {
     SettingsState settings;
 
-    struct Listener : juce::ChangeListener
     {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override
-        {
-            onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-            ++calls;
-        }
-        int calls = 0;
-        bool onMessageThread = false;
-    } listener;
-
-    settings.addChangeListener (&listener);
-    settings.syncBPM = 140.0;
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return listener.calls > 0; }));
-    EXPECT_TRUE (listener.onMessageThread);
-    settings.removeChangeListener (&listener);
+        test::ChangeCounter listener { settings };
+        settings.syncBPM = 140.0;
+        EXPECT_TRUE (listener.waitFor (1));
+        EXPECT_TRUE (listener.allOnMessageThread);
+    }
 
     // Setting never saves by itself.
     EXPECT_FALSE (settingsFile().exists());

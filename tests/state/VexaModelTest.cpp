@@ -17,6 +17,7 @@
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/LogCapture.h"
 #include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
@@ -282,7 +283,7 @@ TEST_F (VexaModelTest, AStateThatIsNotAWholeWaveTreeGivesAFreshStateAndALogLine)
     {
         model.getLayoutState()->nameColumnWidth = 420;
         model.getHostState()->setTempo (140.0);
-        test::LogCapture log (mainLog->getLogFile());
+        test::LogCapture log;
 
         model.setStateTree (c.tree);
 
@@ -307,7 +308,7 @@ TEST_F (VexaModelTest, SelectingAPlaceholderIsRefused)
     EXPECT_FALSE (model.getSelectedSampleState()->isStateOnly.get());
     EXPECT_EQ (model.getSelectedSampleState()->sampleId.get(), 12);
 
-    test::LogCapture log (mainLog->getLogFile());
+    test::LogCapture log;
     model.selectItem (std::make_shared<AudioLibraryItem> (AudioLibraryItem::placeholderId, "Pending"));
 
     EXPECT_EQ (model.getSelectedItem(), real);

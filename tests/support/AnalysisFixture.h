@@ -3,6 +3,7 @@
 #include "database/AnalysisDataService.h"
 #include "database/LocalDataService.h"
 #include "support/DatabaseTestHelpers.h"
+#include "support/FixtureRows.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -64,39 +65,27 @@ public:
 
     void addSource (int id, int status, int fileCount = 0)
     {
-        auto db = openDirectly (databaseFile);
-        SQLite::Statement insert (db, "INSERT INTO filesources (id, name, path, status, file_count, tagged_count, "
-                                      "analysed_count, `order`, product_id) VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0)");
         const auto root = folder / ("Library" + juce::String (id));
-        insert.bind (1, id);
-        insert.bind (2, root.getFileName().toStdString());
-        insert.bind (3, root.getFullPathName().toStdString());
-        insert.bind (4, status);
-        insert.bind (5, fileCount);
-        insert.exec();
+        FixtureRows::Source row { root.getFileName(), root, status, fileCount, id, 0 };
+
+        auto db = openDirectly (databaseFile);
+        FixtureRows (db).addSource (row);
         library.add (id, root, status, fileCount);
     }
 
     // A file as a scan leaves it: no hash, size or date yet, length unknown.
     void addFile (int id, int sourceId, int status = 1, int length = -1)
     {
-        auto db = openDirectly (databaseFile);
-        SQLite::Statement file (db, "INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, "
-                                    "loop) VALUES (?, '', 'Kicks', ?, 0, ?, ?, ?, 0)");
-        file.bind (1, id);
-        file.bind (2, status);
-        file.bind (3, sourceId);
-        file.bind (4, "file" + std::to_string (id) + ".wav");
-        file.bind (5, length);
-        file.exec();
+        FixtureRows::File row;
+        row.name = "file" + juce::String (id) + ".wav";
+        row.sourceId = sourceId;
+        row.path = "Kicks";
+        row.status = status;
+        row.id = id;
+        row.length = length;
 
-        SQLite::Statement tag (db, "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, "
-                                   "loop, tag_hash) VALUES (?, 0, 'Kicks', ?, ?, ?, 0, 0)");
-        tag.bind (1, id);
-        tag.bind (2, "file" + std::to_string (id) + ".wav");
-        tag.bind (3, sourceId);
-        tag.bind (4, length);
-        tag.exec();
+        auto db = openDirectly (databaseFile);
+        FixtureRows (db).addUntaggedFile (row);
     }
 
     void execute (const std::string& sql)

@@ -4,28 +4,22 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
-
 namespace vexa::test
 {
 
-// Delivers every message posted so far: messages arrive in posting order, so
-// once a marker posted now has arrived, anything posted earlier has too.
-inline bool flushMessages (int timeoutMs = 5000)
-{
-    auto arrived = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([arrived] { arrived->store (true); });
-    return runMessageLoopUntil ([arrived] { return arrived->load(); }, timeoutMs);
-}
-
-// Counts the change messages of one broadcaster while it lives.
+// Counts the change messages of one broadcaster while it lives. Message
+// thread.
 class ChangeCounter : public juce::ChangeListener
 {
 public:
     explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
     ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+        ++count;
+    }
 
     // The number of callbacks after every pending message was delivered.
     int settle()
@@ -34,12 +28,21 @@ public:
         return count;
     }
 
+    // Runs the message loop until at least this many callbacks have arrived.
+    bool waitFor (int atLeast, int timeoutMs = 5000)
+    {
+        return runMessageLoopUntil ([this, atLeast] { return count >= atLeast; }, timeoutMs);
+    }
+
     void reset() { count = 0; }
 
     int count = 0;
+    bool allOnMessageThread = true;
 
 private:
     juce::ChangeBroadcaster& broadcaster;
+
+    JUCE_DECLARE_NON_COPYABLE (ChangeCounter)
 };
 
 } // namespace vexa::test

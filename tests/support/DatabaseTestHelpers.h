@@ -70,23 +70,4 @@ inline std::vector<std::string> indexNames (const juce::File& file)
     return queryRows (file, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name");
 }
 
-// Every line the main log got while the object lived.
-class LogCapture
-{
-public:
-    explicit LogCapture (const juce::File& logFile) : file (logFile), start (logFile.getSize()) {}
-
-    juce::String text() const
-    {
-        const auto all = file.loadFileAsString();
-        return all.substring ((int) juce::jmin ((juce::int64) all.length(), start));
-    }
-
-    bool contains (const juce::String& fragment) const { return text().contains (fragment); }
-
-private:
-    juce::File file;
-    juce::int64 start;
-};
-
 } // namespace vexa::test

@@ -3,6 +3,7 @@
 #include "database/LocalDataService.h"
 #include "state/FileSourceInfo.h"
 #include "state/LibraryState.h"
+#include "support/FixtureRows.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -53,15 +54,9 @@ public:
         root.createDirectory();
 
         auto writer = service.getDatabase();
-        SQLite::Statement insert (writer.database(),
-                                  "INSERT INTO filesources (name, path, status, file_count, tagged_count, analysed_count, `order`, product_id) "
-                                  "VALUES (?, ?, 1, 0, 0, 0, 0, NULL)");
-        insert.bind (1, name.toStdString());
-        insert.bind (2, root.getFullPathName().toStdString());
-        insert.exec();
-        id = (int) writer.database().getLastInsertRowid();
-
-        rootFolderId = addFolderRow (root, -1);
+        FixtureRows rows (writer.database());
+        id = rows.addSource (name, root);
+        rootFolderId = rows.addFolder (root, id);
         source = library->addSource (id, root, rootFolderId, name, FileSourceInfo {}, false);
     }
 
@@ -73,16 +68,17 @@ public:
     {
         const auto file = root.getChildFile (relativePath);
         writeWav (file, numSamples);
-        addFolderRowsUpTo (file.getParentDirectory());
+
+        auto writer = service.getDatabase();
+        FixtureRows rows (writer.database());
+        addFolderRowsUpTo (rows, file.getParentDirectory());
         return file;
     }
 
     int folderIdOf (const juce::File& folder)
     {
         auto writer = service.getDatabase();
-        SQLite::Statement query (writer.database(), "SELECT id FROM folders WHERE path = ?");
-        query.bind (1, folder.getFullPathName().toStdString());
-        return query.executeStep() ? query.getColumn (0).getInt() : -1;
+        return FixtureRows (writer.database()).folderIdOf (folder);
     }
 
     int getId() const noexcept { return id; }
@@ -90,35 +86,18 @@ public:
     const FileSource& get() const { return *source; }
 
 private:
-    int addFolderRow (const juce::File& folder, int parentId)
-    {
-        auto writer = service.getDatabase();
-        SQLite::Statement insert (writer.database(),
-                                  "INSERT INTO folders (path, source_id, last_modified, parent_id, child_count) VALUES (?, ?, '', ?, 0)");
-        insert.bind (1, folder.getFullPathName().toStdString());
-        insert.bind (2, id);
-
-        if (parentId >= 0)
-            insert.bind (3, parentId);
-        else
-            insert.bind (3);
-
-        insert.exec();
-        return (int) writer.database().getLastInsertRowid();
-    }
-
-    int addFolderRowsUpTo (const juce::File& folder)
+    int addFolderRowsUpTo (FixtureRows& rows, const juce::File& folder)
     {
         if (folder == root)
             return rootFolderId;
 
-        const auto existing = folderIdOf (folder);
+        const auto existing = rows.folderIdOf (folder);
 
         if (existing >= 0)
             return existing;
 
-        const auto parentId = addFolderRowsUpTo (folder.getParentDirectory());
-        return addFolderRow (folder, parentId);
+        const auto parentId = addFolderRowsUpTo (rows, folder.getParentDirectory());
+        return rows.addFolder (folder, id, parentId);
     }
 
     LocalDataService& service;

@@ -2,6 +2,7 @@
 
 #include "database/LocalDataService.h"
 #include "state/LibraryState.h"
+#include "support/FixtureRows.h"
 #include "support/TestHelpers.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -45,29 +46,22 @@ struct LibraryStorageFixture : ::testing::Test
     int addFile (int sourceId, const juce::File& file, int status = 1)
     {
         auto writer = service.getDatabase();
+        FixtureRows rows (writer.database());
         const auto root = library->getSourceRoot (sourceId);
-        const auto relative = file.getParentDirectory().getRelativePathFrom (root).toStdString();
-        const auto folder = file.getParentDirectory().getFullPathName().toStdString();
-        const auto name = file.getFileName().toStdString();
+        const auto folder = file.getParentDirectory();
 
-        SQLite::Statement insert (writer.database(),
-                                  "INSERT INTO files (hash, path, status, timestamp, source_id, name, length, loop, folder_id) "
-                                  "VALUES ('', ?, ?, 0, ?, ?, -1, 0, (SELECT id FROM folders WHERE path = ?))");
-        insert.bind (1, relative);
-        insert.bind (2, status);
-        insert.bind (3, sourceId);
-        insert.bind (4, name);
-        insert.bind (5, folder);
-        insert.exec();
-        const auto id = (int) writer.database().getLastInsertRowid();
+        FixtureRows::File row;
+        row.name = file.getFileName();
+        row.sourceId = sourceId;
+        row.path = folder.getRelativePathFrom (root);
+        row.status = status;
 
-        SQLite::Statement tag (writer.database(),
-                               "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id) "
-                               "SELECT id, 0, path, name, source_id, length, loop, 0, folder_id FROM files WHERE id = ?");
-        tag.bind (1, id);
-        tag.exec();
-        writer.database().exec ("INSERT INTO favourites VALUES (" + std::to_string (id) + ")");
-        writer.database().exec ("INSERT INTO sample_meta (id, tempo, key, length, loop) VALUES (" + std::to_string (id) + ", 120, 3, 1000, 0)");
+        if (const auto folderRow = rows.folderIdOf (folder); folderRow >= 0)
+            row.folderId = folderRow;
+
+        const auto id = rows.addUntaggedFile (row);
+        rows.addFavourite (id);
+        rows.addSampleMeta (id, 120.0, 3, 1000, false);
         return id;
     }
 
@@ -131,9 +125,7 @@ struct LibraryStorageFixture : ::testing::Test
     int folderId (const juce::File& folder)
     {
         auto writer = service.getDatabase();
-        SQLite::Statement query (writer.database(), "SELECT id FROM folders WHERE path = ?");
-        query.bind (1, folder.getFullPathName().toStdString());
-        return query.executeStep() ? query.getColumn (0).getInt() : -1;
+        return FixtureRows (writer.database()).folderIdOf (folder);
     }
 
     int scalar (const std::string& sql)

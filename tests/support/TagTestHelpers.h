@@ -2,7 +2,6 @@
 
 #include "state/TagNode.h"
 #include "state/DataFolder.h"
-#include "platform/MainLog.h"
 
 #include <juce_core/juce_core.h>
 
@@ -37,22 +36,5 @@ inline std::set<juce::String> namesOf (const std::vector<TagNode::Ptr>& tags)
 
     return names;
 }
-
-// What the main log gained since the object was made.
-class LogWatcher
-{
-public:
-    LogWatcher() : start (log->getLogFile().getSize()) {}
-
-    juce::String newText() const
-    {
-        const auto text = log->getLogFile().loadFileAsString();
-        return text.substring ((int) juce::jmin ((juce::int64) text.length(), start));
-    }
-
-private:
-    juce::SharedResourcePointer<MainLog> log;
-    juce::int64 start;
-};
 
 } // namespace vexa::test

@@ -2,7 +2,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace vexa::test
 {
@@ -24,10 +28,31 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int tim
     return true;
 }
 
-// Runs the message loop for a while so pending asynchronous messages arrive.
-inline void pumpMessages (int ms = 50)
+// Delivers every message posted so far: messages arrive in posting order, so
+// once a marker posted now has arrived, anything posted earlier has too.
+// Call on the message thread.
+inline bool flushMessages (int timeoutMs = 5000)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    auto arrived = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([arrived] { arrived->store (true); });
+    return runMessageLoopUntil ([arrived] { return arrived->load(); }, timeoutMs);
+}
+
+// Waits, without running the message loop, until the condition holds or the
+// time-out passes. Returns whether the condition held. Any thread.
+inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
 }
 
 // A fresh folder below the test process's private temporary folder, removed

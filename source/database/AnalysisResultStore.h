@@ -1,0 +1,35 @@
+#pragma once
+
+#include "database/WriterConnection.h"
+#include "platform/MainLog.h"
+#include "state/AnalysisResult.h"
+
+namespace vexa
+{
+
+// Writes the results of background analysis: the file's row, its tag rows and
+// the analysis columns of its sample_meta row. Any thread.
+class AnalysisResultStore
+{
+public:
+    AnalysisResultStore (WriterConnection& connection, MainLog& log);
+
+    // Writes one result in its own transaction. A missing sample_meta row is
+    // made with the setting defaults; the user's gain, fades and filters, and
+    // a tempo or key already stored, stay. The record's tempo and key become
+    // the stored ones. True when the result counts as written; false when it
+    // should be tried again.
+    bool writeAnalysisResult (AnalysisResult& result);
+
+    // The writes of writeAnalysisResult without a transaction; errors reach the caller.
+    void storeAnalysisResult (AnalysisResult& result);
+
+    // True when some file still lacks its size or date added.
+    bool hasFilesMissingMetadata();
+
+private:
+    WriterConnection& connection;
+    MainLog& log;
+};
+
+} // namespace vexa

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "database/WriterConnection.h"
+#include "platform/MainLog.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace vexa
+{
+
+// Small per-file stores: favourites, the time a sample was last selected (for
+// recent files), the free file properties of the sample view, and the store
+// products owned per account. Each operation catches and logs its own errors.
+// Any thread.
+class FavouritesStore
+{
+public:
+    FavouritesStore (WriterConnection& connection, MainLog& log);
+
+    // The favourite ids, in table order (those read before an error too).
+    std::vector<int> loadFavourites();
+    void setFavourite (bool add, int fileId);
+    // All or nothing.
+    void setFavourites (const std::set<int>& fileIds, bool add);
+    void clearFavourites();
+
+    void setFileSelectedTime (int fileId);
+    void setFileInfo (int fileId, const juce::String& property, const juce::String& value);
+    std::map<juce::String, juce::String> getFileInfo (int fileId);
+
+    // Account user id to the store products recorded for it, in row order.
+    std::map<juce::String, std::vector<juce::int64>> getUserProductMap();
+
+private:
+    WriterConnection& connection;
+    MainLog& log;
+};
+
+} // namespace vexa

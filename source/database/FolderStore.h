@@ -1,0 +1,79 @@
+#pragma once
+
+#include "database/FolderRecord.h"
+#include "database/WriterConnection.h"
+#include "platform/MainLog.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vexa
+{
+
+class FileSource;
+class LibraryState;
+
+// The folders table, and the rows that follow a file or folder moved or
+// renamed on disk. Paths are stored as the platform spells them and matched
+// exactly, case included: a folder's tree is the folder plus the paths that
+// continue it with a separator, found by range comparison, so "_" and "%" in
+// folder names are plain characters. The library register is only read.
+// Each operation catches and logs its own errors unless noted. Any thread.
+class FolderStore
+{
+public:
+    FolderStore (WriterConnection& connection, const LibraryState& libraryState, MainLog& log);
+
+    using FolderMap = std::map<juce::File, int>;
+
+    // Folder rows. A path that is already stored keeps its row and id.
+    int addRootFolder (const juce::File& root, int sourceId);
+    int addFolder (const juce::File& folder, int sourceId, int parentFolderId, int fileCount);
+    // The folder's id, adding it and its missing ancestors first.
+    int getOrAddFolder (const juce::File& folder, int sourceId);
+    // Rows for a scanned source's folders (each listed before its contents).
+    FolderMap addFolders (const FileSource& source, const juce::Array<juce::File>& folders,
+                          const std::map<juce::File, int>& fileCounts);
+    // Rows for folders that appeared later and have none yet.
+    void addUnscannedFolders (const FileSource& source, const juce::Array<juce::File>& folders);
+    void addFolderChildCount (const juce::File& folder, int delta);
+    void addFolderChildCountById (int folderId, int delta);
+    void recountFolderFiles (int sourceId);
+    void setFolderModified (const juce::File& folder);
+    // Only the folder's own row; errors reach the caller.
+    void deleteFolderRow (const juce::File& folder);
+
+    std::vector<FolderRecord> getSourceFolders (int sourceId);                // errors reach the caller
+    std::vector<FolderRecord> getChildFolders (int folderId);                 // errors reach the caller
+    std::vector<FolderRecord> getFolderParents (const juce::File& folder);    // root first; errors reach the caller
+    std::vector<int> getChildFolderIds (int folderId);
+    bool hasChildFolders (int folderId);                                      // errors reach the caller
+    // The folder at the path first, then the folders below it.
+    std::vector<int> getFolderIdsUnderPath (const juce::File& path);
+    bool folderExists (const juce::File& path);
+    std::optional<juce::File> getFolderPath (int folderId);
+
+    // A file or folder moved or renamed on disk: its rows follow and keep
+    // their ids. Each runs in one transaction; errors, and a folder without a
+    // row, reach the caller with nothing changed.
+    void moveFile (const juce::File& newFile, const juce::File& oldFile);
+    void moveFolder (const juce::File& newFolder, const juce::File& oldFolder);
+    void renameFile (const juce::File& newFile, const juce::File& oldFile);
+
+    static constexpr const char* unknownFolderError = "Folder not found in database for ";
+
+private:
+    static constexpr int noFolder = -1;
+    int findFolderId (const juce::File& folder);
+    int requireFolderId (const juce::File& folder);
+    int storeFolderRow (const juce::File& folder, int sourceId, std::optional<int> parentFolderId, int fileCount);
+
+    WriterConnection& connection;
+    const LibraryState& libraryState;
+    MainLog& log;
+};
+
+} // namespace vexa

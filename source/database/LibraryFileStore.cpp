@@ -1,0 +1,603 @@
+#include "database/LibraryFileStore.h"
+
+#include "database/PackContentsItem.h"
+#include "database/StorageHelpers.h"
+#include "database/WriterSavepoint.h"
+#include "indexing/TagsModel.h"
+#include "state/DownloadStatus.h"
+#include "state/FileSource.h"
+#include "state/LibraryState.h"
+#include "state/SampleFile.h"
+#include "state/StringHash.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vexa
+{
+
+using namespace storage;
+
+namespace
+{
+    bool isRealTag (const TagNode::Ptr& tag)
+    {
+        return tag != nullptr && tag->getType() != TagNode::storeTag;
+    }
+
+    juce::int64 untaggedHash()
+    {
+        return stringHash (TagsModel::untaggedName);
+    }
+
+    // The file-tag map entry of a newly written file.
+    TagChanges fileTagsOf (int fileId, const std::vector<int>& tagIds)
+    {
+        TagChanges changes;
+        changes.clearFileTags (fileId);
+
+        for (auto id : tagIds)
+            changes.appendFileTag (fileId, id);
+
+        return changes;
+    }
+}
+
+LibraryFileStore::LibraryFileStore (WriterConnection& connectionToUse, FolderStore& folderStore, FileTagStore& fileTagStore,
+                                    const TagsModel& tags, const LibraryState& state, MainLog& logToUse)
+    : connection (connectionToUse), folders (folderStore), fileTags (fileTagStore), tagsModel (tags), libraryState (state), log (logToUse)
+{
+    connection.define ({
+        { StatementId::countSourceFilesNotInStatus, "SELECT count(id) FROM files WHERE source_id = :SOURCEID AND status <> :REMOTESTATUS" },
+        { StatementId::updateFilesStatusOfSource,   "UPDATE files SET status = :STATUS WHERE source_id = :SOURCEID" },
+        { StatementId::countFilesAtPathInSource,    "SELECT count(id) FROM files WHERE path=? AND name=? AND source_id=?" },
+        { StatementId::replaceFile,                 "REPLACE INTO files VALUES (NULL, :HASH, :PATH, :STATUS, :TIMESTAMP, :SOURCEID, :NAME, :LENGTH, :LOOP, (select id from folders where path = :FOLDER), NULL, :FILESIZE, :DATEADDED, :DOWNLOADURL, :PREVIEWURL)" },
+        { StatementId::countFilesPerSource,         "SELECT source_id, count(id) FROM files GROUP BY files.source_id" },
+        { StatementId::deleteFile,                  "DELETE FROM files WHERE id = ?" },
+        { StatementId::selectSourceFiles,           "SELECT * FROM files WHERE source_id = ?" },
+        { StatementId::selectFileId,                "SELECT id FROM files WHERE source_id = :SOURCEID AND name = :NAME AND path = :PATH" },
+        { StatementId::updateFileStatus,            "UPDATE files SET status = :STATUS WHERE id = :ID" },
+        { StatementId::updateSourceFilesStatus,     "UPDATE files SET status = :STATUS WHERE source_id = :SOURCEID" },
+        { StatementId::selectSourceIdsByHash,       "SELECT source_id FROM files WHERE hash = :HASH" },
+    });
+}
+
+std::optional<TagChanges> LibraryFileStore::addLocalFile (const juce::File& file, const FileSource& source,
+                                                          const std::vector<TagNode::Ptr>& matchedTags)
+{
+    const auto folder = file.getParentDirectory();
+    const auto relativePath = pathBelowRoot (folder, source.getRoot());
+
+    if (relativePath.isEmpty())
+    {
+        log.log ("LocalDataService:: File not added, it lies outside its library " + juce::String (source.getId()) + ": " + file.getFullPathName());
+        return std::nullopt;
+    }
+
+    // Attributes of a file that vanished or can't be read come back as 0.
+    const auto name = file.getFileName();
+    const auto folderPath = folder.getFullPathName();
+    const auto lastWritten = (int64_t) file.getLastModificationTime().toMilliseconds();
+    const auto created = (int64_t) file.getCreationTime().toMilliseconds();
+    const auto size = (int64_t) file.getSize();
+
+    if (! file.existsAsFile())
+        log.log ("LocalDataService:: File to add is not on disk, stored without times: " + file.getFullPathName());
+
+    try
+    {
+        WriterSavepoint transaction (connection, "addLocalFile");
+        auto writer = connection.access();
+        std::vector<int> tagIds;
+
+        auto& insertFile = writer.statement (StatementId::replaceFile);
+        insertFile.bind (":HASH", std::string());
+        insertFile.bind (":PATH", sqlText (relativePath));
+        insertFile.bind (":STATUS", (int) DownloadStatus::local);
+        insertFile.bind (":TIMESTAMP", lastWritten);
+        insertFile.bind (":SOURCEID", source.getId());
+        insertFile.bind (":NAME", sqlText (name));
+        insertFile.bind (":LENGTH", -1);
+        insertFile.bind (":LOOP", 0);
+        insertFile.bind (":FOLDER", sqlText (folderPath));
+        insertFile.bind (":FILESIZE", size);
+        insertFile.bind (":DATEADDED", created);
+        insertFile.exec();
+
+        const auto fileId = (int) writer.database().getLastInsertRowid();
+
+        auto insertTagRow = [&] (int tagId, juce::int64 tagHash)
+        {
+            auto& insertTag = writer.statement (StatementId::insertFileTag);
+            insertTag.bind (":FILEID", fileId);
+            insertTag.bind (":TAGID", tagId);
+            insertTag.bind (":FILEPATH", sqlText (relativePath));
+            insertTag.bind (":FILENAME", sqlText (name));
+            insertTag.bind (":SOURCEID", source.getId());
+            insertTag.bind (":LENGTH", -1);
+            insertTag.bind (":LOOP", 0);
+            insertTag.bind (":TAGHASH", (int64_t) tagHash);
+            insertTag.bind (":FOLDER", sqlText (folderPath));
+            insertTag.bind (":FILESIZE", size);
+            insertTag.bind (":DATEADDED", created);
+            insertTag.exec();
+            tagIds.push_back (tagId);
+        };
+
+        for (const auto& tag : matchedTags)
+            if (tag != nullptr && std::find (tagIds.begin(), tagIds.end(), tag->getId()) == tagIds.end())
+                insertTagRow (tag->getId(), stringHash (tag->getName()));
+
+        // Store tags say where a file was bought, not what it is.
+        if (std::none_of (matchedTags.begin(), matchedTags.end(), isRealTag))
+            insertTagRow (TagNode::untaggedId, untaggedHash());
+
+        transaction.commit();
+        return fileTagsOf (fileId, tagIds);
+    }
+    catch (const SQLite::Exception& e)
+    {
+        if (e.getErrorCode() == SQLITE_CONSTRAINT)
+            log.log ("LocalDataService:: File not added to db because of CONSTRAINT error");
+        else
+            log.log ("LocalDataService:: Exception adding tagged file " + juce::String (e.what()));
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception adding tagged file " + juce::String (e.what()));
+    }
+
+    return std::nullopt;
+}
+
+std::pair<int, TagChanges> LibraryFileStore::addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath)
+{
+    try
+    {
+        WriterSavepoint transaction (connection, "addPackItem");
+        auto writer = connection.access();
+        std::vector<int> tagIds;
+
+        folders.getOrAddFolder (juce::File (folderPath), sourceId);
+
+        const auto now = (int64_t) juce::Time::currentTimeMillis();
+        const auto lengthValue = item.length;
+        const int loopValue = item.loop ? 1 : 0;
+
+        auto& insertFile = writer.statement (StatementId::replaceFile);
+        insertFile.bind (":HASH", sqlText (juce::String ((juce::uint64) item.hash)));
+        insertFile.bind (":PATH", sqlText (item.relativePath));
+        insertFile.bind (":STATUS", (int) DownloadStatus::remote);
+        insertFile.bind (":TIMESTAMP", now);
+        insertFile.bind (":SOURCEID", sourceId);
+        insertFile.bind (":NAME", sqlText (item.name));
+        insertFile.bind (":LENGTH", lengthValue);
+        insertFile.bind (":LOOP", loopValue);
+        insertFile.bind (":FOLDER", sqlText (folderPath));
+        insertFile.bind (":FILESIZE", (int64_t) item.fileSize);
+        insertFile.bind (":DATEADDED", now);
+        insertFile.bind (":DOWNLOADURL", sqlText (item.downloadLink));
+        insertFile.bind (":PREVIEWURL", sqlText (item.previewLink));
+        insertFile.exec();
+
+        const auto fileId = (int) writer.database().getLastInsertRowid();
+
+        auto insertTagRow = [&] (int tagId, juce::int64 tagHash)
+        {
+            auto& insertTag = writer.statement (StatementId::insertFileTag);
+            insertTag.bind (":FILEID", fileId);
+            insertTag.bind (":TAGID", tagId);
+            insertTag.bind (":FILEPATH", sqlText (item.relativePath));
+            insertTag.bind (":FILENAME", sqlText (item.name));
+            insertTag.bind (":SOURCEID", sourceId);
+            insertTag.bind (":LENGTH", lengthValue);
+            insertTag.bind (":LOOP", loopValue);
+            insertTag.bind (":TAGHASH", (int64_t) tagHash);
+            insertTag.bind (":FOLDER", sqlText (folderPath));
+            insertTag.bind (":FILESIZE", (int64_t) item.fileSize);
+            insertTag.bind (":DATEADDED", now);
+            insertTag.exec();
+            tagIds.push_back (tagId);
+        };
+
+        for (auto hash : item.tagHashes)
+            if (const auto tag = tagsModel.getTagByHash (hash))
+                if (std::find (tagIds.begin(), tagIds.end(), tag->getId()) == tagIds.end())
+                    insertTagRow (tag->getId(), stringHash (tag->getName()));
+
+        // Unknown hashes alone would leave the file without any tag row,
+        // and so out of every search.
+        if (tagIds.empty())
+            insertTagRow (TagNode::untaggedId, untaggedHash());
+
+        transaction.commit();
+        return { fileId, fileTagsOf (fileId, tagIds) };
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception adding tagged file from pack " + juce::String (e.what()));
+    }
+
+    throw std::runtime_error ("Tagged file not added from pack item");
+}
+
+FileRemoval LibraryFileStore::deleteFileById (int fileId)
+{
+    log.log ("LocalDataService:: Delete file by id " + juce::String (fileId));
+    FileRemoval removal;
+
+    try
+    {
+        removal.tags = fileTags.removeAllTagsFromFile (fileId);
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception removing tags from file " + juce::String (e.what()));
+    }
+
+    try
+    {
+        // Together, so a failure never leaves settings or a favourite of a
+        // file that is gone.
+        WriterSavepoint transaction (connection, "deleteFileById");
+        auto writer = connection.access();
+
+        for (auto id : { StatementId::deleteFile, StatementId::deleteSampleMeta, StatementId::deleteFavourite })
+        {
+            auto& statement = writer.statement (id);
+            statement.bind (1, fileId);
+            statement.exec();
+        }
+
+        transaction.commit();
+        removal.removedFileIds.push_back (fileId);
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception deleting file " + juce::String (e.what()));
+    }
+
+    return removal;
+}
+
+// The files of the folder itself are matched by their exact relative path,
+// so look-alike folders ("Kick_1", "KickA1", "kick_1") keep theirs.
+std::pair<int, FileRemoval> LibraryFileStore::removeFolder (int sourceId, const juce::File& folder)
+{
+    try
+    {
+        WriterSavepoint savepoint (connection, "removeFolder");
+        auto writer = connection.access();
+        folders.deleteFolderRow (folder);
+
+        const auto relativePath = relativeFolderPath (folder, libraryState.getSourceRoot (sourceId));
+        std::vector<int> fileIds;
+        {
+            SQLite::Statement query (writer.database(), "SELECT id FROM files WHERE source_id = ? AND path = ?");
+            query.bind (1, sourceId);
+            query.bind (2, sqlText (relativePath));
+
+            while (query.executeStep())
+                fileIds.push_back (query.getColumn (0).getInt());
+        }
+
+        FileRemoval removal;
+
+        for (const auto fileId : fileIds)
+            removal.append (deleteFileById (fileId));
+
+        savepoint.commit();
+        return { (int) fileIds.size(), removal };
+    }
+    catch (const std::exception& e)
+    {
+        // Rolled back: nothing was removed.
+        log.log ("LocalDataService:: Exception removing folder from source : " + juce::String (e.what()));
+        return { 0, {} };
+    }
+}
+
+//==============================================================================
+int LibraryFileStore::findFileByAbsolutePath (const juce::String& path)
+{
+    const juce::File file (path);
+    const auto folder = file.getParentDirectory();
+    const auto name = file.getFileName();
+    bool inSomeSource = false;
+
+    try
+    {
+        // Nested or look-alike libraries may both hold the folder: the file
+        // belongs to the one whose rows have it.
+        for (const auto& source : libraryState.getSources())
+        {
+            const auto relativePath = pathBelowRoot (folder, source->getRoot());
+
+            if (relativePath.isEmpty())
+                continue;
+
+            inSomeSource = true;
+            log.log ("LocalDataService:: Checking file exists with relative path " + relativePath);
+
+            auto writer = connection.access();
+            auto& statement = writer.statement (StatementId::countFilesAtPathInSource);
+            statement.bind (1, sqlText (relativePath));
+            statement.bind (2, sqlText (name));
+            statement.bind (3, source->getId());
+
+            log.log ("LocalDataService:: Check exists col count " + juce::String (statement.getColumnCount()));
+
+            if (statement.executeStep())
+            {
+                const auto count = statement.getColumn (0).getInt();
+                log.log ("LocalDataService:: Check File Exists in db " + juce::String (count));
+
+                if (count > 0)
+                    return source->getId();
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception checking path exists " + juce::String (e.what()));
+        return 0;
+    }
+
+    if (! inSomeSource)
+        log.log ("LocalDataService:: Source folder not found for " + path);
+
+    return 0;
+}
+
+int LibraryFileStore::getFileIdByPath (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    for (const auto& source : libraryState.getSourcesOverlapping (folder))
+    {
+        const auto relativePath = pathBelowRoot (folder, source->getRoot());
+
+        if (relativePath.isEmpty())
+            continue;
+
+        auto writer = connection.access();
+        auto& statement = writer.statement (StatementId::selectFileId);
+        statement.bind (":SOURCEID", source->getId());
+        statement.bind (":NAME", sqlText (file.getFileName()));
+        statement.bind (":PATH", sqlText (relativePath));
+
+        if (statement.executeStep())
+            return statement.getColumn (0).getInt();
+    }
+
+    throw std::runtime_error (sqlText ("File path not found in database for " + file.getFullPathName()));
+}
+
+juce::String LibraryFileStore::getItemRelativePath (const SampleFile& item)
+{
+    try
+    {
+        const auto root = libraryState.getSourceRoot (item.getSourceId());
+        return pathBelowRoot (item.getFile().getParentDirectory(), root);
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: No library for " + item.getFile().getFullPathName() + ": " + juce::String (e.what()));
+    }
+
+    return {};
+}
+
+int LibraryFileStore::findSourceIdByHash (juce::uint64 hash)
+{
+    try
+    {
+        auto writer = connection.access();
+        auto& statement = writer.statement (StatementId::selectSourceIdsByHash);
+        statement.bind (":HASH", sqlText (juce::String (hash)));
+
+        if (statement.executeStep())
+            return statement.getColumn (0).getInt();
+
+        return -1;
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: exception getting library from audio hash " + juce::String (e.what()));
+    }
+
+    return -2;
+}
+
+int LibraryFileStore::countUndownloadedFiles (int sourceId)
+{
+    try
+    {
+        auto writer = connection.access();
+        auto& statement = writer.statement (StatementId::countSourceFilesNotInStatus);
+        statement.bind (":SOURCEID", sourceId);
+        statement.bind (":REMOTESTATUS", (int) DownloadStatus::downloaded);
+
+        if (statement.executeStep())
+            return statement.getColumn (0).getInt();
+
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception getting number of remote files in source " + juce::String (e.what()));
+    }
+
+    return -1;
+}
+
+void LibraryFileStore::setFileStatus (int fileId, int status)
+{
+    try
+    {
+        auto writer = connection.access();
+        auto& statement = writer.statement (StatementId::updateFileStatus);
+        statement.bind (":STATUS", status);
+        statement.bind (":ID", fileId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: exception updating file status " + juce::String (e.what()));
+    }
+}
+
+void LibraryFileStore::setSourceFilesDownloaded (int sourceId)
+{
+    try
+    {
+        auto writer = connection.access();
+        auto& statement = writer.statement (StatementId::updateFilesStatusOfSource);
+        statement.bind (":STATUS", (int) DownloadStatus::downloaded);
+        statement.bind (":SOURCEID", sourceId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: exception updating file statuses for source " + juce::String (e.what()));
+    }
+}
+
+void LibraryFileStore::setSourceFilesRemote (int sourceId)
+{
+    log.log ("LocalDataService:: Set source files as remote : " + juce::String (sourceId));
+
+    try
+    {
+        auto writer = connection.access();
+        auto& statement = writer.statement (StatementId::updateSourceFilesStatus);
+        statement.bind (":STATUS", (int) DownloadStatus::remote);
+        statement.bind (":SOURCEID", sourceId);
+        statement.exec();
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception updating source files remote status " + juce::String (e.what()));
+    }
+}
+
+//==============================================================================
+std::vector<std::pair<int, juce::File>> LibraryFileStore::getSourceFiles (int sourceId)
+{
+    std::vector<std::pair<int, juce::File>> result;
+    const auto source = libraryState.getSource (sourceId);
+
+    if (source == nullptr)
+        return result;
+
+    const auto root = source->getRoot();
+    auto writer = connection.access();
+    auto& query = writer.statement (StatementId::selectSourceFiles);
+    query.bind (1, sourceId);
+
+    while (query.executeStep())
+        result.emplace_back (query.getColumn ("id").getInt(),
+                             fileInSource (root, juce::String::fromUTF8 (query.getColumn ("path").getText()),
+                                           juce::String::fromUTF8 (query.getColumn ("name").getText())));
+
+    return result;
+}
+
+int LibraryFileStore::countAllFiles()
+{
+    auto writer = connection.access();
+    auto& query = writer.statement (StatementId::countFilesPerSource);
+    int total = 0;
+
+    while (query.executeStep())
+        total += query.getColumn (1).getInt();
+
+    return total;
+}
+
+std::map<juce::String, int> LibraryFileStore::getFilesInSourceFolder (int sourceId, const juce::File& folder)
+{
+    std::map<juce::String, int> result;
+
+    try
+    {
+        const auto relativePath = relativeFolderPath (folder, libraryState.getSourceRoot (sourceId));
+        log.log ("LocalDataService:: Compare source files. Relative Path " + relativePath);
+
+        auto writer = connection.access();
+        SQLite::Statement query (writer.database(), "SELECT id, name FROM files WHERE source_id = ? AND path = ? ORDER BY id");
+        query.bind (1, sourceId);
+        query.bind (2, sqlText (relativePath));
+
+        while (query.executeStep())
+            result.emplace (juce::String::fromUTF8 (query.getColumn (1).getText()), query.getColumn (0).getInt());
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception in getFilesInSourceFolder " + juce::String (e.what()));
+    }
+
+    return result;
+}
+
+std::vector<int> LibraryFileStore::getDownloadedFileIdsUnderPath (int sourceId, const juce::File& folder)
+{
+    std::vector<int> result;
+
+    try
+    {
+        const auto relativePath = relativeFolderPath (folder, libraryState.getSourceRoot (sourceId));
+        const bool wholeSource = relativePath == rootRelativePath;
+        const FolderTreeBounds tree (relativePath);
+
+        auto writer = connection.access();
+        SQLite::Statement query (writer.database(),
+                                 wholeSource ? "SELECT id FROM files WHERE source_id = :SOURCEID AND status = :STATUS"
+                                             : "SELECT id FROM files WHERE source_id = :SOURCEID AND status = :STATUS "
+                                               "AND (path = :PATH OR (path > :LOWER AND path < :UPPER))");
+        query.bind (":SOURCEID", sourceId);
+        query.bind (":STATUS", DownloadStatus::downloaded);
+
+        if (! wholeSource)
+        {
+            query.bind (":PATH", sqlText (tree.exact));
+            query.bind (":LOWER", sqlText (tree.lower));
+            query.bind (":UPPER", sqlText (tree.upper));
+        }
+
+        while (query.executeStep())
+            result.push_back (query.getColumn (0).getInt());
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception in getDownloadedFileIdsUnderPath " + juce::String (e.what()));
+    }
+
+    return result;
+}
+
+bool LibraryFileStore::fileExists (const juce::File& file, const FileSource* source)
+{
+    LibraryState::SourcePtr found;
+
+    if (source == nullptr)
+    {
+        found = libraryState.findSourceContaining (file);
+        source = found.get();
+    }
+
+    if (source == nullptr)
+        return false;
+
+    auto writer = connection.access();
+    auto& query = writer.statement (StatementId::countFilesAtPathInSource);
+    query.bind (1, sqlText (relativeFolderPath (file.getParentDirectory(), source->getRoot())));
+    query.bind (2, sqlText (file.getFileName()));
+    query.bind (3, source->getId());
+    return query.executeStep() && query.getColumn (0).getInt() != 0;
+}
+
+} // namespace vexa

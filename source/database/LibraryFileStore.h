@@ -1,0 +1,87 @@
+#pragma once
+
+#include "database/FileRemoval.h"
+#include "database/FileTagStore.h"
+#include "database/FolderStore.h"
+#include "database/TagChanges.h"
+#include "database/WriterConnection.h"
+#include "platform/MainLog.h"
+#include "state/TagNode.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vexa
+{
+
+class FileSource;
+class LibraryState;
+class SampleFile;
+class TagsModel;
+struct PackContentsItem;
+
+// The library's files (files) with the tag rows they are added with: local
+// files, store pack items, their download status and their removal. Paths
+// are matched exactly (case-sensitive, no patterns). Returns what the models
+// must follow; the library register and tag model are only read here. Each
+// operation catches and logs its own errors unless noted. Any thread.
+class LibraryFileStore
+{
+public:
+    LibraryFileStore (WriterConnection& connection, FolderStore& folders, FileTagStore& fileTags,
+                      const TagsModel& tagsModel, const LibraryState& libraryState, MainLog& log);
+
+    // The file's row and its tag rows, all or nothing; a file with no real tag
+    // (none, or store tags only) also gets the Untagged row. None when nothing
+    // was written.
+    std::optional<TagChanges> addLocalFile (const juce::File& file, const FileSource& source,
+                                            const std::vector<TagNode::Ptr>& matchedTags);
+    // A store pack's sample, with the folder that will hold it once
+    // downloaded: its new id. Throws std::runtime_error when nothing was added.
+    std::pair<int, TagChanges> addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
+    // Deletes the file's row with its tag rows (counts follow), settings and
+    // favourite; its file properties stay.
+    FileRemoval deleteFileById (int fileId);
+    // Removes the folder's row and the files directly in it, all or nothing;
+    // the number of files that went. Sub-folder rows stay.
+    std::pair<int, FileRemoval> removeFolder (int sourceId, const juce::File& folder);
+
+    // The id of the source that holds a file with this absolute path, 0 when none does.
+    int findFileByAbsolutePath (const juce::String& path);
+    // Throws std::runtime_error when the file has no row; database errors reach the caller.
+    int getFileIdByPath (const juce::File& file);
+    // The item's folder relative to its source's root ("." for the root itself);
+    // empty, after a log line, when its source is not registered.
+    juce::String getItemRelativePath (const SampleFile& item);
+
+    int findSourceIdByHash (juce::uint64 hash);
+    int countUndownloadedFiles (int sourceId);
+    void setFileStatus (int fileId, int status);
+    void setSourceFilesDownloaded (int sourceId);
+    void setSourceFilesRemote (int sourceId);
+
+    // (file id, absolute file) of every file of a registered source.
+    std::vector<std::pair<int, juce::File>> getSourceFiles (int sourceId); // errors reach the caller
+    int countAllFiles();                                                     // errors reach the caller
+    // File name -> id of the files directly in the folder.
+    std::map<juce::String, int> getFilesInSourceFolder (int sourceId, const juce::File& folder);
+    // Downloaded files in the folder or below it.
+    std::vector<int> getDownloadedFileIdsUnderPath (int sourceId, const juce::File& folder);
+    // Without a source, the first source that holds the file. Errors reach the caller.
+    bool fileExists (const juce::File& file, const FileSource* source);
+
+private:
+    WriterConnection& connection;
+    FolderStore& folders;
+    FileTagStore& fileTags;
+    const TagsModel& tagsModel;
+    const LibraryState& libraryState;
+    MainLog& log;
+};
+
+} // namespace vexa

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "database/StatementId.h"
+#include "platform/MainLog.h"
+
+#include <juce_core/juce_core.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+
+namespace vexa
+{
+
+// The writer's one read-write connection, the re-entrant lock that serialises
+// every use of it, and the catalogue of statements prepared on it. Any thread:
+// code runs SQL only while it holds an Access, which holds the lock for its
+// life, so no statement is ever prepared again or released while another
+// thread runs it. The stores define the SQL of their catalogue entries when
+// they are made; the statements are prepared at every open.
+class WriterConnection
+{
+public:
+    explicit WriterConnection (MainLog& log);
+    ~WriterConnection();
+
+    struct Definition
+    {
+        StatementId id;
+        juce::String sql;
+    };
+
+    // Gives catalogue entries their SQL; each id is defined once.
+    void define (std::initializer_list<Definition> definitions);
+    juce::String getSql (StatementId id) const;
+
+    //==============================================================================
+    // Keep an Access only as long as the work needs it: never keep a catalogue
+    // statement, or one of your own on this connection, beyond it; never wait
+    // for another thread while holding it; and don't open, close or release
+    // the statements while stepping one.
+    class Access
+    {
+    public:
+        Access (Access&&) noexcept = default;
+        Access& operator= (Access&&) = delete;
+
+        // False before the first open and after close.
+        bool isConnected() const noexcept;
+
+        // The connection; throws SQLite::Exception when there is none, so an
+        // operation takes its own error path.
+        SQLite::Database& database() const;
+
+        // A catalogue statement, reset and with its bindings cleared; throws
+        // SQLite::Exception when it is not prepared (released or failed).
+        SQLite::Statement& statement (StatementId id) const;
+
+    private:
+        friend class WriterConnection;
+        explicit Access (WriterConnection& owner);
+
+        WriterConnection* connection;
+        std::unique_lock<std::recursive_mutex> lock;
+    };
+
+    Access access();
+
+    //==============================================================================
+    // Lifecycle of the connection. Each takes the lock itself.
+
+    // Opens the file unless a connection is open already (then logs so and
+    // keeps it). False, after a log line, when the file can't be opened.
+    bool connect (const juce::File& databaseFile);
+    // Statements first, connection last.
+    void disconnect();
+    juce::File getPath() const;
+
+    // A file that must not be written to: not an SQLite database, unreadable,
+    // read-only, or a database that isn't ours. One without tables is empty.
+    bool isUnusableFile (bool& isEmptyDatabase);
+    // Drops the selection id tables left over from earlier runs.
+    void removeTempTables();
+
+    void prepare (StatementId id);
+    void prepareRange (StatementId first, StatementId last);
+    void finalizeStatements();
+    // Ends any statement still running, e.g. one that failed with "busy".
+    void resetStatements();
+
+    //==============================================================================
+    // Savepoints; errors reach the caller. Names are written as quoted identifiers.
+    void savepoint (const juce::String& name);
+    void releaseSavepoint (const juce::String& name);
+    void rollbackToSavepoint (const juce::String& name);
+
+    static constexpr int busyTimeoutMs = 250;
+
+private:
+    void log (const juce::String& text) const;
+
+    MainLog& mainLog;
+    mutable std::recursive_mutex mutex;
+    juce::File path;
+    std::unique_ptr<SQLite::Database> connection;
+    std::array<juce::String, (size_t) numStatementIds> catalogue;
+    std::array<std::unique_ptr<SQLite::Statement>, (size_t) numStatementIds> statements;
+
+    JUCE_DECLARE_NON_COPYABLE (WriterConnection)
+};
+
+} // namespace vexa
