@@ -202,10 +202,10 @@ TEST (AppActionsJobs, RemovingThePluginRightAfterItWasCreatedIsSafe)
     for (int i = 0; i < 3; ++i)
     {
         auto processor = test::makeProcessor();
-        test::pumpMessages (i);   // the start-up may not have begun, or may be running
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (i);   // the start-up may not have begun, or may be running
         processor.reset();
     }
-    test::pumpMessages (50);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 } // namespace vexa

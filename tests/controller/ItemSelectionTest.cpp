@@ -3,6 +3,7 @@
 #include "controller/RecordingFakes.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
+#include "database/SampleSettings.h"
 #include "engine/HostParameters.h"
 #include "indexing/TagsModel.h"
 #include "state/AudioFiltersState.h"
@@ -99,10 +100,18 @@ TEST_F (ItemSelection, SelectingARowBringsItsStoredEditsIntoForce)
 {
     const auto fileId = fileIdAt (3);
     for (const auto id : { fileId, fileIdAt (4) })
-        dataService->writeSampleMeta (id, 120.0, 0, 100.0, false, 140.0, 1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5);
+        dataService->writeSampleMeta (id, SampleSettings {});
     dataService->setGain (fileId, 1.5);
     dataService->setFades (fileId, 0.1, 0.2);
-    dataService->setFilters (fileId, true, 90.0, 2.5, true, 30.0, 1.5, false);
+    SampleSettings::Filters filters;
+    filters.useFilters = true;
+    filters.lowPassCutoff = 90.0;
+    filters.lowPassResonance = 2.5;
+    filters.lowPassSlope = true;
+    filters.highPassCutoff = 30.0;
+    filters.highPassResonance = 1.5;
+    filters.highPassSlope = false;
+    dataService->setFilters (fileId, filters);
     dataService->setFileInfo (fileId, "startPoint", "0.25");
     dataService->setFileInfo (fileId, "endPoint", "0.75");
     actions->getSampleList().clearCache();

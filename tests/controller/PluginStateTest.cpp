@@ -10,6 +10,7 @@
 #include "state/UserAccountState.h"
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
+#include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -82,12 +83,6 @@ bool sameContent (const juce::ValueTree& a, const juce::ValueTree& b)
     return true;
 }
 
-MainLog& mainLog()
-{
-    static juce::SharedResourcePointer<MainLog> log;
-    return *log;
-}
-
 struct PluginState : ::testing::Test
 {
     std::unique_ptr<TonalithPluginProcessor> processor = makeProcessor();
@@ -138,7 +133,7 @@ TEST_F (PluginState, ARoundTripKeepsEveryNodeAndExactlyOneParameterNodeLast)
 
 TEST_F (PluginState, NoPasswordIsSavedRestoredOrLogged)
 {
-    LogCapture log (mainLog().getLogFile());
+    LogCapture log;
     auto account = model.getUserAccountState()->getState();
     account.setProperty ("username", "secret.user@example.com", nullptr);
     account.setProperty ("password", "hunter2-live", nullptr);
@@ -207,7 +202,7 @@ TEST_F (PluginState, DamagedChunksLeaveAWorkingInstanceAndTheParametersAsTheyWer
     for (const auto& [name, bytes] : cases)
     {
         SCOPED_TRACE (name);
-        LogCapture log (mainLog().getLogFile());
+        LogCapture log;
         processor->setStateInformation (bytes.getData(), (int) bytes.getSize());
         EXPECT_TRUE (log.contains ("AppActions:: Value tree from loadState is not valid"));
         EXPECT_NEAR (parameterValue (*processor, HostParameters::gain), 2.0f, 0.001f);
@@ -278,7 +273,7 @@ TEST_F (PluginState, HostThreadsSaveAndRestoreWithoutWaitingForTheMessageThread)
 
     // Later changes reach a host-thread save through the snapshot.
     otherModel.getHostState()->launchQuantise = 2.0f;
-    pumpMessages (20);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     juce::MemoryBlock later;
     std::thread ([&] { other->getStateInformation (later); }).join();
     const auto tree = juce::ValueTree::readFromData (later.getData(), later.getSize());

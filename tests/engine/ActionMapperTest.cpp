@@ -72,11 +72,11 @@ TEST_F (MapperFixture, RandomAtOnePostsOneSelectionToTheMessageThread)
     EXPECT_EQ (controller->randoms.load(), 0) << "runs later, on the message thread";
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return controller->randoms.load() == 1; }));
 
-    test::pumpMessages (100);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (controller->randoms.load(), 1);
 
     set (HostParameters::random, 0.0f);
-    test::pumpMessages (100);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (controller->randoms.load(), 1) << "switching off does nothing";
 
     set (HostParameters::random, 1.0f);
@@ -90,7 +90,7 @@ TEST_F (MapperFixture, RandomBackFromTheAudioThreadRunsOnceOnTheMessageThread)
     audio.join();
 
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return controller->backs.load() == 1; }));
-    test::pumpMessages (100);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (controller->backs.load(), 1);
     EXPECT_EQ (controller->randoms.load(), 0);
     EXPECT_EQ (controller->offMessageThread.load(), 0);

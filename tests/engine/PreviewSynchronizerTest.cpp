@@ -308,7 +308,7 @@ TEST_F (SynchronizerTest, HostTempoReachesTheHostStateOnlyFromTheMessageThread)
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++n; }
     } counter { changes };
     host.addChangeListener (&counter);
-    pumpMessages (20);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     changes = 0;
 
     // The audio side runs on a thread of its own and never touches the state.

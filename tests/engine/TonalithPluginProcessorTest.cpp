@@ -129,7 +129,7 @@ TEST (TonalithPluginProcessor, TellsTheEditorOfANoteOnFromTheMessageThread)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 0);   // a note-off in disguise
     processor->processBlock (buffer, midi);
-    test::pumpMessages (100);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (notes.count, 0);
 
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);

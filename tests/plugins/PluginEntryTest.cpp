@@ -23,7 +23,7 @@ TEST (PluginEntry, TheHostsEntryBuildsTheProcessorWithItsControllerAndItsRealEdi
 
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
-    test::pumpMessages (100);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_TRUE (editor->isOnDesktop());
     EXPECT_GT (editor->getWidth(), 0);
 
