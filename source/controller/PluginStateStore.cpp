@@ -4,14 +4,19 @@
 #include "state/VexaModel.h"
 
 #include <cstring>
+#include <mutex>
 #include <limits>
 
 namespace vexa
 {
 
 // Lets a restore posted to the message thread find out whether its store still exists.
+// Some plug-in formats run their message thread beside the host's: the store
+// may go on the host's thread while a hand-over runs there, so the two meet
+// under this lock.
 struct PluginStateStore::Alive
 {
+    std::mutex lock;
     PluginStateStore* store;
 };
 
@@ -155,17 +160,22 @@ PluginStateStore::PluginStateStore (VexaModel& modelToUse, MainLog& logToUse, Re
       log (logToUse),
       onRestored (std::move (restoredCallback)),
       root (model.getStateTree()),
-      alive (std::make_shared<Alive> (Alive { this }))
+      alive (std::make_shared<Alive>())
 {
+    alive->store = this;
     root.addListener (this);
     refreshSnapshot();
 }
 
 PluginStateStore::~PluginStateStore()
 {
+    {
+        const std::lock_guard<std::mutex> sl (alive->lock);
+        alive->store = nullptr;
+    }
+
     alive.reset();
     root.removeListener (this);
-    cancelPendingUpdate();
 }
 
 //==============================================================================
@@ -186,13 +196,7 @@ void PluginStateStore::refreshSnapshot()
     if (isRestorePending())
         return;
 
-    cancelPendingUpdate();
     storeSnapshot (root);
-}
-
-void PluginStateStore::handleAsyncUpdate()
-{
-    refreshSnapshot();
 }
 
 //==============================================================================
@@ -284,8 +288,13 @@ juce::ValueTree PluginStateStore::load (const void* data, int sizeInBytes)
     {
         if (auto handle = weak.lock())
         {
-            --handle->store->pendingRestores;
-            handle->store->apply (tree);
+            const std::lock_guard<std::mutex> sl (handle->lock);
+
+            if (auto* store = handle->store)
+            {
+                --store->pendingRestores;
+                store->apply (tree);
+            }
         }
     });
 

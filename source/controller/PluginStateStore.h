@@ -21,8 +21,7 @@ class VexaModel;
 //
 // save() and load() may be called on any thread; everything else is for the
 // message thread.
-class PluginStateStore : private juce::ValueTree::Listener,
-                         private juce::AsyncUpdater
+class PluginStateStore : private juce::ValueTree::Listener
 {
 public:
     // Runs on the message thread once the model has taken a restored tree;
@@ -41,7 +40,7 @@ public:
     // whole state tree or holds none.
     juce::ValueTree load (const void* data, int sizeInBytes);
 
-    // Message thread: takes a new snapshot of the model's tree now.
+    // Takes a new snapshot of the model's tree now; on the thread that owns the model.
     void refreshSnapshot();
     bool isRestorePending() const noexcept { return pendingRestores.load() > 0; }
 
@@ -50,11 +49,12 @@ private:
     void logTree (const juce::ValueTree& tree) const;
     void storeSnapshot (const juce::ValueTree& tree);
 
-    void handleAsyncUpdate() override;
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { triggerAsyncUpdate(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { triggerAsyncUpdate(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { triggerAsyncUpdate(); }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { triggerAsyncUpdate(); }
+    // The snapshot follows each change on the thread that made it, which is
+    // the thread that owns the tree at that moment (a small tree: cheap).
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { refreshSnapshot(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { refreshSnapshot(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { refreshSnapshot(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { refreshSnapshot(); }
 
     struct Alive;
 

@@ -90,6 +90,7 @@ void PreviewSynchronizer::setSamplerState (SamplerState* state)
 void PreviewSynchronizer::detach()
 {
     stopTimer();
+    const juce::ScopedLock sl (attachLock);
 
     if (hostState != nullptr)
         hostState->removeChangeListener (this);
@@ -101,6 +102,8 @@ void PreviewSynchronizer::detach()
 
 void PreviewSynchronizer::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    const juce::ScopedLock sl (attachLock);
+
     if (hostState == nullptr || source != hostState)
         return;
 
@@ -212,12 +215,12 @@ void PreviewSynchronizer::sampleChanged()
 //==============================================================================
 void PreviewSynchronizer::timerCallback()
 {
+    const juce::ScopedLock sl (attachLock);
     updateStates();
 }
 
 void PreviewSynchronizer::updateStates()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
 
     // The sample's length in beats is known once the loader measured it.
     sampleChanged();

@@ -94,6 +94,9 @@ private:
 
     TimeStretchSampler& sampler;
     SettingsState& settings;
+    // Some plug-in formats detach on the host's thread while this object's
+    // timer runs on their own message thread: the two meet under this lock.
+    juce::CriticalSection attachLock;
     HostState* hostState = nullptr;
     SamplerState* samplerState = nullptr;
     double lastHostTempoApplied = 0.0;
