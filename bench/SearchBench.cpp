@@ -5,10 +5,13 @@
 // gives median and max per case. No account is logged in, so store samples
 // that are not downloaded are left out and every result is counted.
 
+#include "controller/SharedServices.h"
+#include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
+#include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
 #include "state/LocationFilterState.h"
 #include "state/MultipleSelectionModel.h"
@@ -224,10 +227,13 @@ namespace
         juce::SharedResourcePointer<LocalDataService> dataService;
         juce::SharedResourcePointer<LibraryState> libraryState;
         juce::SharedResourcePointer<TagsModel> tagsModel;
+        juce::SharedResourcePointer<FavouritesModel> favouritesModel;
+        juce::SharedResourcePointer<SharedServices> services;
+        DatabaseSelectionTable selectionTable { *dataService };
         SampleListModel list;
-        MultipleSelectionModel selection;
-        VexaModel model { &list, &selection };
-        LocalSearchService service { model, list };
+        MultipleSelectionModel selection { *tagsModel, selectionTable };
+        VexaModel model { services->getModelServices(), &list, &selection };
+        LocalSearchService service { model, list, *tagsModel, *favouritesModel, *libraryState, *mainLog };
         std::map<int, TagNode::Ptr> tags;
 
         explicit Instance (int numFiles)

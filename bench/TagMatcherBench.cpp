@@ -1,4 +1,5 @@
-#include "indexing/TagsModel.h"
+#include "indexing/TagMatcher.h"
+#include "state/TagsModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@ namespace
         vexa::TagsModel model;
         model.loadTagTree();
         model.registerKeywords();
+        juce::SharedResourcePointer<vexa::MainLog> log;
+        vexa::TagMatcher matcher { model, *log };
 
         const auto sep = juce::String::charToString (juce::File::getSeparatorChar());
         const auto stop = sep + "Samples";
@@ -18,7 +21,7 @@ namespace
         const auto useWords = state.range (0) != 0;
 
         for (auto _ : state)
-            benchmark::DoNotOptimize (model.getTagsForPath (path, stop, useWords));
+            benchmark::DoNotOptimize (matcher.getTagsForPath (path, stop, useWords));
     }
 }
 

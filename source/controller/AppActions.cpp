@@ -5,7 +5,10 @@
 #include "controller/ItemSelectionException.h"
 #include "controller/OnlineServices.h"
 #include "controller/PluginStateStore.h"
+#include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
+#include "state/TagsModel.h"
+#include "state/FavouritesModel.h"
 #include "database/LocalSearchService.h"
 #include "engine/HostParameters.h"
 #include "engine/TimeStretchSampler.h"
@@ -33,10 +36,12 @@ namespace
 AppActions::AppActions (OnlineServices* onlineToUse)
     : restoredItemScratch (std::make_unique<AudioLibraryItem> (-1, juce::String())),
       online (onlineToUse),
+      selectionTable (std::make_unique<DatabaseSelectionTable> (*dataService)),
       sampleList (std::make_unique<SampleListModel>()),
-      multiSelection (std::make_unique<MultipleSelectionModel>()),
-      model (std::make_unique<VexaModel> (sampleList.get(), multiSelection.get())),
-      searchService (std::make_unique<LocalSearchService> (*model, *sampleList)),
+      multiSelection (std::make_unique<MultipleSelectionModel> (*tagsModel, *selectionTable)),
+      model (std::make_unique<VexaModel> (services->getModelServices(), sampleList.get(), multiSelection.get())),
+      searchService (std::make_unique<LocalSearchService> (*model, *sampleList, *tagsModel, *favourites,
+                                                            *libraryState, *log)),
       currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String()))
 {
     itemSelection = std::make_unique<ItemSelectionActions> (*model, *dataService, *libraryState, *log);

@@ -3,6 +3,7 @@
 #include "controller/EditorOverlays.h"
 #include "controller/LongRunningAction.h"
 #include "controller/QuestionBox.h"
+#include "controller/SharedServices.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
 #include "platform/Subject.h"
@@ -18,6 +19,9 @@ namespace vexa
 
 class AppActionsInstances;
 class AudioLibraryItem;
+class DatabaseSelectionTable;
+class FavouritesModel;
+class TagsModel;
 class LibraryState;
 class LocalDataService;
 class LocalSearchService;
@@ -177,15 +181,19 @@ private:
     juce::ApplicationCommandManager* commandManager = nullptr;
     OnlineServices* const online;
 
-    juce::SharedResourcePointer<MainLog> log;
-    juce::SharedResourcePointer<SettingsState> settings;
+    juce::SharedResourcePointer<SharedServices> services;
+    juce::SharedResourcePointer<AppActionsInstances> instances;
+    MainLog* const log = &services->log.get();
+    SettingsState* const settings = &services->settings.get();
+    LibraryState* const libraryState = &services->library.get();
+    LocalDataService* const dataService = &services->dataService.get();
+    TagsModel* const tagsModel = &services->tags.get();
+    FavouritesModel* const favourites = &services->favourites.get();
+    std::unique_ptr<DatabaseSelectionTable> selectionTable;
     std::unique_ptr<SampleListModel> sampleList;
     std::unique_ptr<MultipleSelectionModel> multiSelection;
     std::unique_ptr<VexaModel> model;
     std::unique_ptr<LocalSearchService> searchService;
-    juce::SharedResourcePointer<LibraryState> libraryState;
-    juce::SharedResourcePointer<AppActionsInstances> instances;
-    juce::SharedResourcePointer<LocalDataService> dataService;
     std::unique_ptr<AudioLibraryItem> currentSample;
     std::unique_ptr<ItemSelectionActions> itemSelection;
     std::unique_ptr<PluginStateStore> stateStore;

@@ -2,7 +2,7 @@
 
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
 #include "state/FileSource.h"
@@ -45,7 +45,7 @@ namespace
 
     juce::int64 untaggedHash()
     {
-        return stringHash (TagsModel::untaggedName);
+        return stringHash (TagNode::untaggedName);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/FolderRecord.h"
+#include "state/FolderRecord.h"
 #include "database/WriterConnection.h"
 #include "platform/MainLog.h"
 

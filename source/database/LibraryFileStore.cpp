@@ -3,7 +3,7 @@
 #include "database/PackContentsItem.h"
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/DownloadStatus.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
@@ -30,7 +30,7 @@ namespace
 
     juce::int64 untaggedHash()
     {
-        return stringHash (TagsModel::untaggedName);
+        return stringHash (TagNode::untaggedName);
     }
 
     // The file-tag map entry of a newly written file.

@@ -2,7 +2,7 @@
 
 #include "database/PackContentsItem.h"
 #include "database/SavedSearchModel.h"
-#include "indexing/TagExistingJob.h"
+#include "database/TagExistingJob.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
 #include "state/SampleFile.h"
@@ -10,11 +10,6 @@
 
 namespace vexa
 {
-
-namespace
-{
-    constexpr int okButtonFlag = 0x1;
-}
 
 LocalDataService::LocalDataService()
     : connection (*mainLog),
@@ -298,7 +293,7 @@ TagNode::Ptr LocalDataService::createUserTag (const juce::String& name, TagNode:
     if (applyToExisting && modals != nullptr)
         modals->show (TRANS ("Finished applying new tag"),
                       TRANS ("Tag applied to {COUNT} files.").replace ("{COUNT}", juce::String (count)),
-                      okButtonFlag, true, {}, {}, ThreadWithModal::overlayWidth, ThreadWithModal::overlayMinHeight);
+                      ThreadWithModal::okButtonFlag, true, {}, {}, ThreadWithModal::overlayWidth, ThreadWithModal::overlayMinHeight);
 
     return tag;
 }

@@ -4,7 +4,8 @@
 #include "database/AppMetaStore.h"
 #include "database/FavouritesStore.h"
 #include "database/FileTagStore.h"
-#include "database/FolderRecord.h"
+#include "state/FolderRecord.h"
+#include "state/LibraryQueries.h"
 #include "database/FolderStore.h"
 #include "database/LibraryFileStore.h"
 #include "database/ModelUpdater.h"
@@ -18,7 +19,7 @@
 #include "database/TagStore.h"
 #include "database/WriterConnection.h"
 #include "database/WriterLifecycle.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "platform/MainLog.h"
 #include "platform/ThreadWithModal.h"
 #include "state/AnalysisResult.h"
@@ -57,11 +58,11 @@ struct SearchQuery;
 // tags), which runs its SQL and returns what it changed; the model updater
 // then applies that to the in-memory models. The process-wide models and log
 // are acquired here, once, and handed to the stores and the updater.
-class LocalDataService
+class LocalDataService : public LibraryQueries
 {
 public:
     LocalDataService();
-    ~LocalDataService();
+    ~LocalDataService() override;
 
     //==============================================================================
     // Lifecycle
@@ -146,7 +147,7 @@ public:
 
     // The full paths of up to maxSelectedFilePaths of the files, by file name.
     // Errors reach the caller.
-    juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids);
+    juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids) override;
     static constexpr int maxSelectedFilePaths = 128;
 
     //==============================================================================
@@ -308,9 +309,9 @@ public:
     int removeFolder (int sourceId, const juce::File& folder);
 
     std::vector<FolderRecord> getSourceFolders (int sourceId);                // errors reach the caller
-    std::vector<FolderRecord> getChildFolders (int folderId);                 // errors reach the caller
-    std::vector<FolderRecord> getFolderParents (const juce::File& folder);    // root first; errors reach the caller
-    std::vector<int> getChildFolderIds (int folderId);
+    std::vector<FolderRecord> getChildFolders (int folderId) override;        // errors reach the caller
+    std::vector<FolderRecord> getFolderParents (const juce::File& folder) override; // root first; errors reach the caller
+    std::vector<int> getChildFolderIds (int folderId) override;
     bool hasChildFolders (int folderId);                                      // errors reach the caller
     // The folder at the path first, then the folders below it.
     std::vector<int> getFolderIdsUnderPath (const juce::File& path);
@@ -388,7 +389,7 @@ public:
     void restoreDeletedUserTags();
     void resetFactoryTags();
 
-    static constexpr const char* untaggedTagName = TagsModel::untaggedName;
+    static constexpr const char* untaggedTagName = TagNode::untaggedName;
     static constexpr int shiftedFileTagIdOffset = TagStore::shiftedFileTagIdOffset;
 
 private:

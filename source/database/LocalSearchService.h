@@ -1,11 +1,11 @@
 #pragma once
 
 #include "database/BuiltStatement.h"
+#include "database/SearchRunner.h"
+#include "database/SearchSql.h"
 #include "state/SearchQuery.h"
 
 #include <juce_core/juce_core.h>
-
-#include <SQLiteCpp/Database.h>
 
 #include <memory>
 #include <set>
@@ -17,44 +17,31 @@ class AudioLibraryItem;
 class FavouritesModel;
 class LibraryState;
 class MainLog;
-class MultipleSelectionModel;
 class SampleListModel;
 class TagsModel;
 class VexaModel;
 
 // Runs the searches of one plug-in instance on its own read-only connection:
-// turns the model's SearchQuery into SQL, counts the result, fills the paged
-// sample list around a requested row, records the tags and keys of the result
-// and keeps the multi-selection within it. Message thread only; every call
-// runs synchronously and holds no read transaction when it returns.
+// turns the model's SearchQuery into SQL (SearchSql), picks how to run it
+// (SearchPlan), counts the result and fills the paged sample list around a
+// requested row (SearchRunner), records the tags and keys of the result and
+// keeps the multi-selection within it. Message thread only; every call runs
+// synchronously and holds no read transaction when it returns.
 class LocalSearchService
 {
 public:
-    // Names the WHERE builder writes its conditions on.
-    struct Aliases
-    {
-        juce::String fileTags { "ft2" };
-        juce::String files { "files" };
-        bool locationOnFileTags = true;
-    };
+    using Aliases = SearchSql::Aliases;
 
-    // What the inner page subquery is built for.
-    enum class InnerForm
-    {
-        page,      // ordered and cut to the query's window
-        count,     // unordered; recent files capped
-        innerOnly  // unordered, uncut: the base of the derived queries
-    };
+    static constexpr int busyTimeoutMs = SearchRunner::busyTimeoutMs;
+    static constexpr juce::int64 memoryMapBytes = SearchRunner::memoryMapBytes;
 
-    static constexpr int busyTimeoutMs = 250;
-    static constexpr juce::int64 memoryMapBytes = 268435456;
-
-    LocalSearchService (VexaModel& model, SampleListModel& list);
+    LocalSearchService (VexaModel& model, SampleListModel& list, TagsModel& tagsModel,
+                        FavouritesModel& favouritesModel, LibraryState& libraryState, MainLog& mainLog);
     ~LocalSearchService();
 
     // Opens (or re-opens) the read-only connection. Errors reach the caller.
     void open (const juce::File& databaseFile);
-    bool isOpen() const noexcept { return connection != nullptr; }
+    bool isOpen() const noexcept { return runner.isOpen(); }
     void close();
 
     // Runs the model's current search: the window is centred on the row, the
@@ -92,102 +79,31 @@ public:
 
     bool isShowingSelection() const noexcept { return showingSelection; }
 
-    // SQL assembly. Every value that is not a program-made integer is bound.
-    static void buildWhereClause (BuiltStatement& statement, const SearchQuery& query, const Aliases& aliases);
-    static BuiltStatement buildInnerQuery (const SearchQuery& query, InnerForm form, bool walkSortIndex = false);
-    static BuiltStatement buildQuery (const SearchQuery& query, bool countOnly, bool innerOnly);
-    static BuiltStatement buildIdQuery (const SearchQuery& query, int firstRow, int lastRow);
-    static BuiltStatement buildAvailableTagsQuery (const SearchQuery& query);
-    static BuiltStatement buildAvailableKeysQuery (const SearchQuery& query);
-    static juce::String buildOrdering (const SearchQuery& query, const juce::String& alias, bool walkSortIndex = false);
-
-    // Date added and file size have an index each. Written as NULLS LAST, their
-    // ordering lets the page walk that index and stop after its rows instead
-    // of sorting the whole result; the rows and their order are the same. The
-    // walk pays one row lookup per file it passes, so it is taken only when the
-    // page lies early in a result that is known to be large.
-    static bool pageCanWalkSortIndex (const SearchQuery& query, int resultSize);
-    static BuiltStatement buildQueryWalkingSortIndex (const SearchQuery& query);
-
-    // One keystroke runs several statements over the same result. When the
-    // result has to be counted anyway, its file ids are kept in a table of the
-    // search connection's own, and the page, tags and keys read that instead
-    // of evaluating the whole search again.
-    static constexpr const char* resultTable = "temp.search_result";
-    static constexpr const char* createResultTable = "CREATE TEMP TABLE IF NOT EXISTS search_result (file_id INTEGER PRIMARY KEY)";
-    static constexpr const char* emptyResultTable = "DELETE FROM temp.search_result";
-    static bool canKeepResult (const SearchQuery& query);
-    // The tags and keys of a result are those of a wider search when the
-    // query narrows by tags (any of them) or by keys.
-    static bool keptResultServesTags (const SearchQuery& query) { return query.matchAllTags || query.tags.empty(); }
-    static bool keptResultServesKeys (const SearchQuery& query) { return query.keyTags.empty(); }
-    static BuiltStatement buildResultFill (const SearchQuery& query);
-    static BuiltStatement buildPageFromResult (const SearchQuery& query);
-    static BuiltStatement buildAvailableTagsFromResult();
-    static BuiltStatement buildAvailableKeysFromResult();
-    // The same keys found by asking, key by key, whether the result holds a
-    // file of it: far fewer lookups when the result is most of the library.
-    static bool keysByProbing (int resultSize, int librarySize);
-    static BuiltStatement buildAvailableKeysByProbingResult();
-
-    // With no criterion but the hiding of store samples that are not
-    // downloaded, the result is nearly the whole library. Listing it costs
-    // more than the rest of the keystroke, so its size is the library's file
-    // count less the hidden files, and its keys are probed key by key.
-    // ignoringKeys: the key filter is left out (the keys query).
-    static bool onlyHidesStoreSamples (const SearchQuery& query, bool ignoringKeys);
-    static BuiltStatement buildHiddenStoreSampleCount();
-    static BuiltStatement buildAvailableKeysOfLibrary (const SearchQuery& query);
-
-    // A name the selection model made: "temp_" and 32 lower-case hex digits.
-    static bool isSelectionTableName (const juce::String& name);
+    // The search's SQL; SearchSql has the rest of it.
+    static void buildWhereClause (BuiltStatement& statement, const SearchQuery& query, const Aliases& aliases)
+    {
+        SearchSql::buildWhereClause (statement, query, aliases);
+    }
+    static BuiltStatement buildQuery (const SearchQuery& query, bool countOnly, bool innerOnly)
+    {
+        return SearchSql::buildQuery (query, countOnly, innerOnly);
+    }
+    static BuiltStatement buildIdQuery (const SearchQuery& query, int firstRow, int lastRow)
+    {
+        return SearchSql::buildIdQuery (query, firstRow, lastRow);
+    }
+    static bool isSelectionTableName (const juce::String& name) { return SearchSql::isSelectionTableName (name); }
 
 private:
-    struct SampleRow;
-    struct Count
-    {
-        int size = 0;
-        bool isLibrarySize = false;
-    };
-
-    Count countInDatabase (const SearchQuery& query);
-    std::vector<SampleRow> fetchPage (const SearchQuery& query);
-    void applyCount (const Count& count);
-    void applyPage (const std::vector<SampleRow>& rows);
-    std::set<int> fetchIds (const SearchQuery& query, int firstRow, int lastRow);
-    SQLite::Database& getConnection();
-    bool hasKeptResult() const noexcept;
-    struct LibraryCount
-    {
-        int taggedFiles = 0;
-        int hiddenStoreSamples = 0;
-    };
-    LibraryCount countLibraryOfSnapshot();
-
-    // Lets the statements of one search share the result its count kept.
-    struct KeptResultScope
-    {
-        explicit KeptResultScope (LocalSearchService& owner);
-        ~KeptResultScope();
-        LocalSearchService& service;
-    };
+    void syncSelectionTable();
     void log (const juce::String& text) const;
 
-    std::unique_ptr<SQLite::Database> connection;
     bool showingSelection = false;
-    bool keepingResult = false;
-    int keptResultSize = -1;
-    // The size of the result counted for this search, kept or not; -1 when unknown.
-    int countedResultSize = -1;
-    // The library's file counts, reused until another connection changes the database.
-    juce::int64 libraryCountVersion = -1;
-    LibraryCount libraryCount;
     VexaModel& model;
     SampleListModel& list;
-    juce::SharedResourcePointer<TagsModel> tagsModel;
-    juce::SharedResourcePointer<FavouritesModel> favouritesModel;
-    juce::SharedResourcePointer<LibraryState> libraryState;
-    juce::SharedResourcePointer<MainLog> mainLog;
+    LibraryState& libraryState;
+    MainLog& mainLog;
+    SearchRunner runner;
 
     JUCE_DECLARE_NON_COPYABLE (LocalSearchService)
 };

@@ -1,7 +1,7 @@
 #include "database/ModelUpdater.h"
 
 #include "database/SavedSearchModel.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
 

@@ -2,7 +2,7 @@
 
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/StringHash.h"
 
 #include <set>
@@ -14,7 +14,7 @@ using namespace storage;
 
 namespace
 {
-    const juce::String firstUserTag (TagsModel::firstUserTagId);
+    const juce::String firstUserTag (TagNode::firstUserTagId);
     constexpr int storeTagType = (int) TagNode::storeTag;
 
     TagNode::TagType tagTypeOf (const SQLite::Column& column)

@@ -1,3 +1,8 @@
+// Longer than our other files on purpose: the message-thread setters and the
+// audio-thread render share one set of atomics and preallocated buffers, and
+// keeping both halves side by side is what lets a reader check that nothing
+// the render path touches is ever resized or locked elsewhere.
+
 #include "engine/TimeStretchSampler.h"
 
 #include "engine/BufferedSampleReader.h"

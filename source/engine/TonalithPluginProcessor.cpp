@@ -55,11 +55,19 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
         controller->setStartingUp (true);
         controller->setSampler (&sampler);
 
-        juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TonalithPluginProcessor> (this)]
+        // Another process runs the system: this instance stays inert for its life.
+        if (instanceDetector->check())
         {
-            if (auto* processor = weakThis.get())
-                processor->launchStartup();
-        });
+            juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TonalithPluginProcessor> (this)]
+            {
+                if (auto* processor = weakThis.get())
+                    processor->launchStartup();
+            });
+        }
+        else
+        {
+            mismatched = true;
+        }
 
         controller->logUsageEvent (processorCreatedEvent, {});
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ActionMapper.h"
+#include "engine/InstanceDetector.h"
 #include "engine/LevelHistory.h"
 #include "engine/PreviewSynchronizer.h"
 #include "engine/ProcessorController.h"
@@ -146,6 +147,7 @@ private:
     std::unique_ptr<ProcessorController> controller;
     EditorFactory editorFactory;
     std::unique_ptr<StartupThread> startupThread;
+    juce::SharedResourcePointer<InstanceDetector> instanceDetector;
 
     // Written on the audio thread, acted on by the timer on the message thread.
     std::atomic<bool> noteOnPending { false };

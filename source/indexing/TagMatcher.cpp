@@ -1,5 +1,7 @@
 #include "indexing/TagMatcher.h"
 
+#include "state/TagsModel.h"
+
 #include <algorithm>
 #include <map>
 
@@ -31,12 +33,6 @@ namespace
         return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
     }
 
-    const std::regex& wordExpression()
-    {
-        static const std::regex expression (TagMatcher::wordPattern, std::regex::ECMAScript);
-        return expression;
-    }
-
     juce::String lastPathComponent (const juce::String& path, juce::juce_wchar separator)
     {
         const auto index = path.lastIndexOfChar (separator);
@@ -63,62 +59,66 @@ namespace
     }
 }
 
-TagMatcher::TagMatcher() = default;
-
-void TagMatcher::addKeyword (const juce::String& keyword, juce::int64 tagHash)
+TagMatcher::TagMatcher (TagsModel& modelToUse, MainLog& logToUse)
+    : model (modelToUse),
+      log (logToUse)
 {
-    const auto key = toUtf8 (keyword.toLowerCase());
+    model.readKeywords ([this] (const TagKeywords& keywords) { takeUpNewKeywords (keywords); });
+}
 
-    if (keywords.find (key) != keywords.end())
+void TagMatcher::takeUpNewKeywords (const TagKeywords& keywords)
+{
+    const auto& searched = keywords.getSearchedKeywords();
+
+    for (; keywordsTakenUp < searched.size(); ++keywordsTakenUp)
+        automaton.addKeyword (searched[keywordsTakenUp]);
+
+    // Pattern lists are only ever added, one per tag hash.
+    if (excludes.size() == keywords.getExcludes().size())
         return;
 
-    if (key != unmatchedKeyword)
-        automaton.addKeyword (key);
-
-    keywords.emplace (key, tagHash);
-}
-
-void TagMatcher::removeKeyword (const juce::String& keyword)
-{
-    keywords.erase (toUtf8 (keyword.toLowerCase()));
-}
-
-juce::int64 TagMatcher::getTagHash (const juce::String& keyword) const
-{
-    const auto found = keywords.find (toUtf8 (keyword.toLowerCase()));
-    return found != keywords.end() ? found->second : 0;
-}
-
-void TagMatcher::clearKeywords()
-{
-    keywords.clear();
-}
-
-void TagMatcher::addExcludes (juce::int64 tagHash, const juce::StringArray& patterns)
-{
-    if (excludes.find (tagHash) != excludes.end())
-        return;
-
-    std::vector<Exclude> compiled;
-
-    for (auto& pattern : patterns)
+    for (auto& [tagHash, patterns] : keywords.getExcludes())
     {
-        try
-        {
-            compiled.push_back ({ toUtf8 (pattern), std::regex (toUtf8 (pattern), std::regex::ECMAScript) });
-        }
-        catch (const std::regex_error& e)
-        {
-            log->log ("TagMatcher:: Skipping invalid exclude pattern \"" + pattern + "\": " + e.what());
-        }
-    }
+        if (excludes.find (tagHash) != excludes.end())
+            continue;
 
-    excludes.emplace (tagHash, std::move (compiled));
+        std::vector<Exclude> compiled;
+
+        for (auto& pattern : patterns)
+        {
+            try
+            {
+                compiled.push_back ({ toUtf8 (pattern), std::regex (toUtf8 (pattern), std::regex::ECMAScript) });
+            }
+            catch (const std::regex_error& e)
+            {
+                log.log ("TagMatcher:: Skipping invalid exclude pattern \"" + pattern + "\": " + e.what());
+            }
+        }
+
+        excludes.emplace (tagHash, std::move (compiled));
+    }
 }
 
-bool TagMatcher::hasExcludes (juce::int64 tagHash) const
+std::vector<TagNode::Ptr> TagMatcher::getTagsForPath (const juce::String& path, const juce::String& stopFolder, bool useRegex)
 {
-    return excludes.find (tagHash) != excludes.end();
+    std::vector<TagNode::Ptr> tags;
+
+    model.readKeywords ([&] (const TagKeywords& keywords)
+    {
+        takeUpNewKeywords (keywords);
+
+        for (auto hash : getTagHashesForPath (keywords, path, stopFolder, useRegex))
+        {
+            if (hash == 0)
+                continue;
+
+            if (auto tag = model.getTagByHash (hash))
+                tags.push_back (std::move (tag));
+        }
+    });
+
+    return tags;
 }
 
 bool TagMatcher::isExcluded (juce::int64 tagHash, const std::string& lowerText) const
@@ -139,13 +139,13 @@ bool TagMatcher::isExcluded (juce::int64 tagHash, const std::string& lowerText) 
     return false;
 }
 
-std::set<juce::int64> TagMatcher::getTagHashesForPath (const juce::String& path, const juce::String& stopFolder, bool useRegex)
+std::set<juce::int64> TagMatcher::getTagHashesForPath (const TagKeywords& keywords, const juce::String& path, const juce::String& stopFolder, bool useRegex)
 {
     const auto separator = juce::File::getSeparatorChar();
     std::set<juce::int64> result;
 
     const auto fileName = lastPathComponent (path, separator);
-    const auto fileHashes = useRegex ? matchWords (fileName) : matchKeywords (fileName, true);
+    const auto fileHashes = useRegex ? matchWords (keywords, fileName) : matchKeywords (keywords, fileName, true);
     result.insert (fileHashes.begin(), fileHashes.end());
 
     auto folder = parentPath (path, separator);
@@ -153,7 +153,7 @@ std::set<juce::int64> TagMatcher::getTagHashesForPath (const juce::String& path,
     while (folder != stopFolder)
     {
         const auto folderName = lastPathComponent (folder, separator);
-        const auto folderHashes = useRegex ? matchWords (folderName) : matchKeywords (folderName, false);
+        const auto folderHashes = useRegex ? matchWords (keywords, folderName) : matchKeywords (keywords, folderName, false);
         result.insert (folderHashes.begin(), folderHashes.end());
 
         // A stop folder that is no ancestor ends the walk at the top of the path.
@@ -168,7 +168,7 @@ std::set<juce::int64> TagMatcher::getTagHashesForPath (const juce::String& path,
     return result;
 }
 
-std::vector<juce::int64> TagMatcher::matchKeywords (const juce::String& text, bool isFileName)
+std::vector<juce::int64> TagMatcher::matchKeywords (const TagKeywords& keywords, const juce::String& text, bool isFileName)
 {
     const auto lower = text.toLowerCase();
     const auto lowerBytes = toUtf8 (lower);
@@ -180,14 +180,14 @@ std::vector<juce::int64> TagMatcher::matchKeywords (const juce::String& text, bo
 
     for (auto& emit : automaton.parseText (lowerBytes))
     {
-        const auto keyword = keywords.find (emit.keyword);
+        const auto keyword = keywords.getKeywords().find (emit.keyword);
 
-        if (keyword == keywords.end())
+        if (keyword == keywords.getKeywords().end())
             continue;
 
         const auto hash = keyword->second;
 
-        if (! hasExcludes (hash))
+        if (! keywords.hasExcludes (hash))
             continue;
 
         auto exclusion = exclusionOfHash.find (hash);
@@ -217,78 +217,24 @@ std::vector<juce::int64> TagMatcher::matchKeywords (const juce::String& text, bo
     }
 
     if (result.empty() && isFileName)
-        return matchWords (text);
+        return matchWords (keywords, text);
 
     return result;
 }
 
-std::vector<juce::int64> TagMatcher::matchWords (const juce::String& text) const
+std::vector<juce::int64> TagMatcher::matchWords (const TagKeywords& keywords, const juce::String& text) const
 {
     std::vector<juce::int64> result;
 
     for (auto& word : splitWords (text))
     {
-        const auto found = keywords.find (toUtf8 (word.toLowerCase()));
+        const auto found = keywords.getKeywords().find (toUtf8 (word.toLowerCase()));
 
-        if (found != keywords.end() && found->second != 0)
+        if (found != keywords.getKeywords().end() && found->second != 0)
             appendUnique (result, found->second);
     }
 
     return result;
-}
-
-juce::StringArray TagMatcher::splitWords (const juce::String& text)
-{
-    const auto bytes = toUtf8 (text);
-    juce::StringArray words;
-    juce::String pending;
-
-    for (auto it = std::sregex_iterator (bytes.begin(), bytes.end(), wordExpression()); it != std::sregex_iterator(); ++it)
-    {
-        const auto token = juce::String (it->str());
-
-        if (pending.isNotEmpty() && token.length() == 1)
-        {
-            pending += token;
-            continue;
-        }
-
-        if (pending.isNotEmpty())
-        {
-            words.add (pending);
-            pending.clear();
-        }
-
-        if (token.length() < 2)
-            pending = token;
-        else
-            words.add (token);
-    }
-
-    if (pending.isNotEmpty())
-        words.add (pending);
-
-    return words;
-}
-
-const juce::String& TagMatcher::getKeyName (int keyIndex)
-{
-    static const juce::StringArray names = []
-    {
-        juce::StringArray table { "No Key" };
-
-        for (auto* note : { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" })
-        {
-            table.add (note);
-            table.add (juce::String (note) + " maj");
-            table.add (juce::String (note) + " min");
-        }
-
-        return table;
-    }();
-
-    static const juce::String none;
-    return juce::isPositiveAndBelow (keyIndex, names.size()) ? names.getReference (keyIndex) : none;
 }
 
 } // namespace vexa

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "indexing/DictionaryEntry.h"
 #include "indexing/KeywordTrie.h"
 #include "platform/MainLog.h"
+#include "state/TagKeywords.h"
+#include "state/TagNode.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,41 +16,22 @@
 namespace vexa
 {
 
-// Turns the words of a path into tag hashes: a keyword table (lower-case name
-// to tag hash), the tags' exclusion patterns, a byte-level keyword automaton
-// and a word splitter for the word mode. Owned by TagsModel, which serialises
-// every call; matching may build the automaton's links, so it is not const.
+class TagsModel;
+
+// Turns the words of a path into the tags of the model it is given: a
+// byte-level keyword automaton over the model's keywords and the tags'
+// exclusion patterns, compiled here once each (an invalid one is logged and
+// left out), and a word splitter for the word mode. Takes up keywords the
+// model gained since the last call. One thread at a time; every read of the
+// model runs under the model's lock.
 class TagMatcher
 {
 public:
-    TagMatcher();
+    TagMatcher (TagsModel& model, MainLog& log);
 
-    void addKeyword (const juce::String& keyword, juce::int64 tagHash);
-    void removeKeyword (const juce::String& keyword);
-    juce::int64 getTagHash (const juce::String& keyword) const;
-    void clearKeywords();
+    std::vector<TagNode::Ptr> getTagsForPath (const juce::String& path, const juce::String& stopFolder, bool useRegex);
 
-    // Registers the patterns unless the hash has a list already. Each pattern
-    // is compiled here, once; an invalid one is logged and left out.
-    void addExcludes (juce::int64 tagHash, const juce::StringArray& patterns);
-    bool hasExcludes (juce::int64 tagHash) const;
-
-    std::vector<DictionaryEntry>& getEntries() noexcept { return entries; }
-    const std::vector<DictionaryEntry>& getEntries() const noexcept { return entries; }
-
-    std::set<juce::int64> getTagHashesForPath (const juce::String& path, const juce::String& stopFolder, bool useRegex);
-    std::vector<juce::int64> matchKeywords (const juce::String& text, bool isFileName);
-    std::vector<juce::int64> matchWords (const juce::String& text) const;
-
-    static const juce::String& getKeyName (int keyIndex);
-
-    // Splits a text into words as the word pattern finds them, single letters
-    // in a row joined into one word; the words keep their case.
-    static juce::StringArray splitWords (const juce::String& text);
-
-    static constexpr int numKeyNames = 37;
-    static constexpr const char* wordPattern = "(^[a-z]+|[A-Z]+(?![a-z])|[A-Z][a-z]+|[a-z]+)";
-    static constexpr const char* unmatchedKeyword = "label";
+    static juce::StringArray splitWords (const juce::String& text) { return TagKeywords::splitWords (text); }
 
 private:
     struct Exclude
@@ -58,13 +40,17 @@ private:
         std::regex expression;
     };
 
+    void takeUpNewKeywords (const TagKeywords& keywords);
+    std::set<juce::int64> getTagHashesForPath (const TagKeywords& keywords, const juce::String& path, const juce::String& stopFolder, bool useRegex);
+    std::vector<juce::int64> matchKeywords (const TagKeywords& keywords, const juce::String& text, bool isFileName);
+    std::vector<juce::int64> matchWords (const TagKeywords& keywords, const juce::String& text) const;
     bool isExcluded (juce::int64 tagHash, const std::string& lowerText) const;
 
-    std::vector<DictionaryEntry> entries;
-    std::unordered_map<std::string, juce::int64> keywords;
-    std::unordered_map<juce::int64, std::vector<Exclude>> excludes;
+    TagsModel& model;
+    MainLog& log;
     KeywordTrie automaton;
-    juce::SharedResourcePointer<MainLog> log;
+    size_t keywordsTakenUp = 0;
+    std::unordered_map<juce::int64, std::vector<Exclude>> excludes;
 
     JUCE_DECLARE_NON_COPYABLE (TagMatcher)
 };

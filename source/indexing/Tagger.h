@@ -1,10 +1,5 @@
 #pragma once
 
-#include "database/LocalDataService.h"
-#include "indexing/TagsModel.h"
-#include "state/LibraryState.h"
-#include "platform/MainLog.h"
-
 #include <juce_core/juce_core.h>
 
 namespace vexa
@@ -24,10 +19,6 @@ public:
     static constexpr const char* useRegexMarker = "config/useRegex";
 
 private:
-    juce::SharedResourcePointer<LibraryState> libraryState;
-    juce::SharedResourcePointer<LocalDataService> dataService;
-    juce::SharedResourcePointer<TagsModel> tagsModel;
-    juce::SharedResourcePointer<MainLog> log;
     const bool useRegex;
 
     JUCE_DECLARE_NON_COPYABLE (Tagger)

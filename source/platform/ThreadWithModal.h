@@ -65,6 +65,8 @@ public:
     static constexpr int overlayWidth = 540;
     static constexpr int overlayMinHeight = 195;
     static constexpr int finalPumpMs = 250;
+    // The overlay's dialog flags.
+    static constexpr int okButtonFlag = 0x1;
     static constexpr int cancelButtonFlag = 0x2;
     static constexpr int progressBarFlag = 0x4;
     static constexpr int spinnerFlag = 0x8;

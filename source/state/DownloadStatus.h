@@ -18,11 +18,14 @@ struct DownloadStatus
         downloading = 7
     };
 
-    // Whether a file with this status should be on disk. 3 and 4 are never
-    // written but may be found in old rows, and count as on disk.
+    // Never written, but may be found in old rows; they count as on disk.
+    static constexpr int32_t firstOldOnDisk = 3;
+    static constexpr int32_t lastOldOnDisk = 4;
+
+    // Whether a file with this status should be on disk.
     static constexpr bool isOnDisk (int32_t status) noexcept
     {
-        return status == local || status == 3 || status == 4 || status == downloaded;
+        return status == local || (status >= firstOldOnDisk && status <= lastOldOnDisk) || status == downloaded;
     }
 };
 

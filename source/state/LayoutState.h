@@ -69,6 +69,9 @@ public:
         levelPanel = 2
     };
 
+    // The editor's size: the smallest it may be, and the stored default.
+    static constexpr int minimumWidth = 1080;
+    static constexpr int minimumHeight = 648;
     static constexpr int defaultWidth = 1110;
     static constexpr int defaultHeight = 648;
     static constexpr int defaultNameColumnWidth = 300;

@@ -1,7 +1,8 @@
 #include "state/LibraryTreeState.h"
 
-#include "database/LocalDataService.h"
 #include "state/FileSource.h"
+#include "state/LibraryQueries.h"
+#include "state/ModelServices.h"
 #include "state/LibraryState.h"
 #include "state/SourceActionDetails.h"
 
@@ -10,16 +11,18 @@
 namespace vexa
 {
 
-LibraryTreeState::LibraryTreeState (juce::ValueTree node, juce::UndoManager* undoManagerToUse)
-    : ValueTreeWrapper (std::move (node), undoManagerToUse)
+LibraryTreeState::LibraryTreeState (juce::ValueTree node, juce::UndoManager* undoManagerToUse, const ModelServices& services)
+    : ValueTreeWrapper (std::move (node), undoManagerToUse),
+      libraryQueries (services.libraryQueries),
+      libraryState (services.library)
 {
-    sourceActionSubscription = libraryState->getSourceActionObservable().subscribe ([this] (const SourceActionDetails& details)
+    sourceActionSubscription = libraryState.getSourceActionObservable().subscribe ([this] (const SourceActionDetails& details)
     {
         if (details.action == SourceActionDetails::ContentsChanged)
             collapseAll();
     });
 
-    refreshSubscription = libraryState->getRefreshObservable().subscribe ([this] (bool refreshing)
+    refreshSubscription = libraryState.getRefreshObservable().subscribe ([this] (bool refreshing)
     {
         if (! refreshing)
             collapseAll();
@@ -74,7 +77,7 @@ void LibraryTreeState::loadChildren (FolderState& folder)
 {
     const int depth = folder.getDepth() + 1;
 
-    for (const auto& record : dataService->getChildFolders (folder.getFolderId()))
+    for (const auto& record : libraryQueries.getChildFolders (folder.getFolderId()))
     {
         auto node = makeFolderNode (record.id, record.path.getFullPathName(), record.hasChildFolders, record.fileCount);
         node.setProperty (FolderState::Ids::folderDepth, depth, nullptr);
@@ -129,7 +132,7 @@ FolderState LibraryTreeState::findFolderByPath (const juce::String& path)
     juce::ValueTree chainRoot (Ids::LIBRARY_FOLDER);
     auto last = chainRoot;
 
-    for (const auto& record : dataService->getFolderParents (target))
+    for (const auto& record : libraryQueries.getFolderParents (target))
     {
         auto node = makeFolderNode (record.id, record.path.getFullPathName(), record.hasChildFolders, record.fileCount);
         last.appendChild (node, nullptr);
@@ -141,7 +144,7 @@ FolderState LibraryTreeState::findFolderByPath (const juce::String& path)
 
 std::vector<int> LibraryTreeState::getChildFolderIds (int folderId)
 {
-    return dataService->getChildFolderIds (folderId);
+    return libraryQueries.getChildFolderIds (folderId);
 }
 
 juce::ValueTree LibraryTreeState::makeFolderNode (int id, const juce::String& path, bool isParent, int fileCount) const

@@ -13,8 +13,9 @@ namespace vexa
 {
 
 class FileSource;
+class LibraryQueries;
 class LibraryState;
-class LocalDataService;
+struct ModelServices;
 
 // The library folder tree of the side panel, kept in the LIBRARY_TREE node so
 // the open folders travel with the host project. Folders are read from the
@@ -31,7 +32,7 @@ public:
         static inline const juce::Identifier LIBRARY_FOLDER { "LIBRARY_FOLDER" };
     };
 
-    LibraryTreeState (juce::ValueTree node, juce::UndoManager* undoManager);
+    LibraryTreeState (juce::ValueTree node, juce::UndoManager* undoManager, const ModelServices& services);
     ~LibraryTreeState() override;
 
     // Closes every source root and forgets the folders loaded below it.
@@ -59,8 +60,8 @@ public:
 private:
     juce::ValueTree makeFolderNode (int id, const juce::String& path, bool isParent, int fileCount) const;
 
-    juce::SharedResourcePointer<LocalDataService> dataService;
-    juce::SharedResourcePointer<LibraryState> libraryState;
+    LibraryQueries& libraryQueries;
+    LibraryState& libraryState;
     Subscription sourceActionSubscription;
     Subscription refreshSubscription;
 };

@@ -3,10 +3,11 @@
 namespace vexa
 {
 
-LocationFilterState::LocationFilterState (juce::ValueTree node, juce::UndoManager* undoManagerToUse)
-    : ValueTreeWrapper (std::move (node), undoManagerToUse)
+LocationFilterState::LocationFilterState (juce::ValueTree node, juce::UndoManager* undoManagerToUse, const ModelServices& services)
+    : ValueTreeWrapper (std::move (node), undoManagerToUse),
+      libraryState (services.library)
 {
-    sourceActionSubscription = libraryState->getSourceActionObservable().subscribe (
+    sourceActionSubscription = libraryState.getSourceActionObservable().subscribe (
         [this] (const SourceActionDetails& details) { onSourceAction (details); });
 }
 
@@ -26,7 +27,7 @@ juce::ValueTree LocationFilterState::findEntry (int id) const
 
 bool LocationFilterState::isSearchable (int id) const
 {
-    const auto source = libraryState->getSource (id);
+    const auto source = libraryState.getSource (id);
     return source != nullptr && source->isSearchable();
 }
 
@@ -137,7 +138,7 @@ bool LocationFilterState::isFiltering() const
     if (isForceFilterActive() || isFolderFilterActive() || isPackFilterActive())
         return true;
 
-    const auto searchable = libraryState->countActiveSources();
+    const auto searchable = libraryState.countActiveSources();
     return searchable > 0 && (int) getIncludedSourceIds().size() != searchable;
 }
 
@@ -164,13 +165,13 @@ void LocationFilterState::resetLibraryEntries()
 {
     state.removeAllChildren (undoManager);
 
-    for (const auto& source : libraryState->getSources())
+    for (const auto& source : libraryState.getSources())
         appendLibraryEntry (source->getId(), source->isSearchable());
 }
 
 void LocationFilterState::clearLocationFilter()
 {
-    for (const auto& source : libraryState->getSources())
+    for (const auto& source : libraryState.getSources())
         setLibraryIncluded (source->getId(), source->isSearchable(), false);
 
     clearFolderSelection();
@@ -279,7 +280,7 @@ void LocationFilterState::validate()
     }
 
     const auto expected = (isFolderFilterActive() ? 1 : 0) + (isPackFilterActive() ? 1 : 0)
-                          + (int) libraryState->getSources().size();
+                          + (int) libraryState.getSources().size();
 
     if (state.getNumChildren() != expected)
         resetLibraryEntries();
@@ -323,7 +324,7 @@ void LocationFilterState::syncLibraryEntries()
         }
     }
 
-    auto remaining = libraryState->getSourceIds();
+    auto remaining = libraryState.getSourceIds();
     std::vector<juce::ValueTree> gone;
 
     for (const auto& child : state)
@@ -344,7 +345,7 @@ void LocationFilterState::syncLibraryEntries()
 
         // A store pack that has content is always searchable, even beside a
         // forced library.
-        const auto source = libraryState->getSource (id);
+        const auto source = libraryState.getSource (id);
 
         if (! (bool) child.getProperty (Ids::sourceIncluded) && source != nullptr
             && source->hasStatus (SourceStatus::HasContent))

@@ -2,6 +2,7 @@
 
 #include "platform/Subject.h"
 #include "state/LibraryState.h"
+#include "state/ModelServices.h"
 #include "state/ValueTreeWrapper.h"
 
 #include <vector>
@@ -30,7 +31,7 @@ public:
         static inline const juce::Identifier folderIsParent { "folderIsParent" };
     };
 
-    LocationFilterState (juce::ValueTree node, juce::UndoManager* undoManagerToUse);
+    LocationFilterState (juce::ValueTree node, juce::UndoManager* undoManagerToUse, const ModelServices& services);
     ~LocationFilterState() override;
 
     // Queries. A source without an entry rebuilds every entry and reads as excluded.
@@ -71,7 +72,7 @@ private:
     juce::ValueTree appendLibraryEntry (int sourceId, bool included);
     bool isSearchable (int sourceId) const;
 
-    juce::SharedResourcePointer<LibraryState> libraryState;
+    LibraryState& libraryState;
     Subscription sourceActionSubscription;
 };
 

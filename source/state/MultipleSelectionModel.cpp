@@ -1,10 +1,10 @@
 #include "state/MultipleSelectionModel.h"
 
-#include "database/LocalDataService.h"
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/SearchQuery.h"
+#include "state/SelectionTable.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,10 +12,12 @@
 namespace vexa
 {
 
-MultipleSelectionModel::MultipleSelectionModel()
-    : tempTableName ("temp_" + tableId.toString())
+MultipleSelectionModel::MultipleSelectionModel (TagsModel& tags, SelectionTable& selectionTable)
+    : tempTableName (SelectionTable::namePrefix + tableId.toString()),
+      tagsModel (tags),
+      table (selectionTable)
 {
-    tagRoot = tagsModel->getRoot();
+    tagRoot = tagsModel.getRoot();
 
     if (tagRoot != nullptr)
     {
@@ -58,7 +60,7 @@ void MultipleSelectionModel::removeItem (const std::shared_ptr<AudioLibraryItem>
         if (tag != nullptr)
             --tagCounts[tag->getId()];
 
-    if (tableInSync && ! dataService->removeTempTableId (tempTableName, id))
+    if (tableInSync && ! table.removeId (tempTableName, id))
         tableInSync = false;
 
     sendChangeMessage();
@@ -120,22 +122,26 @@ void MultipleSelectionModel::recountTags()
     tagCounts.clear();
 
     for (auto id : selectedIds)
-        for (auto tagId : tagsModel->getFileTags (id))
+        for (auto tagId : tagsModel.getFileTags (id))
             ++tagCounts[tagId];
 
     sendChangeMessage();
 }
 
-// A table whose write failed stays marked out of date, so it is written again
-// before the next search relies on it.
 void MultipleSelectionModel::syncTempTable()
 {
-    tableInSync = dataService->writeTempIdTable (tempTableName, selectedIds);
+    tableInSync = table.writeIds (tempTableName, selectedIds);
+}
+
+void MultipleSelectionModel::syncTempTableIfSearched()
+{
+    if (isSearchedThroughTable() && ! tableInSync)
+        syncTempTable();
 }
 
 void MultipleSelectionModel::fillTempTableFromQuery (const SearchQuery& query)
 {
-    tableInSync = dataService->fillTempTableFromQuery (tempTableName, query);
+    tableInSync = table.fillFromQuery (tempTableName, query);
 }
 
 bool MultipleSelectionModel::contains (const std::shared_ptr<AudioLibraryItem>& item) const

@@ -12,7 +12,7 @@ namespace vexa
 {
 
 class AudioLibraryItem;
-class LocalDataService;
+class SelectionTable;
 class TagNode;
 class TagsModel;
 struct SearchQuery;
@@ -20,6 +20,7 @@ struct SearchQuery;
 // The samples marked together in one plug-in instance's result table: their
 // ids, how many of them carry each tag, and the database table that mirrors
 // the ids for searches over large selections. Message thread only.
+// Given the tags model (the tags of each file) and the selection's table.
 class MultipleSelectionModel : public juce::ChangeBroadcaster,
                                public juce::ChangeListener,
                                public TreeStructureListener
@@ -29,7 +30,7 @@ public:
     // listing the ids.
     static constexpr int tableThreshold = 250;
 
-    MultipleSelectionModel();
+    MultipleSelectionModel (TagsModel& tagsModel, SelectionTable& table);
     ~MultipleSelectionModel() override;
 
     void addItem (const std::shared_ptr<AudioLibraryItem>& item);
@@ -43,7 +44,13 @@ public:
 
     // "temp_" and the model's 32 hex digits; the same for its whole life.
     const juce::String& getTempTableName() const noexcept { return tempTableName; }
+    // Writes the ids to the table. A table whose write failed stays marked
+    // out of date, so it is written again before a search relies on it.
     void syncTempTable();
+    // Searches join the table from tableThreshold ids on: writes it then,
+    // when it is out of date.
+    void syncTempTableIfSearched();
+    bool isSearchedThroughTable() const noexcept { return getNumSelected() >= tableThreshold; }
     void fillTempTableFromQuery (const SearchQuery& query);
 
     const std::set<int>& getSelectedIds() const noexcept { return selectedIds; }
@@ -66,8 +73,8 @@ private:
     juce::Uuid tableId;
     juce::String tempTableName;
     bool tableInSync = false;
-    juce::SharedResourcePointer<TagsModel> tagsModel;
-    juce::SharedResourcePointer<LocalDataService> dataService;
+    TagsModel& tagsModel;
+    SelectionTable& table;
     std::shared_ptr<TagNode> tagRoot;
 
     JUCE_DECLARE_NON_COPYABLE (MultipleSelectionModel)

@@ -3,8 +3,9 @@
 namespace vexa
 {
 
-SearchFilterState::SearchFilterState (juce::ValueTree node, juce::UndoManager* undoManagerToUse)
-    : StateWithTagList (std::move (node), undoManagerToUse)
+SearchFilterState::SearchFilterState (juce::ValueTree node, juce::UndoManager* undoManagerToUse, const ModelServices& services)
+    : StateWithTagList (std::move (node), undoManagerToUse, services.tags),
+      favouritesModel (services.favourites)
 {
     searchText.referTo (state, Ids::searchText, undoManager, {});
     onlyShowFavouriteSounds.referTo (state, Ids::onlyShowFavouriteSounds, undoManager, false);
@@ -22,12 +23,12 @@ SearchFilterState::SearchFilterState (juce::ValueTree node, juce::UndoManager* u
     hideDuplicates.referTo (state, Ids::hideDuplicates, undoManager, false);
     onlyShowNotDownloaded.referTo (state, Ids::onlyShowNotDownloaded, undoManager, false);
 
-    favouritesModel->addChangeListener (this);
+    favouritesModel.addChangeListener (this);
 }
 
 SearchFilterState::~SearchFilterState()
 {
-    favouritesModel->removeChangeListener (this);
+    favouritesModel.removeChangeListener (this);
 }
 
 void SearchFilterState::setFromTags (const std::vector<TagNode::Ptr>& tags)
@@ -57,13 +58,13 @@ std::vector<TagNode::Ptr> SearchFilterState::getTags (int kind) const
     const auto addTextTags = [&]
     {
         for (const auto& word : juce::StringArray::fromTokens (textTagList.get(), textTagSeparator, {}))
-            tags.push_back (tagsModel->getOrCreateTextTag (word));
+            tags.push_back (tagsModel.getOrCreateTextTag (word));
     };
 
     const auto addKeyTags = [&]
     {
         for (const auto& number : juce::StringArray::fromTokens (keys.get(), keySeparator, {}))
-            if (auto tag = tagsModel->getKeyTag (number.getIntValue()))
+            if (auto tag = tagsModel.getKeyTag (number.getIntValue()))
                 tags.push_back (std::move (tag));
     };
 
@@ -159,10 +160,10 @@ bool SearchFilterState::hasTagFilter() const
 
 void SearchFilterState::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != &favouritesModel.get())
+    if (source != &favouritesModel)
         return;
 
-    const auto count = favouritesModel->size();
+    const auto count = favouritesModel.size();
     anyFavouritesInLibrary = count != 0;
     favouriteCount = count;
 }

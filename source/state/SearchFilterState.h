@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/FavouritesModel.h"
+#include "state/ModelServices.h"
 #include "state/StateWithTagList.h"
 
 namespace vexa
@@ -50,7 +51,7 @@ public:
     static constexpr const char* textTagSeparator = "*";
     static constexpr const char* keySeparator = ",";
 
-    SearchFilterState (juce::ValueTree node, juce::UndoManager* undoManagerToUse);
+    SearchFilterState (juce::ValueTree node, juce::UndoManager* undoManagerToUse, const ModelServices& services);
     ~SearchFilterState() override;
 
     juce::CachedValue<juce::String> searchText;
@@ -89,7 +90,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:
-    juce::SharedResourcePointer<FavouritesModel> favouritesModel;
+    FavouritesModel& favouritesModel;
 };
 
 } // namespace vexa

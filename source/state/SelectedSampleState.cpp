@@ -3,8 +3,9 @@
 namespace vexa
 {
 
-SelectedSampleState::SelectedSampleState (juce::ValueTree node, juce::UndoManager* undoManagerToUse)
-    : StateWithTagList (std::move (node), undoManagerToUse)
+SelectedSampleState::SelectedSampleState (juce::ValueTree node, juce::UndoManager* undoManagerToUse, const ModelServices& services)
+    : StateWithTagList (std::move (node), undoManagerToUse, services.tags),
+      favouritesModel (services.favourites)
 {
     samplePath.referTo (state, Ids::samplePath, undoManager, {});
     sampleId.referTo (state, Ids::sampleId, undoManager, noSample);
@@ -27,12 +28,12 @@ SelectedSampleState::SelectedSampleState (juce::ValueTree node, juce::UndoManage
     sampleStatus.referTo (state, Ids::sampleStatus, undoManager, DownloadStatus::notSet);
     previewPath.referTo (state, Ids::previewPath, undoManager, {});
 
-    favouritesModel->addChangeListener (this);
+    favouritesModel.addChangeListener (this);
 }
 
 SelectedSampleState::~SelectedSampleState()
 {
-    favouritesModel->removeChangeListener (this);
+    favouritesModel.removeChangeListener (this);
 }
 
 void SelectedSampleState::setFromItem (const std::shared_ptr<AudioLibraryItem>& item)
@@ -43,7 +44,7 @@ void SelectedSampleState::setFromItem (const std::shared_ptr<AudioLibraryItem>& 
     samplePath = item->getFile().getFullPathName();
     sampleId = item->getListId();
     sampleSource = item->getSourceId();
-    favourite = favouritesModel->contains (item->getListId());
+    favourite = favouritesModel.contains (item->getListId());
     sampleLength = item->getLength();
     startPoint = (float) item->getStartPoint();
     endPoint = (float) item->getEndPoint();
@@ -121,13 +122,13 @@ double SelectedSampleState::getSnapBeatMultiplier() const
 
 void SelectedSampleState::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != &favouritesModel.get())
+    if (source != &favouritesModel)
         return;
 
     const auto id = sampleId.get();
 
-    if (favouritesModel->getLastChangedId() == id)
-        favourite = favouritesModel->contains (id);
+    if (favouritesModel.getLastChangedId() == id)
+        favourite = favouritesModel.contains (id);
 }
 
 void SelectedSampleState::analysisResultReceived (const AnalysisResult& result)

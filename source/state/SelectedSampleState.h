@@ -4,6 +4,7 @@
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
 #include "state/FavouritesModel.h"
+#include "state/ModelServices.h"
 #include "state/PlaybackMode.h"
 #include "state/StateWithTagList.h"
 
@@ -71,7 +72,7 @@ public:
 
     static constexpr int noSample = -1;
 
-    SelectedSampleState (juce::ValueTree node, juce::UndoManager* undoManagerToUse);
+    SelectedSampleState (juce::ValueTree node, juce::UndoManager* undoManagerToUse, const ModelServices& services);
     ~SelectedSampleState() override;
 
     juce::CachedValue<juce::String> samplePath;
@@ -115,7 +116,7 @@ public:
     void analysisResultReceived (const AnalysisResult& result) override;
 
 private:
-    juce::SharedResourcePointer<FavouritesModel> favouritesModel;
+    FavouritesModel& favouritesModel;
 };
 
 } // namespace vexa

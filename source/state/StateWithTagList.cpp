@@ -11,8 +11,9 @@ namespace
     }
 }
 
-StateWithTagList::StateWithTagList (juce::ValueTree node, juce::UndoManager* undoManagerToUse)
-    : ValueTreeWrapper (std::move (node), undoManagerToUse)
+StateWithTagList::StateWithTagList (juce::ValueTree node, juce::UndoManager* undoManagerToUse, TagsModel& tags)
+    : ValueTreeWrapper (std::move (node), undoManagerToUse),
+      tagsModel (tags)
 {
     tagList.referTo (state, Ids::tagList, undoManager, {});
     rebuildTagIds();
@@ -34,7 +35,7 @@ std::vector<TagNode::Ptr> StateWithTagList::getTags() const
     std::vector<TagNode::Ptr> tags;
 
     for (const auto& token : splitTagList (tagList.get()))
-        if (auto tag = tagsModel->getTagById (token.getIntValue()); tag != nullptr && ! tag->isStoreTag())
+        if (auto tag = tagsModel.getTagById (token.getIntValue()); tag != nullptr && ! tag->isStoreTag())
             tags.push_back (std::move (tag));
 
     return tags;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/ValueTreeWrapper.h"
 
 #include <set>
@@ -25,7 +25,7 @@ public:
 
     static constexpr const char* separator = "|";
 
-    StateWithTagList (juce::ValueTree node, juce::UndoManager* undoManagerToUse);
+    StateWithTagList (juce::ValueTree node, juce::UndoManager* undoManagerToUse, TagsModel& tags);
     ~StateWithTagList() override;
 
     juce::CachedValue<juce::String> tagList;
@@ -45,7 +45,7 @@ protected:
     void rebuildTagIds();
 
     std::set<int> tagIds;
-    juce::SharedResourcePointer<TagsModel> tagsModel;
+    TagsModel& tagsModel;
 };
 
 } // namespace vexa

@@ -35,6 +35,8 @@ public:
     // Ids of tags that are never stored, and of the tag files without tags carry.
     static constexpr int notStoredId = -1;
     static constexpr int untaggedId = 0;
+    static constexpr const char* untaggedName = "Untagged";
+    static constexpr int firstUserTagId = 10000;   // user tags are above it
     static constexpr int noKey = -1;
 
     TagNode (const juce::String& name, int id, Ptr parent);

@@ -1,11 +1,9 @@
 #include "state/VexaModel.h"
 
-#include "database/LocalDataService.h"
-#include "database/SavedSearchModel.h"
 #include "state/SamplerState.h"
 #include "state/TimestretcherState.h"
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/SharedUserAccountState.h"
 #include "state/UserAccountState.h"
 #include "state/AudioFiltersState.h"
@@ -14,6 +12,7 @@
 #include "state/FavouritesModel.h"
 #include "state/HostState.h"
 #include "state/LayoutState.h"
+#include "state/LibraryQueries.h"
 #include "state/LibraryState.h"
 #include "state/LibraryTreeState.h"
 #include "state/LocationFilterState.h"
@@ -26,6 +25,7 @@
 #include "platform/MainLog.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vexa
 {
@@ -59,16 +59,26 @@ namespace
 
     // One step of set-up: find or make the node in the tree, then build the
     // wrapper on it, fill the live node from it, or reset the live node.
+    // Wrappers that work with process-wide objects are given them.
+    template <typename Wrapper>
+    std::unique_ptr<Wrapper> makeWrapper (juce::ValueTree node, juce::UndoManager& undoManager, const ModelServices& services)
+    {
+        if constexpr (std::is_constructible_v<Wrapper, juce::ValueTree, juce::UndoManager*, const ModelServices&>)
+            return std::make_unique<Wrapper> (node, &undoManager, services);
+        else
+            return std::make_unique<Wrapper> (node, &undoManager);
+    }
+
     template <typename Wrapper, typename Reset>
     void setUpNode (juce::ValueTree& tree, const juce::Identifier& type, juce::UndoManager& undoManager,
-                    std::unique_ptr<Wrapper>& wrapper, Reset&& reset)
+                    const ModelServices& services, std::unique_ptr<Wrapper>& wrapper, Reset&& reset)
     {
         const bool existed = tree.getChildWithName (type).isValid();
         auto child = tree.getOrCreateChildWithName (type, &undoManager);
 
         if (wrapper == nullptr)
         {
-            wrapper = std::make_unique<Wrapper> (child, &undoManager);
+            wrapper = makeWrapper<Wrapper> (child, undoManager, services);
             if (! existed)
                 reset (*wrapper);
         }
@@ -85,9 +95,16 @@ namespace
     }
 }
 
-VexaModel::VexaModel (SampleListModel* sampleList, MultipleSelectionModel* multipleSelection)
-    : sampleListModel (sampleList),
-      multipleSelectionModel (multipleSelection)
+VexaModel::VexaModel (const ModelServices& servicesToUse, SampleListModel* sampleList, MultipleSelectionModel* multipleSelection)
+    : services (servicesToUse),
+      account (services.account),
+      sampleListModel (sampleList),
+      multipleSelectionModel (multipleSelection),
+      libraryState (services.library),
+      tagsModel (services.tags),
+      favouritesModel (services.favourites),
+      mainLog (services.log),
+      libraryQueries (services.libraryQueries)
 {
     log ("Model:: Create Vexa Model");
 }
@@ -107,18 +124,18 @@ void VexaModel::createFreshState()
 
 void VexaModel::setupStates (juce::ValueTree tree)
 {
-    setUpNode (tree, LayoutState::Ids::LAYOUT, undoManager, layoutState, [] (auto& w) { w.reset(); });
-    setUpNode (tree, SamplerState::Ids::SAMPLER, undoManager, samplerState, [] (auto& w) { w.refresh(); });
-    setUpNode (tree, SearchFilterState::Ids::SEARCH_FILTER, undoManager, searchFilterState, [] (auto& w) { w.reset(); });
-    setUpNode (tree, TimestretcherState::Ids::TIMESTRETCHER, undoManager, timestretcherState, [] (auto& w) { w.refresh(); });
-    setUpNode (tree, DragOptionState::Ids::DRAG_OPTION, undoManager, dragOptionState, [] (auto& w) { w.reset(); });
-    setUpNode (tree, SelectedSampleState::Ids::SELECTED_SAMPLE, undoManager, selectedSampleState, [] (auto& w) { w.reset(); });
-    setUpNode (tree, HostState::Ids::HOST, undoManager, hostState, [] (auto& w) { w.reset(); });
-    setUpNode (tree, MidiState::Ids::MIDI, undoManager, midiState, [] (auto& w) { w.reset(); });
-    setUpNode (tree, LocationFilterState::Ids::LOCATION_FILTER, undoManager, locationFilterState, [] (auto& w) { w.resetLibraryEntries(); });
-    setUpNode (tree, UserAccountState::Ids::USER_ACCOUNT, undoManager, userAccountState, [] (auto& w) { w.reset(); });
-    setUpNode (tree, AudioFiltersState::Ids::AUDIOFILTERS, undoManager, audioFiltersState, [] (auto& w) { w.reset(); });
-    setUpNode (tree, LibraryTreeState::Ids::LIBRARY_TREE, undoManager, libraryTreeState, [] (auto& w) { w.reset(); });
+    setUpNode (tree, LayoutState::Ids::LAYOUT, undoManager, services, layoutState, [] (auto& w) { w.reset(); });
+    setUpNode (tree, SamplerState::Ids::SAMPLER, undoManager, services, samplerState, [] (auto& w) { w.refresh(); });
+    setUpNode (tree, SearchFilterState::Ids::SEARCH_FILTER, undoManager, services, searchFilterState, [] (auto& w) { w.reset(); });
+    setUpNode (tree, TimestretcherState::Ids::TIMESTRETCHER, undoManager, services, timestretcherState, [] (auto& w) { w.refresh(); });
+    setUpNode (tree, DragOptionState::Ids::DRAG_OPTION, undoManager, services, dragOptionState, [] (auto& w) { w.reset(); });
+    setUpNode (tree, SelectedSampleState::Ids::SELECTED_SAMPLE, undoManager, services, selectedSampleState, [] (auto& w) { w.reset(); });
+    setUpNode (tree, HostState::Ids::HOST, undoManager, services, hostState, [] (auto& w) { w.reset(); });
+    setUpNode (tree, MidiState::Ids::MIDI, undoManager, services, midiState, [] (auto& w) { w.reset(); });
+    setUpNode (tree, LocationFilterState::Ids::LOCATION_FILTER, undoManager, services, locationFilterState, [] (auto& w) { w.resetLibraryEntries(); });
+    setUpNode (tree, UserAccountState::Ids::USER_ACCOUNT, undoManager, services, userAccountState, [] (auto& w) { w.reset(); });
+    setUpNode (tree, AudioFiltersState::Ids::AUDIOFILTERS, undoManager, services, audioFiltersState, [] (auto& w) { w.reset(); });
+    setUpNode (tree, LibraryTreeState::Ids::LIBRARY_TREE, undoManager, services, libraryTreeState, [] (auto& w) { w.reset(); });
 
     selectedSampleState->isStateOnly = true;
 }
@@ -238,9 +255,127 @@ bool VexaModel::hasVersion() const
     return state.hasProperty (Ids::version);
 }
 
+namespace
+{
+    // Walks the framework's binary tree form with every count and length held
+    // to the bytes that are there, so that a damaged count can't keep the
+    // framework's reader looping over an exhausted stream.
+    class TreeBytesCheck
+    {
+    public:
+        TreeBytesCheck (const void* data, size_t size)
+            : pos (static_cast<const juce::uint8*> (data)), end (pos + size) {}
+
+        bool isWholeTree() { return tree (0) && pos == end; }
+
+    private:
+        static constexpr int maxDepth = 64;
+
+        bool string()
+        {
+            while (pos < end)
+                if (*pos++ == 0)
+                    return true;
+
+            return false;
+        }
+
+        bool compressedInt (int& value)
+        {
+            if (pos >= end)
+                return false;
+
+            const auto sizeByte = *pos++;
+            const auto numBytes = sizeByte & 0x7f;
+
+            if (numBytes > 4 || (size_t) (end - pos) < (size_t) numBytes)
+                return false;
+
+            juce::uint32 bits = 0;
+            for (int i = 0; i < numBytes; ++i)
+                bits |= (juce::uint32) pos[i] << (8 * i);
+
+            pos += numBytes;
+            value = (sizeByte & 0x80) != 0 ? -(int) bits : (int) bits;
+            return true;
+        }
+
+        bool count (int& value)
+        {
+            // Every entry takes at least one byte.
+            return compressedInt (value) && value >= 0 && (size_t) value <= (size_t) (end - pos);
+        }
+
+        bool value (int depth)
+        {
+            int numBytes = 0;
+
+            if (! count (numBytes) || depth > maxDepth)
+                return false;
+
+            if (numBytes == 0)
+                return true;
+
+            const auto* regionEnd = pos + numBytes;
+            const auto marker = *pos;
+
+            if (marker == 7) // an array: its items must lie inside its own bytes
+            {
+                const auto* outerEnd = end;
+                end = regionEnd;
+                ++pos;
+                int items = 0;
+                auto ok = count (items);
+
+                for (int i = 0; ok && i < items; ++i)
+                    ok = value (depth + 1);
+
+                ok = ok && pos == regionEnd;
+                end = outerEnd;
+                return ok;
+            }
+
+            pos = regionEnd;
+            return true;
+        }
+
+        bool tree (int depth)
+        {
+            if (depth > maxDepth || ! string())
+                return false;
+
+            int numProperties = 0;
+
+            if (! count (numProperties))
+                return false;
+
+            for (int i = 0; i < numProperties; ++i)
+                if (! string() || ! value (depth))
+                    return false;
+
+            int numChildren = 0;
+
+            if (! count (numChildren))
+                return false;
+
+            for (int i = 0; i < numChildren; ++i)
+                if (! tree (depth + 1))
+                    return false;
+
+            return true;
+        }
+
+        const juce::uint8* pos;
+        const juce::uint8* end;
+    };
+}
+
 juce::ValueTree VexaModel::readStateTree (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)
+        return {};
+
+    if (! TreeBytesCheck (data, numBytes).isWholeTree())
         return {};
 
     auto tree = juce::ValueTree::readFromData (data, numBytes);
@@ -264,22 +399,22 @@ void VexaModel::resetEverything()
     restoredItem.reset();
     selectedItem.reset();
 
-    favouritesModel->clear();
+    favouritesModel.clear();
 
     searchTags.clear();
 
     if (layoutState == nullptr)
     {
         // Nothing was set up yet: the library and the lists are all there is to empty.
-        libraryState->clear();
-        tagsModel->resetTree();
+        libraryState.clear();
+        tagsModel.resetTree();
         sampleListModel->reset();
         return;
     }
 
     layoutState->reset();
     selectedSampleState->reset();
-    libraryState->clear();
+    libraryState.clear();
     midiState->reset();
     samplerState->refresh();
     searchFilterState->reset();
@@ -290,7 +425,7 @@ void VexaModel::resetEverything()
     libraryTreeState->reset();
     hostState->reset();
 
-    tagsModel->resetTree();
+    tagsModel.resetTree();
     sampleListModel->reset();
 }
 
@@ -346,7 +481,7 @@ bool VexaModel::updateFavourite (const std::shared_ptr<AudioLibraryItem>& item)
     if (item == nullptr)
         return false;
 
-    const bool favourite = favouritesModel->contains (item->getListId());
+    const bool favourite = favouritesModel.contains (item->getListId());
     item->setFavourite (favourite);
 
     if (item->getListId() == selectedSampleState->sampleId.get())
@@ -381,7 +516,7 @@ int VexaModel::previousPlaybackMode()
 juce::Array<juce::File> VexaModel::getSelectedFilePaths() const
 {
     if (! multipleSelectionModel->isEmpty())
-        return dataService->getFilePathsForIds (multipleSelectionModel->getSelectedIds());
+        return libraryQueries.getFilePathsForIds (multipleSelectionModel->getSelectedIds());
 
     if (selectedItem != nullptr)
         return { selectedItem->getFile() };
@@ -420,7 +555,7 @@ void VexaModel::setTagPanelContent (int tagType)
 
 std::shared_ptr<TagNode> VexaModel::getTagById (int tagId) const
 {
-    return tagsModel->getTagById (tagId);
+    return tagsModel.getTagById (tagId);
 }
 
 void VexaModel::setDataLoaded()
@@ -487,7 +622,7 @@ void VexaModel::restoreSearchTags()
     log ("Model:: Set search filter tags from restored state");
     searchTags = searchFilterState->getTags (SearchFilterState::allTagKinds);
 
-    if (auto root = tagsModel->getRoot())
+    if (auto root = tagsModel.getRoot())
         root->sendChangeMessage();
 }
 
@@ -533,7 +668,7 @@ void VexaModel::toggleOnlyShowFavourites()
 {
     const bool on = searchFilterState->onlyShowFavouriteSounds.get();
 
-    if (on || favouritesModel->size() > 0)
+    if (on || favouritesModel.size() > 0)
         searchFilterState->onlyShowFavouriteSounds = ! on;
 }
 
@@ -559,18 +694,18 @@ bool VexaModel::isShowingFavouritesOnly() const { return searchFilterState->only
 std::vector<int> VexaModel::getSearchSourceIds() const
 {
     std::vector<int> ids;
-    const int accounts = account->getUserCount();
-    const bool loggedIn = account->isLoggedIn();
+    const int accounts = account.getUserCount();
+    const bool loggedIn = account.isLoggedIn();
 
     if (accounts == 0 || (accounts == 1 && loggedIn))
         return ids;
 
-    ids = libraryState->getActiveSourceIds();
+    ids = libraryState.getActiveSourceIds();
 
     if (accounts != 1 && loggedIn)
-        for (const auto& product : account->getProducts())
+        for (const auto& product : account.getProducts())
             if (product != nullptr)
-                if (auto source = libraryState->findSourceByProductId (product->id))
+                if (auto source = libraryState.findSourceByProductId (product->id))
                     ids.push_back (source->getId());
 
     std::sort (ids.begin(), ids.end());
@@ -580,10 +715,10 @@ std::vector<int> VexaModel::getSearchSourceIds() const
 
 void VexaModel::setNumberOfAccounts (int numberOfAccounts)
 {
-    account->setUserCount (numberOfAccounts);
+    account.setUserCount (numberOfAccounts);
 }
 
-SearchQuery VexaModel::buildSearchQuery (bool skipCount, bool sync)
+SearchQuery VexaModel::buildSearchQuery (bool skipCount)
 {
     SearchQuery query;
 
@@ -591,7 +726,7 @@ SearchQuery VexaModel::buildSearchQuery (bool skipCount, bool sync)
     query.offset = window.first;
     query.limit = window.second;
     query.skipCount = skipCount;
-    query.notLoggedIn = ! account->isLoggedIn();
+    query.notLoggedIn = ! account.isLoggedIn();
 
     if (searchFilterState->showRecentFiles.get())
     {
@@ -632,24 +767,18 @@ SearchQuery VexaModel::buildSearchQuery (bool skipCount, bool sync)
 
     query.multiSelectionOnly = searchFilterState->onlyShowMultiselected.get() && ! multipleSelectionModel->isEmpty();
 
-    if (multipleSelectionModel->getNumSelected() >= MultipleSelectionModel::tableThreshold)
-    {
+    // A large selection is read from its table, which the search writes first.
+    if (multipleSelectionModel->isSearchedThroughTable())
         query.tempTableName = multipleSelectionModel->getTempTableName();
-
-        if (sync && multipleSelectionModel->needsTableSync())
-            multipleSelectionModel->syncTempTable();
-    }
     else
-    {
         query.selectedIds = multipleSelectionModel->getSelectedIds();
-    }
 
     return query;
 }
 
 void VexaModel::log (const juce::String& text) const
 {
-    mainLog->log (text);
+    mainLog.log (text);
 }
 
 } // namespace vexa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/ModelServices.h"
 #include "state/SearchQuery.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -20,14 +21,12 @@ class HostState;
 class LayoutState;
 class LibraryState;
 class LibraryTreeState;
-class LocalDataService;
 class LocationFilterState;
 class MainLog;
 class MidiState;
 class MultipleSelectionModel;
 class SampleListModel;
 class SamplerState;
-class SavedSearchModel;
 class SearchFilterState;
 class SelectedSampleState;
 class SettingsState;
@@ -54,7 +53,7 @@ public:
 
     static constexpr int currentVersion = 5;
 
-    VexaModel (SampleListModel* sampleList, MultipleSelectionModel* multipleSelection);
+    VexaModel (const ModelServices& services, SampleListModel* sampleList, MultipleSelectionModel* multipleSelection);
     ~VexaModel();
 
     //==============================================================================
@@ -145,7 +144,8 @@ public:
     template <typename UserProductMap>
     void setUserCount (const UserProductMap& userProducts) { setNumberOfAccounts ((int) userProducts.size()); }
     void setNumberOfAccounts (int numberOfAccounts);
-    SearchQuery buildSearchQuery (bool skipCount, bool sync);
+    // The current search; reads the selection but never writes its table.
+    SearchQuery buildSearchQuery (bool skipCount);
 
 private:
     void resetAllNodes();
@@ -167,9 +167,8 @@ private:
     std::unique_ptr<UserAccountState> userAccountState;
     std::unique_ptr<AudioFiltersState> audioFiltersState;
 
-    juce::SharedResourcePointer<SettingsState> settings;
-    juce::SharedResourcePointer<SavedSearchModel> savedSearches;
-    juce::SharedResourcePointer<SharedUserAccountState> account;
+    ModelServices services;
+    SharedUserAccountState& account;
 
     bool dataLoaded = false;
     std::shared_ptr<AudioLibraryItem> restoredItem;
@@ -178,11 +177,11 @@ private:
     SampleListModel* sampleListModel = nullptr;
     MultipleSelectionModel* multipleSelectionModel = nullptr;
 
-    juce::SharedResourcePointer<LibraryState> libraryState;
-    juce::SharedResourcePointer<TagsModel> tagsModel;
-    juce::SharedResourcePointer<FavouritesModel> favouritesModel;
-    juce::SharedResourcePointer<MainLog> mainLog;
-    juce::SharedResourcePointer<LocalDataService> dataService;
+    LibraryState& libraryState;
+    TagsModel& tagsModel;
+    FavouritesModel& favouritesModel;
+    MainLog& mainLog;
+    LibraryQueries& libraryQueries;
 
     juce::ValueTree state { Ids::WAVE };
 

@@ -1,7 +1,7 @@
 #include "controller/AppActions.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/LibraryState.h"
 #include "state/SampleListModel.h"
 #include "state/VexaModel.h"

@@ -202,10 +202,11 @@ TEST (AppActionsJobs, RemovingThePluginRightAfterItWasCreatedIsSafe)
     for (int i = 0; i < 3; ++i)
     {
         auto processor = test::makeProcessor();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (i);   // the start-up may not have begun, or may be running
+        if (i > 0)
+            test::flushMessages();   // the start-up posted, then maybe running
         processor.reset();
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test::flushMessages();
 }
 
 } // namespace vexa

@@ -1,4 +1,5 @@
 // Results fed to the analysis storage reach the database, the sample list and
+#include "support/ModelServicesForTests.h"
 // the selected sample, on the message thread.
 #include "state/SampleListModel.h"
 #include "state/SelectedSampleState.h"
@@ -38,7 +39,8 @@ namespace
 
         SampleListModel list;
         juce::UndoManager undoManager;
-        SelectedSampleState selected { juce::ValueTree { SelectedSampleState::Ids::SELECTED_SAMPLE }, &undoManager };
+        test::ModelServicesForTests services;
+        SelectedSampleState selected { juce::ValueTree { SelectedSampleState::Ids::SELECTED_SAMPLE }, &undoManager, services.get() };
     };
 }
 

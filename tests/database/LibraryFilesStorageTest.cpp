@@ -1,7 +1,7 @@
 #include "database/LocalDataService.h"
 #include "state/StringHash.h"
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "database/PackContentsItem.h"
 #include "state/FavouritesModel.h"
 #include "state/AudioLibraryItem.h"

@@ -1,6 +1,8 @@
+#include "controller/SharedServices.h"
+#include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
@@ -34,15 +36,17 @@ namespace
         juce::SharedResourcePointer<LibraryState> libraryState;
         juce::SharedResourcePointer<TagsModel> tagsModel;
         juce::SharedResourcePointer<FavouritesModel> favourites;
+        juce::SharedResourcePointer<SharedServices> services;
         test::TempFolder folder;
         juce::File databaseFile = folder / "vexa.db3";
         test::GeneratedLibrary library { folder.get(), librarySize };
         std::map<int, TagNode::Ptr> tags;
 
+        DatabaseSelectionTable selectionTable { *dataService };
         SampleListModel list;
-        MultipleSelectionModel selection;
-        VexaModel model { &list, &selection };
-        LocalSearchService service { model, list };
+        MultipleSelectionModel selection { *tagsModel, selectionTable };
+        VexaModel model { services->getModelServices(), &list, &selection };
+        LocalSearchService service { model, list, *tagsModel, *favourites, *libraryState, *mainLog };
 
         void SetUp() override
         {
@@ -90,7 +94,7 @@ namespace
 
         std::vector<int> expected()
         {
-            return library.expectedIds (model.buildSearchQuery (false, false), selection.getSelectedIds());
+            return library.expectedIds (model.buildSearchQuery (false), selection.getSelectedIds());
         }
 
         const test::GeneratedLibrary::File& fileOf (int id) const { return library.files[(size_t) id - 1]; }
@@ -210,7 +214,7 @@ TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectio
 
     service.selectAllMatching();
     EXPECT_EQ (selection.getSelectedIds(), std::set<int> (all.begin(), all.end()));
-    selection.fillTempTableFromQuery (model.buildSearchQuery (false, false));
+    selection.fillTempTableFromQuery (model.buildSearchQuery (false));
     EXPECT_FALSE (selection.needsTableSync());
     EXPECT_TRUE (selection.isEverythingSelected() || selection.getNumSelected() == (int) all.size());
 
@@ -218,7 +222,7 @@ TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectio
     model.getSearchFilterState()->onlyShowMultiselected = true;
     model.setSearchText ("snare");
     service.getMatchingSamples (0, true, false);
-    const auto query = model.buildSearchQuery (false, false);
+    const auto query = model.buildSearchQuery (false);
     EXPECT_TRUE (query.selectedIds.empty());
     EXPECT_EQ (query.tempTableName, selection.getTempTableName());
     EXPECT_TRUE (service.isShowingSelection());
@@ -226,6 +230,29 @@ TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectio
     const auto want = expected();
     EXPECT_EQ (scrollThrough(), want);
     EXPECT_EQ (list.getTotalSize(), (int) want.size());
+}
+
+TEST_F (LocalSearchServiceTest, ALargeSelectionIsWrittenToItsTableByTheSearchNotByBuildingTheQuery)
+{
+    std::set<int> ids;
+    for (int id = 1; id <= 2 * MultipleSelectionModel::tableThreshold; id += 2)
+        ids.insert (id);
+
+    selection.replaceSelection (ids);
+    model.getSearchFilterState()->onlyShowMultiselected = true;
+
+    const auto query = model.buildSearchQuery (false);
+    EXPECT_EQ (query.tempTableName, selection.getTempTableName());
+    EXPECT_TRUE (selection.needsTableSync());
+
+    service.getMatchingSamples (0, true, false);
+    EXPECT_FALSE (selection.needsTableSync());
+    EXPECT_EQ (test::queryText (databaseFile, ("SELECT count(*) FROM `" + selection.getTempTableName() + "`").toStdString()),
+               std::to_string (ids.size()));
+
+    const auto want = expected();
+    EXPECT_FALSE (want.empty());
+    EXPECT_EQ (scrollThrough(), want);
 }
 
 TEST_F (LocalSearchServiceTest, ASelectionLosesTheFilesThatLeaveTheResult)

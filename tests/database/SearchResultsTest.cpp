@@ -1,5 +1,6 @@
 #include "database/LocalDataService.h"
-#include "database/LocalSearchService.h"
+#include "database/SearchSql.h"
+#include "database/SearchPlan.h"
 #include "state/TagNode.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
@@ -50,7 +51,7 @@ namespace
 
         int count (const SearchQuery& query)
         {
-            const auto built = LocalSearchService::buildQuery (query, true, false);
+            const auto built = SearchSql::buildQuery (query, true, false);
             SQLite::Statement statement (*reader, built.getText().toStdString());
             built.bindTo (statement);
             return statement.executeStep() ? statement.getColumn (0).getInt() : -1;
@@ -59,15 +60,15 @@ namespace
         // The files of one page, in the order the sample query returns them.
         std::vector<int> page (const SearchQuery& query, bool walkSortIndex = false)
         {
-            const auto built = walkSortIndex ? LocalSearchService::buildQueryWalkingSortIndex (query)
-                                             : LocalSearchService::buildQuery (query, false, false);
+            const auto built = walkSortIndex ? SearchSql::buildQueryWalkingSortIndex (query)
+                                             : SearchSql::buildQuery (query, false, false);
             SQLite::Statement statement (*reader, built.getText().toStdString());
             built.bindTo (statement);
 
             std::vector<int> ids;
             while (statement.executeStep())
             {
-                const int id = statement.getColumn (1).getInt();
+                const int id = statement.getColumn (SearchSql::fileId).getInt();
                 if (ids.empty() || ids.back() != id)
                     ids.push_back (id);
             }
@@ -204,21 +205,21 @@ TEST_F (SearchResultsTest, APageThatWalksTheSortIndexShowsTheSameRowsInTheSameOr
     SearchQuery query;
     query.sortColumn = SearchQuery::sortByDateAdded;
     query.limit = 1000;
-    EXPECT_TRUE (LocalSearchService::pageCanWalkSortIndex (query, 4000));
-    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 3999));
+    EXPECT_TRUE (SearchPlan::pageCanWalkSortIndex (query, 4000));
+    EXPECT_FALSE (SearchPlan::pageCanWalkSortIndex (query, 3999));
     query.offset = 1000;
-    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 4000));
+    EXPECT_FALSE (SearchPlan::pageCanWalkSortIndex (query, 4000));
     query.offset = 0;
     query.sortColumn = SearchQuery::sortByTypeAndTempo;
-    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 100000));
+    EXPECT_FALSE (SearchPlan::pageCanWalkSortIndex (query, 100000));
     query.sortColumn = SearchQuery::sortByFileSize;
     query.recentOnly = true;
-    EXPECT_FALSE (LocalSearchService::pageCanWalkSortIndex (query, 100000));
+    EXPECT_FALSE (SearchPlan::pageCanWalkSortIndex (query, 100000));
 }
 
 TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
 {
-    reader->exec (LocalSearchService::createResultTable);
+    reader->exec (SearchSql::createResultTable);
 
     for (const auto& c : cases())
     {
@@ -226,11 +227,11 @@ TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
         c.set (query);
         query.sortColumn = SearchQuery::sortByTypeAndTempo;
 
-        if (! LocalSearchService::canKeepResult (query))
+        if (! SearchPlan::canKeepResult (query))
             continue;
 
-        reader->exec (LocalSearchService::emptyResultTable);
-        const auto fill = LocalSearchService::buildResultFill (query);
+        reader->exec (SearchSql::emptyResultTable);
+        const auto fill = SearchSql::buildResultFill (query);
         SQLite::Statement insert (*reader, fill.getText().toStdString());
         fill.bindTo (insert);
         const int kept = insert.exec();
@@ -242,7 +243,7 @@ TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
         for (query.offset = 0; query.offset < kept + 1; query.offset += 700)
         {
             query.limit = 700;
-            const auto built = LocalSearchService::buildPageFromResult (query);
+            const auto built = SearchSql::buildPageFromResult (query);
             SQLite::Statement statement (*reader, built.getText().toStdString());
             while (statement.executeStep())
                 if (paged.empty() || paged.back() != statement.getColumn (1).getInt())
@@ -251,29 +252,29 @@ TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
         EXPECT_EQ (paged, expected) << c.name;
 
         auto asSet = [] (std::vector<int> v) { return std::set<int> (v.begin(), v.end()); };
-        if (LocalSearchService::keptResultServesKeys (query))
+        if (SearchPlan::keptResultServesKeys (query))
         {
-            const auto keys = asSet (ids (LocalSearchService::buildAvailableKeysQuery (query)));
-            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableKeysFromResult())), keys) << c.name;
-            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableKeysByProbingResult())), keys) << c.name;
+            const auto keys = asSet (ids (SearchSql::buildAvailableKeysQuery (query)));
+            EXPECT_EQ (asSet (ids (SearchSql::buildAvailableKeysFromResult())), keys) << c.name;
+            EXPECT_EQ (asSet (ids (SearchSql::buildAvailableKeysByProbingResult())), keys) << c.name;
         }
 
-        if (LocalSearchService::keptResultServesTags (query))
+        if (SearchPlan::keptResultServesTags (query))
         {
-            EXPECT_EQ (asSet (ids (LocalSearchService::buildAvailableTagsFromResult())),
-                       asSet (ids (LocalSearchService::buildAvailableTagsQuery (query)))) << c.name;
+            EXPECT_EQ (asSet (ids (SearchSql::buildAvailableTagsFromResult())),
+                       asSet (ids (SearchSql::buildAvailableTagsQuery (query)))) << c.name;
         }
     }
 
     // Key 0 stands for a file without a key or without analysis, and only then.
     auto keysOfKeptFiles = [this] (std::initializer_list<int> fileIds)
     {
-        reader->exec (LocalSearchService::emptyResultTable);
+        reader->exec (SearchSql::emptyResultTable);
         for (auto id : fileIds)
-            reader->exec ("INSERT INTO " + std::string (LocalSearchService::resultTable) + " VALUES (" + std::to_string (id) + ")");
+            reader->exec ("INSERT INTO " + std::string (SearchSql::resultTable) + " VALUES (" + std::to_string (id) + ")");
 
-        const auto probed = ids (LocalSearchService::buildAvailableKeysByProbingResult());
-        const auto read = ids (LocalSearchService::buildAvailableKeysFromResult());
+        const auto probed = ids (SearchSql::buildAvailableKeysByProbingResult());
+        const auto read = ids (SearchSql::buildAvailableKeysFromResult());
         EXPECT_EQ (std::set<int> (probed.begin(), probed.end()), std::set<int> (read.begin(), read.end()));
         return std::set<int> (probed.begin(), probed.end());
     };
@@ -287,7 +288,7 @@ TEST_F (SearchResultsTest, AKeptResultGivesTheSameCountPagesTagsAndKeys)
 TEST_F (SearchResultsTest, AResultThatOnlyHidesStoreSamplesIsCountedAndItsKeysProbedWithoutListingIt)
 {
     const auto librarySampleCount = ids (BuiltStatement ("SELECT COUNT(DISTINCT file_id) from file_tags;")).at (0);
-    const auto hidden = ids (LocalSearchService::buildHiddenStoreSampleCount()).at (0);
+    const auto hidden = ids (SearchSql::buildHiddenStoreSampleCount()).at (0);
     ASSERT_GT (hidden, 0);
 
     int broadCases = 0;
@@ -296,16 +297,16 @@ TEST_F (SearchResultsTest, AResultThatOnlyHidesStoreSamplesIsCountedAndItsKeysPr
         SearchQuery query;
         c.set (query);
 
-        if (LocalSearchService::onlyHidesStoreSamples (query, false))
+        if (SearchPlan::onlyHidesStoreSamples (query, false))
         {
             ++broadCases;
             EXPECT_EQ (librarySampleCount - (query.notLoggedIn ? hidden : 0), count (query)) << c.name;
         }
 
-        if (LocalSearchService::onlyHidesStoreSamples (query, true))
+        if (SearchPlan::onlyHidesStoreSamples (query, true))
         {
-            const auto probed = ids (LocalSearchService::buildAvailableKeysOfLibrary (query));
-            const auto listed = ids (LocalSearchService::buildAvailableKeysQuery (query));
+            const auto probed = ids (SearchSql::buildAvailableKeysOfLibrary (query));
+            const auto listed = ids (SearchSql::buildAvailableKeysQuery (query));
             EXPECT_EQ (std::set<int> (probed.begin(), probed.end()), std::set<int> (listed.begin(), listed.end())) << c.name;
             EXPECT_EQ (std::set<int> (probed.begin(), probed.end()).size(), probed.size()) << c.name;
         }
@@ -314,12 +315,12 @@ TEST_F (SearchResultsTest, AResultThatOnlyHidesStoreSamplesIsCountedAndItsKeysPr
 
     SearchQuery notDownloaded;
     notDownloaded.notDownloadedOnly = true;
-    EXPECT_FALSE (LocalSearchService::onlyHidesStoreSamples (notDownloaded, true));
+    EXPECT_FALSE (SearchPlan::onlyHidesStoreSamples (notDownloaded, true));
     SearchQuery keys;
     keys.notLoggedIn = true;
     keys.keyTags = { key (3) };
-    EXPECT_FALSE (LocalSearchService::onlyHidesStoreSamples (keys, false));
-    EXPECT_TRUE (LocalSearchService::onlyHidesStoreSamples (keys, true));
+    EXPECT_FALSE (SearchPlan::onlyHidesStoreSamples (keys, false));
+    EXPECT_TRUE (SearchPlan::onlyHidesStoreSamples (keys, true));
 }
 
 TEST_F (SearchResultsTest, FilesWithoutAHashAreNeverTakenForDuplicates)
@@ -378,8 +379,8 @@ TEST_F (SearchResultsTest, TheIdsOfARowRangeAreTheRowsThatRangeShows)
         query.sortColumn = SearchQuery::sortByTypeAndTempo;
         const auto expected = library.expectedIds (query);
 
-        auto range = ids (LocalSearchService::buildIdQuery (query, 10, 1209));
-        auto all = ids (LocalSearchService::buildIdQuery (query, -1, -1));
+        auto range = ids (SearchSql::buildIdQuery (query, 10, 1209));
+        auto all = ids (SearchSql::buildIdQuery (query, -1, -1));
         std::sort (all.begin(), all.end());
 
         const auto end = std::min ((size_t) 1210, expected.size());
@@ -408,7 +409,7 @@ TEST_F (SearchResultsTest, AnyTextIsBoundAndNeverAnSqlError)
 
         EXPECT_NO_THROW (count (query)) << typed.substring (0, 40);
         EXPECT_NO_THROW (pageThrough (query)) << typed.substring (0, 40);
-        EXPECT_NO_THROW (ids (LocalSearchService::buildAvailableTagsQuery (query))) << typed.substring (0, 40);
+        EXPECT_NO_THROW (ids (SearchSql::buildAvailableTagsQuery (query))) << typed.substring (0, 40);
     }
 
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files"), juce::String (librarySize).toStdString());
@@ -436,12 +437,52 @@ TEST_F (SearchResultsTest, TheAvailableTagsAndKeysAreThoseOfTheResult)
         expectedKeys.insert (f.hasMeta ? f.key : 0);
     }
 
-    auto tagIds = ids (LocalSearchService::buildAvailableTagsQuery (query));
-    auto keys = ids (LocalSearchService::buildAvailableKeysQuery (query));
+    auto tagIds = ids (SearchSql::buildAvailableTagsQuery (query));
+    auto keys = ids (SearchSql::buildAvailableKeysQuery (query));
 
     EXPECT_EQ (std::set<int> (tagIds.begin(), tagIds.end()), expectedTags);
     EXPECT_EQ (std::set<int> (keys.begin(), keys.end()), expectedKeys);
     EXPECT_GT (expectedKeys.size(), 1u);
+}
+
+TEST_F (SearchResultsTest, ResultColumnsAreReadUnderTheNamesTheQuerySelects)
+{
+    const std::pair<int, const char*> sampleColumns[] = {
+        { SearchSql::fileId, "file_id" }, { SearchSql::tagId, "tag_id" }, { SearchSql::filePath, "file_path" },
+        { SearchSql::fileName, "file_name" }, { SearchSql::sourceId, "source_id" }, { SearchSql::length, "length" },
+        { SearchSql::loop, "loop" }, { SearchSql::fileSize, "filesize" }, { SearchSql::dateAdded, "date_added" },
+        { SearchSql::tempo, "tempo" }, { SearchSql::key, "key" }, { SearchSql::useFilters, "use_filters" },
+        { SearchSql::lowPassCutoff, "lowpass_cutoff" }, { SearchSql::lowPassResonance, "lowpass_resonance" },
+        { SearchSql::lowPassSlope, "lowpass_slope" }, { SearchSql::highPassCutoff, "highpass_cutoff" },
+        { SearchSql::highPassResonance, "highpass_resonance" }, { SearchSql::highPassSlope, "highpass_slope" },
+        { SearchSql::fadeIn, "fade_in" }, { SearchSql::fadeOut, "fade_out" }, { SearchSql::gain, "gain" },
+        { SearchSql::hash, "hash" }, { SearchSql::peakLevel, "peak_level" }, { SearchSql::downloadUrl, "download_url" },
+        { SearchSql::previewUrl, "preview_url" }, { SearchSql::status, "status" },
+    };
+
+    SearchQuery query;
+    query.limit = 1;
+    const auto page = SearchSql::buildQuery (query, false, false);
+    SQLite::Statement pageStatement (*reader, page.getText().toStdString());
+    ASSERT_EQ (pageStatement.getColumnCount(), (int) SearchSql::numSampleColumns);
+
+    for (const auto& [index, name] : sampleColumns)
+        EXPECT_STREQ (pageStatement.getColumnName (index), name) << index;
+
+    const std::pair<int, const char*> itemColumns[] = {
+        { SearchSql::itemFileId, "file_id" }, { SearchSql::itemTagId, "tag_id" }, { SearchSql::itemFilePath, "file_path" },
+        { SearchSql::itemFileName, "file_name" }, { SearchSql::itemSourceId, "source_id" }, { SearchSql::itemLength, "length" },
+        { SearchSql::itemLoop, "loop" }, { SearchSql::itemFileSize, "filesize" }, { SearchSql::itemDateAdded, "date_added" },
+        { SearchSql::itemTempo, "tempo" }, { SearchSql::itemKey, "key" }, { SearchSql::itemDownloadUrl, "download_url" },
+        { SearchSql::itemPreviewUrl, "preview_url" }, { SearchSql::itemStatus, "status" },
+    };
+
+    const auto item = SearchSql::buildItemQuery (1);
+    SQLite::Statement itemStatement (*reader, item.getText().toStdString());
+    ASSERT_EQ (itemStatement.getColumnCount(), (int) SearchSql::numItemColumns);
+
+    for (const auto& [index, name] : itemColumns)
+        EXPECT_STREQ (itemStatement.getColumnName (index), name) << index;
 }
 
 } // namespace vexa

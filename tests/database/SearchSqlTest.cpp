@@ -1,4 +1,4 @@
-#include "database/LocalSearchService.h"
+#include "database/SearchSql.h"
 #include "state/TagNode.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,13 @@ namespace
     std::vector<BuiltStatement> everyStatementOf (const SearchQuery& query)
     {
         return {
-            LocalSearchService::buildQuery (query, true, false),
-            LocalSearchService::buildQuery (query, false, false),
-            LocalSearchService::buildQuery (query, false, true),
-            LocalSearchService::buildIdQuery (query, -1, -1),
-            LocalSearchService::buildIdQuery (query, 10, 19),
-            LocalSearchService::buildAvailableTagsQuery (query),
-            LocalSearchService::buildAvailableKeysQuery (query),
+            SearchSql::buildQuery (query, true, false),
+            SearchSql::buildQuery (query, false, false),
+            SearchSql::buildQuery (query, false, true),
+            SearchSql::buildIdQuery (query, -1, -1),
+            SearchSql::buildIdQuery (query, 10, 19),
+            SearchSql::buildAvailableTagsQuery (query),
+            SearchSql::buildAvailableKeysQuery (query),
         };
     }
 }
@@ -58,19 +58,19 @@ TEST (SearchSql, TextFromTheUserIsBoundAndNeverWrittenIntoTheStatement)
 TEST (SearchSql, OnlyASelectionTableNameTheProgramMadeIsWrittenIntoTheStatement)
 {
     const juce::String good = "temp_0123456789abcdef0123456789abcdef";
-    EXPECT_TRUE (LocalSearchService::isSelectionTableName (good));
+    EXPECT_TRUE (SearchSql::isSelectionTableName (good));
 
     for (auto bad : { "temp_0123456789ABCDEF0123456789ABCDEF", "temp_x` t; DROP TABLE files; --",
                       "temp_0123456789abcdef0123456789abcde", "files", "" })
-        EXPECT_FALSE (LocalSearchService::isSelectionTableName (bad)) << bad;
+        EXPECT_FALSE (SearchSql::isSelectionTableName (bad)) << bad;
 
     SearchQuery query;
     query.multiSelectionOnly = true;
     query.tempTableName = good;
-    EXPECT_TRUE (LocalSearchService::buildQuery (query, false, false).getText().contains ("`" + good + "`"));
+    EXPECT_TRUE (SearchSql::buildQuery (query, false, false).getText().contains ("`" + good + "`"));
 
     query.tempTableName = "temp_x` t; DROP TABLE files; --";
-    EXPECT_THROW (LocalSearchService::buildQuery (query, false, false), std::invalid_argument);
+    EXPECT_THROW (SearchSql::buildQuery (query, false, false), std::invalid_argument);
 }
 
 } // namespace vexa

@@ -1,6 +1,7 @@
+#include "indexing/TagMatcher.h"
 #include "database/LocalDataService.h"
 #include "state/StringHash.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
 #include "state/FileSource.h"
@@ -111,7 +112,7 @@ namespace
                 return test::FixtureRows (w.database()).addFile (row);
             });
 
-            for (auto& tagName : tagNames.isEmpty() ? juce::StringArray { TagsModel::untaggedName } : tagNames)
+            for (auto& tagName : tagNames.isEmpty() ? juce::StringArray { TagNode::untaggedName } : tagNames)
                 addRow (fileId, tags->getTagByHash (stringHash (tagName)));
 
             return fileId;
@@ -149,7 +150,13 @@ namespace
         test::TempFolder folder;
         juce::File databaseFile = folder / "vexa.db3";
         juce::SharedResourcePointer<TagsModel> tags;
+        juce::SharedResourcePointer<MainLog> mainLog;
         LocalDataService service;
+
+        std::vector<TagNode::Ptr> tagsForPath (const juce::String& path, const juce::String& stopFolder)
+        {
+            return TagMatcher (*tags, *mainLog).getTagsForPath (path, stopFolder, false);
+        }
     };
 }
 
@@ -174,7 +181,7 @@ TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
     EXPECT_TRUE (watcher.text().contains ("LocalDataService:: Get tag names from DB"));
     EXPECT_TRUE (snapshot (*tags) == firstRun);
     EXPECT_EQ (tags->getTagForKeyword ("kik")->getName(), "Kick");
-    EXPECT_EQ (test::namesOf (tags->getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false)), std::set<juce::String> { "Kick" });
+    EXPECT_EQ (test::namesOf (tagsForPath ("/lib/Cymatic Kick/x.wav", "/lib")), std::set<juce::String> { "Kick" });
 
     // Loaded once: a second call changes nothing.
     service.loadTags();
@@ -567,7 +574,7 @@ TEST_F (TagStorage, NamesWithQuotesWildcardsEmojiOrFiveHundredCharactersAreStore
         EXPECT_EQ (tags->getTagForKeyword (names[(int) i].toLowerCase()), tag);
     }
 
-    const auto found = tags->getTagsForPath ("/lib/" + names[2] + " take.wav", "/lib", false);
+    const auto found = tagsForPath ("/lib/" + names[2] + " take.wav", "/lib");
     EXPECT_NE (std::find (found.begin(), found.end(), tags->getTagById (ids[2])), found.end());
 
     service.deleteTagName ("50%_kic_");

@@ -5,6 +5,7 @@
 #include "state/SampleListModel.h"
 #include "state/VexaModel.h"
 #include "support/ChangeCounter.h"
+#include "support/ModelServicesForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,16 @@
 
 namespace vexa
 {
+
+namespace
+{
+    // For checks that something does not happen: the message loop runs for
+    // this long (the relay of the processor ticks every 20 ms).
+    void runMessageLoopFor (int ms)
+    {
+        test::runMessageLoopUntil ([] { return false; }, ms);
+    }
+}
 
 namespace
 {
@@ -44,8 +55,9 @@ namespace
         }
 
         SampleFile restored;
+        test::ModelServicesForTests services;
         SampleListModel list;
-        VexaModel model { &list, nullptr };
+        VexaModel model { services.get(), &list, nullptr };
         std::atomic<int> randoms { 0 }, backs { 0 }, offMessageThread { 0 };
     };
 
@@ -72,11 +84,11 @@ TEST_F (MapperFixture, RandomAtOnePostsOneSelectionToTheMessageThread)
     EXPECT_EQ (controller->randoms.load(), 0) << "runs later, on the message thread";
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return controller->randoms.load() == 1; }));
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (controller->randoms.load(), 1);
 
     set (HostParameters::random, 0.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (controller->randoms.load(), 1) << "switching off does nothing";
 
     set (HostParameters::random, 1.0f);
@@ -90,7 +102,7 @@ TEST_F (MapperFixture, RandomBackFromTheAudioThreadRunsOnceOnTheMessageThread)
     audio.join();
 
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return controller->backs.load() == 1; }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (controller->backs.load(), 1);
     EXPECT_EQ (controller->randoms.load(), 0);
     EXPECT_EQ (controller->offMessageThread.load(), 0);

@@ -18,6 +18,16 @@ namespace vexa
 
 namespace
 {
+    // For checks that something does not happen: the message loop runs for
+    // this long (the relay of the processor ticks every 20 ms).
+    void runMessageLoopFor (int ms)
+    {
+        test::runMessageLoopUntil ([] { return false; }, ms);
+    }
+}
+
+namespace
+{
     juce::String logText()
     {
         return juce::SharedResourcePointer<MainLog>()->getLogFile().loadFileAsString();
@@ -129,7 +139,7 @@ TEST (TonalithPluginProcessor, TellsTheEditorOfANoteOnFromTheMessageThread)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 0);   // a note-off in disguise
     processor->processBlock (buffer, midi);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    runMessageLoopFor (100);
     EXPECT_EQ (notes.count, 0);
 
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
@@ -315,7 +325,9 @@ TEST (TonalithPluginProcessor, StateCarriesTheParametersAndTheLogNeverShowsTheCh
 
 TEST (TonalithPluginProcessor, ADamagedChunkIntoAFreshInstanceGivesAFreshStateThatRestoresToItself)
 {
-    const juce::MemoryBlock damaged[] = { {}, juce::MemoryBlock ("\x01", 1), juce::MemoryBlock ("WAVE\0\x7f\x7f\x7f", 8) };
+    // The last claims two billion properties: the framework's reader alone would loop for ages.
+    const juce::MemoryBlock damaged[] = { {}, juce::MemoryBlock ("\x01", 1), juce::MemoryBlock ("WAVE\0\x7f\x7f\x7f", 8),
+                                          juce::MemoryBlock ("WAVE\0\x04\xff\xff\xff\x7f", 10) };
 
     for (const auto& chunk : damaged)
     {

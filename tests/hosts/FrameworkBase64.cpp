@@ -1,6 +1,8 @@
 #include "FrameworkBase64.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace vexa::hostcheck
 {
@@ -76,6 +78,25 @@ bool fromFrameworkBase64 (const std::string& text, Bytes& data)
     }
 
     return true;
+}
+
+const std::vector<std::string> damagedSizePrefixes {
+    "-1.", "-2.", "-2147483648.", "2147483647.", "4294967295.", "4294967296.", "18446744073709551615.",
+    "99999999999999999999.", "1000000000.", ".", "0", "-1", "12", "0x10.", " 3.", "+5.",
+};
+
+Bytes bytesOf (const std::string& text) { return Bytes (text.begin(), text.end()); }
+std::string textOf (const Bytes& bytes) { return std::string (bytes.begin(), bytes.end()); }
+
+Bytes readFile (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return Bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+void writeFile (const std::string& path, const Bytes& bytes)
+{
+    std::ofstream (path, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
 }
 
 } // namespace vexa::hostcheck

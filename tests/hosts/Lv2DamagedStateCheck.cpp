@@ -28,26 +28,6 @@ namespace
     constexpr int parallelChildren = 4;
     constexpr auto childTimeout = std::chrono::seconds (30);
 
-    // Size prefixes of the framework's text form that are wrong in their own way.
-    const char* const damagedSizePrefixes[] = {
-        "-1.", "-2.", "-2147483648.", "2147483647.", "4294967295.", "4294967296.", "18446744073709551615.",
-        "99999999999999999999.", "1000000000.", ".", "0", "-1", "12", "0x10.", " 3.", "+5.",
-    };
-
-    Bytes bytesOf (const std::string& text) { return Bytes (text.begin(), text.end()); }
-    std::string textOf (const Bytes& bytes) { return std::string (bytes.begin(), bytes.end()); }
-
-    Bytes readFile (const std::string& path)
-    {
-        std::ifstream in (path, std::ios::binary);
-        return Bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-    }
-
-    void writeFile (const std::string& path, const Bytes& bytes)
-    {
-        std::ofstream (path, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
-    }
-
     std::string temporaryFolder()
     {
         const auto* tmp = std::getenv ("TMPDIR");
@@ -176,7 +156,7 @@ namespace
 
         const auto payload = text.substr (text.find ('.') + 1);
 
-        for (const auto* prefix : damagedSizePrefixes)
+        for (const auto& prefix : damagedSizePrefixes)
         {
             add ("state value: ", { { std::string ("size written as \"") + prefix + "\"", bytesOf (prefix + payload) } });
             add ("state value: ", { { std::string ("size written as \"") + prefix + "\" + 4 characters", bytesOf (std::string (prefix) + "AbC+") } });
@@ -218,7 +198,7 @@ namespace
 
         if (at != std::string::npos)
         {
-            for (const auto* prefix : damagedSizePrefixes)
+            for (const auto& prefix : damagedSizePrefixes)
             {
                 auto text = fileText;
                 text.replace (at + 1, stateText.size(), std::string (prefix) + "AbC+");

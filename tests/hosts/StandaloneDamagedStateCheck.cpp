@@ -39,25 +39,6 @@ namespace
     constexpr int parallelChildren = 4;
     constexpr auto childTimeout = std::chrono::seconds (60);
 
-    const char* const damagedSizePrefixes[] = {
-        "-1.", "-2.", "-2147483648.", "2147483647.", "4294967295.", "4294967296.", "18446744073709551615.",
-        "99999999999999999999.", "1000000000.", ".", "0", "-1", "12", "0x10.", " 3.", "+5.",
-    };
-
-    Bytes bytesOf (const std::string& text) { return Bytes (text.begin(), text.end()); }
-    std::string textOf (const Bytes& bytes) { return std::string (bytes.begin(), bytes.end()); }
-
-    Bytes readFile (const std::string& path)
-    {
-        std::ifstream in (path, std::ios::binary);
-        return Bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-    }
-
-    void writeFile (const std::string& path, const Bytes& bytes)
-    {
-        std::ofstream (path, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
-    }
-
     std::string homeFolder()
     {
         const auto* home = std::getenv ("HOME");
@@ -309,7 +290,7 @@ namespace
             return DamagedState { "\"" + name + "\" set to \"" + value + "\"", bytesOf (text) };
         };
 
-        for (const auto* prefix : damagedSizePrefixes)
+        for (const auto& prefix : damagedSizePrefixes)
             cases.push_back (replaced ("filterState", std::string (prefix) + "AbC+"));
 
         for (const auto* value : { "-2147483648", "99999999999", "nan" })

@@ -1,5 +1,6 @@
+#include "indexing/TagMatcher.h"
 #include "indexing/Tagger.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "support/TagTestHelpers.h"
 #include "support/LogCapture.h"
 
@@ -29,6 +30,8 @@ TEST (TagMatcher, BuiltInDictionaryTagsPathsAsDescribed)
     TagsModel model;
     model.loadTagTree();
     model.registerKeywords();
+    juce::SharedResourcePointer<MainLog> log;
+    TagMatcher matcher { model, *log };
 
     const std::vector<PathCase> cases {
         // camel-case word start inside a longer keyword
@@ -70,7 +73,7 @@ TEST (TagMatcher, BuiltInDictionaryTagsPathsAsDescribed)
 
     for (auto& c : cases)
     {
-        const auto found = test::namesOf (model.getTagsForPath (inLibrary (c.path), "/lib", c.wordMode));
+        const auto found = test::namesOf (matcher.getTagsForPath (inLibrary (c.path), "/lib", c.wordMode));
         const auto description = juce::String (c.path) + (c.wordMode ? " (words)" : " (keywords)");
 
         for (auto& name : c.present)
@@ -85,20 +88,22 @@ TEST (TagMatcher, WalksUpToTheStopFolderAndReportsEachTagOnce)
 {
     TagsModel model;
     model.loadTagTree();
+    juce::SharedResourcePointer<MainLog> log;
+    TagMatcher matcher { model, *log };
 
     const auto sep = juce::String::charToString (juce::File::getSeparatorChar());
     const auto root = sep + "lib" + sep + "Kick";
 
-    const auto inRoot = model.getTagsForPath (root + sep + "snare.wav", root, false);
+    const auto inRoot = matcher.getTagsForPath (root + sep + "snare.wav", root, false);
     EXPECT_EQ (test::namesOf (inRoot), (std::set<juce::String> { "Snare" }));
 
-    const auto twice = model.getTagsForPath (root + sep + "Kick 01.wav", sep + "lib", false);
+    const auto twice = matcher.getTagsForPath (root + sep + "Kick 01.wav", sep + "lib", false);
     EXPECT_EQ (twice.size(), 1u);
 
     // A stop folder that is no ancestor ends at the top instead of looping.
-    const auto elsewhere = model.getTagsForPath (sep + "a" + sep + "Snare" + sep + "Kick.wav", sep + "zzz", false);
+    const auto elsewhere = matcher.getTagsForPath (sep + "a" + sep + "Snare" + sep + "Kick.wav", sep + "zzz", false);
     EXPECT_EQ (test::namesOf (elsewhere), (std::set<juce::String> { "Kick", "Snare" }));
-    EXPECT_TRUE (model.getTagsForPath ("Kick.wav", "", false).size() == 1);
+    EXPECT_TRUE (matcher.getTagsForPath ("Kick.wav", "", false).size() == 1);
 }
 
 TEST (TagMatcher, SplitsWordsAtCaseChangesAndJoinsSingleLetters)
@@ -125,24 +130,28 @@ TEST (TagMatcher, AnInvalidExcludeIsLoggedAndSkippedWithoutStoppingTagging)
 
     TagsModel model;
     model.loadTagTree();
+    juce::SharedResourcePointer<MainLog> log;
+    TagMatcher matcher { model, *log };
 
     EXPECT_TRUE (watcher.text().contains ("TagMatcher:: Skipping invalid exclude pattern \"(unclosed\""));
     EXPECT_TRUE (watcher.text().contains ("\"[z-a]\""));
-    EXPECT_EQ (test::namesOf (model.getTagsForPath ("/lib/Kick Snare.wav", "/lib", false)),
+    EXPECT_EQ (test::namesOf (matcher.getTagsForPath ("/lib/Kick Snare.wav", "/lib", false)),
                (std::set<juce::String> { "Kick", "Snare" }));
-    EXPECT_TRUE (model.getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false).empty());
+    EXPECT_TRUE (matcher.getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false).empty());
 }
 
 TEST (TagMatcher, UserTagNamesWithSymbolsAndEmojiMatchExactly)
 {
     TagsModel model;
     model.loadTagTree();
+    juce::SharedResourcePointer<MainLog> log;
+    TagMatcher matcher { model, *log };
 
     const auto emoji = juce::String::fromUTF8 ("\xf0\x9f\x94\xa5");
     const auto symbols = model.createUserTag ("50%_Kick \"" + emoji + "\"", TagNode::standardTag);
     const auto longName = model.createUserTag (juce::String::repeatedString ("z", 500), TagNode::standardTag);
 
-    auto tagsOf = [&] (const juce::String& fileName) { return model.getTagsForPath ("/lib/" + fileName, "/lib", false); };
+    auto tagsOf = [&] (const juce::String& fileName) { return matcher.getTagsForPath ("/lib/" + fileName, "/lib", false); };
     auto has = [] (const std::vector<TagNode::Ptr>& tags, const TagNode::Ptr& tag)
     {
         return std::find (tags.begin(), tags.end(), tag) != tags.end();

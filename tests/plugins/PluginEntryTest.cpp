@@ -23,7 +23,7 @@ TEST (PluginEntry, TheHostsEntryBuildsTheProcessorWithItsControllerAndItsRealEdi
 
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_TRUE (editor->isOnDesktop());
     EXPECT_GT (editor->getWidth(), 0);
 

@@ -1,6 +1,7 @@
 #include "database/LocalDataService.h"
 #include "state/LibraryState.h"
 #include "state/LibraryTreeState.h"
+#include "controller/SharedServices.h"
 #include "state/SourceActionDetails.h"
 #include "support/ChangeCounter.h"
 #include "support/DatabaseTestHelpers.h"
@@ -19,6 +20,7 @@ namespace
         juce::SharedResourcePointer<MainLog> mainLog;
         juce::SharedResourcePointer<LocalDataService> dataService;
         juce::SharedResourcePointer<LibraryState> libraryState;
+        juce::SharedResourcePointer<SharedServices> services;
         test::TempFolder folder;
         test::GeneratedLibrary library { folder.get(), 20 };
         juce::UndoManager undoManager;
@@ -32,7 +34,7 @@ namespace
             library.writeTo (db);
             dataService->getAllFileSources();
             ASSERT_NE (libraryState->getSource (1), nullptr);
-            tree = std::make_unique<LibraryTreeState> (node, &undoManager);
+            tree = std::make_unique<LibraryTreeState> (node, &undoManager, services->getModelServices());
         }
 
         std::vector<int> idsBelow (const juce::ValueTree& parent) const

@@ -1,4 +1,5 @@
 #include "state/LocationFilterState.h"
+#include "support/ModelServicesForTests.h"
 #include "support/ChangeCounter.h"
 #include "support/LibraryFixture.h"
 
@@ -30,6 +31,7 @@ namespace
 
         test::TempFolder folder;
         test::ScopedEmptyLibrary library;
+        test::ModelServicesForTests services;
         juce::UndoManager undoManager;
         juce::ValueTree node { Ids::LOCATION_FILTER };
     };
@@ -37,7 +39,7 @@ namespace
 
 TEST_F (LocationFilterStateTest, FollowsTheSourcesTheLibraryAddsAndRemoves)
 {
-    LocationFilterState filter { node, &undoManager };
+    LocationFilterState filter { node, &undoManager, services.get() };
 
     library.add (1, root ("Drums"), SourceStatus::UpToDate, 0, true);
     library.add (2, root ("Pack"), storePackWithoutContent, 0, true);
@@ -55,7 +57,7 @@ TEST_F (LocationFilterStateTest, SourcesAddedTogetherBesideAForcedLibraryComeInE
 {
     library.add (1, root ("A"));
     library.add (2, root ("B"));
-    LocationFilterState filter { node, &undoManager };
+    LocationFilterState filter { node, &undoManager, services.get() };
     filter.resetLibraryEntries();
     filter.setForceFilter (1);
 
@@ -73,7 +75,7 @@ TEST_F (LocationFilterStateTest, AWholeLibrarySyncDropsGoneSourcesAndReincludesP
 {
     library.add (1, root ("A"));
     library.add (2, root ("Pack"), storePackWithContent);
-    LocationFilterState filter { node, &undoManager };
+    LocationFilterState filter { node, &undoManager, services.get() };
     filter.resetLibraryEntries();
     filter.setLibraryIncluded (2, false, false);
     node.appendChild (juce::ValueTree { Ids::LOCATION_FILTER_LIBRARY }.setProperty (Ids::sourceId, 9, nullptr), nullptr);
@@ -91,7 +93,7 @@ TEST_F (LocationFilterStateTest, SelectingAPackClearsEveryOtherFilterFirst)
     library.add (1, root ("A"));
     library.add (2, root ("B"));
     library.add (3, root ("Pack"), storePackWithContent);
-    LocationFilterState filter { node, &undoManager };
+    LocationFilterState filter { node, &undoManager, services.get() };
     filter.resetLibraryEntries();
     filter.selectFolder (root ("A").getFullPathName(), 1, { 10, 11 }, { 10, 5 });
     filter.setForceFilter (2);
@@ -109,7 +111,7 @@ TEST_F (LocationFilterStateTest, SelectingAFolderLimitsTheSearchToItsLibraryAndR
 {
     library.add (1, root ("A"));
     library.add (2, root ("B"));
-    LocationFilterState filter { node, &undoManager };
+    LocationFilterState filter { node, &undoManager, services.get() };
     filter.resetLibraryEntries();
 
     filter.selectFolder (root ("B/Kicks").getFullPathName(), 2, { 20, 21, 22 }, { 20, 7 });
@@ -135,7 +137,7 @@ TEST_F (LocationFilterStateTest, AskingAboutASourceWithoutAnEntryRebuildsEveryEn
 {
     library.add (1, root ("A"));
     library.add (2, root ("Pack"), storePackWithContent);
-    LocationFilterState filter { node, &undoManager };
+    LocationFilterState filter { node, &undoManager, services.get() };
     filter.selectPack (2);
     filter.selectFolder (root ("A").getFullPathName(), 1, { 10 }, { 10 });
     library.add (3, root ("C"));
@@ -152,7 +154,7 @@ TEST_F (LocationFilterStateTest, OnlyPacksWithoutContentMeansNothingIncludedAndN
 {
     library.add (1, root ("P1"), storePackWithoutContent);
     library.add (2, root ("P2"), storePackWithoutContent);
-    LocationFilterState filter { node, &undoManager };
+    LocationFilterState filter { node, &undoManager, services.get() };
     filter.resetLibraryEntries();
 
     EXPECT_TRUE (filter.getIncludedSourceIds().empty());
@@ -167,7 +169,7 @@ TEST_F (LocationFilterStateTest, ValidateDropsAFolderDeletedOnDiskAndRebuildsMis
     library.add (1, root ("A"));
     const auto kicks = root ("A/Kicks");
     ASSERT_TRUE (kicks.createDirectory());
-    LocationFilterState filter { node, &undoManager };
+    LocationFilterState filter { node, &undoManager, services.get() };
     filter.resetLibraryEntries();
     filter.selectFolder (kicks.getFullPathName(), 1, { 10 }, { 10 });
 
@@ -186,7 +188,7 @@ TEST_F (LocationFilterStateTest, ForceAndIncludeWritesAreUndoableButPackAndFolde
 {
     library.add (1, root ("A"));
     library.add (2, root ("B"));
-    LocationFilterState filter { node, &undoManager };
+    LocationFilterState filter { node, &undoManager, services.get() };
     filter.resetLibraryEntries();
     undoManager.clearUndoHistory();
 

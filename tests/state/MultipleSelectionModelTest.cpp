@@ -1,11 +1,13 @@
+#include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "state/TagNode.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/MultipleSelectionModel.h"
 #include "support/ChangeCounter.h"
 #include "support/DatabaseTestHelpers.h"
+#include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
 #include "platform/MainLog.h"
 
@@ -20,6 +22,7 @@ namespace
         juce::SharedResourcePointer<MainLog> mainLog;
         juce::SharedResourcePointer<TagsModel> tagsModel;
         juce::SharedResourcePointer<LocalDataService> dataService;
+        DatabaseSelectionTable selectionTable { *dataService };
         TagNode::Ptr kick = tagsModel->createTag (2, "Kick", -1, 0, TagNode::standardTag, 2);
         TagNode::Ptr dry = tagsModel->createTag (3, "Dry", -1, 0, TagNode::standardTag, 3);
 
@@ -38,7 +41,7 @@ namespace
 
 TEST_F (MultipleSelectionModelTest, AnItemAddedTwiceCountsItsTagsOnce)
 {
-    MultipleSelectionModel selection;
+    MultipleSelectionModel selection { *tagsModel, selectionTable };
     test::ChangeCounter changes (selection);
     const auto a = item (1, { kick, dry });
 
@@ -53,7 +56,7 @@ TEST_F (MultipleSelectionModelTest, AnItemAddedTwiceCountsItsTagsOnce)
 
 TEST_F (MultipleSelectionModelTest, RemovingAnUnselectedItemLowersCountsUntilATagTreeChangeRecounts)
 {
-    MultipleSelectionModel selection;
+    MultipleSelectionModel selection { *tagsModel, selectionTable };
     selection.addItem (item (1, { kick }));
     selection.removeItem (item (2, { kick, dry }));
 
@@ -66,7 +69,7 @@ TEST_F (MultipleSelectionModelTest, RemovingAnUnselectedItemLowersCountsUntilATa
 
 TEST_F (MultipleSelectionModelTest, KeepingOnlySomeIdsReportsWhetherTheSelectionShrank)
 {
-    MultipleSelectionModel selection;
+    MultipleSelectionModel selection { *tagsModel, selectionTable };
     selection.replaceSelection ({ 1, 2, 3 });
     test::ChangeCounter changes (selection);
     changes.settle();
@@ -91,8 +94,8 @@ TEST_F (MultipleSelectionModelTest, ALargeSelectionKeepsItsTableInStepWhenOneIte
     const auto databaseFile = folder / "vexa.db3";
     ASSERT_TRUE (dataService->open (databaseFile, true));
 
-    MultipleSelectionModel selection;
-    MultipleSelectionModel other;
+    MultipleSelectionModel selection { *tagsModel, selectionTable };
+    MultipleSelectionModel other { *tagsModel, selectionTable };
     const auto& name = selection.getTempTableName();
     EXPECT_TRUE (LocalSearchService::isSelectionTableName (name)) << name;
     EXPECT_NE (name, other.getTempTableName());
@@ -115,6 +118,31 @@ TEST_F (MultipleSelectionModelTest, ALargeSelectionKeepsItsTableInStepWhenOneIte
 
     selection.addItem (item (7, {}));
     EXPECT_TRUE (selection.needsTableSync());
+}
+
+TEST_F (MultipleSelectionModelTest, TheTableIsWrittenOnlyWhenSearchesReadItAndItIsOutOfDate)
+{
+    test::RecordingSelectionTable table;
+    MultipleSelectionModel selection { *tagsModel, table };
+
+    std::set<int> ids;
+    for (int id = 1; id < MultipleSelectionModel::tableThreshold; ++id)
+        ids.insert (id);
+
+    selection.replaceSelection (ids);
+    selection.syncTempTableIfSearched();
+    EXPECT_EQ (table.writes, 0);
+
+    selection.addItem (item (MultipleSelectionModel::tableThreshold, {}));
+    selection.syncTempTableIfSearched();
+    selection.syncTempTableIfSearched();
+    EXPECT_EQ (table.writes, 1);
+    EXPECT_EQ (table.ids, selection.getSelectedIds());
+
+    selection.addItem (item (1000, {}));
+    selection.syncTempTableIfSearched();
+    EXPECT_EQ (table.writes, 2);
+    EXPECT_EQ (table.ids.count (1000), 1u);
 }
 
 } // namespace vexa

@@ -1,4 +1,5 @@
 #include "state/SearchFilterState.h"
+#include "support/ModelServicesForTests.h"
 #include "support/ChangeCounter.h"
 #include "support/TagsFixture.h"
 
@@ -28,7 +29,8 @@ namespace
         juce::SharedResourcePointer<FavouritesModel> favourites;
         juce::UndoManager undoManager;
         juce::ValueTree node { SearchFilterState::Ids::SEARCH_FILTER };
-        SearchFilterState filter { node, &undoManager };
+        test::ModelServicesForTests services;
+        SearchFilterState filter { node, &undoManager, services.get() };
     };
 }
 

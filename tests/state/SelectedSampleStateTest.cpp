@@ -1,4 +1,5 @@
 #include "state/SelectedSampleState.h"
+#include "support/ModelServicesForTests.h"
 #include "support/ChangeCounter.h"
 #include "support/TagsFixture.h"
 
@@ -33,7 +34,8 @@ namespace
         juce::SharedResourcePointer<FavouritesModel> favourites;
         juce::UndoManager undoManager;
         juce::ValueTree node { SelectedSampleState::Ids::SELECTED_SAMPLE };
-        SelectedSampleState selected { node, &undoManager };
+        test::ModelServicesForTests services;
+        SelectedSampleState selected { node, &undoManager, services.get() };
     };
 }
 

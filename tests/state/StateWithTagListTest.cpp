@@ -1,4 +1,5 @@
 #include "state/StateWithTagList.h"
+#include "support/ModelServicesForTests.h"
 #include "support/ChangeCounter.h"
 #include "support/TagsFixture.h"
 
@@ -24,6 +25,7 @@ namespace
     struct StateWithTagListTest : ::testing::Test
     {
         test::ScopedTagTree tags;
+        test::ModelServicesForTests services;
         juce::UndoManager undoManager;
         juce::ValueTree node { "SEARCH_FILTER" };
     };
@@ -31,7 +33,7 @@ namespace
 
 TEST_F (StateWithTagListTest, KeysTextWordsAndTheFavouritesChipAreDroppedButTheChangeIsAnnounced)
 {
-    StateWithTagList list { node, &undoManager };
+    StateWithTagList list { node, &undoManager, *services.tags };
     test::ChangeCounter changes { list };
 
     list.setTags ({ tags->getKeyTag (5), tags->getOrCreateTextTag ("kick"),
@@ -48,7 +50,7 @@ TEST_F (StateWithTagListTest, ATagGivenTwiceIsListedTwiceButCountedOnce)
     const auto drums = tags.add (12, "Drums");
     const auto house = tags.add (40, "House", TagNode::genreTag);
     const auto label = tags.add (41, "Label A", TagNode::labelTag);
-    StateWithTagList list { node, &undoManager };
+    StateWithTagList list { node, &undoManager, *services.tags };
 
     list.setTags ({ drums, house, drums, label });
 
@@ -64,7 +66,7 @@ TEST_F (StateWithTagListTest, ATokenThatIsNotANumberReadsAsTagZero)
     tags.add (7, "Bass");
     node.setProperty (Ids::tagList, "12|x|7", nullptr);
 
-    StateWithTagList list { node, &undoManager };
+    StateWithTagList list { node, &undoManager, *services.tags };
 
     EXPECT_EQ (list.getTagIds(), (std::set<int> { 0, 7, 12 }));
     EXPECT_EQ (idsOf (list.getTags()), (std::vector<int> { 12, 7 })) << "no tag 0 exists";
@@ -79,7 +81,7 @@ TEST_F (StateWithTagListTest, StoreTagsAndUnknownIdsAreLeftOutOfTheTags)
     tags.add (70, "Store A", TagNode::storeTag);
     node.setProperty (Ids::tagList, "70|12|999", nullptr);
 
-    StateWithTagList list { node, &undoManager };
+    StateWithTagList list { node, &undoManager, *services.tags };
 
     EXPECT_EQ (idsOf (list.getTags()), std::vector<int> { 12 });
 }
@@ -88,7 +90,7 @@ TEST_F (StateWithTagListTest, AfterAnAssignTheTagsFollowTheNodeButTheIdSetWaitsF
 {
     const auto drums = tags.add (12, "Drums");
     const auto bass = tags.add (7, "Bass");
-    StateWithTagList list { node, &undoManager };
+    StateWithTagList list { node, &undoManager, *services.tags };
     list.setTags ({ drums });
 
     juce::ValueTree loaded { "SEARCH_FILTER" };
@@ -107,7 +109,7 @@ TEST_F (StateWithTagListTest, AfterAnAssignTheTagsFollowTheNodeButTheIdSetWaitsF
 TEST_F (StateWithTagListTest, ClearingTheTagsIsUndoable)
 {
     const auto drums = tags.add (12, "Drums");
-    StateWithTagList list { node, &undoManager };
+    StateWithTagList list { node, &undoManager, *services.tags };
     list.setTags ({ drums });
     undoManager.beginNewTransaction();
 

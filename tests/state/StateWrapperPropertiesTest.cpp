@@ -11,11 +11,13 @@
 #include "state/SearchFilterState.h"
 #include "state/SelectedSampleState.h"
 #include "support/ChangeCounter.h"
+#include "support/ModelServicesForTests.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <ostream>
 
 namespace vexa
@@ -37,7 +39,7 @@ namespace
     {
         std::string wrapper;
         juce::Identifier property;
-        std::function<std::unique_ptr<ValueTreeWrapper> (juce::ValueTree, juce::UndoManager*)> make;
+        std::function<std::unique_ptr<ValueTreeWrapper> (juce::ValueTree, juce::UndoManager*, const ModelServices&)> make;
         std::function<void (ValueTreeWrapper&)> reset;
         std::function<juce::var (ValueTreeWrapper&)> read;
         std::function<void (ValueTreeWrapper&, const juce::var&)> write;
@@ -62,8 +64,11 @@ namespace
     PropertyCase                                                                                                     \
     {                                                                                                                \
         #Wrapper, #member,                                                                                           \
-            [] (juce::ValueTree n, juce::UndoManager* u) -> std::unique_ptr<ValueTreeWrapper> {                      \
-                return std::make_unique<Wrapper> (std::move (n), u);                                                 \
+            [] (juce::ValueTree n, juce::UndoManager* u, const ModelServices& s) -> std::unique_ptr<ValueTreeWrapper> { \
+                if constexpr (std::is_constructible_v<Wrapper, juce::ValueTree, juce::UndoManager*, const ModelServices&>) \
+                    return std::make_unique<Wrapper> (std::move (n), u, s);                                          \
+                else                                                                                                 \
+                    return std::make_unique<Wrapper> (std::move (n), u);                                             \
             },                                                                                                       \
             [] (ValueTreeWrapper& w) { resetWrapper (static_cast<Wrapper&> (w)); },                                  \
             [] (ValueTreeWrapper& w) {                                                                               \
@@ -197,9 +202,10 @@ namespace
 
     struct StateWrapperProperty : ::testing::TestWithParam<PropertyCase>
     {
+        test::ModelServicesForTests services;
         juce::UndoManager undoManager;
         juce::ValueTree node { "NODE" };
-        std::unique_ptr<ValueTreeWrapper> wrapper = GetParam().make (node, &undoManager);
+        std::unique_ptr<ValueTreeWrapper> wrapper = GetParam().make (node, &undoManager, services.get());
         const PropertyCase& c = GetParam();
     };
 }

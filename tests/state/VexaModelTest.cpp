@@ -1,8 +1,9 @@
+#include "controller/SharedServices.h"
 #include "database/LocalDataService.h"
 #include "database/SavedSearchModel.h"
 #include "state/SamplerState.h"
 #include "state/TimestretcherState.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/UserAccountState.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DragOptionState.h"
@@ -16,6 +17,7 @@
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
+#include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
 #include "platform/MainLog.h"
@@ -33,9 +35,11 @@ namespace
     {
         juce::SharedResourcePointer<MainLog> mainLog;
         juce::SharedResourcePointer<TagsModel> tagsModel;
+        juce::SharedResourcePointer<SharedServices> services;
+        test::RecordingSelectionTable selectionTable;
         SampleListModel list;
-        MultipleSelectionModel selection;
-        VexaModel model { &list, &selection };
+        MultipleSelectionModel selection { *tagsModel, selectionTable };
+        VexaModel model { services->getModelServices(), &list, &selection };
 
         // A state as the host hands it back: written out and read again.
         static juce::ValueTree throughTheHost (const juce::ValueTree& tree)
@@ -129,8 +133,8 @@ TEST_F (VexaModelTest, AStateWithoutTheLocationAndLibraryTreeNodesKeepsEverythin
     for (const bool alreadySetUp : { true, false })
     {
         SampleListModel otherList;
-        MultipleSelectionModel otherSelection;
-        VexaModel other (&otherList, &otherSelection);
+        MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
+        VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
 
@@ -158,7 +162,7 @@ TEST_F (VexaModelTest, FromTwoHundredAndFiftySelectedFilesTheQueryNamesTheSelect
             ids.insert (id);
         selection.replaceSelection (ids);
 
-        const auto query = model.buildSearchQuery (false, false);
+        const auto query = model.buildSearchQuery (false);
         const bool inTable = numSelected >= MultipleSelectionModel::tableThreshold;
         EXPECT_EQ (query.selectedIds.size(), inTable ? 0u : (size_t) numSelected) << numSelected;
         EXPECT_EQ (query.tempTableName, inTable ? selection.getTempTableName() : juce::String()) << numSelected;
@@ -192,8 +196,8 @@ TEST_F (VexaModelTest, OlderStatesMigrate)
     for (const auto& c : cases)
     {
         SampleListModel freshList;
-        MultipleSelectionModel freshSelection;
-        VexaModel fresh (&freshList, &freshSelection);
+        MultipleSelectionModel freshSelection { *tagsModel, selectionTable };
+        VexaModel fresh (services->getModelServices(), &freshList, &freshSelection);
 
         auto loaded = stateOfVersion (c.version);
         juce::ValueTree sampler (SamplerState::Ids::SAMPLER);
@@ -232,8 +236,8 @@ TEST_F (VexaModelTest, ANewerStateKeepsItsVersionAndTheNodesThisVersionDoesNotKn
     for (const bool alreadySetUp : { true, false })
     {
         SampleListModel otherList;
-        MultipleSelectionModel otherSelection;
-        VexaModel other (&otherList, &otherSelection);
+        MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
+        VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
             other.createFreshState();
 

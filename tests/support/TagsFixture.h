@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 
 namespace vexa::test
 {

@@ -1,6 +1,7 @@
 #include "ui/shell/VexaWaveEditor.h"
 
 #include "engine/TonalithPluginProcessor.h"
+#include "state/LayoutState.h"
 
 namespace vexa
 {
@@ -8,7 +9,7 @@ namespace vexa
 VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p)
     : juce::AudioProcessorEditor (p)
 {
-    setSize (defaultWidth, defaultHeight);
+    setSize (LayoutState::defaultWidth, LayoutState::defaultHeight);
 }
 
 VexaWaveEditor::~VexaWaveEditor() = default;

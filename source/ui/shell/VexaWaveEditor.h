@@ -17,9 +17,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    static constexpr int defaultWidth = 1200;
-    static constexpr int defaultHeight = 760;
-
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexaWaveEditor)
 };

@@ -1,4 +1,4 @@
-#include "indexing/TagExistingJob.h"
+#include "database/TagExistingJob.h"
 #include "support/FakeOverlay.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "indexing/TagExistingJob.h"
+#include "database/TagExistingJob.h"
 
-#include "indexing/TagMatcher.h"
+#include "state/TagKeywords.h"
 
 namespace vexa
 {
@@ -53,7 +53,7 @@ std::vector<int> TagExistingJob::applyTag (const TagNode& tag, const CandidateFi
 
     // A name the word splitter would not give back as one word (blanks, digits,
     // punctuation, emoji) could never equal a word; such names match as a whole.
-    const auto words = TagMatcher::splitWords (tag.getName());
+    const auto words = TagKeywords::splitWords (tag.getName());
     tagNameIsOneWord = words.size() == 1 && words[0].toLowerCase() == tagName;
 
     if (! runThread())
@@ -70,7 +70,7 @@ int TagExistingJob::matchName (const juce::String& text, int fileId) const
     if (! tagNameIsOneWord)
         return containsAsWholeName (text.toLowerCase(), tagName) ? fileId : noMatch;
 
-    for (auto& word : TagMatcher::splitWords (text))
+    for (auto& word : TagKeywords::splitWords (text))
         if (word.toLowerCase() == tagName)
             return fileId;
 

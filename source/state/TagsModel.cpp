@@ -1,4 +1,4 @@
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 
 #include "state/StringHash.h"
 #include "state/DataFolder.h"
@@ -50,9 +50,9 @@ TagsModel::~TagsModel()
 
 void TagsModel::createKeyTags()
 {
-    for (int key = 0; key < TagMatcher::numKeyNames; ++key)
+    for (int key = 0; key < TagKeywords::numKeyNames; ++key)
     {
-        auto tag = std::make_shared<TagNode> (TagMatcher::getKeyName (key), TagNode::notStoredId, nullptr, TagNode::keyTag);
+        auto tag = std::make_shared<TagNode> (TagKeywords::getKeyName (key), TagNode::notStoredId, nullptr, TagNode::keyTag);
         tag->setKey (key);
         keyTags.push_back (std::move (tag));
     }
@@ -87,7 +87,7 @@ std::vector<TagNode::Ptr> TagsModel::loadTagTree()
     juce::var dictionary;
     const auto parsed = juce::JSON::parse (text, dictionary);
 
-    matcher.getEntries().clear();
+    dictionaryEntries.clear();
 
     if (parsed.failed())
         log->log ("TagsModel:: Couldn't read tag dictionary " + source + ": " + parsed.getErrorMessage());
@@ -96,11 +96,11 @@ std::vector<TagNode::Ptr> TagsModel::loadTagTree()
     else
         readDictionary (dictionary, 0);
 
-    auto untagged = std::make_shared<TagNode> (untaggedName, TagNode::untaggedId, root, TagNode::standardTag);
+    auto untagged = std::make_shared<TagNode> (TagNode::untaggedName, TagNode::untaggedId, root, TagNode::standardTag);
     root->addChild (untagged);
     registerTag (untagged);
 
-    for (auto& entry : matcher.getEntries())
+    for (auto& entry : dictionaryEntries)
     {
         TagNode::Ptr parent;
 
@@ -164,7 +164,7 @@ void TagsModel::readDictionary (const juce::var& object, juce::int64 parentHash)
 
         const auto keyword = key.toLowerCase();
         const auto hash = stringHash (key);
-        matcher.addKeyword (keyword, hash);
+        keywords.addKeyword (keyword, hash);
 
         DictionaryEntry entry;
         entry.name = key;
@@ -178,7 +178,7 @@ void TagsModel::readDictionary (const juce::var& object, juce::int64 parentHash)
                 const auto lowerName = name.toLowerCase();
 
                 if (lowerName != keyword)
-                    matcher.addKeyword (lowerName, hash);
+                    keywords.addKeyword (lowerName, hash);
 
                 entry.names.add (lowerName);
             }
@@ -186,8 +186,8 @@ void TagsModel::readDictionary (const juce::var& object, juce::int64 parentHash)
             entry.excludes = textsOf (member.value.getProperty (excludesMember, {}));
         }
 
-        matcher.addExcludes (hash, entry.excludes);
-        matcher.getEntries().push_back (entry);
+        keywords.addExcludes (hash, entry.excludes);
+        dictionaryEntries.push_back (entry);
 
         if (member.value.getDynamicObject() != nullptr)
             readDictionary (member.value, hash);
@@ -224,7 +224,7 @@ TagNode::Ptr TagsModel::createTag (int id, const juce::String& name, int parentI
     }
 
     auto tag = std::make_shared<TagNode> (name, id, parent->second, count, type, hash);
-    tag->setUserTag (id >= firstUserTagId);
+    tag->setUserTag (id >= TagNode::firstUserTagId);
     parent->second->addChild (tag);
     registerTag (tag);
     return tag;
@@ -233,15 +233,15 @@ TagNode::Ptr TagsModel::createTag (int id, const juce::String& name, int parentI
 TagNode::Ptr TagsModel::createUserTag (const juce::String& name, TagNode::TagType type)
 {
     const juce::ScopedLock sl (lock);
-    const auto id = juce::jmax (getHighestId(), firstUserTagId) + 1;
+    const auto id = juce::jmax (getHighestId(), TagNode::firstUserTagId) + 1;
 
     auto tag = std::make_shared<TagNode> (name, id, root, type);
     tag->setUserTag (true);
 
     const auto lowerName = name.toLowerCase();
     tag->getNames().add (lowerName);
-    matcher.addKeyword (lowerName, tag->getHash());
-    matcher.addExcludes (tag->getHash(), {});
+    keywords.addKeyword (lowerName, tag->getHash());
+    keywords.addExcludes (tag->getHash(), {});
 
     root->addChild (tag);
     registerTag (tag);
@@ -261,7 +261,7 @@ void TagsModel::addTagName (int id, const juce::String& name)
     }
 
     found->second->getNames().add (name);
-    matcher.addKeyword (name, found->second->getHash());
+    keywords.addKeyword (name, found->second->getHash());
 }
 
 void TagsModel::addTagExclude (int id, const juce::String& pattern)
@@ -288,16 +288,16 @@ void TagsModel::registerKeywords()
             continue;
 
         for (auto& name : tag->getNames())
-            matcher.addKeyword (name, tag->getHash());
+            keywords.addKeyword (name, tag->getHash());
 
-        matcher.addExcludes (tag->getHash(), tag->getExcludes());
+        keywords.addExcludes (tag->getHash(), tag->getExcludes());
     }
 }
 
 void TagsModel::removeTagName (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
-    const auto hash = matcher.getTagHash (name);
+    const auto hash = keywords.getTagHash (name);
 
     if (hash == 0)
         return;
@@ -311,7 +311,7 @@ void TagsModel::removeTagName (const juce::String& name)
             names.remove (index);
     }
 
-    matcher.removeKeyword (name);
+    keywords.removeKeyword (name);
 }
 
 void TagsModel::removeTag (const TagNode::Ptr& tag)
@@ -334,8 +334,8 @@ void TagsModel::removeTag (const TagNode::Ptr& tag)
     // keyword must not take that keyword away from it.
     auto unregister = [this, &tag] (const juce::String& keyword)
     {
-        if (matcher.getTagHash (keyword) == tag->getHash())
-            matcher.removeKeyword (keyword);
+        if (keywords.getTagHash (keyword) == tag->getHash())
+            keywords.removeKeyword (keyword);
     };
 
     for (auto& name : tag->getNames())
@@ -390,8 +390,8 @@ void TagsModel::clear()
     byHash.clear();
     sortedTags.clear();
     genresRoot = labelRoot = storeRoot = nullptr;
-    matcher.clearKeywords();
-    matcher.getEntries().clear();
+    keywords.clearKeywords();
+    dictionaryEntries.clear();
 }
 
 TagNode::Ptr TagsModel::getTagById (int id) const
@@ -411,7 +411,7 @@ TagNode::Ptr TagsModel::getTagByHash (juce::int64 hash) const
 TagNode::Ptr TagsModel::getTagForKeyword (const juce::String& keyword) const
 {
     const juce::ScopedLock sl (lock);
-    return getTagByHash (matcher.getTagHash (keyword));
+    return getTagByHash (keywords.getTagHash (keyword));
 }
 
 std::vector<TagNode::Ptr> TagsModel::getAllTags() const
@@ -455,7 +455,7 @@ TagNode::Ptr TagsModel::getKeyTag (int keyIndex)
     {
         if (tag->getKey() == keyIndex)
         {
-            tag->setName (TagMatcher::getKeyName (keyIndex));
+            tag->setName (TagKeywords::getKeyName (keyIndex));
             return tag;
         }
     }
@@ -577,23 +577,6 @@ void TagsModel::sendTreeStructureChanged()
 {
     if (root->getNumListeners() > 0)
         root->sendTreeStructureChangeMessage();
-}
-
-std::vector<TagNode::Ptr> TagsModel::getTagsForPath (const juce::String& path, const juce::String& stopFolder, bool useRegex)
-{
-    const juce::ScopedLock sl (lock);
-    std::vector<TagNode::Ptr> tags;
-
-    for (auto hash : matcher.getTagHashesForPath (path, stopFolder, useRegex))
-    {
-        if (hash == 0)
-            continue;
-
-        if (auto found = byHash.find (hash); found != byHash.end())
-            tags.push_back (found->second);
-    }
-
-    return tags;
 }
 
 } // namespace vexa

@@ -1,4 +1,4 @@
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/StringHash.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "indexing/TagMatcher.h"
+#include "state/DictionaryEntry.h"
+#include "state/TagKeywords.h"
 #include "state/TagNode.h"
 #include "platform/MainLog.h"
 
@@ -13,8 +14,9 @@
 namespace vexa
 {
 
-// The process-wide tag tree: dictionary, database and user tags, the key tags,
-// typed text words, the per-file tag lists and the path matcher. Held through
+// The process-wide tag tree: dictionary, database and user tags, their names
+// and exclusion patterns as keywords, the key tags, typed text words and the
+// per-file tag lists. Paths are matched against it by the indexing's TagMatcher. Held through
 // juce::SharedResourcePointer<TagsModel>. Any thread: the message thread, the
 // start-up thread and library jobs; every call is serialised by its own lock.
 class TagsModel
@@ -65,17 +67,19 @@ public:
     void clearCounts (const std::vector<TagNode::Ptr>& tags);
     void sendTreeStructureChanged();
 
-    std::vector<TagNode::Ptr> getTagsForPath (const juce::String& path, const juce::String& stopFolder, bool useRegex);
-
-    TagMatcher& getMatcher() noexcept { return matcher; }
+    // Runs the callable with the keyword table, under the model's lock.
+    template <typename Callable>
+    void readKeywords (Callable&& callable) const
+    {
+        const juce::ScopedLock sl (lock);
+        callable (static_cast<const TagKeywords&> (keywords));
+    }
 
     static constexpr const char* dictionaryFileName = "tagTree.json";
     static constexpr const char* rootName = "Tags";
-    static constexpr const char* untaggedName = "Untagged";
     static constexpr const char* genresRootName = "Genres";
     static constexpr const char* labelRootName = "Label";
     static constexpr const char* storeRootName = "Store";
-    static constexpr int firstUserTagId = 10000;   // user tags are above it
 
 private:
     void readDictionary (const juce::var& object, juce::int64 parentHash);
@@ -94,7 +98,8 @@ private:
     juce::SharedResourcePointer<MainLog> log;
     TagNode::Ptr root;
     TagNode::Ptr genresRoot, labelRoot, storeRoot;
-    TagMatcher matcher;
+    TagKeywords keywords;
+    std::vector<DictionaryEntry> dictionaryEntries;
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (TagsModel)

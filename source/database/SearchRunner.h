@@ -1,0 +1,117 @@
+#pragma once
+
+#include "database/SearchPlan.h"
+#include "state/SearchQuery.h"
+
+#include <juce_core/juce_core.h>
+
+#include <SQLiteCpp/Database.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace vexa
+{
+
+class AudioLibraryItem;
+class FavouritesModel;
+class LibraryState;
+class MainLog;
+class SampleListModel;
+class TagsModel;
+
+// Runs the search statements on one instance's own read-only connection and
+// fills its paged sample list with their rows. Message thread only; holds no
+// read transaction between calls.
+class SearchRunner
+{
+public:
+    static constexpr int busyTimeoutMs = 250;
+    static constexpr juce::int64 memoryMapBytes = 268435456;
+
+    SearchRunner (SampleListModel& list, TagsModel& tagsModel, FavouritesModel& favouritesModel,
+                  LibraryState& libraryState, MainLog& mainLog);
+    ~SearchRunner();
+
+    // Opens (or re-opens) the read-only connection. Errors reach the caller.
+    void open (const juce::File& databaseFile);
+    bool isOpen() const noexcept { return connection != nullptr; }
+    void close();
+
+    // Lets the statements of one search share the result its count kept;
+    // the result table is emptied when the scope ends.
+    class SearchScope
+    {
+    public:
+        explicit SearchScope (SearchRunner& owner);
+        ~SearchScope();
+
+    private:
+        SearchRunner& runner;
+        JUCE_DECLARE_NON_COPYABLE (SearchScope)
+    };
+
+    // Counts (unless the query skips it) and loads the page; false, with the
+    // list untouched, when a statement failed.
+    bool runQuery (const SearchQuery& query);
+
+    // Sets and returns the list's total size. Errors reach the caller.
+    int countMatches (const SearchQuery& query);
+
+    // Loads the query's page into the list's window; failures are logged.
+    void runSampleQuery (const SearchQuery& query);
+
+    // The tags and keys present in the result; nothing when the statement failed (logged).
+    std::optional<std::set<int>> fetchAvailableTags (const SearchQuery& query);
+    std::optional<std::set<int>> fetchAvailableKeys (const SearchQuery& query);
+
+    // The ids of the query's result, or of its rows first to last. Errors reach the caller.
+    std::set<int> fetchIds (const SearchQuery& query, int firstRow, int lastRow);
+
+    // The library item of the file, from the list's cache or the database;
+    // empty when it can't be loaded.
+    std::shared_ptr<AudioLibraryItem> getItem (int fileId);
+
+    // Errors reach the caller.
+    int countTaggedFiles();
+
+private:
+    struct SampleRow;
+    struct Count
+    {
+        int size = 0;
+        bool isLibrarySize = false;
+    };
+    struct LibraryCount
+    {
+        int taggedFiles = 0;
+        int hiddenStoreSamples = 0;
+    };
+
+    Count countInDatabase (const SearchQuery& query);
+    int countWithStatements (SearchPlan::Count method, const SearchQuery& query);
+    std::vector<SampleRow> fetchPage (const SearchQuery& query);
+    void applyCount (const Count& count);
+    void applyPage (const std::vector<SampleRow>& rows);
+    std::set<int> fetchIntegers (const BuiltStatement& built);
+    LibraryCount countLibraryOfSnapshot();
+    SQLite::Database& getConnection();
+    void log (const juce::String& text) const;
+
+    std::unique_ptr<SQLite::Database> connection;
+    SearchPlan::ResultSoFar result;
+    // The library's file counts, reused until another connection changes the database.
+    juce::int64 libraryCountVersion = -1;
+    LibraryCount libraryCount;
+    SampleListModel& list;
+    TagsModel& tagsModel;
+    FavouritesModel& favouritesModel;
+    LibraryState& libraryState;
+    MainLog& mainLog;
+
+    JUCE_DECLARE_NON_COPYABLE (SearchRunner)
+};
+
+} // namespace vexa
