@@ -5,7 +5,7 @@
 #include "database/LocalSearchService.h"
 #include "database/SampleSettings.h"
 #include "engine/HostParameters.h"
-#include "indexing/TagsModel.h"
+#include "state/TagsModel.h"
 #include "state/AudioFiltersState.h"
 #include "state/AudioLibraryItem.h"
 #include "state/LayoutState.h"
