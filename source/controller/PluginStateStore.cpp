@@ -1,6 +1,7 @@
 #include "controller/PluginStateStore.h"
 
 #include "platform/MainLog.h"
+#include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
 
 #include <cstring>
@@ -153,6 +154,51 @@ namespace
         const juce::uint8* bytes;
         size_t left;
     };
+
+    bool samePropertyNames (const juce::ValueTree& a, const juce::ValueTree& b)
+    {
+        if (a.getNumProperties() != b.getNumProperties())
+            return false;
+
+        for (int i = 0; i < a.getNumProperties(); ++i)
+            if (a.getPropertyName (i) != b.getPropertyName (i))
+                return false;
+
+        return true;
+    }
+
+    // True when the model will hold a restored tree byte for byte as it is,
+    // judged against the live state (which it holds as it is): the same root
+    // properties and values and the same nodes in the same order; the nodes'
+    // content is taken as it comes. The model rebuilds anything else (missing
+    // or renamed nodes, an older or missing version), so a save would then
+    // give other bytes than the chunk.
+    bool takenAsItIs (const juce::ValueTree& restored, const juce::ValueTree& live)
+    {
+        if (restored.getType() != live.getType() || ! samePropertyNames (restored, live)
+            || restored.getNumChildren() != live.getNumChildren())
+            return false;
+
+        for (int i = 0; i < live.getNumProperties(); ++i)
+        {
+            const auto name = live.getPropertyName (i);
+
+            if (! restored.getProperty (name).equalsWithSameType (live.getProperty (name)))
+                return false;
+        }
+
+        for (int i = 0; i < live.getNumChildren(); ++i)
+            if (restored.getChild (i).getType() != live.getChild (i).getType())
+                return false;
+
+        // The one node property the model sets on every restore.
+        const auto& stateOnly = SelectedSampleState::Ids::isStateOnly;
+        const auto restoredSelection = restored.getChildWithName (SelectedSampleState::Ids::SELECTED_SAMPLE);
+        const auto liveSelection = live.getChildWithName (SelectedSampleState::Ids::SELECTED_SAMPLE);
+
+        return restoredSelection.hasProperty (stateOnly) == liveSelection.hasProperty (stateOnly)
+               && restoredSelection.getProperty (stateOnly).equalsWithSameType (liveSelection.getProperty (stateOnly));
+    }
 }
 
 PluginStateStore::PluginStateStore (VexaModel& modelToUse, MainLog& logToUse, RestoredCallback restoredCallback)
@@ -189,6 +235,17 @@ void PluginStateStore::storeSnapshot (const juce::ValueTree& tree)
     snapshot.swapWith (block);
 }
 
+juce::ValueTree PluginStateStore::currentSnapshotTree() const
+{
+    juce::MemoryBlock taken;
+    {
+        const juce::ScopedLock sl (snapshotLock);
+        taken = snapshot;
+    }
+
+    return taken.getSize() > 0 ? juce::ValueTree::readFromData (taken.getData(), taken.getSize()) : juce::ValueTree();
+}
+
 void PluginStateStore::refreshSnapshot()
 {
 
@@ -207,15 +264,11 @@ void PluginStateStore::save (juce::MemoryBlock& destination, const juce::ValueTr
     if (mayTouchTheModel())
         refreshSnapshot();
 
-    juce::MemoryBlock taken;
-    {
-        const juce::ScopedLock sl (snapshotLock);
-        taken = snapshot;
-    }
-
     // A private tree read from the snapshot: nothing here is shared with the model.
-    auto copy = taken.getSize() > 0 ? juce::ValueTree::readFromData (taken.getData(), taken.getSize())
-                                    : juce::ValueTree (VexaModel::Ids::WAVE);
+    auto copy = currentSnapshotTree();
+
+    if (! copy.isValid())
+        copy = juce::ValueTree (VexaModel::Ids::WAVE);
 
     for (auto old = copy.getChildWithName (parametersType); old.isValid(); old = copy.getChildWithName (parametersType))
         copy.removeChild (old, nullptr);
@@ -278,9 +331,11 @@ juce::ValueTree PluginStateStore::load (const void* data, int sizeInBytes)
         return parameters;
     }
 
-    // The model belongs to the message thread: hand the tree over and let a
-    // save in between return what was restored.
-    if (tree.isValid())
+    // The model belongs to the message thread: hand the tree over. A save in
+    // between returns the restored tree when the model will hold it as it is;
+    // otherwise the state before it, since a host compares what it gets back
+    // with what it stored and restores whatever it got.
+    if (tree.isValid() && takenAsItIs (tree, currentSnapshotTree()))
         storeSnapshot (tree);
 
     ++pendingRestores;

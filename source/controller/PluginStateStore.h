@@ -48,6 +48,7 @@ private:
     void apply (const juce::ValueTree& tree);
     void logTree (const juce::ValueTree& tree) const;
     void storeSnapshot (const juce::ValueTree& tree);
+    juce::ValueTree currentSnapshotTree() const;
 
     // The snapshot follows each change on the thread that made it, which is
     // the thread that owns the tree at that moment (a small tree: cheap).

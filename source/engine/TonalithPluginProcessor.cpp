@@ -33,7 +33,8 @@ juce::AudioProcessor::BusesProperties TonalithPluginProcessor::makeBusesProperti
 }
 
 TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeController, EditorFactory makeEditor)
-    : juce::AudioProcessor (makeBusesProperties()),
+    : MessageThreadExclusion (Start::excluded),
+      juce::AudioProcessor (makeBusesProperties()),
       instanceIndex (liveProcessors),
       parameters (*this, nullptr, HostParameters::stateType, HostParameters::createLayout()),
       sampler (*log),
@@ -79,18 +80,32 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
     parameters.addParameterListener (HostParameters::randomBack, &actionMapper);
 
     startTimer (messageRelayIntervalMs);
+
+    // Built: what was posted meanwhile (the start-up) may run.
+    release();
 }
 
 TonalithPluginProcessor::~TonalithPluginProcessor()
 {
     stopTimer();
 
-    // The start-up may still run; it uses the controller, so it ends first.
+    // The start-up may still run; it uses the controller, so it ends first,
+    // and none starts after this. It is joined before the message thread is
+    // kept out, in case it waits for that thread.
+    {
+        const std::lock_guard<std::mutex> sl (startupLock);
+        closing = true;
+    }
+
     if (startupThread != nullptr)
     {
         startupThread->signalThreadShouldExit();
         startupThread->waitForThreadToExit (-1);
     }
+
+    // Nothing posted to the message thread (a restore handed over, a timer)
+    // runs from here until the last member and base have gone.
+    acquire();
 
     if (controller != nullptr)
     {
@@ -161,7 +176,9 @@ void TonalithPluginProcessor::handleUpgradeMarker()
 
 void TonalithPluginProcessor::launchStartup()
 {
-    if (controller == nullptr || startupThread != nullptr)
+    const std::lock_guard<std::mutex> sl (startupLock);
+
+    if (controller == nullptr || startupThread != nullptr || closing)
         return;
 
     startupThread = std::make_unique<StartupThread> (*controller);
@@ -170,6 +187,7 @@ void TonalithPluginProcessor::launchStartup()
 
 bool TonalithPluginProcessor::isStartupRunning() const
 {
+    const std::lock_guard<std::mutex> sl (startupLock);
     return startupThread != nullptr && startupThread->isThreadRunning();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ProcessorController.h"
 #include "engine/TimeStretchSampler.h"
 #include "platform/MainLog.h"
+#include "platform/MessageThreadExclusion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vexa
 {
@@ -27,7 +29,11 @@ class SettingsState;
 // controller, which a higher layer makes through the factory it is given, as
 // it makes the editor. Host threads: the message thread for everything but
 // processBlock (audio thread) and the state calls (the host's choice).
-class TonalithPluginProcessor : public juce::AudioProcessor,
+// Some formats build and destroy it on a host thread beside a message thread
+// of the framework's own: the message thread is kept out of both (the first
+// base goes last, so the exclusion spans every member and base).
+class TonalithPluginProcessor : private MessageThreadExclusion,
+                                public juce::AudioProcessor,
                                 public juce::ChangeBroadcaster,
                                 public juce::ChangeListener,
                                 private juce::Timer
@@ -146,7 +152,9 @@ private:
     ActionMapper actionMapper;
     std::unique_ptr<ProcessorController> controller;
     EditorFactory editorFactory;
+    mutable std::mutex startupLock;   // guards the two below: message thread and destructor
     std::unique_ptr<StartupThread> startupThread;
+    bool closing = false;
     juce::SharedResourcePointer<InstanceDetector> instanceDetector;
 
     // Written on the audio thread, acted on by the timer on the message thread.

@@ -1,3 +1,4 @@
+#include "state/ValueTreeWrapper.h"
 #include "state/VexaModel.h"
 
 #include "state/SamplerState.h"
@@ -182,7 +183,7 @@ void VexaModel::setStateTree (const juce::ValueTree& loaded)
 
     if (state.getNumChildren() > 0)
     {
-        state.copyPropertiesFrom (loaded, &undoManager);
+        ValueTreeWrapper::copyPropertiesInOrder (state, loaded, &undoManager);
 
         // Set-up adds the nodes the loaded tree lacks to that tree; work on a copy.
         auto incoming = loaded.createCopy();

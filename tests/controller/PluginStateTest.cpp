@@ -333,3 +333,66 @@ TEST_F (PluginState, ARestoredSampleIsOpenedOnlyWhenTheLibraryKnowsIt)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+using namespace test;
+
+// A host compares the chunk it gets back with the one it stored and restores
+// whatever it got: what an instance saves after any chunk, damaged or not,
+// restores to the same bytes, whichever way the host's thread and the message
+// thread meet (the restore taken before the save, between save and restore,
+// or after both).
+TEST_F (PluginState, WhatIsSavedAfterAnyChunkRestoresToTheSameBytes)
+{
+    const auto good = save (*processor);
+    std::vector<std::pair<std::string, juce::MemoryBlock>> cases;
+
+    // Every byte of the root and the first nodes, then a stride through the rest.
+    for (size_t byte = 0; byte < good.getSize(); byte += byte < 120 ? 1 : 9)
+    {
+        juce::MemoryBlock flipped (good);
+        const auto bit = (int) (byte % 8);
+        static_cast<juce::uint8*> (flipped.getData())[byte] ^= (juce::uint8) (1 << bit);
+        cases.emplace_back ("bit " + std::to_string (bit) + " of byte " + std::to_string (byte), flipped);
+    }
+
+    for (size_t cut = 3; cut < good.getSize(); cut += 150)
+        cases.emplace_back ("cut at " + std::to_string (cut), juce::MemoryBlock (good.getData(), cut));
+
+    const auto onHostThread = [] (auto&& call) { std::thread (call).join(); };
+    const auto runMessages = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); };
+    enum class Applied { afterBoth, beforeSave, beforeSecondRestore };
+    int failures = 0;
+
+    for (const auto applied : { Applied::afterBoth, Applied::beforeSave, Applied::beforeSecondRestore })
+    {
+        for (const auto& [name, bytes] : cases)
+        {
+            auto instance = makeProcessor();
+            runMessages();
+            juce::MemoryBlock saved, again;
+
+            onHostThread ([&] { instance->setStateInformation (bytes.getData(), (int) bytes.getSize()); });
+            if (applied == Applied::beforeSave)
+                runMessages();
+
+            onHostThread ([&] { instance->getStateInformation (saved); });
+            if (applied == Applied::beforeSecondRestore)
+                runMessages();
+
+            onHostThread ([&] { instance->setStateInformation (saved.getData(), (int) saved.getSize()); });
+            runMessages();
+            onHostThread ([&] { instance->getStateInformation (again); });
+
+            if (again != saved && ++failures <= 5)
+                ADD_FAILURE() << "order " << (int) applied << ", " << name << ":\n"
+                              << juce::ValueTree::readFromData (saved.getData(), saved.getSize()).toXmlString()
+                              << "\nrestores to\n"
+                              << juce::ValueTree::readFromData (again.getData(), again.getSize()).toXmlString();
+        }
+    }
+
+    EXPECT_EQ (failures, 0);
+}
+} // namespace vexa
