@@ -250,7 +250,7 @@ void PluginStateStore::refreshSnapshot()
 {
 
     // A restored tree that the model has not taken yet is the newer state.
-    if (isRestorePending())
+    if (applying || isRestorePending())
         return;
 
     storeSnapshot (root);
@@ -327,7 +327,7 @@ juce::ValueTree PluginStateStore::load (const void* data, int sizeInBytes)
 
     if (mayTouchTheModel())
     {
-        apply (tree);
+        apply (tree, false);
         return parameters;
     }
 
@@ -346,34 +346,38 @@ juce::ValueTree PluginStateStore::load (const void* data, int sizeInBytes)
             const std::lock_guard<std::mutex> sl (handle->lock);
 
             if (auto* store = handle->store)
-            {
-                --store->pendingRestores;
-                store->apply (tree);
-            }
+                store->apply (tree, true);
         }
     });
 
     return parameters;
 }
 
-void PluginStateStore::apply (const juce::ValueTree& tree)
+void PluginStateStore::apply (const juce::ValueTree& tree, bool handedOver)
 {
-
-    if (tree.isValid())
     {
-        model.setStateTree (tree);
-    }
-    else
-    {
-        // The live state is what gets brought up to date; an instance without one gets a fresh one.
-        if (! model.hasVersion())
-            model.createFreshState();
+        // The snapshot skips the steps in between: a host thread saving
+        // meanwhile gets the state before or after, never half of it.
+        const juce::ScopedValueSetter<bool> inRestore (applying, true);
 
-        model.createOrUpdateState (0);
+        if (tree.isValid())
+        {
+            model.setStateTree (tree);
+        }
+        else
+        {
+            // The live state is what gets brought up to date; an instance without one gets a fresh one.
+            if (! model.hasVersion())
+                model.createFreshState();
+
+            model.createOrUpdateState (0);
+        }
     }
 
-    if (! isRestorePending())
-        refreshSnapshot();
+    if (handedOver)
+        --pendingRestores;
+
+    refreshSnapshot();
 
     if (onRestored != nullptr)
         onRestored (tree);

@@ -45,7 +45,8 @@ public:
     bool isRestorePending() const noexcept { return pendingRestores.load() > 0; }
 
 private:
-    void apply (const juce::ValueTree& tree);
+    // handedOver: posted by load() from a host thread, which counted it pending.
+    void apply (const juce::ValueTree& tree, bool handedOver);
     void logTree (const juce::ValueTree& tree) const;
     void storeSnapshot (const juce::ValueTree& tree);
     juce::ValueTree currentSnapshotTree() const;
@@ -67,6 +68,7 @@ private:
     juce::CriticalSection snapshotLock;
     juce::MemoryBlock snapshot;   // the WAVE tree, written under snapshotLock
     std::atomic<int> pendingRestores { 0 };
+    bool applying = false;        // message thread
     std::shared_ptr<Alive> alive;
 
     JUCE_DECLARE_NON_COPYABLE (PluginStateStore)
