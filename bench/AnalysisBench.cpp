@@ -181,11 +181,6 @@ namespace
         juce::SharedResourcePointer<LibraryState> library;
         writer->open (databaseFile, true);
 
-        // Argument 1: the write-ahead log synced at checkpoints only, not at
-        // every commit; 0: the connection as the writer opens it.
-        if (state.range (0) == 1)
-            writer->withWriter ([] (LocalDataService::WriterAccess& w) { w.database().exec ("PRAGMA synchronous=NORMAL"); });
-
         {
             SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
             SQLite::Transaction transaction (db);
@@ -284,4 +279,4 @@ namespace
 
 BENCHMARK (DecodeCost)->Apply (formatsAndKinds)->Unit (benchmark::kMillisecond)->UseRealTime()->Repetitions (3)
     ->ReportAggregatesOnly (true);
-BENCHMARK (MessageThreadPerWriteTick)->Arg (0)->Arg (1)->Iterations (5000)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (MessageThreadPerWriteTick)->Iterations (5000)->Unit (benchmark::kMicrosecond)->UseRealTime();

@@ -5,7 +5,11 @@
 #include "controller/ItemSelectionException.h"
 #include "controller/OnlineServices.h"
 #include "controller/PluginStateStore.h"
+#include "controller/SharedLifecycle.h"
+#include "controller/StartupException.h"
+#include "controller/StartupScreen.h"
 #include "database/DatabaseSelectionTable.h"
+#include "database/SavedSearchModel.h"
 #include "database/LocalDataService.h"
 #include "state/TagsModel.h"
 #include "state/FavouritesModel.h"
@@ -16,6 +20,7 @@
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
 #include "state/LayoutState.h"
+#include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SampleListModel.h"
@@ -42,9 +47,14 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       model (std::make_unique<VexaModel> (services->getModelServices(), sampleList.get(), multiSelection.get())),
       searchService (std::make_unique<LocalSearchService> (*model, *sampleList, *tagsModel, *favourites,
                                                             *libraryState, *log)),
-      currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String()))
+      currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String())),
+      searchActions (std::make_unique<SearchActions> (*this, *model, *sampleList, *searchService, *dataService,
+                                                      *favourites, *savedSearches, *log)),
+      lifecycle (std::make_unique<LifecycleActions> (*this, *model, *sampleList, *searchService, *searchActions,
+                                                     *lifecycleServices, *log, *dataService, *libraryState, *settings))
 {
     itemSelection = std::make_unique<ItemSelectionActions> (*model, *dataService, *libraryState, *log);
+    itemSelection->setAnalyser (&lifecycleServices->analyser);
     itemSelection->showNoKeyToast = [this] (const juce::String& text)
     {
         if (auto* notifications = getNotifications())
@@ -93,6 +103,7 @@ AppActions::~AppActions()
     refreshSubscription.unsubscribe();
 
     instances->remove (this);
+    lifecycle.reset();
     commandManager = nullptr;
     setProcessor (nullptr);
 }
@@ -195,9 +206,16 @@ void AppActions::stopAnalysis()
     stopBackgroundAnalysis();
 }
 
-// Background analysis is reached from here once it exists in the process.
-void AppActions::startBackgroundAnalysis() {}
-void AppActions::stopBackgroundAnalysis() {}
+void AppActions::startBackgroundAnalysis()
+{
+    if (! isStartingUp() && dataService->isOpen())
+        lifecycleServices->analyser.startAnalysing();
+}
+
+void AppActions::stopBackgroundAnalysis()
+{
+    lifecycleServices->analyser.stopAnalysis();
+}
 
 void AppActions::parameterChanged (const juce::String& parameterID, float newValue)
 {
@@ -211,6 +229,9 @@ void AppActions::parameterChanged (const juce::String& parameterID, float newVal
 void AppActions::setStartingUp (bool starting)
 {
     startingUp.exchange (starting);
+
+    if (starting)
+        lifecycleServices->analyser.startingUp.exchange (true);
 }
 
 bool AppActions::startup()
@@ -218,6 +239,25 @@ bool AppActions::startup()
     if (juce::Thread::currentThreadShouldExit())
         return false;
 
+    try
+    {
+        lifecycle->startup();
+    }
+    catch (const StartupException& e)
+    {
+        if (! juce::Thread::currentThreadShouldExit())
+            failStartup (e.what());
+
+        return false;
+    }
+    catch (const std::exception& e)
+    {
+        log->log ("AppActions:: start-up failed : " + juce::String (e.what()));
+        failStartup (e.what());
+        return false;
+    }
+
+    // Once per start-up, after the database is ready.
     if (online != nullptr)
         online->restoreSession();
 
@@ -225,7 +265,62 @@ bool AppActions::startup()
         processor->setUseRmsMetering (settings->useRMSMetering.get());
 
     setStartingUp (false);
+    lifecycleServices->analyser.startingUp.exchange (false);
     return true;
+}
+
+void AppActions::failStartup (const juce::String& reason)
+{
+    {
+        const juce::ScopedLock sl (statusLock);
+        startupError = reason.isNotEmpty() ? reason : juce::String ("Unknown exception");
+        startupAlertPending = true;
+    }
+
+    log->log ("AppActions:: Error starting : " + getStartupError());
+
+    // The flags stay set: the instance stays inert behind its start-up screen.
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
+    {
+        if (auto* self = weakThis.get())
+            self->showPendingStartupAlert();
+    });
+}
+
+juce::String AppActions::getStartupError() const
+{
+    const juce::ScopedLock sl (statusLock);
+    return startupError;
+}
+
+void AppActions::showPendingStartupAlert()
+{
+    auto* screen = processor != nullptr ? dynamic_cast<StartupScreen*> (processor->getActiveEditor()) : nullptr;
+
+    if (screen == nullptr)
+        return;
+
+    juce::String reason;
+    {
+        const juce::ScopedLock sl (statusLock);
+
+        if (! startupAlertPending)
+            return;
+
+        startupAlertPending = false;
+        reason = startupError;
+    }
+
+    screen->showStartupAlert ("Error starting : " + reason,
+                              juce::translate ("Fatal error occurred whilst starting, please contact ") + VEXA_COMPANY_EMAIL,
+                              juce::translate ("Close"));
+}
+
+void AppActions::loadData()
+{
+    log->log ("AppActions:: Load Data");
+    lifecycle->loadData();
+    startTimer (analysisTimerMs);
 }
 
 void AppActions::shutdown()
@@ -246,8 +341,22 @@ juce::String AppActions::getStatusText() const
 
 void AppActions::setStatusText (const juce::String& text)
 {
-    const juce::ScopedLock sl (statusLock);
-    statusText = text;
+    {
+        const juce::ScopedLock sl (statusLock);
+        statusText = text;
+    }
+
+    // Posted in order from the start-up thread; an editor that opens later reads getStatusText.
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this), text]
+    {
+        auto* self = weakThis.get();
+
+        if (self == nullptr || self->processor == nullptr)
+            return;
+
+        if (auto* screen = dynamic_cast<StartupScreen*> (self->processor->getActiveEditor()))
+            screen->startupStatusChanged (text);
+    });
 }
 
 bool AppActions::shouldAutoPlay()
@@ -326,11 +435,19 @@ EditorOverlays* AppActions::getEditorOverlays() const
 void AppActions::editorOpened()
 {
     editorSeen = true;
+
+    // The processor knows its editor only once this call has returned.
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
+    {
+        if (auto* self = weakThis.get())
+            self->showPendingStartupAlert();
+    });
 }
 
 void AppActions::editorClosed()
 {
     log->log ("AppActions:: Editor Closed");
+    stopAnalysis();
 
     // The editor's overlays go with it; running jobs carry on without them.
     for (auto* job : runningJobs)
@@ -711,8 +828,14 @@ AppActions::JobEnd AppActions::runJob (ThreadWithModal& job)
 AppActions::JobEnd AppActions::runLongRunningAction (const juce::String& title, bool progressBar, bool withCancel,
                                                      LongRunningAction::Job job)
 {
+    stopAnalysis();
     LongRunningAction action (std::move (job), this, title, progressBar, withCancel);
-    return runJob (action);
+    const auto end = runJob (action);
+
+    if (end != JobEnd::controllerGone)
+        runAnalysisIfRequired();
+
+    return end;
 }
 
 void AppActions::endRunningJobs()

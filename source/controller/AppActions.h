@@ -1,6 +1,8 @@
 #pragma once
 
 #include "controller/EditorOverlays.h"
+#include "controller/LifecycleActions.h"
+#include "controller/SearchActions.h"
 #include "controller/LongRunningAction.h"
 #include "controller/QuestionBox.h"
 #include "controller/SharedServices.h"
@@ -21,7 +23,9 @@ class AppActionsInstances;
 class AudioLibraryItem;
 class DatabaseSelectionTable;
 class FavouritesModel;
+class SavedSearchModel;
 class TagsModel;
+struct SharedLifecycle;
 class LibraryState;
 class LocalDataService;
 class LocalSearchService;
@@ -84,7 +88,16 @@ public:
     bool startup() override;
     void shutdown() override;
     juce::String getStatusText() const;
+    // Any thread; the open editor's start-up screen hears of it.
     void setStatusText (const juce::String& text);
+    // The alert of a failed start-up, empty after success; shown once, in the
+    // first editor that opens.
+    juce::String getStartupError() const;
+    // Fills the models and shows what the instance was looking at; then keeps
+    // background analysis going.
+    void loadData();
+    LifecycleActions& getLifecycleActions() noexcept { return *lifecycle; }
+    SearchActions& getSearchActions() noexcept { return *searchActions; }
     bool shouldAutoPlay();
     bool takeFirstLoad() override { return firstLoad.exchange (false); }
     bool isAutoPlayOn() const override;
@@ -166,6 +179,8 @@ private:
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
+    void failStartup (const juce::String& reason);
+    void showPendingStartupAlert();
 
     bool editorSeen = false;
     std::unique_ptr<AudioLibraryItem> restoredItemScratch;
@@ -174,6 +189,8 @@ private:
     Subscription analysedSourceSubscription, sourceActionSubscription, refreshSubscription;
     juce::CriticalSection statusLock;
     juce::String statusText;
+    juce::String startupError;
+    bool startupAlertPending = false;
     std::atomic<float> fadeIn { 0.0f }, fadeOut { 0.0f };
     bool keepPreviewing = false;
     TonalithPluginProcessor* processor = nullptr;
@@ -197,6 +214,10 @@ private:
     std::unique_ptr<AudioLibraryItem> currentSample;
     std::unique_ptr<ItemSelectionActions> itemSelection;
     std::unique_ptr<PluginStateStore> stateStore;
+    juce::SharedResourcePointer<SharedLifecycle> lifecycleServices;
+    SavedSearchModel* const savedSearches = &services->savedSearches.get();
+    std::unique_ptr<SearchActions> searchActions;
+    std::unique_ptr<LifecycleActions> lifecycle;
 
     juce::Array<ThreadWithModal*> runningJobs;
 

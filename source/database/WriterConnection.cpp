@@ -91,6 +91,20 @@ bool WriterConnection::connect (const juce::File& databaseFile)
         connection = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
                                                          SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
                                                          busyTimeoutMs);
+        // In WAL mode the log is synced at checkpoints rather than at every
+        // commit, and checkpoints run on a thread of their own: the file stays
+        // consistent through a crash and the message thread's many small
+        // commits never wait for the disk.
+        try
+        {
+            connection->exec ("PRAGMA synchronous=NORMAL;");
+        }
+        catch (const std::exception&)
+        {
+            // A file that isn't a usable database fails here too; its own check says why.
+        }
+
+        checkpointer.attach (connection->getHandle(), databaseFile);
         path = databaseFile;
         log ("LocalDataService:: Opened DB at : " + databaseFile.getFullPathName());
         return true;
@@ -106,6 +120,7 @@ bool WriterConnection::connect (const juce::File& databaseFile)
 void WriterConnection::disconnect()
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
+    checkpointer.detach();
     finalizeStatements();
     connection.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/StatementId.h"
+#include "database/WalCheckpointer.h"
 #include "platform/MainLog.h"
 
 #include <juce_core/juce_core.h>
@@ -78,6 +79,8 @@ public:
     bool connect (const juce::File& databaseFile);
     // Statements first, connection last.
     void disconnect();
+    // For a checkpoint of one's own: none of the background ones meanwhile.
+    std::unique_lock<std::mutex> holdOffCheckpoints() { return checkpointer.holdOff(); }
     juce::File getPath() const;
 
     // A file that must not be written to: not an SQLite database, unreadable,
@@ -107,6 +110,7 @@ private:
     mutable std::recursive_mutex mutex;
     juce::File path;
     std::unique_ptr<SQLite::Database> connection;
+    WalCheckpointer checkpointer;
     std::array<juce::String, (size_t) numStatementIds> catalogue;
     std::array<std::unique_ptr<SQLite::Statement>, (size_t) numStatementIds> statements;
 

@@ -224,6 +224,7 @@ bool WriterLifecycle::checkJournalSize (bool checkpointIfLarge)
 
         try
         {
+            const auto noBackgroundCheckpoint = connection.holdOffCheckpoints();
             SQLite::Database checkpointConnection (databaseFileName, SQLite::OPEN_READWRITE);
             SQLite::Statement checkpoint (checkpointConnection, "PRAGMA wal_checkpoint(TRUNCATE);");
 

@@ -203,10 +203,10 @@ TEST (AppActionsJobs, RemovingThePluginRightAfterItWasCreatedIsSafe)
     {
         auto processor = test::makeProcessor();
         if (i > 0)
-            test::flushMessages();   // the start-up posted, then maybe running
+            test::flushMessages();   // the start-up may not have begun, or may be running
         processor.reset();
     }
-    test::flushMessages();
+    ASSERT_TRUE (test::flushMessages());
 }
 
 } // namespace vexa

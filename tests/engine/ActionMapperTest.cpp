@@ -16,16 +16,6 @@ namespace vexa
 
 namespace
 {
-    // For checks that something does not happen: the message loop runs for
-    // this long (the relay of the processor ticks every 20 ms).
-    void runMessageLoopFor (int ms)
-    {
-        test::runMessageLoopUntil ([] { return false; }, ms);
-    }
-}
-
-namespace
-{
     // Records the selections the host parameters ask for, and on which thread.
     class RecordingController : public ProcessorController
     {
@@ -84,11 +74,11 @@ TEST_F (MapperFixture, RandomAtOnePostsOneSelectionToTheMessageThread)
     EXPECT_EQ (controller->randoms.load(), 0) << "runs later, on the message thread";
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return controller->randoms.load() == 1; }));
 
-    runMessageLoopFor (100);
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (controller->randoms.load(), 1);
 
     set (HostParameters::random, 0.0f);
-    runMessageLoopFor (100);
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (controller->randoms.load(), 1) << "switching off does nothing";
 
     set (HostParameters::random, 1.0f);
@@ -102,7 +92,7 @@ TEST_F (MapperFixture, RandomBackFromTheAudioThreadRunsOnceOnTheMessageThread)
     audio.join();
 
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return controller->backs.load() == 1; }));
-    runMessageLoopFor (100);
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (controller->backs.load(), 1);
     EXPECT_EQ (controller->randoms.load(), 0);
     EXPECT_EQ (controller->offMessageThread.load(), 0);

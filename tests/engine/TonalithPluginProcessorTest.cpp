@@ -18,16 +18,6 @@ namespace vexa
 
 namespace
 {
-    // For checks that something does not happen: the message loop runs for
-    // this long (the relay of the processor ticks every 20 ms).
-    void runMessageLoopFor (int ms)
-    {
-        test::runMessageLoopUntil ([] { return false; }, ms);
-    }
-}
-
-namespace
-{
     juce::String logText()
     {
         return juce::SharedResourcePointer<MainLog>()->getLogFile().loadFileAsString();
@@ -121,7 +111,7 @@ TEST (TonalithPluginProcessor, LeavesBufferAndMidiAloneWhileStartingThenRendersS
     EXPECT_EQ (midi.getNumEvents(), 1);
 
     ASSERT_TRUE (waitUntilStarted (*processor));
-    EXPECT_EQ (test::controllerOf (*processor).getStatusText(), "Starting");
+    EXPECT_EQ (test::controllerOf (*processor).getStatusText(), "Finishing");
 
     fill (buffer, 0.5f);
     processor->processBlock (buffer, midi);
@@ -139,7 +129,7 @@ TEST (TonalithPluginProcessor, TellsTheEditorOfANoteOnFromTheMessageThread)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 0);   // a note-off in disguise
     processor->processBlock (buffer, midi);
-    runMessageLoopFor (100);
+    ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (notes.count, 0);
 
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);

@@ -1,0 +1,437 @@
+#include "controller/LifecycleActions.h"
+
+#include "controller/AppActions.h"
+#include "controller/SearchActions.h"
+#include "controller/SharedLifecycle.h"
+#include "controller/StartupException.h"
+#include "database/LocalDataService.h"
+#include "database/LocalSearchService.h"
+#include "engine/TonalithPluginProcessor.h"
+#include "platform/MainLog.h"
+#include "platform/runOnMessageThread.h"
+#include "state/AudioLibraryItem.h"
+#include "state/DataFolder.h"
+#include "state/LayoutState.h"
+#include "state/LibraryState.h"
+#include "state/LocationFilterState.h"
+#include "state/PreviewsFolder.h"
+#include "state/SampleListModel.h"
+#include "state/SearchFilterState.h"
+#include "state/SelectedSampleState.h"
+#include "state/SettingsState.h"
+#include "state/VexaModel.h"
+
+#include <algorithm>
+
+namespace vexa
+{
+
+namespace
+{
+    constexpr const char* logFilePattern = "Tonalith_*.txt";
+    constexpr const char* stagingDownloadsFolderName = "downloads";
+    constexpr const char* rendersFolderName = "renders";
+
+    // When a file was made. Linux keeps no creation time (its ctime changes
+    // with every change of the file's metadata), so there the last
+    // modification stands for it. A zero time means it could not be read.
+    juce::Time madeTime (const juce::File& file)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        return file.getLastModificationTime();
+       #else
+        return file.getCreationTime();
+       #endif
+    }
+
+    bool isOlderThan (const juce::File& file, juce::int64 ageMs, juce::int64 nowMs)
+    {
+        const auto made = madeTime (file).toMilliseconds();
+        return made <= 0 || made < nowMs - ageMs;
+    }
+
+    int deleteAll (const juce::File& folder, const juce::String& pattern)
+    {
+        int deleted = 0;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern))
+            if (file.deleteFile())
+                ++deleted;
+
+        return deleted;
+    }
+}
+
+LifecycleActions::LifecycleActions (AppActions& c, VexaModel& m, SampleListModel& l, LocalSearchService& s,
+                                    SearchActions& sa, SharedLifecycle& sh, MainLog& lg, LocalDataService& d,
+                                    LibraryState& lib, SettingsState& st)
+    : controller (c), model (m), list (l), search (s), searchActions (sa), shared (sh), log (lg), dataService (d),
+      library (lib), settings (st)
+{
+}
+
+LifecycleActions::~LifecycleActions()
+{
+    *alive = false;
+
+    if (listRegistered)
+        shared.analyser.removeResultListener (&list);
+
+    if (selectionRegistered)
+        shared.analyser.removeResultListener (model.getSelectedSampleState());
+}
+
+juce::File LifecycleActions::getStagingDownloadsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (stagingDownloadsFolderName);
+}
+
+juce::File LifecycleActions::getRendersFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (rendersFolderName);
+}
+
+//==============================================================================
+void LifecycleActions::startup()
+{
+    log.log ("LifecycleActions::Startup");
+
+    const auto dataFolder = getDataFolder();
+
+    if (dataFolder == juce::File() || ! dataFolder.isDirectory())
+    {
+        log.log ("LifecycleActions::No AppData folder!");
+        throw StartupException (StartupException::dataFolder);
+    }
+
+    const auto databaseFile = getDatabaseFile();
+    controller.setStatusText (checkingDatabaseStatus);
+
+    const auto* processor = controller.getProcessor();
+    const bool firstInstance = processor == nullptr || processor->getInstanceIndex() == 0;
+
+    if (! firstInstance)
+        waitForDatabase();
+
+    // An instance removed while it starts goes without opening anything.
+    if (juce::Thread::currentThreadShouldExit())
+        throw StartupException (StartupException::database);
+
+    // A later instance shares what the first one opened.
+    if (! dataService.isOpen() && ! dataService.open (databaseFile, firstInstance))
+    {
+        log.log ("LifecycleActions::dataService->startup error");
+        throw StartupException (StartupException::database);
+    }
+
+    controller.setStatusText (finishingStatus);
+    dataService.checkJournalSize (true);
+    openConnections (databaseFile);
+
+    if (firstInstance && ! juce::Thread::currentThreadShouldExit())
+    {
+        cleanUpStaleFiles();
+
+        runOnMessageThread ([this, token = std::weak_ptr<bool> (alive)]
+        {
+            if (auto living = token.lock(); living != nullptr && *living)
+                showLibraryUpdateNotice();
+        });
+    }
+}
+
+void LifecycleActions::waitForDatabase()
+{
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (! dataService.isOpen())
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            throw StartupException (StartupException::database);
+
+        if (juce::Time::getMillisecondCounter() - started >= (juce::uint32) databaseWaitLimitMs)
+        {
+            log.log ("LifecycleActions:: gave up waiting for the first instance to open the database");
+            throw StartupException (StartupException::database);
+        }
+
+        juce::Thread::sleep (databaseWaitStepMs);
+    }
+}
+
+void LifecycleActions::openConnections (const juce::File& databaseFile)
+{
+    try
+    {
+        search.open (databaseFile);
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LifecycleActions:: search connection failed : " + juce::String (e.what()));
+        throw StartupException (StartupException::database);
+    }
+
+    shared.analyser.openService (databaseFile);
+
+    // Listeners change on the message thread, never under its lock from here.
+    runOnMessageThread ([this, token = std::weak_ptr<bool> (alive)]
+    {
+        if (auto living = token.lock(); living != nullptr && *living && ! listRegistered.exchange (true))
+            shared.analyser.addResultListener (&list);
+    });
+}
+
+//==============================================================================
+void LifecycleActions::cleanUpStaleFiles()
+{
+    removeStaleLogs();
+    trimPreviews();
+    emptyStagingDownloads();
+    removeOldRenders();
+}
+
+void LifecycleActions::removeStaleLogs()
+{
+    log.log ("LifecycleActions:: cleaning up stale log files.");
+
+    const auto current = log.getLogFile();
+    const auto folder = current != juce::File() ? current.getParentDirectory() : getDataFolder();
+    const auto now = juce::Time::currentTimeMillis();
+    int removed = 0, failed = 0;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, logFilePattern))
+    {
+        if (file == current || ! isOlderThan (file, logMaxAgeMs, now))
+            continue;
+
+        if (file.deleteFile())
+            ++removed;
+        else
+            ++failed;
+    }
+
+    log.log ("LifecycleActions:: removed " + juce::String (removed) + " stale log files.");
+
+    if (failed > 0)
+        log.log ("LifecycleActions:: could not remove " + juce::String (failed) + " stale log files.");
+}
+
+void LifecycleActions::trimPreviews()
+{
+    const auto folder = getPreviewsFolderLocation();
+
+    if (! folder.isDirectory())
+        return;
+
+    deleteAll (folder, "*.part");
+
+    struct Preview { juce::File file; juce::int64 accessed; juce::int64 size; };
+    std::vector<Preview> previews;
+    juce::int64 total = 0;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.ogg"))
+    {
+        previews.push_back ({ file, file.getLastAccessTime().toMilliseconds(), file.getSize() });
+        total += previews.back().size;
+    }
+
+    // Most recent first; the least recently used go from the back.
+    std::sort (previews.begin(), previews.end(), [] (const Preview& a, const Preview& b) { return a.accessed > b.accessed; });
+
+    while (total > previewsBudgetBytes && ! previews.empty())
+    {
+        previews.back().file.deleteFile();
+        total -= previews.back().size;
+        previews.pop_back();
+    }
+}
+
+void LifecycleActions::emptyStagingDownloads()
+{
+    const auto folder = getStagingDownloadsFolder();
+
+    if (! folder.isDirectory())
+        return;
+
+    deleteAll (folder, "*.part");
+    deleteAll (folder, "*.wav");
+}
+
+void LifecycleActions::removeOldRenders()
+{
+    const auto folder = getRendersFolder();
+    folder.createDirectory();
+    const auto now = juce::Time::currentTimeMillis();
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.wav"))
+        if (isOlderThan (file, renderMaxAgeMs, now))
+            file.deleteFile();
+}
+
+void LifecycleActions::showLibraryUpdateNotice()
+{
+    auto* modals = controller.getModals();
+
+    if (modals == nullptr || library.countBusySources() != 0 || ! dataService.hasFilesMissingMetadata())
+        return;
+
+    modals->show (juce::translate (libraryUpdateTitle), juce::translate (libraryUpdateBody), okButtonFlag, true, {}, {},
+                  noticeWidth, noticeHeight);
+}
+
+//==============================================================================
+void LifecycleActions::loadData()
+{
+    if (! model.hasVersion())
+        model.createFreshState();
+
+    if (! selectionRegistered)
+    {
+        // Whether the state was restored or made fresh, the selected sample
+        // hears of its analysis.
+        shared.analyser.addResultListener (model.getSelectedSampleState());
+        selectionRegistered = true;
+    }
+
+    if (! model.isDataLoaded())
+        loadProcessData();
+
+    auto item = restoreSelectedSample();
+
+    auto& filter = *model.getSearchFilterState();
+    const int storedColumn = filter.sortColumn.get();
+    const bool storedAscending = filter.sortAscending.get();
+    const bool sourcesBusy = library.countBusySources() != 0;
+
+    // While libraries are being indexed the list is shown by name; the
+    // user's own order stays stored for the next load.
+    if (sourcesBusy)
+    {
+        filter.sortColumn = SearchFilterState::nameColumn;
+        filter.sortAscending = true;
+    }
+
+    if (search.isOpen())
+        search.getMatchingSamples (juce::jmax (0, model.getLayoutState()->firstVisibleRowInSampleList.get()), false, false);
+
+    if (sourcesBusy)
+    {
+        filter.sortColumn = storedColumn;
+        filter.sortAscending = storedAscending;
+    }
+
+    if (item != nullptr && ! item->getFile().existsAsFile())
+    {
+        const auto& preview = item->getPreviewFile();
+
+        if (preview == juce::File() || ! preview.existsAsFile())
+            item->setBroken (true);
+    }
+
+    if (library.getSources().empty())
+        searchActions.clearSearch (true);
+
+    shared.analyser.updateAnalysisStatus();
+}
+
+void LifecycleActions::loadProcessData()
+{
+    if (! shared.dataLoaded)
+    {
+        log.log ("LifecycleActions:: Data is not loaded, get tags, sources etc..");
+        dataService.loadTags();
+        dataService.getAllFileSources();
+        dataService.loadFavourites();
+        dataService.loadSavedSearches();
+
+        try
+        {
+            dataService.loadFileTagMap();
+        }
+        catch (const std::exception& e)
+        {
+            log.log ("LifecycleActions:: could not load the file tags : " + juce::String (e.what()));
+        }
+
+        try
+        {
+            if (search.isOpen())
+                library.setTotalFileCount (search.countTaggedFiles());
+        }
+        catch (const std::exception& e)
+        {
+            log.log ("LifecycleActions:: could not count the library : " + juce::String (e.what()));
+        }
+
+        shared.dataLoaded = true;
+
+        runOnMessageThread ([this, token = std::weak_ptr<bool> (alive)]
+        {
+            if (auto living = token.lock(); living != nullptr && *living)
+                runPostLoadChecks();
+        });
+    }
+
+    model.getLocationFilterState()->validate();
+
+    if (library.getSources().empty())
+        searchActions.showLocations();
+
+    model.setUserCount (dataService.getUserProductMap());
+    model.restoreSearchTags();
+    model.setDataLoaded();
+}
+
+std::shared_ptr<AudioLibraryItem> LifecycleActions::restoreSelectedSample()
+{
+    auto& selected = *model.getSelectedSampleState();
+    const auto path = selected.samplePath.get();
+
+    if (path.isEmpty())
+    {
+        controller.takeFirstLoad();
+        return {};
+    }
+
+    const int sourceId = juce::File::isAbsolutePath (path) ? dataService.findFileByAbsolutePath (path) : 0;
+
+    if (sourceId < 1)
+    {
+        log.log ("LifecycleActions:: Selected sample state has path, but path not in DB : " + path);
+        return {};
+    }
+
+    std::shared_ptr<AudioLibraryItem> result;
+    const int fileId = selected.sampleId.get();
+
+    if (fileId > 0)
+    {
+        if (auto item = search.isOpen() ? search.getItem (fileId) : nullptr)
+        {
+            item->setRestoredFromState (true);
+            controller.selectItem (item, false);
+            result = item;
+        }
+        else if (auto* processor = controller.getProcessor())
+        {
+            processor->playSampleFromFile (model.setupItemFromState (fileId, path, sourceId), false);
+        }
+    }
+
+    return result;
+}
+
+void LifecycleActions::runPostLoadChecks()
+{
+    // The download folder, missing libraries and the update check belong to
+    // services that answer through the online interface and the library
+    // actions; what is here of them is their log line.
+    log.log (settings.autoCheckForUpdates.get() ? "LifecycleActions:: auto check for updates"
+                                                : "LifecycleActions:: not checking for updates");
+
+    if (auto* processor = controller.getProcessor())
+        if (auto* editor = processor->getActiveEditor(); editor != nullptr && editor->isShowing())
+            editor->grabKeyboardFocus();
+}
+
+} // namespace vexa

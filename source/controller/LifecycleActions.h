@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vexa
+{
+
+class AppActions;
+class AudioLibraryItem;
+class LibraryState;
+class LocalDataService;
+class LocalSearchService;
+class MainLog;
+class OnlineServices;
+class SampleListModel;
+class SearchActions;
+class SettingsState;
+struct SharedLifecycle;
+class VexaModel;
+
+// Start-up, data loading and shut-down of one plug-in instance. startup runs
+// on the instance's start-up thread; everything else on the message thread.
+class LifecycleActions
+{
+public:
+    LifecycleActions (AppActions& controller, VexaModel& model, SampleListModel& list, LocalSearchService& search,
+                      SearchActions& searchActions, SharedLifecycle& shared, MainLog& log, LocalDataService& dataService,
+                      LibraryState& library, SettingsState& settings);
+    ~LifecycleActions();
+
+    // Makes sure the data folder exists, opens the database (the first
+    // instance) or waits a bounded time for the first instance to open it,
+    // opens this instance's connections and, in the first instance, cleans up.
+    // Throws StartupException.
+    void startup();
+
+    void loadData();
+    std::shared_ptr<AudioLibraryItem> restoreSelectedSample();
+    void runPostLoadChecks();
+    void showLibraryUpdateNotice();
+
+    // Deletes stale logs, partial and surplus previews, staged downloads and
+    // old renders; nothing else.
+    void cleanUpStaleFiles();
+
+    // The longest a later instance waits for the first to open the database.
+    void setDatabaseWaitLimit (int milliseconds) noexcept { databaseWaitLimitMs = milliseconds; }
+
+    // The program's own staging folder for downloads and the folder of
+    // rendered drag files, both in the system's temporary folder.
+    static juce::File getStagingDownloadsFolder();
+    static juce::File getRendersFolder();
+
+    static constexpr int databaseWaitStepMs = 100;
+    static constexpr int defaultDatabaseWaitLimitMs = 60000;
+    static constexpr juce::int64 logMaxAgeMs = 604800LL * 1000;
+    static constexpr juce::int64 renderMaxAgeMs = 172800LL * 1000;
+    static constexpr juce::int64 previewsBudgetBytes = 52428800;
+    static constexpr int okButtonFlag = 0x1;
+    static constexpr int noticeWidth = 540;
+    static constexpr int noticeHeight = 195;
+
+    static constexpr const char* checkingDatabaseStatus = "Checking Database";
+    static constexpr const char* finishingStatus = "Finishing";
+    static constexpr const char* libraryUpdateTitle = "Library update required";
+    static constexpr const char* libraryUpdateBody =
+        "Your libraries need to be re-analysed for missing data, this will happen in the background.";
+
+private:
+    void waitForDatabase();
+    void openConnections (const juce::File& databaseFile);
+    void loadProcessData();
+    void removeStaleLogs();
+    void trimPreviews();
+    void emptyStagingDownloads();
+    void removeOldRenders();
+
+    AppActions& controller;
+    VexaModel& model;
+    SampleListModel& list;
+    LocalSearchService& search;
+    SearchActions& searchActions;
+    SharedLifecycle& shared;
+    MainLog& log;
+    LocalDataService& dataService;
+    LibraryState& library;
+    SettingsState& settings;
+
+    int databaseWaitLimitMs = defaultDatabaseWaitLimitMs;
+    std::atomic<bool> listRegistered { false };
+    bool selectionRegistered = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    JUCE_DECLARE_NON_COPYABLE (LifecycleActions)
+};
+
+} // namespace vexa

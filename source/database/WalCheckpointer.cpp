@@ -1,0 +1,76 @@
+#include "database/WalCheckpointer.h"
+
+#include <sqlite3.h>
+
+namespace vexa
+{
+
+WalCheckpointer::WalCheckpointer() : juce::Thread ("wal checkpoint") {}
+
+WalCheckpointer::~WalCheckpointer()
+{
+    detach();
+}
+
+void WalCheckpointer::attach (sqlite3* writer, const juce::File& databaseFile)
+{
+    detach();
+    attachedWriter = writer;
+    file = databaseFile;
+    checkpointWanted = false;
+    checkpoints = 0;
+
+    // Replaces SQLite's automatic checkpoint on this connection.
+    sqlite3_wal_hook (writer, &WalCheckpointer::onCommit, this);
+    startThread();
+}
+
+void WalCheckpointer::detach()
+{
+    if (attachedWriter == nullptr)
+        return;
+
+    sqlite3_wal_hook (attachedWriter, nullptr, nullptr);
+    attachedWriter = nullptr;
+    signalThreadShouldExit();
+    wake.signal();
+    stopThread (-1);
+}
+
+int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog)
+{
+    if (pagesInLog >= pagesBeforeCheckpoint)
+    {
+        auto& checkpointer = *static_cast<WalCheckpointer*> (self);
+        checkpointer.checkpointWanted = true;
+        checkpointer.wake.signal();
+    }
+
+    return SQLITE_OK;
+}
+
+void WalCheckpointer::run()
+{
+    while (! threadShouldExit())
+    {
+        wake.wait (-1);
+
+        if (threadShouldExit() || ! checkpointWanted.exchange (false))
+            continue;
+
+        // Opened for each checkpoint, so no connection of ours outlives a
+        // close, a reset or an export of the file. Through the pragma, which
+        // reads the file first: a connection that hasn't looked at its log
+        // yet would checkpoint nothing.
+        const std::lock_guard<std::mutex> lock (checkpointMutex);
+        sqlite3* db = nullptr;
+
+        if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_exec (db, "PRAGMA wal_checkpoint(PASSIVE);", nullptr, nullptr, nullptr) == SQLITE_OK)
+            ++checkpoints;
+
+        sqlite3_close_v2 (db);
+    }
+}
+
+} // namespace vexa

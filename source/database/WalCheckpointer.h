@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <mutex>
+
+struct sqlite3;
+
+namespace vexa
+{
+
+// Takes the write-ahead log's checkpoints away from the connection that
+// commits: SQLite would run one inside whichever commit crossed the log's
+// limit, often on the message thread, and a checkpoint waits for the disk.
+// Here the commit only raises a flag; a thread of its own checkpoints on a
+// short-lived connection of its own, in passive mode, so writers never wait
+// for it. Attach and detach under the writer's lock; the hook runs there too.
+class WalCheckpointer : private juce::Thread
+{
+public:
+    // SQLite's own automatic checkpoint limit, in pages of the log.
+    static constexpr int pagesBeforeCheckpoint = 1000;
+
+    WalCheckpointer();
+    ~WalCheckpointer() override;
+
+    void attach (sqlite3* writer, const juce::File& databaseFile);
+    // Removes the hook and waits for a checkpoint in progress to end.
+    void detach();
+
+    // Keeps the thread from starting a checkpoint while the holder runs one
+    // of its own (a truncating one would find ours in its way and fail).
+    std::unique_lock<std::mutex> holdOff() { return std::unique_lock<std::mutex> (checkpointMutex); }
+
+    // Checkpoints done since attach; for tests and the log.
+    int getCheckpointCount() const noexcept { return checkpoints.load(); }
+
+private:
+    static int onCommit (void* self, sqlite3*, const char*, int pagesInLog);
+    void run() override;
+
+    sqlite3* attachedWriter = nullptr;
+    juce::File file;
+    juce::WaitableEvent wake;
+    std::atomic<bool> checkpointWanted { false };
+    std::atomic<int> checkpoints { 0 };
+    std::mutex checkpointMutex;
+
+    JUCE_DECLARE_NON_COPYABLE (WalCheckpointer)
+};
+
+} // namespace vexa
