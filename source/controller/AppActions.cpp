@@ -266,6 +266,15 @@ bool AppActions::startup()
 
     setStartingUp (false);
     lifecycleServices->analyser.startingUp.exchange (false);
+
+    // A state restored while the library was still closed names its sample now.
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
+    {
+        if (auto* self = weakThis.get(); self != nullptr && self->restoredSampleAwaitsLibrary
+                                         && self->resolveRestoredSample() && self->processor != nullptr)
+            self->processor->applyRestoredState();
+    });
+
     return true;
 }
 
@@ -383,33 +392,49 @@ juce::ValueTree AppActions::loadState (const void* data, int sizeInBytes)
     return stateStore->load (data, sizeInBytes);
 }
 
+bool AppActions::resolveRestoredSample()
+{
+    restoredSampleAwaitsLibrary = false;
+    auto* selected = model->getSelectedSampleState();
+    const auto path = selected != nullptr ? selected->samplePath.get() : juce::String();
+
+    if (path.isEmpty())
+        return false;
+
+    log->log ("AppActions:: Selected sample path from state " + path);
+
+    // A host restores a project before the start-up has opened the library,
+    // and plays it without ever opening the editor (which loads the library
+    // into the models): the check waits for the one and loads the sources itself.
+    if (! dataService->isOpen())
+    {
+        restoredSampleAwaitsLibrary = true;
+        log->log ("AppActions:: The library is not open yet; the restored sample waits for it");
+        return false;
+    }
+
+    if (libraryState->getSources().empty())
+        dataService->getAllFileSources();
+
+    // A chunk names a file; only one the library knows is ever opened.
+    const auto knownId = juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
+                             ? dataService->findFileByAbsolutePath (path)
+                             : 0;
+
+    if (knownId <= 0)
+    {
+        log->log ("AppActions:: The restored sample is not in the library; it is not loaded");
+        return false;
+    }
+
+    selected->copyToItem (currentSample.get());
+    currentSample->setSampleId (knownId);
+    return true;
+}
+
 void AppActions::restoredStateApplied (const juce::ValueTree& tree)
 {
-    if (auto* selected = model->getSelectedSampleState())
-    {
-        const auto path = selected->samplePath.get();
-
-        if (path.isNotEmpty())
-        {
-            log->log ("AppActions:: Selected sample path from state " + path);
-
-            // A chunk names a file; only one the library knows is ever opened.
-            const auto knownId = juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
-                                         && dataService->isOpen()
-                                     ? dataService->findFileByAbsolutePath (path)
-                                     : 0;
-
-            if (knownId > 0)
-            {
-                selected->copyToItem (currentSample.get());
-                currentSample->setSampleId (knownId);
-            }
-            else
-            {
-                log->log ("AppActions:: The restored sample is not in the library; it is not loaded");
-            }
-        }
-    }
+    resolveRestoredSample();
 
     const auto sampler = tree.getChildWithName (samplerType);
 

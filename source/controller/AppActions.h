@@ -174,6 +174,8 @@ private:
     void onRefresh (bool refreshing);
     void rerunSearch (bool fromTop);
     void restoredStateApplied (const juce::ValueTree& tree);
+    // True when the restored selected sample is a file of the library.
+    bool resolveRestoredSample();
     void askQuestion (Question question);
     void removeSampleFromDatabase (int fileId, int sourceId);
     void endRunningJobs();
@@ -184,6 +186,7 @@ private:
 
     bool editorSeen = false;
     std::unique_ptr<AudioLibraryItem> restoredItemScratch;
+    bool restoredSampleAwaitsLibrary = false;   // message thread
     std::atomic<bool> startingUp { true };
     std::atomic<bool> firstLoad { true };
     Subscription analysedSourceSubscription, sourceActionSubscription, refreshSubscription;
