@@ -291,12 +291,8 @@ namespace
         bool sounded = false;
         int attempts = 0;
 
-        while (! sounded && juce::Time::getMillisecondCounter() < deadline)
+        const auto playNote = [&]
         {
-            ++attempts;
-            selectSampleThroughState (*instance, sample);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-
             captured.clear();
             for (int at = 0; at < captureLength; at += block)
             {
@@ -314,11 +310,23 @@ namespace
             midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
             buffer.clear();
             instance->processBlock (buffer, midi);
+            return captured.getMagnitude (0, captureLength) > 0.01f;
+        };
 
-            sounded = captured.getMagnitude (0, captureLength) > 0.01f;
+        while (! sounded && juce::Time::getMillisecondCounter() < deadline)
+        {
+            ++attempts;
+            selectSampleThroughState (*instance, sample);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+            sounded = playNote();
         }
 
         check (sounded, "note 60 plays the restored library sample (after " + juce::String (attempts) + " tries)");
+
+        // The first note may have waited for the sample to load; the next one
+        // finds it loaded and is compared with the file.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        sounded = sounded && playNote();
 
         // Each channel against the file: the lag (the instance's latency) with
         // the highest normalised correlation over half a second.
