@@ -155,40 +155,36 @@ namespace
         size_t left;
     };
 
-    bool samePropertyNames (const juce::ValueTree& a, const juce::ValueTree& b)
-    {
-        if (a.getNumProperties() != b.getNumProperties())
-            return false;
-
-        for (int i = 0; i < a.getNumProperties(); ++i)
-            if (a.getPropertyName (i) != b.getPropertyName (i))
-                return false;
-
-        return true;
-    }
-
-    // True when the model will hold a restored tree byte for byte as it is,
-    // judged against the live state (which it holds as it is): the same root
-    // properties and values and the same nodes in the same order; the nodes'
-    // content is taken as it comes. The model rebuilds anything else (missing
-    // or renamed nodes, an older or missing version), so a save would then
-    // give other bytes than the chunk.
+    // True when the model will hold a restored tree byte for byte as it is:
+    // a version it keeps (this one or newer, as a whole number), an empty help
+    // text, its nodes in the order it keeps them (the live state's) ahead of
+    // any it doesn't know, and the selection marked as state only. The model
+    // rebuilds anything else (a missing or renamed node, an older or missing
+    // version), so a save would then give other bytes than the chunk.
     bool takenAsItIs (const juce::ValueTree& restored, const juce::ValueTree& live)
     {
-        if (restored.getType() != live.getType() || ! samePropertyNames (restored, live)
-            || restored.getNumChildren() != live.getNumChildren())
+        const auto& version = restored.getProperty (VexaModel::Ids::version);
+        const auto& help = restored.getProperty (VexaModel::Ids::helpText);
+
+        if (! restored.hasType (VexaModel::Ids::WAVE) || ! version.isInt() || (int) version < VexaModel::currentVersion
+            || ! help.isString() || help.toString().isNotEmpty())
             return false;
 
-        for (int i = 0; i < live.getNumProperties(); ++i)
-        {
-            const auto name = live.getPropertyName (i);
+        int wrapped = 0;
 
-            if (! restored.getProperty (name).equalsWithSameType (live.getProperty (name)))
+        for (const auto& node : live)
+        {
+            if (! VexaModel::isWrappedNodeType (node.getType()))
+                continue;
+
+            if (wrapped >= restored.getNumChildren() || restored.getChild (wrapped).getType() != node.getType())
                 return false;
+
+            ++wrapped;
         }
 
-        for (int i = 0; i < live.getNumChildren(); ++i)
-            if (restored.getChild (i).getType() != live.getChild (i).getType())
+        for (int i = wrapped; i < restored.getNumChildren(); ++i)
+            if (VexaModel::isWrappedNodeType (restored.getChild (i).getType()))
                 return false;
 
         // The one node property the model sets on every restore.

@@ -371,6 +371,11 @@ namespace
     };
 }
 
+bool VexaModel::isWrappedNodeType (const juce::Identifier& type)
+{
+    return isWrapperNodeType (type);
+}
+
 juce::ValueTree VexaModel::readStateTree (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)
