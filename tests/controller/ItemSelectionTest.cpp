@@ -74,6 +74,11 @@ struct ItemSelection : ::testing::Test
         libraryState->setTotalFileCount (numFiles);
         processor = makeProcessor();
         actions = &controllerOf (*processor);
+        // The start-up opens a search connection of its own on its thread: it
+        // ends before this one is opened on the fixture's file.
+        ASSERT_TRUE (flushMessages());
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! processor->isStartupRunning(); }, 20000));
+        ASSERT_TRUE (flushMessages());
         actions->getModel().createFreshState();
         actions->getSearchService().open (databaseFile);
         editor.reset (processor->createEditorIfNeeded());
