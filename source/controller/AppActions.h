@@ -277,8 +277,7 @@ private:
     juce::Array<ThreadWithModal*> runningJobs;
 
     OnlineUsageEvents usageEvents { online };
-    // The folder sync service joins these once it exists in the process.
-    LibraryJobServices libraryServices { *dataService, *libraryState, *tagsModel, *log, &usageEvents, nullptr };
+    LibraryJobServices libraryServices { *dataService, *libraryState, *tagsModel, *log, &usageEvents, &services->syncContents };
     std::unique_ptr<LibraryActions> libraryActions;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppActions)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <new>
@@ -437,6 +438,11 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // As DAWs do: a write to a socket or pipe whose reader has gone (the
+    // framework's own message queue while it shuts down) is an error to
+    // handle, not the end of the host.
+    std::signal (SIGPIPE, SIG_IGN);
+
     if (argc < 2)
     {
         std::cerr << "usage: vexa_vst3_host <bundle.vst3>" << std::endl;
