@@ -210,8 +210,13 @@ void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // Output buffers may be a wrapper's scratch memory: while nothing renders
+    // they must still hold silence, not whatever was there.
     if (controller == nullptr || controller->isStartingUp())
+    {
+        buffer.clear();
         return;
+    }
 
     const auto numSamples = buffer.getNumSamples();
 
