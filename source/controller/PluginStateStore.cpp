@@ -221,14 +221,11 @@ PluginStateStore::~PluginStateStore()
 }
 
 //==============================================================================
-void PluginStateStore::storeSnapshot (const juce::ValueTree& tree)
+juce::MemoryBlock PluginStateStore::serialise (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream stream;
     tree.writeToStream (stream);
-
-    auto block = stream.getMemoryBlock();
-    const juce::ScopedLock sl (snapshotLock);
-    snapshot.swapWith (block);
+    return stream.getMemoryBlock();
 }
 
 juce::ValueTree PluginStateStore::currentSnapshotTree() const
@@ -249,7 +246,14 @@ void PluginStateStore::refreshSnapshot()
     if (applying || isRestorePending())
         return;
 
-    storeSnapshot (root);
+    auto block = serialise (root);
+
+    // Checked again under the lock: a host thread may have handed over a
+    // restore (and stored its tree) since, and that must not be overwritten.
+    const juce::ScopedLock sl (snapshotLock);
+
+    if (! isRestorePending())
+        snapshot.swapWith (block);
 }
 
 //==============================================================================
@@ -331,10 +335,18 @@ juce::ValueTree PluginStateStore::load (const void* data, int sizeInBytes)
     // between returns the restored tree when the model will hold it as it is;
     // otherwise the state before it, since a host compares what it gets back
     // with what it stored and restores whatever it got.
-    if (tree.isValid() && takenAsItIs (tree, currentSnapshotTree()))
-        storeSnapshot (tree);
+    {
+        auto block = tree.isValid() && takenAsItIs (tree, currentSnapshotTree()) ? serialise (tree) : juce::MemoryBlock();
 
-    ++pendingRestores;
+        // Counted pending and stored in one step, so that a hand-over ending
+        // on the message thread meanwhile cannot put the older state back.
+        const juce::ScopedLock sl (snapshotLock);
+        ++pendingRestores;
+
+        if (block.getSize() > 0)
+            snapshot.swapWith (block);
+    }
+
     juce::MessageManager::callAsync ([weak = std::weak_ptr<Alive> (alive), tree]
     {
         if (auto handle = weak.lock())

@@ -48,7 +48,7 @@ private:
     // handedOver: posted by load() from a host thread, which counted it pending.
     void apply (const juce::ValueTree& tree, bool handedOver);
     void logTree (const juce::ValueTree& tree) const;
-    void storeSnapshot (const juce::ValueTree& tree);
+    static juce::MemoryBlock serialise (const juce::ValueTree& tree);
     juce::ValueTree currentSnapshotTree() const;
 
     // The snapshot follows each change on the thread that made it, which is
