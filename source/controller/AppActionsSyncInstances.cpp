@@ -45,11 +45,15 @@ void AppActionsSyncInstances::askRefreshLibraries()
     instances.callOnEditorInstance ([] (AppActions* actions) { actions->askRefreshLibraries(); });
 }
 
-// The missing-libraries check belongs to the library actions; until they are
-// reached from here the instance stops analysis of the vanished files.
+// The instance stops analysing the vanished files and asks what to do about
+// the missing library.
 void AppActionsSyncInstances::sourceDisappeared()
 {
-    instances.callOnEditorInstance ([] (AppActions* actions) { actions->stopAnalysis(); });
+    instances.callOnEditorInstance ([] (AppActions* actions)
+    {
+        actions->stopAnalysis();
+        actions->getLibraryActions().checkMissingLibraries (false);
+    });
 }
 
 // Changes were lost: the user is asked to refresh, as for a folder that

@@ -27,89 +27,54 @@ SampleSettingsStore::SampleSettingsStore (WriterConnection& connectionToUse, Mai
 
 void SampleSettingsStore::setTempo (int fileId, double tempo)
 {
-    try
+    runLogged (StatementId::updateSampleTempo, "Exception updating sample_meta BPM", [&] (SQLite::Statement& s)
     {
-        auto writer = connection.access();
-        auto& statement = writer.statement (StatementId::updateSampleTempo);
-        statement.bind (1, tempo);
-        statement.bind (2, fileId);
-        statement.exec();
-    }
-    catch (const std::exception& e)
-    {
-        log.log ("LocalDataService:: Exception updating sample_meta BPM " + juce::String (e.what()));
-    }
+        s.bind (1, tempo);
+        s.bind (2, fileId);
+    });
 }
 
 void SampleSettingsStore::setKey (int fileId, int key)
 {
-    try
+    runLogged (StatementId::updateSampleKey, "Exception updating sample_meta key", [&] (SQLite::Statement& s)
     {
-        auto writer = connection.access();
-        auto& statement = writer.statement (StatementId::updateSampleKey);
-        statement.bind (":KEY", key);
-        statement.bind (":ID", fileId);
-        statement.exec();
-    }
-    catch (const std::exception& e)
-    {
-        log.log ("LocalDataService:: Exception updating sample_meta key " + juce::String (e.what()));
-    }
+        s.bind (":KEY", key);
+        s.bind (":ID", fileId);
+    });
 }
 
 void SampleSettingsStore::setGain (int fileId, double gain)
 {
-    try
+    runLogged (StatementId::updateSampleGain, "Exception updating sample_meta Gain", [&] (SQLite::Statement& s)
     {
-        auto writer = connection.access();
-        auto& statement = writer.statement (StatementId::updateSampleGain);
-        statement.bind (":GAIN", gain);
-        statement.bind (":ID", fileId);
-        statement.exec();
-    }
-    catch (const std::exception& e)
-    {
-        log.log ("LocalDataService:: Exception updating sample_meta Gain " + juce::String (e.what()));
-    }
+        s.bind (":GAIN", gain);
+        s.bind (":ID", fileId);
+    });
 }
 
 void SampleSettingsStore::setFades (int fileId, double fadeIn, double fadeOut)
 {
-    try
+    runLogged (StatementId::updateSampleFades, "Exception updating sample_meta Fades", [&] (SQLite::Statement& s)
     {
-        auto writer = connection.access();
-        auto& statement = writer.statement (StatementId::updateSampleFades);
-        statement.bind (":FADEIN", fadeIn);
-        statement.bind (":FADEOUT", fadeOut);
-        statement.bind (":ID", fileId);
-        statement.exec();
-    }
-    catch (const std::exception& e)
-    {
-        log.log ("LocalDataService:: Exception updating sample_meta Fades " + juce::String (e.what()));
-    }
+        s.bind (":FADEIN", fadeIn);
+        s.bind (":FADEOUT", fadeOut);
+        s.bind (":ID", fileId);
+    });
 }
 
 void SampleSettingsStore::setFilters (int fileId, const SampleSettings::Filters& filters)
 {
-    try
+    runLogged (StatementId::updateSampleFilters, "Exception updating sample_meta Filters", [&] (SQLite::Statement& s)
     {
-        auto writer = connection.access();
-        auto& statement = writer.statement (StatementId::updateSampleFilters);
-        statement.bind (":USEFILTERS", filters.useFilters ? 1 : 0);
-        statement.bind (":LPCUTOFF", filters.lowPassCutoff);
-        statement.bind (":LPRESONANCE", filters.lowPassResonance);
-        statement.bind (":LPSLOPE", filters.lowPassSlope ? 1 : 0);
-        statement.bind (":HPCUTOFF", filters.highPassCutoff);
-        statement.bind (":HPRESONANCE", filters.highPassResonance);
-        statement.bind (":HPSLOPE", filters.highPassSlope ? 1 : 0);
-        statement.bind (":ID", fileId);
-        statement.exec();
-    }
-    catch (const std::exception& e)
-    {
-        log.log ("LocalDataService:: Exception updating sample_meta Filters " + juce::String (e.what()));
-    }
+        s.bind (":USEFILTERS", filters.useFilters ? 1 : 0);
+        s.bind (":LPCUTOFF", filters.lowPassCutoff);
+        s.bind (":LPRESONANCE", filters.lowPassResonance);
+        s.bind (":LPSLOPE", filters.lowPassSlope ? 1 : 0);
+        s.bind (":HPCUTOFF", filters.highPassCutoff);
+        s.bind (":HPRESONANCE", filters.highPassResonance);
+        s.bind (":HPSLOPE", filters.highPassSlope ? 1 : 0);
+        s.bind (":ID", fileId);
+    });
 }
 
 void SampleSettingsStore::setLoop (int fileId, bool loop)

@@ -36,6 +36,24 @@ public:
     void halveTempoForFiles (const std::set<int>& fileIds);
 
 private:
+    // Binds and runs one catalogue statement; a failure is logged with its
+    // context and goes no further, as with every operation here.
+    template <typename Bind>
+    void runLogged (StatementId id, const char* failure, Bind&& bind)
+    {
+        try
+        {
+            auto writer = connection.access();
+            auto& statement = writer.statement (id);
+            bind (statement);
+            statement.exec();
+        }
+        catch (const std::exception& e)
+        {
+            log.log ("LocalDataService:: " + juce::String (failure) + " " + juce::String (e.what()));
+        }
+    }
+
     WriterConnection& connection;
     MainLog& log;
 };

@@ -50,4 +50,16 @@ void LibraryOperationHold::release()
     }
 }
 
+LibraryOperationHold::Waiting LibraryOperationHold::forJob (ThreadWithModal& job, LibrarySync* sync)
+{
+    return { [&job] { return job.threadShouldExit(); },
+             [&job, sync]
+             {
+                 if (sync != nullptr)
+                     sync->stopStartupRefresh();
+
+                 job.setStatusMessageNow (waitingTitle);
+             } };
+}
+
 } // namespace vexa

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "indexing/LibrarySync.h"
+#include "platform/ThreadWithModal.h"
 #include "state/LibraryState.h"
 
 #include <functional>
@@ -22,6 +24,10 @@ public:
         std::function<bool()> shouldExit;      // checked before every new try
         std::function<void()> onFirstWait;     // once, when the flag is found held
     };
+
+    // What a library job does while it waits: stop when asked; the first time,
+    // stop the start-up refresh (which holds the flag for long) and say why it waits.
+    static Waiting forJob (ThreadWithModal& job, LibrarySync* sync);
 
     // Job thread. False when the job was asked to exit while it waited.
     bool take (const Waiting& waiting);

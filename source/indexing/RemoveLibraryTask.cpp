@@ -21,14 +21,7 @@ void RemoveLibraryTask::run()
 {
     LibraryOperationHold hold (services.library);
 
-    if (! hold.take ({ [this] { return threadShouldExit(); },
-                       [this]
-                       {
-                           if (services.sync != nullptr)
-                               services.sync->stopStartupRefresh();
-
-                           setStatusMessageNow (LibraryOperationHold::waitingTitle);
-                       } }))
+    if (! hold.take (LibraryOperationHold::forJob (*this, services.sync)))
         return;
 
     setStatusMessageNow (title);

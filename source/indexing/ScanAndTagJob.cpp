@@ -30,14 +30,7 @@ void ScanAndTagJob::run()
 {
     LibraryOperationHold hold (services.library);
 
-    if (! hold.take ({ [this] { return threadShouldExit(); },
-                       [this]
-                       {
-                           if (services.sync != nullptr)
-                               services.sync->stopStartupRefresh();
-
-                           setStatusMessageNow (LibraryOperationHold::waitingTitle);
-                       } }))
+    if (! hold.take (LibraryOperationHold::forJob (*this, services.sync)))
         return;
 
     if (services.library.getPathRelation (folder) != LibraryState::Unrelated)

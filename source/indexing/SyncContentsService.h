@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/LocalDataService.h"
+#include "indexing/LibrarySync.h"
 #include "indexing/SyncEvent.h"
 #include "indexing/SyncInstances.h"
 #include "indexing/StartupRefreshThread.h"
@@ -31,7 +32,8 @@ namespace vexa
 // library-operation flag it waits with a growing back-off. A long queue is
 // applied in slices, so the message thread never stalls for long. One per
 // process, message thread.
-class SyncContentsService : private FolderWatcher::Listener,
+class SyncContentsService : public LibrarySync,
+                            private FolderWatcher::Listener,
                             private juce::Timer,
                             private juce::ChangeListener
 {
@@ -46,13 +48,13 @@ public:
 
     // Once per process: watches the root of every source that exists and
     // starts the start-up refresh.
-    void startAutoSync();
+    void startAutoSync() override;
     bool hasStarted() const noexcept { return started.load(); }
     // Any thread: a library job the user started goes first.
-    void stopStartupRefresh();
+    void stopStartupRefresh() override;
 
-    void startWatching (const juce::File& root);
-    void stopWatching (const juce::File& root);
+    void startWatching (const juce::File& root) override;
+    void stopWatching (const juce::File& root) override;
 
     // Where the watcher's reports arrive; tests may report through it too.
     void folderChanged (const std::vector<FolderChange>& changes) override;

@@ -27,4 +27,24 @@ TEST (AppActionsSyncInstances, AStartUpRefreshThatFindsChangesAsksInTheOpenEdito
     editor.reset();
 }
 
+// The instance's library actions reach the process's own sync service: its
+// watcher takes the library roots when auto sync starts through them.
+TEST (AppActionsSyncInstances, AutoSyncStartedByTheLibraryActionsWatchesTheLibraryRoots)
+{
+    test::TempFolder root;
+    juce::SharedResourcePointer<SharedServices> services;
+    services->library->addSource (1, root.get(), 1, "Drums", {}, false);
+
+    {
+        AppActions actions (nullptr);
+        actions.getLibraryActions().startAutoSync();
+
+        EXPECT_TRUE (services->syncContents.hasStarted());
+        const auto watched = services->folderWatcher.getWatchedFolders();
+        EXPECT_NE (std::find (watched.begin(), watched.end(), root.get()), watched.end());
+    }
+
+    services->syncContents.stopStartupRefresh();
+}
+
 } // namespace vexa

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vexa
 {
 
@@ -94,7 +96,7 @@ TEST (TonalithPluginProcessor, WritesItsStartUpBlockAndCountsLiveInstances)
     EXPECT_EQ (TonalithPluginProcessor::getLiveProcessorCount(), 2);
 }
 
-TEST (TonalithPluginProcessor, LeavesBufferAndMidiAloneWhileStartingThenRendersSilence)
+TEST (TonalithPluginProcessor, RendersSilenceAndLeavesMidiAloneWhileStarting)
 {
     auto processor = test::makeProcessor();
     processor->setPlayConfigDetails (0, 2, 48000.0, 256);
@@ -105,9 +107,14 @@ TEST (TonalithPluginProcessor, LeavesBufferAndMidiAloneWhileStartingThenRendersS
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
 
     ASSERT_TRUE (processor->getController()->isStartingUp());
-    fill (buffer, 0.5f);
+    // A wrapper's scratch output may hold anything, even non-finite values.
+    fill (buffer, std::numeric_limits<float>::quiet_NaN());
     processor->processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.5f);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), 0.0f);
+
     EXPECT_EQ (midi.getNumEvents(), 1);
 
     ASSERT_TRUE (waitUntilStarted (*processor));
