@@ -5,10 +5,14 @@
 #include "controller/FolderChooser.h"
 #include "controller/LibraryActions.h"
 #include "controller/LifecycleActions.h"
+#include "controller/LocationFilterActions.h"
 #include "controller/LongRunningAction.h"
 #include "controller/OnlineUsageEvents.h"
 #include "controller/SearchActions.h"
+#include "controller/QuestionBox.h"
 #include "controller/SharedServices.h"
+#include "controller/TagActions.h"
+#include "controller/TagMaintenanceActions.h"
 #include "engine/FrameworkFileDrag.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
@@ -17,6 +21,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vexa
@@ -37,9 +42,11 @@ class LibraryState;
 class LocalDataService;
 class LocalSearchService;
 class MultipleSelectionModel;
+class ItemSelectionActions;
 class OnlineServices;
 class SampleEditActions;
 class SamplerActions;
+class PluginStateStore;
 class SampleListModel;
 class SampleFile;
 class SettingsState;
@@ -116,6 +123,9 @@ public:
     void loadData();
     LifecycleActions& getLifecycleActions() noexcept { return *lifecycle; }
     SearchActions& getSearchActions() noexcept { return *searchActions; }
+    TagActions& getTagActions() noexcept { return *tagActions; }
+    TagMaintenanceActions& getTagMaintenanceActions() noexcept { return *tagMaintenance; }
+    LocationFilterActions& getLocationFilterActions() noexcept { return *locationFilters; }
     bool shouldAutoPlay();
     bool takeFirstLoad() override { return firstLoad.exchange (false); }
     bool isAutoPlayOn() const override;
@@ -126,6 +136,10 @@ public:
     void saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters) override;
     juce::ValueTree loadState (const void* data, int sizeInBytes) override;
     const SampleFile& getCurrentSampleRecord() override;
+    PluginStateStore& getStateStore() noexcept { return *stateStore; }
+    // Message thread, after the model took a restored state (at once, or
+    // posted when the host restored on another thread).
+    std::function<void()> onStateRestored;
 
     //==============================================================================
     // Editor hand-over; every accessor is null while no editor is open.
@@ -136,6 +150,8 @@ public:
     ToastNotifications* getNotifications();
     MiniConfirmation* getMiniConfirmation();
     FloatingWindowOverlay* getFloatingWindowOverlay();
+    TagDialogs* getTagDialogs();
+    ItemMenu* getItemMenu();
     bool isMenuBarEnabled() const;
     void setMenuBarEnabled (bool) {}
 
@@ -169,7 +185,16 @@ public:
     void selectRandomSample() override;
     void selectPreviousRandomSample() override;
     void selectRow (int row);
+    void selectItemAtRow (int row);
+    void selectPreviousSample();
+    void selectNextSample();
+    // Selects the item; a failure becomes a question to the user, never an exception.
     void selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser);
+    void askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item);
+    void askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId);
+    ItemSelectionActions& getItemSelection() noexcept { return *itemSelection; }
+    // The store's download of a sample again; null until the online services exist.
+    std::function<void (const std::shared_ptr<AudioLibraryItem>&)> onDownloadAgain;
 
     //==============================================================================
     // Modal jobs. The controller waits for its running jobs before it goes:
@@ -186,6 +211,7 @@ public:
 
     static constexpr int analysisTimerMs = 2500;
     static constexpr int sortByNameColumn = 8;
+    static constexpr int noKeyToastId = 1;
     static constexpr const char* keepPreviewingMarker = "config/keepPreviewing";
     static constexpr const char* startingStatus = "Starting";
     static constexpr const char* refreshQuestion =
@@ -197,14 +223,21 @@ private:
     void onSourceAction();
     void onRefresh (bool refreshing);
     void rerunSearch (bool fromTop) override;
+    void restoredStateApplied (const juce::ValueTree& tree);
+    // True when the restored selected sample is a file of the library.
+    bool resolveRestoredSample();
+    void askQuestion (Question question);
+    void removeSampleFromDatabase (int fileId, int sourceId);
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
     void failStartup (const juce::String& reason);
+    bool retagAllLibraries();
     void showPendingStartupAlert();
 
     bool editorSeen = false;
     std::unique_ptr<AudioLibraryItem> restoredItemScratch;
+    bool restoredSampleAwaitsLibrary = false;   // message thread
     std::atomic<bool> startingUp { true };
     std::atomic<bool> firstLoad { true };
     Subscription analysedSourceSubscription, sourceActionSubscription, refreshSubscription;
@@ -233,6 +266,8 @@ private:
     std::unique_ptr<VexaModel> model;
     std::unique_ptr<LocalSearchService> searchService;
     std::unique_ptr<AudioLibraryItem> currentSample;
+    std::unique_ptr<ItemSelectionActions> itemSelection;
+    std::unique_ptr<PluginStateStore> stateStore;
     juce::SharedResourcePointer<SharedLifecycle> lifecycleServices;
     SavedSearchModel* const savedSearches = &services->savedSearches.get();
     std::unique_ptr<SearchActions> searchActions;
@@ -247,6 +282,9 @@ private:
     FrameworkFileRevealer fileRevealer;
     std::unique_ptr<WindowCommands> windowCommands;
     std::unique_ptr<MaintenanceActions> maintenanceActions;
+    std::unique_ptr<TagActions> tagActions;
+    std::unique_ptr<TagMaintenanceActions> tagMaintenance;
+    std::unique_ptr<LocationFilterActions> locationFilters;
 
     juce::Array<ThreadWithModal*> runningJobs;
 
