@@ -306,6 +306,42 @@ TEST_F (SyncContentsServiceTest, ABurstOfThousandsOfFilesIsStoredWithoutLosingOn
     EXPECT_EQ (query ("SELECT child_count FROM folders WHERE path LIKE '%Burst'"), std::to_string (fileCount));
 }
 
+TEST_F (SyncContentsServiceTest, AStorePackFileDeletedIsNoLongerDownloadedAndThePackNotFullyDownloaded)
+{
+    const int packStatus = SourceStatus::UpToDate | SourceStatus::StorePack | SourceStatus::HasContent | SourceStatus::FullyDownloaded;
+    data.setSourceStatus (source->getId(), packStatus);
+    test::LogCapture capture;
+    const auto file = source->addWav ("Pack/one.wav");
+    // Reported once the new folder is watched.
+    ASSERT_TRUE (waitFor ([&] { return capture.contains ("SyncContentsService:: putting file into queue. " + file.getFullPathName()); }));
+    int id = -1;
+    {
+        auto writer = data.getDatabase();
+        test::FixtureRows rows (writer.database());
+        test::FixtureRows::File row;
+        row.name = "one.wav";
+        row.sourceId = source->getId();
+        row.path = "Pack";
+        row.status = 6;
+        row.folderId = rows.folderIdOf (file.getParentDirectory());
+        id = rows.addFile (row);
+    }
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return sourceState().getStatus() == packStatus; }));
+
+    // A file copied into a pack is no file of it; the delete comes last, so
+    // once it is applied the copy has been looked at too.
+    ASSERT_TRUE (test::writeWav (root().getChildFile ("new.wav")));
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (waitFor ([&] { return ! instances.statuses.empty(); }));
+
+    EXPECT_EQ (query ("SELECT status FROM files WHERE id = " + std::to_string (id)), "5");
+    EXPECT_EQ (instances.statuses, (std::vector<std::pair<int, int>> { { id, 5 } }));
+    EXPECT_FALSE (sourceState().hasStatus (SourceStatus::FullyDownloaded));
+    EXPECT_EQ (query ("SELECT status FROM filesources WHERE id = " + std::to_string (source->getId())),
+               std::to_string (packStatus & ~SourceStatus::FullyDownloaded));
+    EXPECT_EQ (rowCount ("files"), 1);
+}
+
 //==============================================================================
 // Driven through a scripted watcher.
 struct SyncContentsServiceScripted : SyncFixture
@@ -435,37 +471,6 @@ TEST_F (SyncContentsServiceScripted, ARepeatedCreateOfOneFileIsStoredAndCountedO
     EXPECT_EQ (library->getTotalFileCount(), 1);
     EXPECT_EQ (query ("SELECT child_count FROM folders WHERE path LIKE '%Kicks'"), "1");
     EXPECT_EQ (query ("SELECT use_count FROM tags WHERE name = 'Kick'"), "1");
-}
-
-TEST_F (SyncContentsServiceScripted, AStorePackFileDeletedIsNoLongerDownloadedAndThePackNotFullyDownloaded)
-{
-    const int packStatus = SourceStatus::UpToDate | SourceStatus::StorePack | SourceStatus::HasContent | SourceStatus::FullyDownloaded;
-    data.setSourceStatus (source->getId(), packStatus);
-    const auto file = source->addWav ("Pack/one.wav");
-    int id = -1;
-    {
-        auto writer = data.getDatabase();
-        test::FixtureRows rows (writer.database());
-        test::FixtureRows::File row;
-        row.name = "one.wav";
-        row.sourceId = source->getId();
-        row.path = "Pack";
-        row.status = 6;
-        row.folderId = rows.folderIdOf (file.getParentDirectory());
-        id = rows.addFile (row);
-    }
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return sourceState().getStatus() == packStatus; }));
-
-    ASSERT_TRUE (file.deleteFile());
-    watcher.report ({ { FolderChange::deleted, file, {} }, { FolderChange::created, source->getRoot().getChildFile ("new.wav"), {} } });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! instances.statuses.empty(); }));
-
-    EXPECT_EQ (query ("SELECT status FROM files WHERE id = " + std::to_string (id)), "5");
-    EXPECT_EQ (instances.statuses, (std::vector<std::pair<int, int>> { { id, 5 } }));
-    EXPECT_FALSE (sourceState().hasStatus (SourceStatus::FullyDownloaded));
-    EXPECT_EQ (query ("SELECT status FROM filesources WHERE id = " + std::to_string (source->getId())),
-               std::to_string (packStatus & ~SourceStatus::FullyDownloaded));
-    EXPECT_EQ (rowCount ("files"), 1);
 }
 
 } // namespace vexa
