@@ -124,6 +124,13 @@ TEST (AppActionsSyncInstances, ALibraryChangedWhileNoInstanceRanIsFoundAtTheNext
         // It only asks: the library is as it was scanned until the user answers.
         EXPECT_EQ (test::queryRows (getDatabaseFile(), "SELECT name FROM files ORDER BY name"),
                    (std::vector<std::string> { "kick 1.wav", "kick 2.wav", "snare 1.wav" }));
+
+        // Yes: the libraries are refreshed.
+        next.window().toasts.front().onAnswer ("Yes");
+        EXPECT_EQ (test::queryRows (getDatabaseFile(), "SELECT name FROM files ORDER BY name"),
+                   (std::vector<std::string> { "kick 1.wav", "snare 1.wav", "snare 2.wav" }));
+        EXPECT_EQ (test::queryText (getDatabaseFile(), "SELECT file_count || '/' || tagged_count FROM filesources"), "3/3");
+        EXPECT_FALSE (juce::SharedResourcePointer<LibraryState>()->isRefreshInProgress());
     }
 
     deleteDatabaseFiles();
