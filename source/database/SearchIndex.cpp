@@ -156,7 +156,7 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
             return finish (nullptr, 0, -1, loadGeneration);
         }
 
-        auto data = std::make_unique<SearchIndexData>();
+        auto data = std::make_unique<SearchIndexData> (settingsLimit.load());
         database.exec ("BEGIN");
         data->load (database);
         database.exec ("COMMIT");

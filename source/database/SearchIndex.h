@@ -54,6 +54,10 @@ public:
     // Bytes the current index holds (0 before it is taken).
     size_t memoryBytes() const;
 
+    // How many different sample settings the next load keeps; rows with
+    // others read them from the database.
+    void setSettingsTableLimit (size_t limit) noexcept { settingsLimit = limit; }
+
 private:
     void load (juce::File databaseFile, uint64_t generation);
     void startLoading (const juce::File& databaseFile);
@@ -85,6 +89,7 @@ private:
     std::mutex loaderLock;
     std::thread loader;
     std::atomic<bool> cancelLoad { false };
+    std::atomic<size_t> settingsLimit { SearchIndexData::defaultSettingsLimit };
 
     JUCE_DECLARE_NON_COPYABLE (SearchIndex)
 };

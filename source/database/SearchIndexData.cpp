@@ -191,8 +191,6 @@ namespace
     // The columns of files the index reads, in this order.
     constexpr const char* filesColumns = "status, hash, download_url, preview_url";
 
-    // Settings beyond this many different ones are read from the database.
-    constexpr size_t settingsTableLimit = 65535;
     constexpr uint16_t settingsNotHeld = 65535;
 
     // A text column the page shows that holds something: read from the database.
@@ -522,7 +520,7 @@ uint16_t SearchIndexData::internSettings (const Settings& settings)
     if (found != settingsCodes.end())
         return found->second;
 
-    if (settingsTable.size() >= settingsTableLimit)
+    if (settingsTable.size() >= std::min<size_t> (settingsLimit, settingsNotHeld))
         return settingsNotHeld;
 
     const auto code = (uint16_t) settingsTable.size();
@@ -574,7 +572,7 @@ namespace
 //==============================================================================
 void SearchIndexData::load (SQLite::Database& db)
 {
-    *this = SearchIndexData();
+    *this = SearchIndexData (settingsLimit);
 
     auto single = [&db] (const char* sql)
     {

@@ -32,6 +32,11 @@ namespace vexa
 class SearchIndexData
 {
 public:
+    // Settings beyond this many different ones are read from the database.
+    static constexpr size_t defaultSettingsLimit = 65535;
+
+    explicit SearchIndexData (size_t settingsTableLimit = defaultSettingsLimit) : settingsLimit (settingsTableLimit) {}
+
     // Reads the whole library; errors reach the caller. A library holding
     // values the index can't compare as the database does is left unanswerable.
     void load (SQLite::Database& database);
@@ -209,6 +214,7 @@ private:
     double valueOf (int order, uint32_t slot) const;
     bool before (int order, bool ascending, uint32_t a, uint32_t b) const;
 
+    size_t settingsLimit = defaultSettingsLimit;
     bool answerable = true;
     int liveFiles = 0;
 

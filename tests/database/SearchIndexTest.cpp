@@ -389,6 +389,31 @@ TEST_F (SearchIndexTest, TheWritersChangesAreSearchedAtOnce)
     EXPECT_GE (answer.total, 1);
 }
 
+TEST_F (SearchIndexTest, SettingsBeyondTheIndexTableAreReadForThePageAndStillGiveWhatTheSqlGives)
+{
+    // Only a few different settings kept: the one-off ones are read by id.
+    auto& index = dataService->getSearchIndex();
+    index.setSettingsTableLimit (3);
+    {
+        auto other = test::openDirectly (databaseFile);
+        other.exec ("UPDATE sample_meta SET fade_in = id % 7, gain = 0.25 WHERE id % 5 = 0");
+    }
+    ASSERT_TRUE (indexCatchesUp());
+    index.setSettingsTableLimit (SearchIndexData::defaultSettingsLimit);
+
+    for (const auto* name : { "everything", "text", "hide duplicates", "keys" })
+    {
+        const auto& c = *std::find_if (cases().begin(), cases().end(), [&] (const Case& k) { return juce::String (k.name) == name; });
+        SearchQuery query;
+        c.set (query, *this);
+        expectSameAnswer (query, name);
+    }
+
+    // A settings write after the load takes the same way.
+    dataService->setGain (1, 0.125);
+    expectSameAnswer (SearchQuery(), "after a gain write");
+}
+
 TEST_F (SearchIndexTest, AChangeFromAnotherConnectionIsAnsweredBySqlUntilTheIndexIsLoadedAgain)
 {
     SearchQuery loops;
