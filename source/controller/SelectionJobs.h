@@ -55,7 +55,6 @@ public:
     explicit SelectionJobs (Services services);
     ~SelectionJobs();
 
-    void setAnalysisData (AnalysisDataService* analysis) noexcept { services.analysis = analysis; }
 
     void setBpmForSelection (double bpm);
     void halveBpmForSelection();
