@@ -69,7 +69,7 @@ AppActions::AppActions (OnlineServices* onlineToUse)
           [this] (const juce::String& title, LongRunningAction::Job job) {
               return runLongRunningAction (title, false, false, std::move (job)) != JobEnd::controllerGone;
           },
-          &lifecycleServices->analyser.getDataService() })),
+          &lifecycleServices->analyser.getDataService(), &services->syncContents })),
       windowCommands (std::make_unique<WindowCommands> (WindowCommands::Services {
           *model, *settings, *libraryState, *log, fileRevealer, online,
           [this]() -> juce::Component* { return processor != nullptr ? processor->getActiveEditor() : nullptr; },

@@ -15,6 +15,7 @@ namespace vexa
 class AnalysisDataService;
 class AudioLibraryItem;
 class FavouritesModel;
+class LibrarySync;
 class LibraryState;
 class LocalDataService;
 class MainLog;
@@ -50,6 +51,9 @@ public:
         // Where stored lengths are read for a tempo reset; null until the
         // process's analysis is there (the reset then gives 120).
         AnalysisDataService* analysis = nullptr;
+        // Asked to stop the start-up refresh when a job finds the library
+        // flag held; may be null.
+        LibrarySync* sync = nullptr;
     };
 
     explicit SelectionJobs (Services services);
@@ -74,8 +78,6 @@ public:
 
     static constexpr const char* waitTitle = "Please Wait";
     static constexpr const char* keysTitle = "Resetting keys";
-    static constexpr const char* waitingForLibrary = "Waiting for Library operation to finish in other instance.";
-    static constexpr int libraryRetryMs = 100;
     static constexpr double defaultTempo = 120.0;
 
 private:
@@ -92,7 +94,6 @@ private:
     // Copies the ids, runs write on the job thread with the library flag
     // held, then applies each change to the file's cached item.
     bool runOnSelection (const juce::String& title, const juce::String& status, Write write, Apply apply);
-    static bool holdLibrary (LongRunningAction& job, LibraryState& library);
     void setFavourites (bool add);
 
     Services services;
