@@ -9,6 +9,9 @@
 #include "controller/OnlineServices.h"
 #include "controller/SampleEditActions.h"
 #include "controller/SamplerActions.h"
+#include "controller/ItemSelectionActions.h"
+#include "controller/ItemSelectionException.h"
+#include "controller/PluginStateStore.h"
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
 #include "controller/StartupScreen.h"
@@ -23,6 +26,7 @@
 #include "engine/TonalithPluginProcessor.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
+#include "state/LayoutState.h"
 #include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
 #include "state/MultipleSelectionModel.h"
@@ -38,9 +42,7 @@ namespace vexa
 
 namespace
 {
-    const juce::Identifier userAccountType { "USER_ACCOUNT" };
     const juce::Identifier samplerType { "SAMPLER" };
-    const juce::Identifier passwordId { "password" };
     const juce::Identifier useRmsMeteringId { "useRMSMetering" };
 }
 
@@ -76,6 +78,26 @@ AppActions::AppActions (OnlineServices* onlineToUse)
           [this] { return getWrapperType(); }, [this] { return commandManager; } })),
       maintenanceActions (std::make_unique<MaintenanceActions> (*this, *services, *lifecycleServices, *instances))
 {
+    itemSelection = std::make_unique<ItemSelectionActions> (*model, *dataService, *libraryState, *log);
+    itemSelection->setAnalyser (&lifecycleServices->analyser);
+    itemSelection->showNoKeyToast = [this] (const juce::String& text)
+    {
+        if (auto* notifications = getNotifications())
+        {
+            ToastMessage toast;
+            toast.type = ToastMessage::information;
+            toast.text = text;
+            toast.id = juce::String (noKeyToastId);
+            toast.flags = ToastMessage::firstButtonFlag | ToastMessage::secondButtonFlag;
+            toast.firstButtonText = juce::translate ("Yes");
+            toast.secondButtonText = juce::translate ("No");
+            notifications->showToast (toast);
+        }
+    };
+
+    stateStore = std::make_unique<PluginStateStore> (*model, *log, [this] (const juce::ValueTree& tree)
+                                                     { restoredStateApplied (tree); });
+
     const auto dataFolder = getDataFolder();
     keepPreviewing = dataFolder != juce::File() && dataFolder.getChildFile (keepPreviewingMarker).exists();
 
@@ -133,6 +155,9 @@ void AppActions::setProcessor (TonalithPluginProcessor* processorToUse)
     processor = processorToUse;
     samplerActions->setProcessor (processor);
     dragActions->getExecutor().setParameters (getParameterState());
+
+    if (itemSelection != nullptr)
+        itemSelection->setProcessor (processor);
 
     if (processor != nullptr)
     {
@@ -283,6 +308,15 @@ bool AppActions::startup()
 
     setStartingUp (false);
     lifecycleServices->analyser.startingUp.exchange (false);
+
+    // A state restored while the library was still closed names its sample now.
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
+    {
+        if (auto* self = weakThis.get(); self != nullptr && self->restoredSampleAwaitsLibrary
+                                         && self->resolveRestoredSample() && self->processor != nullptr)
+            self->processor->applyRestoredState();
+    });
+
     return true;
 }
 
@@ -392,92 +426,68 @@ bool AppActions::isAutoPlayOn() const
 //==============================================================================
 void AppActions::saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters)
 {
-    log->log ("AppActions:: Saving state tree");
-
-    juce::MemoryOutputStream stream (destination, true);
-    auto copy = model->getStateTree().createCopy();
-
-    const auto oldParameters = copy.getChildWithName (HostParameters::stateType);
-
-    if (oldParameters.isValid())
-        copy.removeChild (oldParameters, nullptr);
-
-    auto account = copy.getChildWithName (userAccountType);
-
-    if (account.isValid())
-        account.removeProperty (passwordId, nullptr);
-
-    copy.appendChild (parameters.createCopy(), nullptr);
-
-    log->log ("AppActions:: Writing state " + copy.getProperty (VexaModel::Ids::version).toString());
-    copy.writeToStream (stream);
-    stream.flush();
+    stateStore->save (destination, parameters);
 }
 
 juce::ValueTree AppActions::loadState (const void* data, int sizeInBytes)
 {
-    log->log ("AppActions::Load State. Size in bytes : " + juce::String (sizeInBytes));
+    return stateStore->load (data, sizeInBytes);
+}
 
-    auto tree = data != nullptr && sizeInBytes > 0 ? VexaModel::readStateTree (data, (size_t) sizeInBytes)
-                                                   : juce::ValueTree();
+bool AppActions::resolveRestoredSample()
+{
+    restoredSampleAwaitsLibrary = false;
+    auto* selected = model->getSelectedSampleState();
+    const auto path = selected != nullptr ? selected->samplePath.get() : juce::String();
 
-    if (! tree.isValid())
+    if (path.isEmpty())
+        return false;
+
+    log->log ("AppActions:: Selected sample path from state " + path);
+
+    // A host restores a project before the start-up has opened the library,
+    // and plays it without ever opening the editor (which loads the library
+    // into the models): the check waits for the one and loads the sources itself.
+    if (! dataService->isOpen())
     {
-        log->log ("AppActions:: Value tree from loadState is not valid");
-        model->createOrUpdateState (0);
-        return {};
+        restoredSampleAwaitsLibrary = true;
+        log->log ("AppActions:: The library is not open yet; the restored sample waits for it");
+        return false;
     }
 
-    for (const auto& child : tree)
+    if (libraryState->getSources().empty())
+        dataService->getAllFileSources();
+
+    // A chunk names a file; only one the library knows is ever opened.
+    const auto knownId = juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
+                             ? dataService->findFileByAbsolutePath (path)
+                             : 0;
+
+    if (knownId <= 0)
     {
-        log->log ("AppActions:: V. Type : " + child.getType().toString() + " . Children "
-                  + juce::String (child.getNumChildren()) + " . Props " + juce::String (child.getNumProperties()));
-
-        for (int i = 0; i < child.getNumProperties(); ++i)
-        {
-            const auto name = child.getPropertyName (i);
-            const auto& value = child.getProperty (name);
-
-            if (name == passwordId)
-                log->log ("AppActions:: Prop " + name.toString() + " -> ");
-            else if (const auto* array = value.getArray())
-            {
-                log->log ("AppActions:: Prop is Array " + name.toString() + " -> " + juce::String (array->size()));
-
-                for (int e = 0; e < array->size(); ++e)
-                    log->log ("AppActions:: " + juce::String (e) + " -> " + (*array)[e].toString());
-            }
-            else
-                log->log ("AppActions:: Prop " + name.toString() + " -> " + value.toString());
-        }
+        log->log ("AppActions:: The restored sample is not in the library; it is not loaded");
+        return false;
     }
 
-    auto result = tree.getChildWithName (HostParameters::stateType);
+    selected->copyToItem (currentSample.get());
+    currentSample->setSampleId (knownId);
+    return true;
+}
 
-    if (result.isValid())
-        tree.removeChild (result, nullptr);
-
-    model->setStateTree (tree);
-
-    if (auto* selected = model->getSelectedSampleState())
-    {
-        const auto path = selected->samplePath.get();
-
-        if (path.isNotEmpty())
-        {
-            log->log ("AppActions:: Selected sample path from state " + path);
-
-            if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
-                selected->copyToItem (currentSample.get());
-        }
-    }
+void AppActions::restoredStateApplied (const juce::ValueTree& tree)
+{
+    resolveRestoredSample();
 
     const auto sampler = tree.getChildWithName (samplerType);
 
     if (processor != nullptr && sampler.hasProperty (useRmsMeteringId))
         processor->setUseRmsMetering ((bool) sampler.getProperty (useRmsMeteringId));
 
-    return result;
+    if (processor != nullptr)
+        processor->applyRestoredState();
+
+    if (onStateRestored != nullptr)
+        onStateRestored();
 }
 
 //==============================================================================
@@ -704,30 +714,196 @@ void AppActions::selectPreviousRandomSample()
 
 void AppActions::selectRow (int row)
 {
+    const auto isLoaded = [this] (int r)
+    {
+        const auto [first, size] = sampleList->getWindowRange();
+        return r >= first && r < first + size;
+    };
+
+    bool wasLoaded = true;
+
+    if (! isLoaded (row))
+    {
+        wasLoaded = false;
+
+        try
+        {
+            if (searchService->isOpen())
+                searchService->getMatchingSamples (row, false, false);
+        }
+        catch (const std::exception& e)
+        {
+            log->log ("AppActions:: Search failed : " + juce::String (e.what()));
+        }
+
+        if (! isLoaded (row))
+            return;
+    }
+
+    selectItemAtRow (row);
+    sampleList->setCurrentRow (row);
+    sampleList->notifyCurrentRow (wasLoaded);
+}
+
+void AppActions::selectItemAtRow (int row)
+{
+    if (! keepPreviewing && processor != nullptr)
+        processor->stopNote();
+
     auto item = sampleList->getItem (row);
 
-    if (item == nullptr || item->getListId() == -1)
+    if (item == nullptr || item->getListId() == AudioLibraryItem::placeholderId)
         return;
 
     sampleList->setCurrentRow (row);
     selectItem (item, true);
+
+    if (auto* layout = model->getLayoutState())
+        layout->sampleRow = row;
+}
+
+void AppActions::selectPreviousSample()
+{
+    const auto current = sampleList->getCurrentRow();
+
+    if (sampleList->getTotalSize() > 0 && current > 0)
+        selectRow (current - 1);
+}
+
+void AppActions::selectNextSample()
+{
+    const auto current = sampleList->getCurrentRow();
+
+    if (sampleList->getTotalSize() > 0 && current < sampleList->getTotalSize() - 1)
+        selectRow (current + 1);
 }
 
 void AppActions::selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser)
 {
-    if (item == nullptr)
-        return;
+    try
+    {
+        itemSelection->selectItem (item, byUser);
+    }
+    catch (const ItemSelectionException& e)
+    {
+        const auto& failed = e.getItem();
+        const auto status = failed->getDownloadStatus();
 
-    model->selectItem (item);
+        if (status == DownloadStatus::remote || status == DownloadStatus::downloading)
+            return;
 
-    if (processor != nullptr)
-        processor->playSampleFromFile (item, byUser);
+        if (status == DownloadStatus::downloaded)
+        {
+            askToDownloadAgain (failed);
+            return;
+        }
 
-    // An item never analysed goes ahead of the background batch.
-    const auto length = item->getLength();
+        askToRemoveFromDatabase (juce::translate ("Couldn't read ") + failed->getFile().getFullPathName() + "\n\n"
+                                     + juce::translate ("Would you like to remove it from the library database?"),
+                                 failed->getListId(), failed->getSourceId());
+    }
+    catch (const std::exception& e)
+    {
+        // Nothing that goes wrong on the way to the preview ends the host's process.
+        log->log ("AppActions:: Selecting an item failed : " + juce::String (e.what()));
+    }
+}
 
-    if ((length == 0 || length == -1) && ! isStartingUp() && item->getFile().existsAsFile())
-        lifecycleServices->analyser.analyseItem (*item);
+void AppActions::askQuestion (Question question)
+{
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this), question]
+    {
+        auto* self = weakThis.get();
+        auto* editor = self != nullptr ? self->getEditorOverlays() : nullptr;
+        auto* box = editor != nullptr ? editor->getQuestionBox() : nullptr;
+
+        if (box != nullptr)
+            box->ask (question);
+    });
+}
+
+void AppActions::askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item)
+{
+    item->setDownloadStatus (DownloadStatus::remote);
+    item->setBroken (false);
+    dataService->setFileStatus (item->getListId(), DownloadStatus::remote);
+
+    Question question;
+    question.title = juce::translate ("Error reading sample");
+    question.body = juce::translate ("Couldn't read ") + item->getFile().getFullPathName() + "\n\n"
+                    + juce::translate ("Would you like to download this sample again?");
+    question.okText = juce::translate ("Download");
+    question.cancelText = juce::translate ("Ignore");
+    question.onClose = [weakThis = juce::WeakReference<AppActions> (this), item] (bool ok)
+    {
+        if (auto* self = weakThis.get(); self != nullptr && ok && self->onDownloadAgain != nullptr)
+            self->onDownloadAgain (item);
+    };
+
+    askQuestion (question);
+}
+
+void AppActions::askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId)
+{
+    // A library that is known but unreachable (a drive not plugged in) is left alone.
+    if (const auto source = libraryState->getSource (sourceId))
+    {
+        const auto root = libraryState->getSourceRoot (sourceId);
+
+        if (root == juce::File() || ! root.exists())
+            return;
+    }
+
+    sampleList->setCursorToCurrentRow();
+    sampleList->setCurrentRow (-1);
+
+    Question question;
+    question.title = juce::translate ("Error reading sample");
+    question.body = message;
+    question.okText = juce::translate ("Ignore");
+    question.cancelText = juce::translate ("Remove");
+    question.onClose = [weakThis = juce::WeakReference<AppActions> (this), fileId, sourceId] (bool ok)
+    {
+        if (auto* self = weakThis.get(); self != nullptr && ! ok)
+            self->removeSampleFromDatabase (fileId, sourceId);
+    };
+
+    askQuestion (question);
+}
+
+void AppActions::removeSampleFromDatabase (int fileId, int sourceId)
+{
+    log->log ("AppActions:: remove sample from database");
+
+    // A sample whose library is gone still leaves the database.
+    if (const auto source = libraryState->getSource (sourceId))
+    {
+        const auto fileCount = source->getFileCount();
+        const auto taggedCount = juce::jmin (source->getTaggedCount() - 1, fileCount);
+        source->setTaggedCount (taggedCount);
+        libraryState->setTotalFileCount (libraryState->getTotalFileCount() - 1);
+        libraryState->setSourceFileCount (sourceId, fileCount - 1);
+        dataService->setSourceFileCount (sourceId, fileCount - 1);
+        dataService->deleteFileById (fileId);
+
+        try
+        {
+            dataService->setSourceTaggedCount (sourceId, taggedCount);
+        }
+        catch (const std::exception& e)
+        {
+            log->log ("AppActions:: Could not store the tagged count : " + juce::String (e.what()));
+        }
+    }
+    else
+    {
+        dataService->deleteFileById (fileId);
+    }
+
+    rerunSearch (true);
+
+    if (auto* selected = model->getSelectedSampleState())
+        selected->refresh();
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include "controller/LongRunningAction.h"
 #include "controller/OnlineUsageEvents.h"
 #include "controller/SearchActions.h"
+#include "controller/QuestionBox.h"
 #include "controller/SharedServices.h"
 #include "engine/FrameworkFileDrag.h"
 #include "engine/ProcessorController.h"
@@ -17,6 +18,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vexa
@@ -38,9 +40,11 @@ class LibraryState;
 class LocalDataService;
 class LocalSearchService;
 class MultipleSelectionModel;
+class ItemSelectionActions;
 class OnlineServices;
 class SampleEditActions;
 class SamplerActions;
+class PluginStateStore;
 class SampleListModel;
 class SampleFile;
 class SettingsState;
@@ -127,6 +131,10 @@ public:
     void saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters) override;
     juce::ValueTree loadState (const void* data, int sizeInBytes) override;
     const SampleFile& getCurrentSampleRecord() override;
+    PluginStateStore& getStateStore() noexcept { return *stateStore; }
+    // Message thread, after the model took a restored state (at once, or
+    // posted when the host restored on another thread).
+    std::function<void()> onStateRestored;
 
     //==============================================================================
     // Editor hand-over; every accessor is null while no editor is open.
@@ -170,7 +178,16 @@ public:
     void selectRandomSample() override;
     void selectPreviousRandomSample() override;
     void selectRow (int row);
+    void selectItemAtRow (int row);
+    void selectPreviousSample();
+    void selectNextSample();
+    // Selects the item; a failure becomes a question to the user, never an exception.
     void selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser);
+    void askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item);
+    void askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId);
+    ItemSelectionActions& getItemSelection() noexcept { return *itemSelection; }
+    // The store's download of a sample again; null until the online services exist.
+    std::function<void (const std::shared_ptr<AudioLibraryItem>&)> onDownloadAgain;
 
     //==============================================================================
     // Modal jobs. The controller waits for its running jobs before it goes:
@@ -187,6 +204,7 @@ public:
 
     static constexpr int analysisTimerMs = 2500;
     static constexpr int sortByNameColumn = 8;
+    static constexpr int noKeyToastId = 1;
     static constexpr const char* keepPreviewingMarker = "config/keepPreviewing";
     static constexpr const char* startingStatus = "Starting";
     static constexpr const char* refreshQuestion =
@@ -198,6 +216,11 @@ private:
     void onSourceAction();
     void onRefresh (bool refreshing);
     void rerunSearch (bool fromTop) override;
+    void restoredStateApplied (const juce::ValueTree& tree);
+    // True when the restored selected sample is a file of the library.
+    bool resolveRestoredSample();
+    void askQuestion (Question question);
+    void removeSampleFromDatabase (int fileId, int sourceId);
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
@@ -206,6 +229,7 @@ private:
 
     bool editorSeen = false;
     std::unique_ptr<AudioLibraryItem> restoredItemScratch;
+    bool restoredSampleAwaitsLibrary = false;   // message thread
     std::atomic<bool> startingUp { true };
     std::atomic<bool> firstLoad { true };
     Subscription analysedSourceSubscription, sourceActionSubscription, refreshSubscription;
@@ -234,6 +258,8 @@ private:
     std::unique_ptr<VexaModel> model;
     std::unique_ptr<LocalSearchService> searchService;
     std::unique_ptr<AudioLibraryItem> currentSample;
+    std::unique_ptr<ItemSelectionActions> itemSelection;
+    std::unique_ptr<PluginStateStore> stateStore;
     juce::SharedResourcePointer<SharedLifecycle> lifecycleServices;
     SavedSearchModel* const savedSearches = &services->savedSearches.get();
     std::unique_ptr<SearchActions> searchActions;

@@ -1,11 +1,11 @@
 #include "engine/TonalithPluginProcessor.h"
 
 #include "engine/HostParameters.h"
-#include "platform/callWithMessageThreadHeld.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
 #include "state/SamplerState.h"
 #include "state/SelectedSampleState.h"
+#include "state/SettingsState.h"
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
 
@@ -33,7 +33,8 @@ juce::AudioProcessor::BusesProperties TonalithPluginProcessor::makeBusesProperti
 }
 
 TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeController, EditorFactory makeEditor)
-    : juce::AudioProcessor (makeBusesProperties()),
+    : MessageThreadExclusion (Start::excluded),
+      juce::AudioProcessor (makeBusesProperties()),
       instanceIndex (liveProcessors),
       parameters (*this, nullptr, HostParameters::stateType, HostParameters::createLayout()),
       sampler (*log),
@@ -79,27 +80,32 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
     parameters.addParameterListener (HostParameters::randomBack, &actionMapper);
 
     startTimer (messageRelayIntervalMs);
+
+    // Built: what was posted meanwhile (the start-up) may run.
+    release();
 }
 
 TonalithPluginProcessor::~TonalithPluginProcessor()
 {
-    // The start-up may still run; it uses the controller, so it ends first.
-    // It is joined here, not on the message thread, which it may be waiting for.
+    stopTimer();
+
+    // The start-up may still run; it uses the controller, so it ends first,
+    // and none starts after this. It is joined before the message thread is
+    // kept out, in case it waits for that thread.
+    {
+        const std::lock_guard<std::mutex> sl (startupLock);
+        closing = true;
+    }
+
     if (startupThread != nullptr)
     {
         startupThread->signalThreadShouldExit();
         startupThread->waitForThreadToExit (-1);
     }
 
-    // Some formats (LV2 on Linux) create and delete instances on a host thread
-    // while the framework's message thread runs: the rest goes with that thread
-    // held still, so no timer or posted call meets a half-destroyed controller.
-    callWithMessageThreadHeld ([this] { tearDown(); }, teardownLockTimeoutMs);
-}
-
-void TonalithPluginProcessor::tearDown()
-{
-    stopTimer();
+    // Nothing posted to the message thread (a restore handed over, a timer)
+    // runs from here until the last member and base have gone.
+    acquire();
 
     if (controller != nullptr)
     {
@@ -114,6 +120,8 @@ void TonalithPluginProcessor::tearDown()
     parameters.removeParameterListener (HostParameters::random, &actionMapper);
     parameters.removeParameterListener (HostParameters::randomBack, &actionMapper);
     actionMapper.setController (nullptr);
+
+    synchronizer.detach();
 
     if (controller != nullptr)
     {
@@ -168,7 +176,9 @@ void TonalithPluginProcessor::handleUpgradeMarker()
 
 void TonalithPluginProcessor::launchStartup()
 {
-    if (controller == nullptr || startupThread != nullptr)
+    const std::lock_guard<std::mutex> sl (startupLock);
+
+    if (controller == nullptr || startupThread != nullptr || closing)
         return;
 
     startupThread = std::make_unique<StartupThread> (*controller);
@@ -177,6 +187,7 @@ void TonalithPluginProcessor::launchStartup()
 
 bool TonalithPluginProcessor::isStartupRunning() const
 {
+    const std::lock_guard<std::mutex> sl (startupLock);
     return startupThread != nullptr && startupThread->isThreadRunning();
 }
 
@@ -184,6 +195,7 @@ bool TonalithPluginProcessor::isStartupRunning() const
 void TonalithPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     sampler.prepare (samplesPerBlock, sampleRate);
+    synchronizer.setSampleRate (sampleRate);
 }
 
 void TonalithPluginProcessor::releaseResources() {}
@@ -228,6 +240,7 @@ void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     sampler.setFiltersEnabled (filtersEnabled->load() != 0.0f);
     buffer.clear();
+    synchronizer.processBlock (numSamples, midi, getPlayHead());
     sampler.render (buffer, midi, numSamples);
     midi.clear();
     pushLevels (buffer, numSamples);
@@ -288,7 +301,9 @@ bool TonalithPluginProcessor::loadItem (const std::shared_ptr<SampleFile>& item,
     const auto firstLoad = controller->takeFirstLoad();
     const auto start = ! firstLoad && play && controller->isAutoPlayOn();
 
-    if (! sampler.setSampleFile (*item))
+    const auto loaded = start ? synchronizer.loadAndStart (*item) : sampler.setSampleFile (*item);
+
+    if (! loaded)
     {
         if (auto* selected = controller->getModel().getSelectedSampleState())
             selected->refresh();
@@ -296,8 +311,11 @@ bool TonalithPluginProcessor::loadItem (const std::shared_ptr<SampleFile>& item,
         return false;
     }
 
-    if (start)
-        sampler.trigger();
+    if (! start)
+    {
+        synchronizer.sampleChanged();
+        synchronizer.resetLaunch();
+    }
 
     return true;
 }
@@ -319,6 +337,7 @@ bool TonalithPluginProcessor::playSampleFromFile (const std::shared_ptr<AudioLib
     {
         log->log ("PluginProcessor:: Play sample from file, missing file " + file.getFullPathName());
         sampler.clearItems();
+        synchronizer.sampleChanged();
         item->setFileMissing (true);
         return false;
     }
@@ -336,12 +355,23 @@ bool TonalithPluginProcessor::playSampleFromFile (const std::shared_ptr<AudioLib
 
 void TonalithPluginProcessor::startPreview()
 {
-    sampler.trigger();
+    synchronizer.startPreview();
 }
 
 void TonalithPluginProcessor::stopPreview()
 {
+    synchronizer.stopPreview();
+}
+
+void TonalithPluginProcessor::stopNote()
+{
     sampler.stopNote();
+}
+
+void TonalithPluginProcessor::unloadSample()
+{
+    sampler.unloadSample();
+    synchronizer.sampleChanged();
 }
 
 //==============================================================================
@@ -391,13 +421,15 @@ void TonalithPluginProcessor::setStateInformation (const void* data, int sizeInB
     if (restored.isValid() && restored.hasType (HostParameters::stateType))
         parameters.replaceState (restored);
 
-    applyRestoredState();
+    // The controller calls applyRestoredState on the message thread once the
+    // model holds the restored tree.
     reportLatency();
 }
 
 void TonalithPluginProcessor::applyRestoredState()
 {
     auto& model = controller->getModel();
+    synchronizer.attach (model);
 
     if (auto* samplerState = model.getSamplerState())
         sampler.setMidiPlaybackMode (samplerState->getMidiPlaybackMode());
@@ -420,7 +452,10 @@ void TonalithPluginProcessor::applyRestoredState()
                 selected->refresh();
 
         sampler.setSampleIdentity (record.getSampleId(), record.getSourceId());
+        synchronizer.sampleChanged();
     }
+
+    reportLatency();
 }
 
 } // namespace vexa

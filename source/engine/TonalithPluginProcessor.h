@@ -3,9 +3,11 @@
 #include "engine/ActionMapper.h"
 #include "engine/InstanceDetector.h"
 #include "engine/LevelHistory.h"
+#include "engine/PreviewSynchronizer.h"
 #include "engine/ProcessorController.h"
 #include "engine/TimeStretchSampler.h"
 #include "platform/MainLog.h"
+#include "platform/MessageThreadExclusion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,19 +15,25 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vexa
 {
 
 class AudioLibraryItem;
 class SampleFile;
+class SettingsState;
 
 // The host-facing processor of one plug-in instance: its parameters, state
 // chunk, audio callback, latency and output levels. It owns the instance's
 // controller, which a higher layer makes through the factory it is given, as
 // it makes the editor. Host threads: the message thread for everything but
 // processBlock (audio thread) and the state calls (the host's choice).
-class TonalithPluginProcessor : public juce::AudioProcessor,
+// Some formats build and destroy it on a host thread beside a message thread
+// of the framework's own: the message thread is kept out of both (the first
+// base goes last, so the exclusion spans every member and base).
+class TonalithPluginProcessor : private MessageThreadExclusion,
+                                public juce::AudioProcessor,
                                 public juce::ChangeBroadcaster,
                                 public juce::ChangeListener,
                                 private juce::Timer
@@ -72,6 +80,16 @@ public:
     virtual void startPreview();
     virtual void stopPreview();
 
+    // Item selection's hands on the engine: release the sounding preview,
+    // forget the current sample, make a loaded sample current at once.
+    void stopNote();
+    void unloadSample();
+
+    // Message thread, once the model holds a restored state: binds the
+    // synchroniser, applies the sampler settings, loads the restored sample.
+    void applyRestoredState();
+    PreviewSynchronizer& getSynchronizer() noexcept { return synchronizer; }
+
     // Checks the item's file, then loads it through loadItem.
     bool playSampleFromFile (const std::shared_ptr<AudioLibraryItem>& item, bool play);
 
@@ -111,13 +129,9 @@ private:
     void timerCallback() override;
     void launchStartup();
     void writeStartupBlock();
-    void tearDown();
-
-    static constexpr int teardownLockTimeoutMs = 2000;
     void handleUpgradeMarker();
     juce::String getFormatSuffix() const;
     void pushLevels (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void applyRestoredState();
 
     static inline int liveProcessors = 0;
 
@@ -132,11 +146,15 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     // Declared after the parameters, which it listens to.
     TimeStretchSampler sampler;
+    juce::SharedResourcePointer<SettingsState> settings;
+    PreviewSynchronizer synchronizer { sampler, *settings };
     std::atomic<float>* filtersEnabled = nullptr;
     ActionMapper actionMapper;
     std::unique_ptr<ProcessorController> controller;
     EditorFactory editorFactory;
+    mutable std::mutex startupLock;   // guards the two below: message thread and destructor
     std::unique_ptr<StartupThread> startupThread;
+    bool closing = false;
     juce::SharedResourcePointer<InstanceDetector> instanceDetector;
 
     // Written on the audio thread, acted on by the timer on the message thread.

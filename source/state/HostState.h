@@ -57,6 +57,13 @@ public:
     juce::CachedValue<bool> retriggerEveryLaunchQuantum;
     bool launchPending = false;
 
+    // Runtime values the preview synchroniser keeps current on this thread;
+    // never stored in the tree.
+    bool syncActive = false;
+    double launchProgress = 0.0;
+    double beatPhase = 0.0;
+    double launchOffset = 0.0;
+
     void setLaunchQuantise (const LaunchQuantise& quantise);
     LaunchQuantise getLaunchQuantise() const;
     std::vector<LaunchQuantiseOption> getLaunchQuantiseOptions() const;

@@ -29,7 +29,24 @@ void ValueTreeWrapper::assign (const juce::ValueTree& other)
     // framework's copy removes the node's children before reading the source's.
     const auto source = other.createCopy();
     state.copyPropertiesAndChildrenFrom (source, undoManager);
+    copyPropertiesInOrder (state, source, undoManager);
     sendChangeMessage();
+}
+
+void ValueTreeWrapper::copyPropertiesInOrder (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager)
+{
+    target.copyPropertiesFrom (source, undoManager);
+
+    bool sameOrder = target.getNumProperties() == source.getNumProperties();
+
+    for (int i = 0; sameOrder && i < source.getNumProperties(); ++i)
+        sameOrder = target.getPropertyName (i) == source.getPropertyName (i);
+
+    if (sameOrder)
+        return;
+
+    target.removeAllProperties (undoManager);
+    target.copyPropertiesFrom (source, undoManager);
 }
 
 juce::String ValueTreeWrapper::toXmlString() const

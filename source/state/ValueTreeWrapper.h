@@ -30,6 +30,11 @@ public:
     // cached values and every holder of the node see the new content.
     void assign (const juce::ValueTree& other);
 
+    // Gives the target the source's properties in the source's order (the
+    // framework's copy keeps the target's own order for the ones both have),
+    // so that a state restored from bytes writes back to the same bytes.
+    static void copyPropertiesInOrder (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager);
+
     // The node as XML text (declaration first, wrapped at 60, "\r\n"); empty
     // for an invalid node.
     juce::String toXmlString() const;

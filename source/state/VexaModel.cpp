@@ -1,3 +1,4 @@
+#include "state/ValueTreeWrapper.h"
 #include "state/VexaModel.h"
 
 #include "state/SamplerState.h"
@@ -182,7 +183,7 @@ void VexaModel::setStateTree (const juce::ValueTree& loaded)
 
     if (state.getNumChildren() > 0)
     {
-        state.copyPropertiesFrom (loaded, &undoManager);
+        ValueTreeWrapper::copyPropertiesInOrder (state, loaded, &undoManager);
 
         // Set-up adds the nodes the loaded tree lacks to that tree; work on a copy.
         auto incoming = loaded.createCopy();
@@ -368,6 +369,11 @@ namespace
         const juce::uint8* pos;
         const juce::uint8* end;
     };
+}
+
+bool VexaModel::isWrappedNodeType (const juce::Identifier& type)
+{
+    return isWrapperNodeType (type);
 }
 
 juce::ValueTree VexaModel::readStateTree (const void* data, size_t numBytes)

@@ -69,6 +69,8 @@ public:
     // Reads a state tree saved in the framework's binary form; an invalid tree
     // when the data is cut short or is not a whole tree.
     static juce::ValueTree readStateTree (const void* data, size_t numBytes);
+    // True for the node types that the model keeps in wrappers; any thread.
+    static bool isWrappedNodeType (const juce::Identifier& type);
 
     //==============================================================================
     // Selection

@@ -74,8 +74,10 @@ TEST_F (LifecycleTest, ADataFolderThatCannotBeMadeGivesTheDataFolderAlertAndTheI
     buffer.clear();
     buffer.setSample (0, 0, 0.5f);
     juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
     processor->processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getSample (0, 0), 0.5f) << "an instance that failed to start does nothing to the audio";
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f) << "an instance that failed to start plays nothing";
+    EXPECT_EQ (midi.getNumEvents(), 1);
 }
 
 TEST_F (LifecycleTest, ADatabaseThatFailsToOpenGivesTheDatabaseAlertOnceInTheEditorOpenedLater)

@@ -38,7 +38,8 @@ public:
 // recording overlays and tells the controller when it opens and closes.
 class FakeEditor : public juce::AudioProcessorEditor,
                    public EditorOverlays,
-                   public ToastNotifications
+                   public ToastNotifications,
+                   public QuestionBox
 {
 public:
     explicit FakeEditor (TonalithPluginProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
@@ -64,10 +65,21 @@ public:
     bool isMenuBarEnabled() const override { return true; }
 
     void showToast (const ToastMessage& toast) override { toasts.push_back (toast); }
+    QuestionBox* getQuestionBox() override { return this; }
+    void ask (const Question& question) override { questions.push_back (question); }
+
+    // Answers the newest question as the user would.
+    void answer (bool ok)
+    {
+        auto question = questions.back();
+        if (question.onClose)
+            question.onClose (ok);
+    }
 
     TonalithPluginProcessor& processor;
     FakeOverlay overlay;
     std::vector<ToastMessage> toasts;
+    std::vector<Question> questions;
 };
 
 // A processor with the real controller; the editor, when asked for, is a FakeEditor.

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -185,8 +186,8 @@ namespace
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
 
-        // A sample to play: the state names it as the selected sample, which the
-        // plug-in loads on restore; the notes below then play it.
+        // A sample the state names as the selected sample; it is in no library,
+        // so the plug-in does not load it and the notes below play nothing.
         const auto sample = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("host-check-tone.wav");
         {
             sample.deleteFile();
@@ -238,9 +239,135 @@ namespace
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
 
-        check (peak > 0.1f, "the notes played the sample (peak " + juce::String (peak) + ")");
+        // The tone is in no library: a state may name it, but the plug-in never opens it.
+        check (peak == 0.0f, "a sample outside the library, named by the state, stays unopened (peak "
+                                 + juce::String (peak) + ")");
         check (allocations == 0, "a minute of audio (" + juce::String (blocks) + " blocks) with "
                                      + juce::String (allocations) + " allocations on the audio thread");
+    }
+
+    // End to end: a state names a sample of the library that the test seeded
+    // in this HOME; once the instance has started up and taken the state, note
+    // 60 plays that sample. The output must be the file's audio: the best
+    // alignment of each channel with the file (the instance's latency shifts
+    // it) correlates almost perfectly over half a second.
+    int runLibrarySampleCheck (const juce::String& bundlePath, const juce::File& sample)
+    {
+        constexpr double rate = 48000.0;
+        constexpr int block = 512;
+
+        juce::AudioBuffer<float> expected;
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (sample), true));
+            check (reader != nullptr && reader->sampleRate == rate && reader->numChannels == 2,
+                   "the seeded sample reads as 48 kHz stereo: " + sample.getFullPathName());
+            if (reader == nullptr)
+                return 1;
+
+            expected.setSize (2, (int) reader->lengthInSamples);
+            reader->read (&expected, 0, expected.getNumSamples(), 0, true, true);
+        }
+
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, juce::File (bundlePath).getFullPathName());
+        juce::String error;
+        auto instance = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found.getFirst(), rate, block, error);
+        check (instance != nullptr, "instantiates " + error);
+        if (instance == nullptr)
+            return 1;
+
+        instance->setPlayConfigDetails (0, 2, rate, block);
+        instance->prepareToPlay (rate, block);
+
+        // The instance opens the library on its start-up thread and takes a
+        // restored state on its own message thread: restore, play, and look
+        // again until the note sounds or the time is up.
+        const auto captureLength = (int) (0.75 * rate);
+        juce::AudioBuffer<float> captured (2, captureLength + block);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        bool sounded = false;
+        int attempts = 0;
+
+        const auto playNote = [&]
+        {
+            captured.clear();
+            for (int at = 0; at < captureLength; at += block)
+            {
+                midi.clear();
+                if (at == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+                buffer.clear();
+                instance->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    captured.copyFrom (ch, at, buffer, ch, 0, block);
+            }
+
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            return captured.getMagnitude (0, captureLength) > 0.01f;
+        };
+
+        while (! sounded && juce::Time::getMillisecondCounter() < deadline)
+        {
+            ++attempts;
+            selectSampleThroughState (*instance, sample);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+            sounded = playNote();
+        }
+
+        check (sounded, "note 60 plays the restored library sample (after " + juce::String (attempts) + " tries)");
+
+        // The first note may have waited for the sample to load; the next one
+        // finds it loaded and is compared with the file.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        sounded = sounded && playNote();
+
+        // Each channel against the file: the lag (the instance's latency) with
+        // the highest normalised correlation over half a second.
+        const auto window = (int) (0.5 * rate);
+        const auto maxLag = captureLength - window;
+
+        for (int ch = 0; sounded && ch < 2; ++ch)
+        {
+            const auto* out = captured.getReadPointer (ch);
+            const auto* in = expected.getReadPointer (ch);
+            double best = 0.0;
+            int bestLag = -1;
+
+            for (int lag = 0; lag < maxLag; ++lag)
+            {
+                double dot = 0.0, outEnergy = 0.0, inEnergy = 0.0;
+
+                for (int i = 0; i < window; i += 4)
+                {
+                    dot += (double) out[lag + i] * in[i];
+                    outEnergy += (double) out[lag + i] * out[lag + i];
+                    inEnergy += (double) in[i] * in[i];
+                }
+
+                const auto correlation = outEnergy > 0.0 && inEnergy > 0.0 ? dot / std::sqrt (outEnergy * inEnergy) : 0.0;
+
+                if (correlation > best)
+                {
+                    best = correlation;
+                    bestLag = lag;
+                }
+            }
+
+            check (best > 0.99, "channel " + juce::String (ch) + " is the sample's audio (correlation "
+                                    + juce::String (best, 5) + " at a lag of " + juce::String (bestLag) + " samples)");
+        }
+
+        instance->releaseResources();
+        instance.reset();
+        return failures == 0 ? 0 : 1;
     }
 
     int runCheck (const juce::String& bundlePath)
@@ -326,6 +453,14 @@ int main (int argc, char** argv)
 
     if (const auto damagedChunkResult = vexa::hostcheck::runDamagedChunkMode (argc, argv); damagedChunkResult >= 0)
         return damagedChunkResult;
+
+    if (argc == 4 && juce::String (argv[1]) == "--library-sample")
+    {
+        const auto result = runLibrarySampleCheck (juce::String (juce::CharPointer_UTF8 (argv[2])),
+                                                   juce::File (juce::String (juce::CharPointer_UTF8 (argv[3]))));
+        std::cout << (result == 0 ? "VST3 library sample check passed" : "VST3 library sample check failed") << std::endl;
+        return result;
+    }
 
     const auto result = runCheck (juce::String (juce::CharPointer_UTF8 (argv[1])));
     std::cout << (result == 0 ? "VST3 host check passed" : "VST3 host check failed") << std::endl;

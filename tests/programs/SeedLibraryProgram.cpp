@@ -1,0 +1,83 @@
+// Seeds the product's library database in this HOME, as a user's earlier
+// scan would have: one library folder holding one sample, written here.
+// Prints the sample's full path. The end-to-end VST3 host check then names
+// that sample in a restored state.
+//
+// Usage: vexa_seed_library <library folder>
+
+#include "database/LocalDataService.h"
+#include "state/DataFolder.h"
+#include "state/FileSourceInfo.h"
+#include "state/LibraryState.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: vexa_seed_library <library folder>" << std::endl;
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File root { juce::String (juce::CharPointer_UTF8 (argv[1])) };
+    const auto sample = root.getChildFile ("host-check-noise.wav");
+
+    if (! root.createDirectory().wasOk())
+    {
+        std::cerr << "cannot make " << root.getFullPathName() << std::endl;
+        return 1;
+    }
+
+    {
+        // A second of seeded noise: not periodic, so only the sample itself matches it.
+        constexpr double rate = 48000.0;
+        juce::AudioBuffer<float> noise (2, (int) rate);
+        juce::Random random (20261217);
+
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+        {
+            noise.setSample (0, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+            noise.setSample (1, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+        }
+
+        sample.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (sample), rate, 2, 24, {}, 0));
+
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()))
+        {
+            std::cerr << "cannot write " << sample.getFullPathName() << std::endl;
+            return 1;
+        }
+    }
+
+    juce::SharedResourcePointer<vexa::LibraryState> library;
+    juce::SharedResourcePointer<vexa::LocalDataService> database;
+    const auto databaseFile = vexa::getDatabaseFile();
+
+    if (! database->open (databaseFile, true))
+    {
+        std::cerr << "cannot open " << databaseFile.getFullPathName() << std::endl;
+        return 1;
+    }
+
+    const auto [sourceId, rootFolderId] = database->createSourceWithRoot (root, "host check library");
+    const auto source = library->addSource (sourceId, root, rootFolderId, "host check library", vexa::FileSourceInfo {}, false);
+
+    if (source == nullptr || ! database->addLocalFile (sample, *source, {})
+        || database->findFileByAbsolutePath (sample.getFullPathName()) <= 0)
+    {
+        std::cerr << "cannot add " << sample.getFullPathName() << " to the library" << std::endl;
+        return 1;
+    }
+
+    database->close();
+    library->clear();
+    std::cout << sample.getFullPathName() << std::endl;
+    return 0;
+}
