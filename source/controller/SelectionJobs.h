@@ -48,8 +48,8 @@ public:
         MainLog& log;
         // Runs a job to its end (the controller's long-running action).
         RunJob runJob;
-        // Where stored lengths are read for a tempo reset; null until the
-        // process's analysis is there (the reset then gives 120).
+        // Where stored lengths are read for a tempo reset (the process's
+        // analysis); without it the reset gives 120.
         AnalysisDataService* analysis = nullptr;
         // Asked to stop the start-up refresh when a job finds the library
         // flag held; may be null.
@@ -58,7 +58,6 @@ public:
 
     explicit SelectionJobs (Services services);
     ~SelectionJobs();
-
 
     void setBpmForSelection (double bpm);
     void halveBpmForSelection();
