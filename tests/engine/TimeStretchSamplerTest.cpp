@@ -437,13 +437,13 @@ TEST_F (SamplerTest, ANoteAskedForWhileItsSampleOpensStartsWhenItArrives)
     rig.sampler.setSampleFile (*makeItem (longFlac));
     rig.sampler.trigger();
     juce::AudioBuffer<float> buffer (2, 512);
-    int blocks = 0;
+    // The audio thread goes on rendering while the file opens, however long that takes.
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
 
-    while (rig.sampler.isLoading() && blocks < 100000)
-    {
+    while (rig.sampler.isLoading() && juce::Time::getMillisecondCounter() < deadline)
         rig.sampler.render (buffer, rig.midi, 512);
-        ++blocks;
-    }
+
+    ASSERT_FALSE (rig.sampler.isLoading());
 
     const auto out = rig.render (1024);
     EXPECT_FLOAT_EQ (out.getSample (0, 600), 0.5f);
