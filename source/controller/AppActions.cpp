@@ -24,6 +24,7 @@
 #include "engine/HostParameters.h"
 #include "engine/TimeStretchSampler.h"
 #include "engine/TonalithPluginProcessor.h"
+#include "indexing/RetagAllJob.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
 #include "state/LayoutState.h"
@@ -76,7 +77,15 @@ AppActions::AppActions (OnlineServices* onlineToUse)
           *model, *settings, *libraryState, *log, fileRevealer, online,
           [this]() -> juce::Component* { return processor != nullptr ? processor->getActiveEditor() : nullptr; },
           [this] { return getWrapperType(); }, [this] { return commandManager; } })),
-      maintenanceActions (std::make_unique<MaintenanceActions> (*this, *services, *lifecycleServices, *instances))
+      maintenanceActions (std::make_unique<MaintenanceActions> (*this, *services, *lifecycleServices, *instances)),
+      tagActions (std::make_unique<TagActions> (*this, *model, *sampleList, *searchService, *dataService, *tagsModel,
+                                                *libraryState, *settings, *log)),
+      tagMaintenance (std::make_unique<TagMaintenanceActions> (*this, *model, *sampleList, *searchService, *dataService,
+                                                               *tagsModel, *libraryState, *log,
+                                                               [this] { return retagAllLibraries(); })),
+      locationFilters (std::make_unique<LocationFilterActions> (*model, *sampleList, *searchService, *dataService,
+                                                                *libraryState, *log, [this] { return getItemMenu(); },
+                                                                &LocationFilterActions::revealInFileBrowser))
 {
     itemSelection = std::make_unique<ItemSelectionActions> (*model, *dataService, *libraryState, *log);
     itemSelection->setAnalyser (&lifecycleServices->analyser);
@@ -135,6 +144,9 @@ AppActions::~AppActions()
     refreshSubscription.unsubscribe();
 
     instances->remove (this);
+    locationFilters.reset();
+    tagMaintenance.reset();
+    tagActions.reset();
     lifecycle.reset();
     commandManager = nullptr;
     setProcessor (nullptr);
@@ -508,6 +520,11 @@ void AppActions::editorOpened()
     {
         if (auto* self = weakThis.get())
             self->showPendingStartupAlert();
+
+        // The question reads the database: not before the start-up has opened it.
+        if (auto* self = weakThis.get())
+            if (! self->isStartingUp() && self->dataService->isOpen())
+                self->tagMaintenance->askKeyScan (false);
     });
 }
 
@@ -550,6 +567,18 @@ QuestionBox* AppActions::getQuestionBox()
 {
     auto* editor = getEditorOverlays();
     return editor != nullptr ? editor->getQuestionBox() : nullptr;
+}
+
+TagDialogs* AppActions::getTagDialogs()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getTagDialogs() : nullptr;
+}
+
+ItemMenu* AppActions::getItemMenu()
+{
+    auto* editor = getEditorOverlays();
+    return editor != nullptr ? editor->getItemMenu() : nullptr;
 }
 
 bool AppActions::isMenuBarEnabled() const
@@ -933,6 +962,18 @@ AppActions::JobEnd AppActions::runLongRunningAction (const juce::String& title, 
         runAnalysisIfRequired();
 
     return end;
+}
+
+bool AppActions::retagAllLibraries()
+{
+    RetagAllJob job (libraryServices, getModals());
+
+    // Cancelled part way, the libraries stay partly retagged; the counts follow all the same.
+    if (runJob (job) == JobEnd::controllerGone)
+        return false;
+
+    libraryActions->refreshTagCounts();
+    return true;
 }
 
 void AppActions::endRunningJobs()

@@ -5,11 +5,14 @@
 #include "controller/FolderChooser.h"
 #include "controller/LibraryActions.h"
 #include "controller/LifecycleActions.h"
+#include "controller/LocationFilterActions.h"
 #include "controller/LongRunningAction.h"
 #include "controller/OnlineUsageEvents.h"
 #include "controller/SearchActions.h"
 #include "controller/QuestionBox.h"
 #include "controller/SharedServices.h"
+#include "controller/TagActions.h"
+#include "controller/TagMaintenanceActions.h"
 #include "engine/FrameworkFileDrag.h"
 #include "engine/ProcessorController.h"
 #include "platform/MainLog.h"
@@ -121,6 +124,9 @@ public:
     void loadData();
     LifecycleActions& getLifecycleActions() noexcept { return *lifecycle; }
     SearchActions& getSearchActions() noexcept { return *searchActions; }
+    TagActions& getTagActions() noexcept { return *tagActions; }
+    TagMaintenanceActions& getTagMaintenanceActions() noexcept { return *tagMaintenance; }
+    LocationFilterActions& getLocationFilterActions() noexcept { return *locationFilters; }
     bool shouldAutoPlay();
     bool takeFirstLoad() override { return firstLoad.exchange (false); }
     bool isAutoPlayOn() const override;
@@ -145,6 +151,8 @@ public:
     ToastNotifications* getNotifications();
     MiniConfirmation* getMiniConfirmation();
     FloatingWindowOverlay* getFloatingWindowOverlay();
+    TagDialogs* getTagDialogs();
+    ItemMenu* getItemMenu();
     bool isMenuBarEnabled() const;
     void setMenuBarEnabled (bool) {}
 
@@ -225,6 +233,7 @@ private:
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
     void failStartup (const juce::String& reason);
+    bool retagAllLibraries();
     void showPendingStartupAlert();
 
     bool editorSeen = false;
@@ -274,6 +283,9 @@ private:
     FrameworkFileRevealer fileRevealer;
     std::unique_ptr<WindowCommands> windowCommands;
     std::unique_ptr<MaintenanceActions> maintenanceActions;
+    std::unique_ptr<TagActions> tagActions;
+    std::unique_ptr<TagMaintenanceActions> tagMaintenance;
+    std::unique_ptr<LocationFilterActions> locationFilters;
 
     juce::Array<ThreadWithModal*> runningJobs;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "controller/ItemMenu.h"
 #include "controller/QuestionBox.h"
+#include "controller/TagDialogs.h"
 #include "controller/ToastMessage.h"
 #include "platform/ThreadWithModal.h"
 
@@ -31,6 +33,8 @@ public:
     virtual FloatingWindowOverlay* getFloatingWindowOverlay() = 0;
     virtual bool isMenuBarEnabled() const = 0;
     virtual QuestionBox* getQuestionBox() { return nullptr; }
+    virtual TagDialogs* getTagDialogs() { return nullptr; }
+    virtual ItemMenu* getItemMenu() { return nullptr; }
 };
 
 } // namespace vexa

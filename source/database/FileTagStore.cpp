@@ -310,12 +310,29 @@ std::pair<int, TagChanges> FileTagStore::addTagToFiles (const std::set<int>& fil
 
     addToUseCount (tagId, converted + inserted);
     addToUseCount (TagNode::untaggedId, -converted);
+
+    // Only files that have rows carry the tag now: ids of files that aren't
+    // stored must not reach the file-tag map (selection counts are read from it).
+    std::vector<int> tagged;
+    {
+        SQLite::Statement query (db, sqlText ("SELECT file_id FROM file_tags WHERE tag_id = ?1 AND file_id IN (SELECT id FROM " + ids + ")"));
+        query.bind (1, tagId);
+
+        while (query.executeStep())
+            tagged.push_back (query.getColumn (0).getInt());
+    }
+
     transaction.commit();
 
     TagChanges changes;
 
-    for (auto fileId : fileIds)
+    for (auto fileId : tagged)
+    {
+        if (! isStoreTag)
+            changes.removeFileTag (fileId, TagNode::untaggedId);
+
         changes.appendFileTagIfMissing (fileId, tagId);
+    }
 
     changes.addCount (TagNode::untaggedId, -converted);
     changes.addCount (tagId, converted + inserted);
@@ -342,6 +359,19 @@ TagChanges FileTagStore::removeTagFromFiles (const std::set<int>& fileIds, const
                                             "AND NOT EXISTS (SELECT 1 FROM file_tags AS o WHERE o.file_id = file_tags.file_id AND (o.tag_id = 0 "
                                             "OR (o.tag_id <> ?1 AND o.tag_id IN (SELECT id FROM tags WHERE id > 0 AND IFNULL(type, 0) NOT IN ("
                                             + notRealTagTypes() + ")))))"));
+    // The files about to turn Untagged, for the file-tag map.
+    std::vector<int> turningUntagged;
+    {
+        SQLite::Statement query (db, sqlText ("SELECT file_id FROM file_tags WHERE tag_id = ?1 AND file_id IN (SELECT id FROM " + ids + ") "
+                                              "AND NOT EXISTS (SELECT 1 FROM file_tags AS o WHERE o.file_id = file_tags.file_id AND (o.tag_id = 0 "
+                                              "OR (o.tag_id <> ?1 AND o.tag_id IN (SELECT id FROM tags WHERE id > 0 AND IFNULL(type, 0) NOT IN ("
+                                              + notRealTagTypes() + ")))))"));
+        query.bind (1, tagId);
+
+        while (query.executeStep())
+            turningUntagged.push_back (query.getColumn (0).getInt());
+    }
+
     convert.bind (1, tagId);
     convert.bind (2, (int64_t) untaggedHash());
     const auto untagged = convert.exec();
@@ -358,6 +388,9 @@ TagChanges FileTagStore::removeTagFromFiles (const std::set<int>& fileIds, const
 
     for (auto fileId : fileIds)
         changes.removeFileTag (fileId, tagId);
+
+    for (auto fileId : turningUntagged)
+        changes.appendFileTagIfMissing (fileId, TagNode::untaggedId);
 
     changes.addCount (tagId, -(untagged + deleted));
     changes.addCount (TagNode::untaggedId, untagged);

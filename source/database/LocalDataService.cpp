@@ -223,7 +223,6 @@ void LocalDataService::insertFileTagRow (const AudioLibraryItem& item, const Tag
 bool LocalDataService::removeTagFromFile (int fileId, int tagId)            { return models.apply (fileTags.removeTagFromFile (fileId, tagId)) && models.isTagInUse (tagId); }
 bool LocalDataService::retagFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& tagList, int fileId)
                                                                             { return fileTags.retagFile (file, source, tagList, fileId); }
-void LocalDataService::removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag) { models.apply (fileTags.removeTagFromFiles (fileIds, tag)); }
 void LocalDataService::deleteTag (int tagId)                                { models.apply (tags.deleteTag (tagId)); }
 std::vector<int> LocalDataService::getFilesOnlyTaggedWith (int tagId)       { return fileTags.getFilesOnlyTaggedWith (tagId); }
 void LocalDataService::addUntaggedRow (int fileId)                          { models.apply (fileTags.addUntaggedRow (fileId)); }
@@ -238,6 +237,21 @@ int LocalDataService::addTagToFiles (const std::set<int>& fileIds, int tagId)
     const auto [count, changes] = fileTags.addTagToFiles (fileIds, tagId);
     models.apply (changes);
     return count;
+}
+
+int LocalDataService::removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag)
+{
+    const auto changes = fileTags.removeTagFromFiles (fileIds, tag);
+    models.apply (changes);
+
+    // Every row of the tag that went (deleted or turned Untagged) lowered its count once.
+    int removed = 0;
+
+    for (const auto& step : changes.getSteps())
+        if (step.kind == TagChanges::Kind::addCount && tag != nullptr && step.tagId == tag->getId())
+            removed -= step.value;
+
+    return removed;
 }
 
 void LocalDataService::restoreDeletedUserTags()

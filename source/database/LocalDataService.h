@@ -375,9 +375,10 @@ public:
     // Writes newly matched tags of an existing file in one transaction; counts
     // are left to the caller's recount. False when it failed.
     bool retagFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& tags, int fileId);
-    // Bulk changes over a selection; both are atomic and their errors reach the caller.
+    // Bulk changes over a selection; both are atomic and their errors reach the
+    // caller. Each returns the number of files that gained or lost the tag.
     int addTagToFiles (const std::set<int>& fileIds, int tagId);
-    void removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag);
+    int removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag);
 
     // Creates a user tag and, when asked, applies it to the matching files of
     // the library behind a cancellable job. Empty when cancelled or failed.

@@ -509,7 +509,9 @@ TEST_F (TagStorage, BulkTagChangesKeepTheUntaggedRuleAndExactCounts)
     service.removeTagFromFiles ({ storeOnly }, tags->getTagById (idOf ("Vexa")));
     EXPECT_EQ (tagsOfFile (storeOnly), Rows { "0" });
 
-    EXPECT_EQ (tags->getFileTags (untagged), (std::vector<int> { 0, snare }));
+    // The file-tag map holds what the rows hold: the Untagged row became the snare's.
+    EXPECT_EQ (tags->getFileTags (untagged), std::vector<int> { snare });
+    EXPECT_EQ (tags->getFileTags (genreOnly), std::vector<int> { 0 });
     EXPECT_EQ (tags->getFileTags (kickSnare), std::vector<int> { snare });
 
     const auto counts = useCounts();

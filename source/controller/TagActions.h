@@ -1,0 +1,103 @@
+#pragma once
+
+#include "state/TagNode.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace vexa
+{
+
+class AppActions;
+class AudioLibraryItem;
+class LibraryState;
+class LocalDataService;
+class LocalSearchService;
+class MainLog;
+class SampleListModel;
+class SelectionTaggingJob;
+class SettingsState;
+class TagDialogs;
+class TagsModel;
+class VexaModel;
+
+// The tag operations of one instance: user tags made, promoted from an
+// alternative name and deleted; tags put on and taken off the selected sample
+// or the whole multi-selection, keeping Untagged for samples left without a
+// real tag; tags, keys and words put into the search; the two tag prompts.
+// Message thread.
+class TagActions
+{
+public:
+    TagActions (AppActions& controller, VexaModel& model, SampleListModel& list, LocalSearchService& search,
+                LocalDataService& data, TagsModel& tags, LibraryState& library, SettingsState& settings, MainLog& log);
+    ~TagActions();
+
+    // Creating and deleting tags
+    TagNode::Ptr createUserTag (const juce::String& name, TagNode::TagType type, bool addToItem, bool applyToExisting,
+                                bool promotedFromAlias);
+    TagNode::Ptr promoteAliasToTag (const juce::String& name, TagNode::TagType type);
+    void askRemoveTag (const TagNode::Ptr& tag);
+    void deleteTag (const TagNode::Ptr& tag);
+
+    // Tags of samples
+    void addTagToSelectedItem (const TagNode::Ptr& tag);
+    void removeTagFromSelectedItem (const TagNode::Ptr& tag);
+    void addTagToItem (const std::shared_ptr<AudioLibraryItem>& item, const TagNode::Ptr& tag);
+    void removeTagFromItem (const std::shared_ptr<AudioLibraryItem>& item, const TagNode::Ptr& tag);
+    void itemTagsChanged (const std::shared_ptr<AudioLibraryItem>& item, const TagNode::Ptr& tag);
+    void addTagToSelection (const TagNode::Ptr& tag);
+    void createTagAndAddToSelection (const juce::String& name, TagNode::TagType type);
+    void removeTagFromSelection (const TagNode::Ptr& tag);
+
+    // Search tags
+    void selectTag (const TagNode::Ptr& tag);
+    void clearKeyTags();
+    void selectKey (int keyIndex);
+    void addTextTag (const juce::String& text);
+
+    // Prompts
+    void askForTagToAdd (bool forSelection);
+    void askForNewTagName();
+    // The new-tag prompt's answer: nothing for an empty name, a message for a
+    // name already used by a tag or an alternative name, else a new user tag.
+    void newTagNameEntered (const juce::String& name, int type, bool applyToExisting);
+
+    // True when the name, trimmed and lower-cased, already names a tag or an
+    // alternative name of one, of any type.
+    bool isTagNameTaken (const juce::String& name) const;
+
+    static constexpr int addCustomTagEvent = 11;
+    static constexpr int tagDeleteWithoutAsking = 1;
+    static constexpr int tagDeleteAsk = 3;
+    static constexpr int warningIconFlag = 0x10;
+    static constexpr const char* removeTagTitle = "Remove tag?";
+    static constexpr const char* removeTagBody =
+        "Are you sure you want to remove the tag \"[tagname]\" from your available tag list?\n\nThis operation cannot be undone.";
+    static constexpr const char* tagExistsTitle = "Tag already exists";
+    static constexpr const char* tagExistsBody = "\"[tag]\" already exists in the database.";
+
+private:
+    bool isSearchTag (const TagNode::Ptr& tag) const;
+    bool runSelectionJob (SelectionTaggingJob& job);
+    void rerunSearch (bool fromTop);
+    void resetSavedSearchSelection();
+    void sendAddCustomTagEvent (const juce::String& name, TagNode::TagType type, bool promotedFromAlias);
+    TagDialogs* getDialogs() const;
+
+    AppActions& controller;
+    VexaModel& model;
+    SampleListModel& list;
+    LocalSearchService& search;
+    LocalDataService& data;
+    TagsModel& tags;
+    LibraryState& library;
+    SettingsState& settings;
+    MainLog& log;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TagActions)
+    JUCE_DECLARE_NON_COPYABLE (TagActions)
+};
+
+} // namespace vexa

@@ -1,0 +1,291 @@
+#include "controller/TagInstance.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SearchFilterState.h"
+#include "state/SelectedSampleState.h"
+#include "state/SettingsState.h"
+#include "support/LogCapture.h"
+
+namespace vexa
+{
+namespace
+{
+    using test::flushMessages;
+    using test::queryText;
+    using test::runMessageLoopUntil;
+
+    struct TagActionsTest : test::TagInstance
+    {
+        test::RecordingOnlineServices online;
+
+        void SetUp() override
+        {
+            TagInstance::SetUp();
+            ASSERT_NE (window, nullptr);
+        }
+
+        TagActions& tagActions() { return actions().getTagActions(); }
+
+        TagNode::Ptr tagNamed (const juce::String& name) { return tags->getTagForKeyword (name.toLowerCase()); }
+
+        int storedTagCount() { return queryInt ("SELECT COUNT(*) FROM tags WHERE deleted = 0"); }
+
+        std::vector<int> searchTagIds()
+        {
+            std::vector<int> ids;
+            for (auto& t : model().getSearchTags())
+                ids.push_back (t->getId());
+            return ids;
+        }
+    };
+}
+
+TEST_F (TagActionsTest, CreatesPromotesAndDeletesTagsWithTheQuestionAndItsToggle)
+{
+    juce::SharedResourcePointer<SettingsState> shared;
+    shared->tagDeleteAlways = TagActions::tagDeleteAsk;
+
+    auto made = tagActions().createUserTag ("Wibbly", TagNode::standardTag, false, false, false);
+    ASSERT_NE (made, nullptr);
+    EXPECT_GT (made->getId(), TagNode::firstUserTagId);
+    EXPECT_EQ (model().getLastCreatedTag(), made);
+    EXPECT_EQ (queryText (db(), "SELECT name FROM tags WHERE id = " + std::to_string (made->getId())), "Wibbly");
+
+    // An alternative name of "Kick" becomes a genre of its own; "Kick" keeps its other names.
+    const auto kick = tags->getTagById (tagNamed ("Kick")->getId());
+    auto promoted = tagActions().promoteAliasToTag ("Kik", TagNode::genreTag);
+    ASSERT_NE (promoted, nullptr);
+    EXPECT_EQ (promoted->getType(), TagNode::genreTag);
+    EXPECT_EQ (tagNamed ("kik"), promoted);
+    EXPECT_FALSE (kick->getNames().contains ("Kik"));
+    EXPECT_EQ (tagNamed ("bassdrum"), kick);
+    EXPECT_EQ (queryInt ("SELECT COUNT(*) FROM tag_names WHERE name = 'kik' AND tag_id = " + std::to_string (kick->getId())), 0);
+
+    // The question, answered Cancel with the toggle off: the tag stays, later removals don't ask.
+    tagActions().askRemoveTag (made);
+    ASSERT_EQ (window->questions.size(), 1u);
+    EXPECT_EQ (window->questions.back().title, "Remove tag?");
+    EXPECT_TRUE (window->questions.back().body.contains ("\"Wibbly\""));
+    EXPECT_TRUE (window->questions.back().withToggle);
+    window->answer (false, false);
+    EXPECT_EQ (tags->getTagById (made->getId()), made);
+    EXPECT_EQ (shared->tagDeleteAlways.get(), TagActions::tagDeleteWithoutAsking);
+
+    tagActions().askRemoveTag (made);
+    EXPECT_EQ (window->questions.size(), 1u);
+    EXPECT_EQ (tags->getTagById (made->getId()), nullptr);
+    EXPECT_EQ (queryText (db(), "SELECT deleted FROM tags WHERE id = " + std::to_string (made->getId())), "1");
+
+    // OK with the toggle on deletes and keeps asking.
+    shared->tagDeleteAlways = TagActions::tagDeleteAsk;
+    tagActions().askRemoveTag (promoted);
+    ASSERT_EQ (window->questions.size(), 2u);
+    window->answer (true, true);
+    EXPECT_EQ (tags->getTagById (promoted->getId()), nullptr);
+    EXPECT_EQ (shared->tagDeleteAlways.get(), TagActions::tagDeleteAsk);
+}
+
+TEST_F (TagActionsTest, TheCustomTagEventCarriesNameTypeAndWhetherItWasPromoted)
+{
+    // A controller of its own, so the recording services are the ones it reports to.
+    auto recorded = test::makeProcessor (&online);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorded->getController()->isStartingUp(); }));
+    auto& own = test::controllerOf (*recorded);
+
+    own.getTagActions().createUserTag ("Glassy", TagNode::standardTag, false, false, false);
+    own.getTagActions().promoteAliasToTag ("Snr", TagNode::labelTag);
+    own.getTagActions().createUserTag ("  ", TagNode::genreTag, false, false, false);
+
+    std::vector<juce::var> sent;
+    for (size_t i = 0; i < online.events.size(); ++i)
+        if (online.events[i] == TagActions::addCustomTagEvent)
+            sent.push_back (online.eventData[i]);
+
+    ASSERT_EQ (sent.size(), 3u);
+    EXPECT_EQ (sent[0]["tagName"].toString(), "Glassy");
+    EXPECT_EQ (sent[0]["tagType"].toString(), "Standard");
+    EXPECT_FALSE ((bool) sent[0]["promotedFromAlias"]);
+    EXPECT_EQ (sent[1]["tagName"].toString(), "Snr");
+    EXPECT_EQ (sent[1]["tagType"].toString(), "Label");
+    EXPECT_TRUE ((bool) sent[1]["promotedFromAlias"]);
+    EXPECT_EQ (sent[2]["tagType"].toString(), "Genre");   // sent also when nothing was made
+
+    // A type without a name of its own sends no type.
+    own.getTagActions().createUserTag ("Odd", TagNode::keyTag, false, false, false);
+    EXPECT_FALSE (online.eventData.back().hasProperty ("tagType"));
+
+    recorded.reset();
+    flushMessages();
+}
+
+TEST_F (TagActionsTest, NamesAreRefusedWhenBlankOrTakenAndStoredExactlyOtherwise)
+{
+    struct Case { juce::String name; bool made; };
+    const std::vector<Case> cases {
+        { "", false }, { "   ", false }, { "Kick", false }, { "kick", false }, { "Kik", false }, { "BassDrum", false },
+        { juce::String::repeatedString ("x", 500), true }, { "Say \"hi\" it's", true }, { "50% off", true },
+        { "snake_case", true }, { juce::String (juce::CharPointer_UTF8 ("Fl\xc3\xbcte \xf0\x9f\x8e\xb5")), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = storedTagCount();
+        const auto tag = tagActions().createUserTag (c.name, TagNode::standardTag, false, false, false);
+        EXPECT_EQ (tag != nullptr, c.made) << c.name;
+        EXPECT_EQ (storedTagCount(), before + (c.made ? 1 : 0)) << c.name;
+
+        if (tag != nullptr)
+        {
+            EXPECT_EQ (juce::String::fromUTF8 (queryText (db(), "SELECT name FROM tags WHERE id = " + std::to_string (tag->getId())).c_str()),
+                       c.name) << c.name;
+        }
+    }
+
+    // The new-tag prompt says why a taken name is refused and makes nothing.
+    tagActions().askForNewTagName();
+    ASSERT_NE (window->newTagAnswer, nullptr);
+    const auto before = storedTagCount();
+    window->newTagAnswer ("Snare", TagNode::standardTag, false);
+    EXPECT_EQ (window->overlay.getTitle(), "Tag already exists");
+    EXPECT_EQ (window->overlay.body, "\"Snare\" already exists in the database.");
+    window->newTagAnswer ("", TagNode::standardTag, false);
+    EXPECT_EQ (storedTagCount(), before);
+
+    window->newTagAnswer ("Sparkly", TagNode::genreTag, false);
+    EXPECT_EQ (storedTagCount(), before + 1);
+    EXPECT_EQ (tagNamed ("sparkly")->getType(), TagNode::genreTag);
+}
+
+TEST_F (TagActionsTest, OneSampleKeepsUntaggedExactlyWhileItHasNoRealTag)
+{
+    const auto& plain = firstFile ([] (auto& f) { return f.tags.empty() && f.status == 1; });
+    auto item = loadItem (plain.id);
+    ASSERT_NE (item, nullptr);
+    actions().selectItem (item, false);
+    ASSERT_EQ (tagIdsOfFile (plain.id), std::vector<int> { 0 });
+
+    const auto snare = tagNamed ("Snare");
+    const auto store = tagNamed ("Vexa");
+    ASSERT_TRUE (snare != nullptr && store != nullptr);
+    ASSERT_EQ (store->getType(), TagNode::storeTag);
+
+    auto selectedIds = [this]
+    {
+        std::vector<int> ids;
+        for (auto& t : model().getSelectedSampleState()->getTags())
+            ids.push_back (t->getId());
+        return ids;
+    };
+
+    // A store tag is not a tag of the sample's own: Untagged stays.
+    tagActions().addTagToSelectedItem (store);
+    EXPECT_EQ (tagIdsOfFile (plain.id), (std::vector<int> { 0, store->getId() }));
+
+    tagActions().addTagToSelectedItem (snare);
+    EXPECT_EQ (tagIdsOfFile (plain.id), (std::vector<int> { snare->getId(), store->getId() }));
+    EXPECT_EQ (selectedIds(), std::vector<int> { snare->getId() });
+
+    tagActions().removeTagFromSelectedItem (snare);
+    EXPECT_EQ (tagIdsOfFile (plain.id), (std::vector<int> { 0, store->getId() }));
+    EXPECT_EQ (selectedIds(), std::vector<int> { 0 });
+
+    // A key tag has no rows: refused rather than shown on the sample alone.
+    tagActions().addTagToSelectedItem (tags->getKeyTag (4));
+    EXPECT_EQ (tagIdsOfFile (plain.id), (std::vector<int> { 0, store->getId() }));
+
+    EXPECT_EQ (countsDifferingFromARecount(), std::vector<std::string>());
+    EXPECT_EQ (filesWithoutATagOrUntagged(), 0);
+}
+
+TEST_F (TagActionsTest, RemovingTheLastUseOfASearchTagTakesItOutOfTheSearch)
+{
+    auto lonely = tagActions().createUserTag ("Lonely", TagNode::standardTag, false, false, false);
+    const auto& file = generated.files[10];
+    auto item = loadItem (file.id);
+    tagActions().addTagToItem (item, lonely);
+    ASSERT_TRUE (model().toggleSearchTag (lonely, true));
+    actions().getSearchService().getMatchingSamples (0, true, false);
+    ASSERT_EQ (list().getTotalSize(), 1);
+
+    tagActions().removeTagFromItem (item, lonely);
+
+    EXPECT_TRUE (searchTagIds().empty());
+    EXPECT_EQ (list().getTotalSize(), (int) expected().size());
+    EXPECT_GT (list().getTotalSize(), 1);
+}
+
+TEST_F (TagActionsTest, KeysAndWordsToggleInTheSearch)
+{
+    tagActions().selectKey (4);
+    tagActions().selectKey (7);
+    EXPECT_EQ (model().getSearchFilterState()->getTags (TagNode::keyTag).size(), 2u);
+    EXPECT_EQ (list().getTotalSize(), (int) expected().size());
+
+    tagActions().selectKey (4);
+    EXPECT_EQ (model().getSearchFilterState()->getTags (TagNode::keyTag).size(), 1u);
+
+    tagActions().clearKeyTags();
+    EXPECT_TRUE (model().getSearchFilterState()->getTags (TagNode::keyTag).empty());
+
+    model().getSearchFilterState()->selectedSavedSearch = 2;
+    tagActions().addTextTag ("kick");
+    EXPECT_EQ (list().getTotalSize(), (int) expected().size());
+    EXPECT_LT (list().getTotalSize(), librarySize);
+    EXPECT_FALSE (model().getSearchFilterState()->getState().hasProperty (SearchFilterState::Ids::selectedSavedSearch));
+
+    tagActions().addTextTag ("   ");
+    EXPECT_EQ (model().getSearchTags().size(), 1u);
+
+    const auto snare = tagNamed ("Snare");
+    model().getSearchFilterState()->showRecentFiles = true;
+    tagActions().selectTag (snare);
+    EXPECT_FALSE (model().getSearchFilterState()->showRecentFiles.get());
+    EXPECT_EQ (list().getTotalSize(), (int) expected().size());
+}
+
+TEST_F (TagActionsTest, DeletingATagMovesItsChildrenUpAndTakesItOutOfEverything)
+{
+    const auto cymbals = tagNamed ("Cymbals");
+    const auto drums = tagNamed ("Drums");
+    const auto children = cymbals->getChildren();
+    ASSERT_FALSE (children.empty());
+
+    const auto& file = firstFile ([] (auto& f) { return f.tags.empty() && f.status == 1; });
+    auto item = loadItem (file.id);
+    actions().selectItem (item, false);
+    tagActions().addTagToSelectedItem (cymbals);
+    model().toggleSearchTag (cymbals, true);
+
+    tagActions().deleteTag (cymbals);
+
+    EXPECT_EQ (tags->getTagById (cymbals->getId()), nullptr);
+    EXPECT_TRUE (searchTagIds().empty());
+    EXPECT_EQ (tagIdsOfFile (file.id), std::vector<int> { 0 });
+    EXPECT_TRUE (model().getSelectedSampleState()->getTags().empty()
+                 || model().getSelectedSampleState()->getTags().front()->getId() == 0);
+
+    for (const auto& child : children)
+    {
+        EXPECT_EQ (child->getParent(), drums) << child->getName();
+        EXPECT_EQ (queryText (db(), "SELECT parent_id FROM tags WHERE id = " + std::to_string (child->getId())),
+                   std::to_string (drums->getId())) << child->getName();
+    }
+
+    EXPECT_EQ (filesWithoutATagOrUntagged(), 0);
+
+    // Untagged itself is never deleted: the files without a tag rely on it.
+    const auto untaggedRows = queryInt ("SELECT COUNT(*) FROM file_tags WHERE tag_id = 0");
+    tagActions().deleteTag (tags->getTagById (TagNode::untaggedId));
+    EXPECT_NE (tags->getTagById (TagNode::untaggedId), nullptr);
+    EXPECT_EQ (queryInt ("SELECT COUNT(*) FROM file_tags WHERE tag_id = 0"), untaggedRows);
+}
+
+TEST_F (TagActionsTest, PromptsAreShownInTheWindow)
+{
+    test::LogCapture capture;
+    tagActions().askForTagToAdd (true);
+    tagActions().askForTagToAdd (false);
+    EXPECT_EQ (window->addTagPrompts, (std::vector<bool> { true, false }));
+    EXPECT_TRUE (capture.contains ("AppActions:: asking user with modal tag to be added to item"));
+}
+
+} // namespace vexa
