@@ -611,9 +611,14 @@ void AppActions::askRefreshLibraries()
             return;
 
         if (answer == yes)
+        {
             self->stopBackgroundAnalysis();
+            self->libraryActions->refreshSources();
+        }
         else
+        {
             self->runAnalysisIfRequired();
+        }
     };
 
     notifications->showToast (toast);

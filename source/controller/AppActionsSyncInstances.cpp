@@ -8,8 +8,8 @@
 namespace vexa
 {
 
-AppActionsSyncInstances::AppActionsSyncInstances (AppActionsInstances& instancesToUse, MainLog& logToUse)
-    : instances (instancesToUse), log (logToUse)
+AppActionsSyncInstances::AppActionsSyncInstances (AppActionsInstances& instancesToUse)
+    : instances (instancesToUse)
 {
 }
 
@@ -54,14 +54,6 @@ void AppActionsSyncInstances::sourceDisappeared()
         actions->stopAnalysis();
         actions->getLibraryActions().checkMissingLibraries (false);
     });
-}
-
-// Changes were lost: the user is asked to refresh, as for a folder that
-// arrived with content.
-void AppActionsSyncInstances::refreshSource (int sourceId)
-{
-    log.log ("SyncContentsService:: source " + juce::String (sourceId) + " needs a refresh.");
-    askRefreshLibraries();
 }
 
 } // namespace vexa

@@ -2,7 +2,6 @@
 
 #include "controller/AppActionsInstances.h"
 #include "indexing/SyncInstances.h"
-#include "platform/MainLog.h"
 
 namespace vexa
 {
@@ -12,7 +11,7 @@ namespace vexa
 class AppActionsSyncInstances : public SyncInstances
 {
 public:
-    AppActionsSyncInstances (AppActionsInstances& instances, MainLog& log);
+    explicit AppActionsSyncInstances (AppActionsInstances& instances);
 
     void forgetCachedItems (const std::set<int>& fileIds) override;
     void setCachedDownloadStatus (int fileId, int status) override;
@@ -20,11 +19,9 @@ public:
     void runAnalysisIfRequired() override;
     void askRefreshLibraries() override;
     void sourceDisappeared() override;
-    void refreshSource (int sourceId) override;
 
 private:
     AppActionsInstances& instances;
-    MainLog& log;
 
     JUCE_DECLARE_NON_COPYABLE (AppActionsSyncInstances)
 };

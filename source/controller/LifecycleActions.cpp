@@ -426,10 +426,15 @@ void LifecycleActions::runPostLoadChecks()
     // The download folder and the update check belong to services that answer
     // through the online interface; what is here of them is their log line.
     // Missing libraries are asked about now, with a refresh that may not wait.
+    auto& libraryActions = controller.getLibraryActions();
+    const auto missing = libraryActions.checkMissingLibraries (true);
+
     log.log (settings.autoCheckForUpdates.get() ? "LifecycleActions:: auto check for updates"
                                                 : "LifecycleActions:: not checking for updates");
 
-    controller.getLibraryActions().checkMissingLibraries (true);
+    // With a library missing, folder sync starts once the user has answered.
+    if (! missing)
+        libraryActions.startAutoSync();
 
     if (auto* processor = controller.getProcessor())
         if (auto* editor = processor->getActiveEditor(); editor != nullptr && editor->isShowing())

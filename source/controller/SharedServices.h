@@ -38,7 +38,7 @@ struct SharedServices
 
     // The folder sync service: watches nothing until auto sync starts.
     InotifyFolderWatcher folderWatcher { *log };
-    AppActionsSyncInstances syncInstances { *instances, *log };
+    AppActionsSyncInstances syncInstances { *instances };
     SyncContentsService syncContents { *dataService, *library, *tags, *log, folderWatcher, &syncInstances };
 
     // What an instance's model and its node wrappers are given.

@@ -33,14 +33,28 @@ void RefreshLibraryJob::run()
         }
     }
 
-    setTitle ("Checking for incomplete libraries");
-    changed = checkIncompleteSources();
+    auto sources = services.library.getSources();
+
+    if (onlySourceId >= 0)
+    {
+        sources.clear();
+
+        if (auto source = services.library.getSource (onlySourceId))
+            sources.push_back (source);
+        else
+            return;
+    }
+    else
+    {
+        setTitle ("Checking for incomplete libraries");
+        changed = checkIncompleteSources();
+    }
 
     if (shouldStop())
         return;
 
     setTitle ("Checking for changed libraries");
-    const auto changes = findChangedSources (services.library.getSources());
+    const auto changes = findChangedSources (sources);
 
     if (shouldStop())
         return;

@@ -9,7 +9,8 @@ namespace vexa
 // interrupted scan left incomplete, then finds changed sources and applies
 // their changes. The user's refresh runs it behind the overlay; the start-up
 // refresh runs it on its own thread, holding the flag for it, and may only
-// detect (applyChanges false).
+// detect (applyChanges false). Limited to one source it refreshes only that
+// one, leaving incomplete sources to the full refresh.
 class RefreshLibraryJob : public RefreshReplaceCommon
 {
 public:
@@ -21,6 +22,7 @@ public:
     bool changed = false;
     bool skipIfBusy = false;
     bool lockHeld = false;
+    int onlySourceId = -1;   // below 0: every source
 
     static constexpr const char* title = "Refresh Libraries";
 };

@@ -113,7 +113,7 @@ bool RefreshReplaceCommon::checkIncompleteSources()
         if (startupThread == nullptr)
             tagger.tagFiles (this, source, {}, toTag, (k + 0.5) / n, 0.5 / n);
         else
-            tagger.tagFiles (nullptr, source, {}, toTag, 0.0, 0.0, this);
+            tagger.tagFiles (nullptr, source, {}, toTag, 0.0, 0.0, startupThread);
 
         setProgress ((k + 1.0) / n);
     }
@@ -316,7 +316,7 @@ bool RefreshReplaceCommon::processSourceChanges (const ChangeMap& changes, bool 
         if (startupThread == nullptr)
             tagger.tagFiles (this, source, newFolders, newFiles, getProgress(), 0.6 * b);
         else
-            tagger.tagFiles (nullptr, source, newFolders, newFiles, 0.0, 0.0, this);
+            tagger.tagFiles (nullptr, source, newFolders, newFiles, 0.0, 0.0, startupThread);
 
         if (shouldStop())
             return true;

@@ -52,10 +52,6 @@ protected:
     LibraryJobServices& services;
     Tagger tagger;
     juce::Thread* const startupThread;
-
-private:
-    ThreadWithModal* jobForTagger() { return startupThread == nullptr ? this : nullptr; }
-    juce::Thread* abortForTagger() { return startupThread == nullptr ? nullptr : this; }
 };
 
 } // namespace vexa

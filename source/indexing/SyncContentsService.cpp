@@ -1,11 +1,9 @@
 #include "indexing/SyncContentsService.h"
 
-#include "indexing/Tagger.h"
+#include "indexing/RefreshLibraryJob.h"
 #include "state/SourceStatus.h"
 
 #include <algorithm>
-#include <map>
-#include <stdexcept>
 
 namespace vexa
 {
@@ -31,9 +29,10 @@ namespace
 SyncContentsService::SyncContentsService (LocalDataService& dataToUse, LibraryState& libraryToUse, TagsModel& tagsToUse,
                                           MainLog& logToUse, FolderWatcher& watcherToUse, SyncInstances* instancesToUse)
     : data (dataToUse), library (libraryToUse), tags (tagsToUse), log (logToUse), watcher (watcherToUse),
-      instances (instancesToUse), matcher (tagsToUse, logToUse)
+      instances (instancesToUse), jobServices { dataToUse, libraryToUse, tagsToUse, logToUse, nullptr, this }
 {
     watcher.setListener (this);
+    startupChangeSearch = [this] (StartupRefreshThread& thread) { return detectChangedLibraries (thread); };
 }
 
 SyncContentsService::~SyncContentsService()
@@ -50,6 +49,12 @@ SyncContentsService::~SyncContentsService()
         startupRefresh.reset();
     }
 
+    if (sourceRefresh != nullptr)
+        sourceRefresh->removeChangeListener (this);
+
+    sourceRefresh.reset();
+    sourcesToRefresh.clear();
+
     // A run stopped half-way never leaves the flag held.
     if (runInProgress)
         library.releaseLibraryOperation();
@@ -63,6 +68,19 @@ SyncContentsService::~SyncContentsService()
 void SyncContentsService::setStartupChangeSearch (StartupRefreshThread::ChangeSearch search)
 {
     startupChangeSearch = std::move (search);
+}
+
+// The refresh job's own search, run on the start-up refresh's thread with the
+// flag it holds; it only looks.
+bool SyncContentsService::detectChangedLibraries (StartupRefreshThread& thread)
+{
+    RefreshLibraryJob job (jobServices, nullptr, &thread);
+    job.skipIfBusy = false;
+    job.lockHeld = true;
+    job.skipKeepMissing = true;
+    job.applyChanges = thread.applyChanges;
+    job.run();
+    return job.changed;
 }
 
 void SyncContentsService::startAutoSync()
@@ -89,8 +107,14 @@ void SyncContentsService::stopStartupRefresh()
 }
 
 // The start-up refresh has ended: ask the user when it found changes.
-void SyncContentsService::changeListenerCallback (juce::ChangeBroadcaster*)
+void SyncContentsService::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (sourceRefresh != nullptr && source == sourceRefresh.get())
+    {
+        sourceRefreshEnded();
+        return;
+    }
+
     if (instances == nullptr || startupRefresh == nullptr)
         return;
 
@@ -161,13 +185,51 @@ void SyncContentsService::enqueue (const SyncEvent& event)
         startTimer (intervalMs);
 }
 
+// The source is refreshed on a thread of its own, which takes the flag like
+// any library job: the sync runs wait for it, and the message thread doesn't.
+// Losses reported while it runs are refreshed once more after it.
 void SyncContentsService::eventsLost (const juce::File& root)
 {
     log.log ("SyncContentsService:: changes were lost below " + root.getFullPathName() + ", refreshing it.");
 
     if (const auto source = library.findSourceByRoot (root))
+    {
+        sourcesToRefresh.insert (source->getId());
+        refreshNextSource();
+    }
+}
+
+void SyncContentsService::refreshNextSource()
+{
+    if (sourceRefresh != nullptr || sourcesToRefresh.empty())
+        return;
+
+    const auto sourceId = *sourcesToRefresh.begin();
+    sourcesToRefresh.erase (sourcesToRefresh.begin());
+
+    sourceRefresh = std::make_unique<SourceRefreshThread> (jobServices, sourceId);
+    sourceRefresh->addChangeListener (this);
+    sourceRefresh->startThread();
+}
+
+void SyncContentsService::sourceRefreshEnded()
+{
+    const auto changed = sourceRefresh->hasChanged();
+    sourceRefresh->removeChangeListener (this);
+    sourceRefresh.reset();
+
+    if (changed)
+    {
+        library.postSourceAction (SourceActionDetails::ContentsChanged);
+
         if (instances != nullptr)
-            instances->refreshSource (source->getId());
+        {
+            instances->searchAgain();
+            instances->runAnalysisIfRequired();
+        }
+    }
+
+    refreshNextSource();
 }
 
 //==============================================================================
@@ -198,7 +260,7 @@ void SyncContentsService::timerCallback()
         changedFileIds.clear();
         seenThisRun.clear();
         coalescedCount = 0;
-        useRegex = Tagger::wordMatchingSelected();
+        takeUpWordMatchingChoice();
     }
 
     // The flag is held for one slice at a time, so a job that wants it waits
@@ -616,36 +678,27 @@ void SyncContentsService::changeCounts (FileSource& source, int fileDelta, int t
     library.setSourceFileCount (source.getId(), files);
 }
 
-// Stores one new file with the tags of its path, creating the folder rows it
-// needs, and counts it in its source as tagged.
+// Stores one new file as the library jobs do, and counts it in its source as
+// tagged; a file the database already holds is counted once only.
 void SyncContentsService::addNewFile (const juce::File& file)
 {
-    const auto folder = file.getParentDirectory();
-    const auto overlapping = library.getSourcesOverlapping (folder);
+    if (tagger == nullptr)
+        takeUpWordMatchingChoice();
 
-    if (overlapping.empty())
-        throw std::runtime_error ("File doesn't belong to an existing source");
-
-    const auto& source = overlapping.front();
-    ensureFolderRows (*source, folder);
-
-    const auto matched = matcher.getTagsForPath (file.getFullPathName(), source->getRoot().getParentDirectory().getFullPathName(), useRegex);
-
-    if (! data.addLocalFile (file, *source, matched))
+    if (! tagger->addNewFile (file))
         return;
 
-    std::map<int, int> counts;
+    const auto overlapping = library.getSourcesOverlapping (file.getParentDirectory());
 
-    for (const auto& tag : matched)
-        if (tag != nullptr && ! tag->isStoreTag())
-            counts[tag->getId()] = 1;
+    if (! overlapping.empty())
+        changeCounts (*overlapping.front(), 1, 1);
+}
 
-    if (counts.empty())
-        counts[TagNode::untaggedId] = 1;
-
-    data.addTagCounts (counts);
-    data.addFolderChildCount (folder, 1);
-    changeCounts (*source, 1, 1);
+// The word-matching choice is read once per run, as a job reads it once.
+void SyncContentsService::takeUpWordMatchingChoice()
+{
+    if (tagger == nullptr || tagger->isUsingRegex() != Tagger::wordMatchingSelected())
+        tagger = std::make_unique<Tagger> (jobServices);
 }
 
 int SyncContentsService::ensureFolderRows (const FileSource& source, const juce::File& folder)

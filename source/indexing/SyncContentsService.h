@@ -1,11 +1,13 @@
 #pragma once
 
 #include "database/LocalDataService.h"
+#include "indexing/LibraryJobServices.h"
 #include "indexing/LibrarySync.h"
+#include "indexing/SourceRefreshThread.h"
 #include "indexing/SyncEvent.h"
 #include "indexing/SyncInstances.h"
 #include "indexing/StartupRefreshThread.h"
-#include "indexing/TagMatcher.h"
+#include "indexing/Tagger.h"
 #include "platform/FolderWatcher.h"
 #include "platform/MainLog.h"
 #include "state/LibraryState.h"
@@ -30,8 +32,9 @@ namespace vexa
 // removed, renamed and moved files given their new paths, files deleted from a
 // store pack marked as not downloaded). While a library job holds the
 // library-operation flag it waits with a growing back-off. A long queue is
-// applied in slices, so the message thread never stalls for long. One per
-// process, message thread.
+// applied in slices, so the message thread never stalls for long. Where the
+// system lost its reports, that source is refreshed on a thread of its own.
+// One per process, message thread.
 class SyncContentsService : public LibrarySync,
                             private FolderWatcher::Listener,
                             private juce::Timer,
@@ -43,7 +46,8 @@ public:
                          SyncInstances* instances);
     ~SyncContentsService() override;
 
-    // What the start-up refresh runs to find changed libraries.
+    // What the start-up refresh runs to find changed libraries; unless told
+    // otherwise, the refresh job's search for changes, which changes nothing.
     void setStartupChangeSearch (StartupRefreshThread::ChangeSearch search);
 
     // Once per process: watches the root of every source that exists and
@@ -61,6 +65,8 @@ public:
 
     int getBackoffMs() const noexcept { return backoffMs; }
     size_t getQueueSize() const noexcept { return queue.size(); }
+    // Whether a source whose changes were lost is being (or waits to be) refreshed.
+    bool isRefreshingLostChanges() const noexcept { return sourceRefresh != nullptr || ! sourcesToRefresh.empty(); }
 
     static constexpr int intervalMs = 200;
     static constexpr int firstBackoffMs = 50;
@@ -96,10 +102,14 @@ private:
     void handleMove (const SyncEvent& event);
     void handlePackFileDeleted (const FileSource& source, const juce::File& path);
     void eventsLost (const juce::File& root);
+    void refreshNextSource();
+    void sourceRefreshEnded();
+    bool detectChangedLibraries (StartupRefreshThread& thread);
 
     void removeFolder (const juce::File& folder);
     bool removeFile (const juce::File& file);
     void addNewFile (const juce::File& file);
+    void takeUpWordMatchingChoice();
     int ensureFolderRows (const FileSource& source, const juce::File& folder);
     void markNotDownloaded (FileSource& source, int fileId);
     void changeCounts (FileSource& source, int fileDelta, int taggedDelta);
@@ -115,13 +125,16 @@ private:
     MainLog& log;
     FolderWatcher& watcher;
     SyncInstances* instances = nullptr;
-    TagMatcher matcher;
-    bool useRegex = false;
+    // What the tagger and the refreshes work with; no usage events are sent.
+    LibraryJobServices jobServices;
+    std::unique_ptr<Tagger> tagger;
 
     std::atomic<bool> started { false };
     StartupRefreshThread::ChangeSearch startupChangeSearch;
     std::mutex startupRefreshLock;
     std::unique_ptr<StartupRefreshThread> startupRefresh;
+    std::unique_ptr<SourceRefreshThread> sourceRefresh;
+    std::set<int> sourcesToRefresh;
     std::deque<SyncEvent> queue;
     std::set<int> changedFileIds;
     std::set<juce::String> seenThisRun;

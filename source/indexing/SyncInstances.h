@@ -26,9 +26,6 @@ public:
     virtual void askRefreshLibraries() = 0;
     // The editor instance stops analysis and checks for missing libraries.
     virtual void sourceDisappeared() = 0;
-    // The system lost change events below this source's root: the editor
-    // instance refreshes it.
-    virtual void refreshSource (int sourceId) = 0;
 };
 
 } // namespace vexa

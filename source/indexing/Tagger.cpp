@@ -189,7 +189,7 @@ void Tagger::matchAndStoreFiles (ThreadWithModal* job, FileSource& source, const
     services.data.addTagCounts (tagCounts);
 }
 
-void Tagger::tagFile (const FileSource& source, const juce::File& file)
+bool Tagger::tagFile (const FileSource& source, const juce::File& file)
 {
     const auto tags = getTagsForFile (source, file);
     std::map<int, int> tagCounts;
@@ -204,11 +204,14 @@ void Tagger::tagFile (const FileSource& source, const juce::File& file)
         ++tagCounts[TagNode::untaggedId];
     }
 
-    if (services.data.addLocalFile (file, source, tags))
-        services.data.addTagCounts (tagCounts);
+    if (! services.data.addLocalFile (file, source, tags))
+        return false;
+
+    services.data.addTagCounts (tagCounts);
+    return true;
 }
 
-void Tagger::addNewFile (const juce::File& file)
+bool Tagger::addNewFile (const juce::File& file)
 {
     const auto folder = file.getParentDirectory();
     const auto overlapping = services.library.getSourcesOverlapping (folder);
@@ -219,11 +222,13 @@ void Tagger::addNewFile (const juce::File& file)
     const auto& source = overlapping.front();
     const auto root = source->getRoot();
 
-    if (folder != root)
+    // Only folders inside the root get rows: a file beside a root that lies
+    // below its folder is refused by the database, and leaves no rows.
+    if (folder.isAChildOf (root))
     {
         juce::Array<juce::File> chain;
 
-        for (auto f = folder; f != root && f != f.getParentDirectory(); f = f.getParentDirectory())
+        for (auto f = folder; f != root && f.isAChildOf (root); f = f.getParentDirectory())
             chain.insert (0, f);
 
         auto parentId = source->getRootFolderId();
@@ -235,9 +240,13 @@ void Tagger::addNewFile (const juce::File& file)
         }
     }
 
-    tagFile (*source, file);
+    // A file stored once is not counted again.
+    if (! tagFile (*source, file))
+        return false;
+
     services.data.addFolderChildCount (folder, 1);
     services.data.setSourceFileCount (source->getId(), source->getFileCount() + 1);
+    return true;
 }
 
 void Tagger::retagLibrary (ThreadWithModal* job, const FileSource& source, const std::vector<std::pair<int, juce::File>>& files)

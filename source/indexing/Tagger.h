@@ -33,13 +33,15 @@ public:
                    const juce::Array<juce::File>& files, double progressStart, double progressSpan,
                    juce::Thread* abortThread = nullptr);
 
-    // One file of a known source, its tag counts included.
-    void tagFile (const FileSource& source, const juce::File& file);
+    // One file of a known source, its tag counts included. False when the
+    // database refused it (stored already, outside the source): nothing counted.
+    bool tagFile (const FileSource& source, const juce::File& file);
 
     // One new file of a watched folder, with the folder rows it needs. Throws
-    // std::runtime_error when no source covers it; the caller raises the
-    // source's file count in memory.
-    void addNewFile (const juce::File& file);
+    // std::runtime_error when no source covers it. True only when it stored a
+    // new row: then the folder's child count and the source's stored file
+    // count are one higher, and the caller raises the counts in memory.
+    bool addNewFile (const juce::File& file);
 
     // Matches one source's stored files again; files whose base name has two
     // characters or fewer keep their tags.

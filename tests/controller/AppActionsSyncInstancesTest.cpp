@@ -1,7 +1,11 @@
 #include "controller/AppActions.h"
 #include "controller/RecordingFakes.h"
 #include "controller/SharedServices.h"
+#include "state/DataFolder.h"
 
+#include "support/DatabaseTestHelpers.h"
+#include "support/FixtureSource.h"
+#include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +49,91 @@ TEST (AppActionsSyncInstances, AutoSyncStartedByTheLibraryActionsWatchesTheLibra
     }
 
     services->syncContents.stopStartupRefresh();
+}
+
+namespace
+{
+    // One plug-in instance in a host, its window open, started and loaded as
+    // a host would have it; the process's services go with the last one.
+    struct RunningInstance
+    {
+        RunningInstance()
+        {
+            const bool started = test::runMessageLoopUntil ([this] { return ! actions().isStartingUp(); });
+            EXPECT_TRUE (started);
+
+            if (started)
+                actions().loadData();
+        }
+
+        ~RunningInstance()
+        {
+            editor.reset();
+            processor.reset();
+            test::flushMessages();
+        }
+
+        AppActions& actions() { return test::controllerOf (*processor); }
+        test::FakeEditor& window() { return *dynamic_cast<test::FakeEditor*> (editor.get()); }
+
+        std::unique_ptr<TonalithPluginProcessor> processor = test::makeProcessor();
+        std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditorIfNeeded() };
+    };
+
+    void deleteDatabaseFiles()
+    {
+        for (const auto* suffix : { "", "-wal", "-shm" })
+            juce::File (getDatabaseFile().getFullPathName() + suffix).deleteFile();
+    }
+}
+
+// A library scanned in one session and changed on disk while no instance ran:
+// the next start-up finds the change on its own and asks in the open window.
+TEST (AppActionsSyncInstances, ALibraryChangedWhileNoInstanceRanIsFoundAtTheNextStartUp)
+{
+    deleteDatabaseFiles();
+    test::TempFolder folder;
+    const auto root = folder.get().getChildFile ("Drums");
+
+    for (const auto* name : { "Kicks/kick 1.wav", "Kicks/kick 2.wav", "Snares/snare 1.wav" })
+        ASSERT_TRUE (test::writeWav (root.getChildFile (name), 64));
+
+    {
+        RunningInstance first;
+        first.actions().addDroppedFolders ({ root.getFullPathName() });
+        ASSERT_EQ (test::queryText (getDatabaseFile(), "SELECT count(*) FROM files"), "3");
+        EXPECT_TRUE (first.window().toasts.empty());
+    }
+
+    // Nothing changed: a new start-up asks nothing.
+    {
+        test::LogCapture capture;
+        RunningInstance unchanged;
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return capture.contains ("SyncContentService::StartupRefreshThread:: exiting thread, finished."); }, 20000));
+        ASSERT_TRUE (test::flushMessages());
+        EXPECT_TRUE (unchanged.window().toasts.empty());
+    }
+
+    ASSERT_TRUE (root.getChildFile ("Kicks/kick 2.wav").deleteFile());
+    ASSERT_TRUE (test::writeWav (root.getChildFile ("Snares/snare 2.wav"), 64));
+
+    {
+        RunningInstance next;
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! next.window().toasts.empty(); }, 20000));
+        EXPECT_EQ (next.window().toasts.front().text, "The contents of one or more libraries has changed, would you like to refresh?");
+        // It only asks: the library is as it was scanned until the user answers.
+        EXPECT_EQ (test::queryRows (getDatabaseFile(), "SELECT name FROM files ORDER BY name"),
+                   (std::vector<std::string> { "kick 1.wav", "kick 2.wav", "snare 1.wav" }));
+
+        // Yes: the libraries are refreshed.
+        next.window().toasts.front().onAnswer ("Yes");
+        EXPECT_EQ (test::queryRows (getDatabaseFile(), "SELECT name FROM files ORDER BY name"),
+                   (std::vector<std::string> { "kick 1.wav", "snare 1.wav", "snare 2.wav" }));
+        EXPECT_EQ (test::queryText (getDatabaseFile(), "SELECT file_count || '/' || tagged_count FROM filesources"), "3/3");
+        EXPECT_FALSE (juce::SharedResourcePointer<LibraryState>()->isRefreshInProgress());
+    }
+
+    deleteDatabaseFiles();
 }
 
 } // namespace vexa

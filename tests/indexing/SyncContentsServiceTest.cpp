@@ -5,6 +5,7 @@
 
 #include "support/DatabaseTestHelpers.h"
 #include "support/FixtureSource.h"
+#include "support/LibraryJobFixture.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 
@@ -32,12 +33,10 @@ namespace
             if (onSourceDisappeared)
                 onSourceDisappeared();
         }
-        void refreshSource (int sourceId) override { refreshedSources.push_back (sourceId); }
 
         std::set<int> forgotten;
         std::vector<std::pair<int, int>> statuses;
         int searches = 0, analysisRuns = 0, refreshQuestions = 0, disappearances = 0;
-        std::vector<int> refreshedSources;
         std::function<void()> onSourceDisappeared;
     };
 
@@ -64,10 +63,11 @@ namespace
     {
         void SetUp() override
         {
-            ASSERT_TRUE (data.open (databaseFile, true));
             tags->resetTree();
-            tags->loadTagTree();
-            tags->registerKeywords();
+            tags->clearFileTagMap();
+            ASSERT_TRUE (data.open (databaseFile, true));
+            // The dictionary stored, so the tags' use counts can be read back.
+            data.loadTags();
             source = std::make_unique<test::FixtureSource> (data, folder / "Library");
             library->setTotalFileCount (0);
         }
@@ -306,6 +306,42 @@ TEST_F (SyncContentsServiceTest, ABurstOfThousandsOfFilesIsStoredWithoutLosingOn
     EXPECT_EQ (query ("SELECT child_count FROM folders WHERE path LIKE '%Burst'"), std::to_string (fileCount));
 }
 
+TEST_F (SyncContentsServiceTest, AStorePackFileDeletedIsNoLongerDownloadedAndThePackNotFullyDownloaded)
+{
+    const int packStatus = SourceStatus::UpToDate | SourceStatus::StorePack | SourceStatus::HasContent | SourceStatus::FullyDownloaded;
+    data.setSourceStatus (source->getId(), packStatus);
+    test::LogCapture capture;
+    const auto file = source->addWav ("Pack/one.wav");
+    // Reported once the new folder is watched.
+    ASSERT_TRUE (waitFor ([&] { return capture.contains ("SyncContentsService:: putting file into queue. " + file.getFullPathName()); }));
+    int id = -1;
+    {
+        auto writer = data.getDatabase();
+        test::FixtureRows rows (writer.database());
+        test::FixtureRows::File row;
+        row.name = "one.wav";
+        row.sourceId = source->getId();
+        row.path = "Pack";
+        row.status = 6;
+        row.folderId = rows.folderIdOf (file.getParentDirectory());
+        id = rows.addFile (row);
+    }
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return sourceState().getStatus() == packStatus; }));
+
+    // A file copied into a pack is no file of it; the delete comes last, so
+    // once it is applied the copy has been looked at too.
+    ASSERT_TRUE (test::writeWav (root().getChildFile ("new.wav")));
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (waitFor ([&] { return ! instances.statuses.empty(); }));
+
+    EXPECT_EQ (query ("SELECT status FROM files WHERE id = " + std::to_string (id)), "5");
+    EXPECT_EQ (instances.statuses, (std::vector<std::pair<int, int>> { { id, 5 } }));
+    EXPECT_FALSE (sourceState().hasStatus (SourceStatus::FullyDownloaded));
+    EXPECT_EQ (query ("SELECT status FROM filesources WHERE id = " + std::to_string (source->getId())),
+               std::to_string (packStatus & ~SourceStatus::FullyDownloaded));
+    EXPECT_EQ (rowCount ("files"), 1);
+}
+
 //==============================================================================
 // Driven through a scripted watcher.
 struct SyncContentsServiceScripted : SyncFixture
@@ -350,46 +386,91 @@ TEST_F (SyncContentsServiceScripted, WaitsWithAGrowingButBoundedBackOffWhileALib
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return service->getBackoffMs() == SyncContentsService::firstBackoffMs; }, 10000));
 }
 
-TEST_F (SyncContentsServiceScripted, IgnoredNamesNeverReachTheQueueAndLostEventsRefreshTheirSource)
+TEST_F (SyncContentsServiceScripted, IgnoredNamesNeverReachTheQueue)
 {
     const auto root = source->getRoot();
     watcher.report ({ { FolderChange::created, root.getChildFile (".DS_Store"), {} },
-                      { FolderChange::created, root.getChildFile ("AbletonTmp-0000/x.wav"), {} },
-                      { FolderChange::eventsLost, root, {} } });
+                      { FolderChange::created, root.getChildFile ("AbletonTmp-0000/x.wav"), {} } });
 
     EXPECT_EQ (service->getQueueSize(), 0u);
-    EXPECT_EQ (instances.refreshedSources, std::vector<int> { source->getId() });
 }
 
-TEST_F (SyncContentsServiceScripted, AStorePackFileDeletedIsNoLongerDownloadedAndThePackNotFullyDownloaded)
+// What the system dropped is found by a refresh of that source alone, run on
+// a thread of its own once no library job holds the flag.
+TEST_F (SyncContentsServiceScripted, LostChangesAreRefreshedInTheirSourceOnceTheFlagIsFree)
 {
-    const int packStatus = SourceStatus::UpToDate | SourceStatus::StorePack | SourceStatus::HasContent | SourceStatus::FullyDownloaded;
-    data.setSourceStatus (source->getId(), packStatus);
-    const auto file = source->addWav ("Pack/one.wav");
-    int id = -1;
-    {
-        auto writer = data.getDatabase();
-        test::FixtureRows rows (writer.database());
-        test::FixtureRows::File row;
-        row.name = "one.wav";
-        row.sourceId = source->getId();
-        row.path = "Pack";
-        row.status = 6;
-        row.folderId = rows.folderIdOf (file.getParentDirectory());
-        id = rows.addFile (row);
-    }
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return sourceState().getStatus() == packStatus; }));
+    const auto root = source->getRoot();
+    const auto kept = root.getChildFile ("A/kept.wav"), gone = root.getChildFile ("A/gone.wav");
+    ASSERT_TRUE (test::writeWav (kept));
+    ASSERT_TRUE (test::writeWav (gone));
+    watcher.report ({ { FolderChange::created, kept, {} }, { FolderChange::created, gone, {} } });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return rowCount ("files") == 2; }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return instances.searches == 1 && instances.analysisRuns == 1; }));
 
-    ASSERT_TRUE (file.deleteFile());
-    watcher.report ({ { FolderChange::deleted, file, {} }, { FolderChange::created, source->getRoot().getChildFile ("new.wav"), {} } });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! instances.statuses.empty(); }));
+    // Changes nobody reported: in this library and in another one.
+    ASSERT_TRUE (gone.deleteFile());
+    ASSERT_TRUE (test::writeWav (root.getChildFile ("A/new kick.wav")));
+    ASSERT_TRUE (test::writeWav (root.getChildFile ("A/new snare.wav")));
+    ASSERT_TRUE (test::writeWav (root.getChildFile ("B/Deep/snare.wav")));
+    test::FixtureSource other (data, folder / "Other", "Other");
+    ASSERT_TRUE (test::writeWav (other.getRoot().getChildFile ("hat.wav")));
 
-    EXPECT_EQ (query ("SELECT status FROM files WHERE id = " + std::to_string (id)), "5");
-    EXPECT_EQ (instances.statuses, (std::vector<std::pair<int, int>> { { id, 5 } }));
-    EXPECT_FALSE (sourceState().hasStatus (SourceStatus::FullyDownloaded));
-    EXPECT_EQ (query ("SELECT status FROM filesources WHERE id = " + std::to_string (source->getId())),
-               std::to_string (packStatus & ~SourceStatus::FullyDownloaded));
+    test::LogCapture capture;
+    ASSERT_TRUE (library->tryAcquireLibraryOperation());
+    watcher.report ({ { FolderChange::eventsLost, root, {} } });
+    EXPECT_TRUE (service->isRefreshingLostChanges());
+
+    // The sync runs wait meanwhile too; their back-off is the clock here (the
+    // event lies in no library, so it changes nothing when applied).
+    watcher.report ({ { FolderChange::created, folder / "Elsewhere/x.wav", {} } });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return capture.contains ("SyncContentsService:: library locked, waiting 400"); }));
+    EXPECT_EQ (rowCount ("files"), 2) << "nothing is applied while a job holds the flag";
+    EXPECT_TRUE (service->isRefreshingLostChanges());
+
+    library->releaseLibraryOperation();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! service->isRefreshingLostChanges(); }, 20000));
+
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT path || '/' || name FROM files ORDER BY path, name"),
+               (std::vector<std::string> { "A/kept.wav", "A/new kick.wav", "A/new snare.wav", "B/Deep/snare.wav" }));
+    EXPECT_EQ (query ("SELECT file_count || '/' || tagged_count FROM filesources WHERE id = " + std::to_string (source->getId())), "4/4");
+    EXPECT_EQ (sourceState().getFileCount(), 4);
+    EXPECT_EQ (sourceState().getTaggedCount(), 4);
+    EXPECT_EQ (query ("SELECT use_count FROM tags WHERE name = 'Snare'"), "2");
+    EXPECT_EQ (query ("SELECT use_count FROM tags WHERE name = 'Kick'"), "1");
+    EXPECT_EQ (fileId ("hat.wav"), -1) << "only the source that lost its changes is refreshed";
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return instances.searches == 2 && instances.analysisRuns == 2; }));
+    EXPECT_EQ (instances.refreshQuestions, 0) << "nobody is asked: the refresh has been done";
+    EXPECT_TRUE (capture.contains ("SyncContentsService:: refreshing source " + juce::String (source->getId()) + " after lost changes."));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return service->getQueueSize() == 0 && service->getBackoffMs() == SyncContentsService::firstBackoffMs; }));
+    EXPECT_FALSE (library->isLibraryOperationHeld());
+
+    // The service goes while its refresh still waits: the job that holds the
+    // flag keeps it.
+    ASSERT_TRUE (library->tryAcquireLibraryOperation());
+    watcher.report ({ { FolderChange::eventsLost, root, {} } });
+    ASSERT_TRUE (service->isRefreshingLostChanges());
+    service.reset();
+    EXPECT_TRUE (library->isLibraryOperationHeld());
+}
+
+// The same file reported as new again and again is one row, counted once.
+TEST_F (SyncContentsServiceScripted, ARepeatedCreateOfOneFileIsStoredAndCountedOnce)
+{
+    const auto kick = source->getRoot().getChildFile ("Kicks/kick.wav");
+    ASSERT_TRUE (test::writeWav (kick));
+
+    watcher.report ({ { FolderChange::created, kick, {} }, { FolderChange::created, kick, {} } });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return instances.searches == 1; }));
+    watcher.report ({ { FolderChange::created, kick, {} }, { FolderChange::changed, kick, {} } });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return instances.searches == 2; }));
+
     EXPECT_EQ (rowCount ("files"), 1);
+    EXPECT_EQ (query ("SELECT file_count || '/' || tagged_count FROM filesources WHERE id = " + std::to_string (source->getId())), "1/1");
+    EXPECT_EQ (sourceState().getFileCount(), 1);
+    EXPECT_EQ (library->getTotalFileCount(), 1);
+    EXPECT_EQ (query ("SELECT child_count FROM folders WHERE path LIKE '%Kicks'"), "1");
+    EXPECT_EQ (query ("SELECT use_count FROM tags WHERE name = 'Kick'"), "1");
 }
 
 } // namespace vexa
@@ -474,6 +555,54 @@ TEST_F (SyncContentsServiceScripted, AJobTheUserStartsStopsTheStartUpRefreshAndA
     service.reset();
     EXPECT_FALSE (library->isLibraryOperationHeld());
     EXPECT_FALSE (library->isRefreshInProgress());
+}
+
+} // namespace vexa
+
+namespace vexa
+{
+
+namespace
+{
+    // A library scanned as the user adds one, and the process's sync service
+    // started on it as at a start-up, with its own search for changes.
+    struct SyncStartupSearch : test::LibraryJobFixture
+    {
+        // True when the start-up asked whether to refresh.
+        bool startUpAsks()
+        {
+            RecordingInstances recorded;
+            ScriptedWatcher scripted;
+            SyncContentsService sync (service, *library, *tags, *log, scripted, &recorded);
+            sync.startAutoSync();
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorded.refreshQuestions + recorded.analysisRuns > 0; }, 20000));
+            return recorded.refreshQuestions > 0;
+        }
+
+        std::vector<std::string> fileRows() { return rows ("SELECT path || '/' || name FROM files ORDER BY path, name"); }
+    };
+}
+
+TEST_F (SyncStartupSearch, FindsWhatChangedWhileNoInstanceRanAndOnlyLooks)
+{
+    wav ("Lib/A/kick 1.wav");
+    wav ("Lib/A/kick 2.wav");
+    wav ("Lib/B/snare.wav");
+    ASSERT_NE (scan (folder / "Lib").source, nullptr);
+    const auto stored = fileRows();
+    ASSERT_EQ (stored.size(), 3u);
+
+    EXPECT_FALSE (startUpAsks()) << "nothing changed";
+
+    wav ("Lib/A/kick 3.wav");
+    EXPECT_TRUE (startUpAsks()) << "a file added";
+    EXPECT_EQ (fileRows(), stored);
+
+    ASSERT_TRUE ((folder / "Lib/A/kick 3.wav").deleteFile());
+    ASSERT_TRUE ((folder / "Lib/B/snare.wav").deleteFile());
+    EXPECT_TRUE (startUpAsks()) << "a file removed";
+    EXPECT_EQ (fileRows(), stored);
+    EXPECT_EQ (rows ("SELECT file_count || '/' || tagged_count FROM filesources"), std::vector<std::string> { "3/3" });
 }
 
 } // namespace vexa

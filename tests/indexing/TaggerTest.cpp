@@ -132,12 +132,26 @@ TEST_F (TaggerTest, ANewFileOfAWatchedFolderGetsTheFolderRowsItNeeds)
     const auto source = makeSource ("Watched", 0);
     Tagger tagger (services);
 
-    tagger.addNewFile (wav ("Watched/kick.wav"));
+    EXPECT_TRUE (tagger.addNewFile (wav ("Watched/kick.wav")));
     EXPECT_EQ (number ("SELECT count(*) FROM folders"), 1);
     EXPECT_EQ (number ("SELECT child_count FROM folders"), 1);
     EXPECT_EQ (text ("SELECT file_count FROM filesources"), "1");
 
-    tagger.addNewFile (wav ("Watched/Deep/Er/snare.wav"));
+    // Stored already: refused, and nothing is counted twice.
+    source->setFileCount (1);
+    EXPECT_FALSE (tagger.addNewFile (folder / "Watched/kick.wav"));
+    EXPECT_EQ (number ("SELECT count(*) FROM files"), 1);
+    EXPECT_EQ (number ("SELECT child_count FROM folders"), 1);
+    EXPECT_EQ (text ("SELECT file_count FROM filesources"), "1");
+    EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Kick'"), 1);
+
+    // Beside the root, in the folder that holds it: no source covers it, and
+    // no folder rows are made on the way up.
+    EXPECT_FALSE (tagger.addNewFile (wav ("beside.wav")));
+    EXPECT_EQ (number ("SELECT count(*) FROM folders"), 1);
+    EXPECT_EQ (number ("SELECT count(*) FROM files"), 1);
+
+    EXPECT_TRUE (tagger.addNewFile (wav ("Watched/Deep/Er/snare.wav")));
     EXPECT_EQ (rows ("SELECT substr(path, " + std::to_string (source->getRoot().getFullPathName().length() + 2) + "), child_count FROM folders "
                      "WHERE parent_id != 0 ORDER BY path"),
                (Rows { "Deep|0", "Deep/Er|1" }));
