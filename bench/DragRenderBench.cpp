@@ -148,6 +148,8 @@ void renderForDrag (benchmark::State& state)
     model.getSelectedSampleState()->startPoint = 0.0001f;
 
     float transpose = 1.0f;
+    double totalSeconds = 0.0;
+    int renders = 0;
 
     for (auto _ : state)
     {
@@ -171,8 +173,13 @@ void renderForDrag (benchmark::State& state)
 
         const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
         state.SetIterationTime (taken.count());
-        state.counters["x realtime"] = benchmark::Counter ((double) seconds / taken.count());
+        totalSeconds += taken.count();
+        ++renders;
     }
+
+    // Over every render, not the last one alone.
+    if (totalSeconds > 0.0)
+        state.counters["x realtime"] = benchmark::Counter ((double) (seconds * renders) / totalSeconds);
 
     executor.getWorkFile (executor.getTargetPath()).deleteFile();
 }

@@ -2,6 +2,7 @@
 
 #include "controller/AppActionsInstances.h"
 #include "controller/DragActions.h"
+#include "controller/LibraryFolderJobs.h"
 #include "controller/MaintenanceActions.h"
 #include "controller/SelectionJobs.h"
 #include "controller/WindowCommands.h"
@@ -70,7 +71,8 @@ AppActions::AppActions (OnlineServices* onlineToUse)
           *model, *multiSelection, *sampleList, *favourites, *libraryState, *dataService, *log,
           [this] (const juce::String& title, LongRunningAction::Job job) {
               return runLongRunningAction (title, false, false, std::move (job)) != JobEnd::controllerGone;
-          } })),
+          },
+          &lifecycleServices->analyser.getDataService(), &services->syncContents })),
       windowCommands (std::make_unique<WindowCommands> (WindowCommands::Services {
           *model, *settings, *libraryState, *log, fileRevealer, online,
           [this]() -> juce::Component* { return processor != nullptr ? processor->getActiveEditor() : nullptr; },
@@ -121,6 +123,8 @@ AppActions::AppActions (OnlineServices* onlineToUse)
         [this] (const bool& refreshing) { onRefresh (refreshing); });
 
     libraryActions = std::make_unique<LibraryActions> (*this, *model, libraryServices, services->account.get());
+    libraryFolders = std::make_unique<LibraryFolderJobs> (*this, *libraryActions, libraryServices);
+    dragActions->setLibraryFolderActions (libraryFolders.get());
 
     // A state saved before the editor ever opened must restore to itself.
     model->createFreshState();

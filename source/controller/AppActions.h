@@ -31,6 +31,7 @@ class AppActionsInstances;
 class AudioLibraryItem;
 class DatabaseSelectionTable;
 class DragActions;
+class LibraryFolderJobs;
 class MaintenanceActions;
 class SelectionJobs;
 class WindowCommands;
@@ -291,6 +292,7 @@ private:
     OnlineUsageEvents usageEvents { online };
     LibraryJobServices libraryServices { *dataService, *libraryState, *tagsModel, *log, &usageEvents, &services->syncContents };
     std::unique_ptr<LibraryActions> libraryActions;
+    std::unique_ptr<LibraryFolderJobs> libraryFolders;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppActions)
     JUCE_DECLARE_NON_COPYABLE (AppActions)

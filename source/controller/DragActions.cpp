@@ -8,7 +8,6 @@
 #include "state/AudioLibraryItem.h"
 #include "state/DragOptionState.h"
 #include "state/FileSource.h"
-#include "state/FileSourceInfo.h"
 #include "state/LibraryState.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SettingsState.h"
@@ -171,21 +170,16 @@ void DragActions::addRenderedFilesLibrary (const juce::File& folder)
         return;
     }
 
-    try
+    if (services.libraryActions == nullptr)
     {
-        const auto [sourceId, rootFolderId] = services.data.createSourceWithRoot (folder, renderedFilesName);
-        services.library.addSource (sourceId, folder, rootFolderId, renderedFilesName, FileSourceInfo(),
-                                    true);
-    }
-    catch (const std::exception& e)
-    {
-        services.log.log ("AppActions:: Couldn't add the rendered files library: " + juce::String (e.what()));
+        services.log.log ("AppActions:: No library actions to add the rendered files library");
         return;
     }
 
-    // Files moved in later reach the library through the folder watcher.
-    if (services.libraryActions != nullptr)
-        services.libraryActions->startWatching (folder);
+    // Added like any library, then watched: files moved in later reach the
+    // library through the folder sync.
+    if (! services.libraryActions->addWatchedSource (folder, renderedFilesName))
+        services.log.log ("AppActions:: The rendered files library was not added");
 }
 
 } // namespace vexa

@@ -38,7 +38,7 @@ public:
         ExternalFileDrag& drag;
         FolderChooser& folderChooser;
         // Null while the library's actions are not there: a rendered-files
-        // source is then neither removed nor watched.
+        // source is then neither added nor removed.
         LibraryFolderActions* libraryActions = nullptr;
         // The open editor's toasts, null without an editor.
         std::function<ToastNotifications*()> notifications;
@@ -48,6 +48,7 @@ public:
     ~DragActions();
 
     DragAndDropExecutor& getExecutor() noexcept { return executor; }
+    void setLibraryFolderActions (LibraryFolderActions* actions) noexcept { services.libraryActions = actions; }
 
     RenderSettings getRenderSettings() const { return executor.getRenderSettings(); }
     bool isDragReady() const;

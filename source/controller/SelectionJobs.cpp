@@ -3,6 +3,7 @@
 #include "database/AnalysisDataService.h"
 #include "database/LocalDataService.h"
 #include "indexing/AudioFileAnalyser.h"
+#include "indexing/LibraryOperationHold.h"
 #include "platform/MainLog.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
@@ -38,35 +39,19 @@ double SelectionJobs::tempoFromLength (double lengthMs)
     return tempo;
 }
 
-bool SelectionJobs::holdLibrary (LongRunningAction& job, LibraryState& library)
-{
-    while (! library.tryAcquireLibraryOperation())
-    {
-        if (job.threadShouldExit())
-            return false;
-
-        job.setStatusMessageNow (TRANS (waitingForLibrary));
-        job.wait (libraryRetryMs);
-    }
-
-    return true;
-}
-
 bool SelectionJobs::runOnSelection (const juce::String& title, const juce::String& status, Write write, Apply apply)
 {
     const auto ids = services.selection.getSelectedIds();
     std::vector<Change> changes;
-    auto& library = services.library;
 
     const auto stillHere = services.runJob (title, [&] (LongRunningAction& job) {
         if (status.isNotEmpty())
             job.setStatusMessage (status);
 
-        if (! holdLibrary (job, library))
-            return;
+        LibraryOperationHold hold (services.library);
 
-        write (job, ids, changes);
-        library.releaseLibraryOperation();
+        if (hold.take (LibraryOperationHold::forJob (job, services.sync)))
+            write (job, ids, changes);
     });
 
     if (! stillHere)

@@ -15,6 +15,7 @@ namespace vexa
 class AnalysisDataService;
 class AudioLibraryItem;
 class FavouritesModel;
+class LibrarySync;
 class LibraryState;
 class LocalDataService;
 class MainLog;
@@ -47,15 +48,16 @@ public:
         MainLog& log;
         // Runs a job to its end (the controller's long-running action).
         RunJob runJob;
-        // Where stored lengths are read for a tempo reset; null until the
-        // process's analysis is there (the reset then gives 120).
+        // Where stored lengths are read for a tempo reset (the process's
+        // analysis); without it the reset gives 120.
         AnalysisDataService* analysis = nullptr;
+        // Asked to stop the start-up refresh when a job finds the library
+        // flag held; may be null.
+        LibrarySync* sync = nullptr;
     };
 
     explicit SelectionJobs (Services services);
     ~SelectionJobs();
-
-    void setAnalysisData (AnalysisDataService* analysis) noexcept { services.analysis = analysis; }
 
     void setBpmForSelection (double bpm);
     void halveBpmForSelection();
@@ -75,8 +77,6 @@ public:
 
     static constexpr const char* waitTitle = "Please Wait";
     static constexpr const char* keysTitle = "Resetting keys";
-    static constexpr const char* waitingForLibrary = "Waiting for Library operation to finish in other instance.";
-    static constexpr int libraryRetryMs = 100;
     static constexpr double defaultTempo = 120.0;
 
 private:
@@ -93,7 +93,6 @@ private:
     // Copies the ids, runs write on the job thread with the library flag
     // held, then applies each change to the file's cached item.
     bool runOnSelection (const juce::String& title, const juce::String& status, Write write, Apply apply);
-    static bool holdLibrary (LongRunningAction& job, LibraryState& library);
     void setFavourites (bool add);
 
     Services services;

@@ -54,7 +54,7 @@ void ScanAndTagJob::run()
 
     try
     {
-        const auto name = chooseName (folder, services.library);
+        const auto name = sourceName.isNotEmpty() ? sourceName : chooseName (folder, services.library);
         const auto fileCount = filesFound.size();
         const auto sourceId = services.data.createFileSource (folder, name, fileCount, 0, 0, {});
         const auto rootFolderId = services.data.addRootFolder (folder, sourceId);

@@ -19,6 +19,8 @@ public:
     ~ScanAndTagJob() override;
 
     void setFolder (const juce::File& folderToAdd) { folder = folderToAdd; }
+    // The source's name when it must not come from the folder's.
+    void setSourceName (const juce::String& name) { sourceName = name; }
     const TaggingResult& getResult() const noexcept { return tagger.getResult(); }
 
     void run() override;
@@ -36,6 +38,7 @@ private:
     LibraryJobServices& services;
     Tagger tagger;
     juce::File folder;
+    juce::String sourceName;
     juce::Array<juce::File> foldersFound, filesFound;
 };
 

@@ -1,7 +1,8 @@
 #include "controller/DragActions.h"
 #include "controller/EditorOverlays.h"
 #include "controller/FolderChooser.h"
-#include "controller/LibraryFolderActions.h"
+#include "controller/LibraryActions.h"
+#include "controller/LibraryFolderJobs.h"
 #include "database/LocalDataService.h"
 #include "engine/EngineTestFiles.h"
 #include "engine/ExternalFileDrag.h"
@@ -16,6 +17,7 @@
 #include "state/SettingsState.h"
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
+#include "support/LibraryJobFixture.h"
 #include "support/ModelServicesForTests.h"
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
@@ -49,12 +51,19 @@ struct AnsweringChooser : FolderChooser
     }
 };
 
-struct RecordingLibraryActions : LibraryFolderActions
+// Runs the library's jobs to their end, with no editor open.
+struct JobsOnlyController : LibraryActions::Controller
 {
-    std::vector<int> removed;
-    juce::Array<juce::File> watched;
-    void removeSource (int sourceId) override { removed.push_back (sourceId); }
-    void startWatching (const juce::File& folder) override { watched.add (folder); }
+    ThreadWithModal::Overlay* getModals() override { return nullptr; }
+    LibraryDialogs* getLibraryDialogs() override { return nullptr; }
+    void stopAnalysis() override {}
+    void runAnalysisIfRequired() override {}
+    bool runLibraryJob (ThreadWithModal& job) override { job.runThread(); return true; }
+    void rerunSearch (bool) override {}
+    void clearSearch() override {}
+    void sortByName() override {}
+    void reloadSelectedSample() override {}
+    void updateAnalysisStatus() override {}
 };
 
 struct RecordingToasts : ToastNotifications
@@ -125,11 +134,15 @@ protected:
                       &list, &selection };
     RecordingDrag drag;
     AnsweringChooser chooser;
-    RecordingLibraryActions libraryActions;
+    RecordingSync sync;
+    LibraryJobServices jobServices { data, library, *shared.tags, *shared.log, nullptr, &sync };
+    JobsOnlyController controller;
+    LibraryActions libraryActions { controller, model, jobServices, *shared.account };
+    LibraryFolderJobs libraryFolders { controller, libraryActions, jobServices };
     RecordingToasts toasts;
     bool editorOpen = true;
     DragActions actions { DragActions::Services { model, *settings, *shared.log, data, library, drag, chooser,
-                                                  &libraryActions,
+                                                  &libraryFolders,
                                                   [this]() -> ToastNotifications* { return editorOpen ? &toasts : nullptr; } } };
 };
 } // namespace
@@ -177,13 +190,14 @@ TEST_F (DragActionsTest, SwitchingTheRenderedFilesFolderOnTwiceAddsOneLibrary)
     EXPECT_EQ (renderedSources(), 1);
     ASSERT_NE (library.findSourceByRoot (rendered), nullptr);
     EXPECT_EQ (library.findSourceByRoot (rendered)->getName(), "Rendered files");
-    EXPECT_EQ (libraryActions.watched, juce::Array<juce::File> (rendered));
+    EXPECT_EQ (sync.get(), juce::StringArray ("watch " + rendered.getFullPathName()));
+    EXPECT_FALSE (library.isLibraryOperationHeld());
 
     actions.setUseCustomRenderedFilesPath (false);
     actions.setUseCustomRenderedFilesPath (true);
     EXPECT_EQ (renderedSources(), 1);
     EXPECT_EQ (library.getSources().size(), 1u);
-    EXPECT_EQ (libraryActions.watched.size(), 1);
+    EXPECT_EQ (sync.get().size(), 1);
 }
 
 TEST_F (DragActionsTest, ChoosingAFolderMovesTheLibraryOnlyWhenTheOldFolderWasOne)
@@ -193,6 +207,8 @@ TEST_F (DragActionsTest, ChoosingAFolderMovesTheLibraryOnlyWhenTheOldFolderWasOn
     const auto third = folder / "Third";
     second.createDirectory();
     third.createDirectory();
+    // Renders made before are already in the second folder.
+    writeWav (second.getChildFile ("Kick Reversed [1234abcd].wav"), 44100.0, 1, 4410, sine (100.0, 44100.0));
 
     // The same folder again: the library is added when missing.
     first.createDirectory();
@@ -200,29 +216,59 @@ TEST_F (DragActionsTest, ChoosingAFolderMovesTheLibraryOnlyWhenTheOldFolderWasOn
     actions.chooseRenderedFilesFolder();
     EXPECT_EQ (chooser.titles, juce::StringArray ("Choose a folder"));
     ASSERT_NE (library.findSourceByRoot (first), nullptr);
-    const auto firstId = library.findSourceByRoot (first)->getId();
     actions.chooseRenderedFilesFolder();
     EXPECT_EQ (library.getSources().size(), 1u);
 
-    // Another folder: the old library goes, the new one comes.
+    // Another folder: the old library goes, the new one comes with the files it holds.
     chooser.answer = second;
     actions.chooseRenderedFilesFolder();
-    EXPECT_EQ (libraryActions.removed, std::vector<int> { firstId });
-    EXPECT_NE (library.findSourceByRoot (second), nullptr);
+    EXPECT_EQ (library.findSourceByRoot (first), nullptr);
+    EXPECT_TRUE (sync.get().contains ("unwatch " + first.getFullPathName()));
+    ASSERT_NE (library.findSourceByRoot (second), nullptr);
+    EXPECT_EQ (renderedSources(), 1);
+    EXPECT_EQ (queryText (getDatabaseFile(), "SELECT f.name FROM files f JOIN filesources s ON s.id = f.source_id "
+                                             "WHERE s.name = 'Rendered files'"),
+               "Kick Reversed [1234abcd].wav");
     EXPECT_EQ (settings->pathForRenderedFiles.get(), second.getFullPathName());
 
     // The old folder was no library: only the setting changes.
     library.removeSource (library.findSourceByRoot (second)->getId());
+    const auto callsBefore = sync.get().size();
     chooser.answer = third;
     actions.chooseRenderedFilesFolder();
     EXPECT_EQ (library.findSourceByRoot (third), nullptr);
-    EXPECT_EQ (libraryActions.removed.size(), 1u);
+    EXPECT_EQ (sync.get().size(), callsBefore);
     EXPECT_EQ (settings->pathForRenderedFiles.get(), third.getFullPathName());
 
     // Cancelled: nothing.
     chooser.answer.reset();
     actions.chooseRenderedFilesFolder();
     EXPECT_EQ (settings->pathForRenderedFiles.get(), third.getFullPathName());
+}
+
+// A rendered-files folder inside a library is that library's already; made a
+// library of its own it would take the folder's rows from the other one.
+TEST_F (DragActionsTest, ARenderedFolderInsideALibraryIsLeftToThatLibrary)
+{
+    const auto documents = folder / "Documents";
+    const auto rendered = documents.getChildFile ("Vexa").getChildFile ("Renders");
+    writeWav (documents.getChildFile ("Kick.wav"), 44100.0, 1, 4410, sine (100.0, 44100.0));
+    ASSERT_TRUE (rendered.createDirectory());
+    ASSERT_TRUE (libraryActions.addSource (documents, {}));
+    const auto documentsId = library.findSourceByRoot (documents)->getId();
+    const auto folderOwner = [&rendered] {
+        return queryText (getDatabaseFile(), "SELECT source_id FROM folders WHERE path = '"
+                                                 + rendered.getFullPathName().toStdString() + "'");
+    };
+    ASSERT_EQ (folderOwner(), std::to_string (documentsId));
+
+    settings->pathForRenderedFiles = rendered.getFullPathName();
+    actions.setUseCustomRenderedFilesPath (true);
+
+    EXPECT_EQ (renderedSources(), 0);
+    EXPECT_EQ (library.getSources().size(), 1u);
+    EXPECT_EQ (folderOwner(), std::to_string (documentsId));
+    EXPECT_FALSE (library.isLibraryOperationHeld());
 }
 
 } // namespace vexa

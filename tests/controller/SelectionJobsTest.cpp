@@ -222,13 +222,20 @@ TEST_F (SelectionJobsTest, FavouritesChangeWithOneMessageAndLeaveTheFilterAlone)
     EXPECT_EQ (queryText (getDatabaseFile(), "SELECT count(*) FROM favourites"), "0");
 }
 
-TEST_F (SelectionJobsTest, AJobWaitsForTheLibraryFlagItDoesNotHold)
+TEST_F (SelectionJobsTest, AJobWaitsForTheLibraryFlagItDoesNotHoldAndKeepsTheIdsItStartedWith)
 {
     ASSERT_TRUE (library.tryAcquireLibraryOperation());
+    // While the job waits the user changes the selection.
+    juce::Timer::callAfterDelay (100, [this] { selection.replaceSelection ({ 1 }); });
     juce::Timer::callAfterDelay (300, [this] { library.releaseLibraryOperation(); });
 
     jobs.setBpmForSelection (90.0);
-    EXPECT_EQ (stored ("tempo", 1), "90.0");
+    EXPECT_EQ (selection.getSelectedIds(), std::set<int> { 1 });
+    EXPECT_EQ (controller.overlay.getTitle(), "Waiting for Library operation to finish in other instance.");
+
+    for (int id = 1; id <= files; ++id)
+        EXPECT_EQ (stored ("tempo", id), "90.0") << id;
+
     EXPECT_FALSE (library.isLibraryOperationHeld());
 }
 
