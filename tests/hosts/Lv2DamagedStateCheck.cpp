@@ -13,6 +13,7 @@
 #include <lv2/atom/atom.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -297,6 +298,11 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // As DAWs do: a write to a socket or pipe whose reader has gone (the
+    // framework's own message queue while it shuts down) is an error to
+    // handle, not the end of the host.
+    std::signal (SIGPIPE, SIG_IGN);
+
     const std::string mode (argc > 1 ? argv[1] : "");
 
     if (mode == "--damaged-state" && argc == 3)
