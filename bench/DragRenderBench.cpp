@@ -17,6 +17,7 @@
 #include "state/SelectionTable.h"
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
+#include "support/ParameterHost.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -27,37 +28,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int seconds = 10;
-
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    ParameterHost() : state (*this, nullptr, "PARAMETERS", vexa::HostParameters::createLayout()) {}
-
-    void set (const juce::String& id, float value)
-    {
-        auto* parameter = state.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    const juce::String getName() const override { return "parameters"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 struct NoDrag : vexa::ExternalFileDrag
 {
@@ -120,7 +90,7 @@ void renderForDrag (benchmark::State& state)
     vexa::MultipleSelectionModel selection (*services->tags, table);
     vexa::VexaModel model (services->getModelServices(), &list, &selection);
     model.createFreshState();
-    ParameterHost host;
+    vexa::test::ParameterHost host;
     vexa::TimeStretchSampler preview (*services->log);
     NoDrag drag;
     vexa::DragAndDropExecutor executor (model, *services->settings, *services->log, drag);

@@ -17,6 +17,7 @@
 #include "support/AudioFixtures.h"
 #include "support/LogCapture.h"
 #include "support/ModelServicesForTests.h"
+#include "support/ParameterHost.h"
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
 
@@ -31,38 +32,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int renderTimeoutMs = 30000;
-
-// A processor that only carries the parameters a render reads.
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    ParameterHost() : state (*this, nullptr, "PARAMETERS", HostParameters::createLayout()) {}
-
-    void set (const juce::String& id, float value)
-    {
-        auto* parameter = state.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    const juce::String getName() const override { return "parameters"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 struct RecordingDrag : ExternalFileDrag
 {
