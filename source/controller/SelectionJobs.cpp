@@ -90,30 +90,26 @@ void SelectionJobs::setBpmForSelection (double bpm)
 
 void SelectionJobs::halveBpmForSelection()
 {
-    auto& data = services.data;
-    const auto n = services.selection.getSelectedIds().size();
-    runOnSelection (
-        TRANS (waitTitle), "Halve BPM for " + juce::String (n) + " samples",
-        [&data] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>& changes) {
-            data.halveTempoForFiles (ids);
-
-            for (auto id : ids)
-                changes.push_back ({ id, 0.5, 0 });
-        },
-        [] (AudioLibraryItem& item, const Change& change) { item.setTempo (item.getTempo() * change.tempo); });
+    scaleBpmForSelection ("Halve", 0.5, &LocalDataService::halveTempoForFiles);
 }
 
 void SelectionJobs::doubleBpmForSelection()
 {
+    scaleBpmForSelection ("Double", 2.0, &LocalDataService::doubleTempoForFiles);
+}
+
+void SelectionJobs::scaleBpmForSelection (const juce::String& verb, double factor,
+                                          void (LocalDataService::*scaleInDatabase) (const std::set<int>&))
+{
     auto& data = services.data;
     const auto n = services.selection.getSelectedIds().size();
     runOnSelection (
-        TRANS (waitTitle), "Double BPM for " + juce::String (n) + " samples",
-        [&data] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>& changes) {
-            data.doubleTempoForFiles (ids);
+        TRANS (waitTitle), verb + " BPM for " + juce::String (n) + " samples",
+        [&data, factor, scaleInDatabase] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>& changes) {
+            (data.*scaleInDatabase) (ids);
 
             for (auto id : ids)
-                changes.push_back ({ id, 2.0, 0 });
+                changes.push_back ({ id, factor, 0 });
         },
         [] (AudioLibraryItem& item, const Change& change) { item.setTempo (item.getTempo() * change.tempo); });
 }

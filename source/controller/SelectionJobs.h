@@ -93,6 +93,9 @@ private:
     // Copies the ids, runs write on the job thread with the library flag
     // held, then applies each change to the file's cached item.
     bool runOnSelection (const juce::String& title, const juce::String& status, Write write, Apply apply);
+    // Halve or double: the database's own step, then each cached item's tempo times factor.
+    void scaleBpmForSelection (const juce::String& verb, double factor,
+                               void (LocalDataService::*scaleInDatabase) (const std::set<int>&));
     void setFavourites (bool add);
 
     Services services;
