@@ -1,5 +1,7 @@
 #include "database/WalCheckpointer.h"
 
+#include "database/WriteJournal.h"
+
 #include <sqlite3.h>
 
 namespace vexa
@@ -12,10 +14,11 @@ WalCheckpointer::~WalCheckpointer()
     detach();
 }
 
-void WalCheckpointer::attach (sqlite3* writer, const juce::File& databaseFile)
+void WalCheckpointer::attach (sqlite3* writer, const juce::File& databaseFile, WriteJournal* journal)
 {
     detach();
     attachedWriter = writer;
+    attachedJournal = journal;
     file = databaseFile;
     checkpointWanted = false;
     checkpoints = 0;
@@ -32,6 +35,7 @@ void WalCheckpointer::detach()
 
     sqlite3_wal_hook (attachedWriter, nullptr, nullptr);
     attachedWriter = nullptr;
+    attachedJournal = nullptr;
     signalThreadShouldExit();
     wake.signal();
     stopThread (-1);
@@ -39,9 +43,13 @@ void WalCheckpointer::detach()
 
 int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog)
 {
+    auto& checkpointer = *static_cast<WalCheckpointer*> (self);
+
+    if (checkpointer.attachedJournal != nullptr)
+        checkpointer.attachedJournal->committed();
+
     if (pagesInLog >= pagesBeforeCheckpoint)
     {
-        auto& checkpointer = *static_cast<WalCheckpointer*> (self);
         checkpointer.checkpointWanted = true;
         checkpointer.wake.signal();
     }

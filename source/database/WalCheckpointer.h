@@ -10,6 +10,8 @@ struct sqlite3;
 namespace vexa
 {
 
+class WriteJournal;
+
 // Takes the write-ahead log's checkpoints away from the connection that
 // commits: SQLite would run one inside whichever commit crossed the log's
 // limit, often on the message thread, and a checkpoint waits for the disk.
@@ -25,7 +27,8 @@ public:
     WalCheckpointer();
     ~WalCheckpointer() override;
 
-    void attach (sqlite3* writer, const juce::File& databaseFile);
+    // journal, when given, is told of every commit (the connection's one commit hook is this one).
+    void attach (sqlite3* writer, const juce::File& databaseFile, WriteJournal* journal = nullptr);
     // Removes the hook and waits for a checkpoint in progress to end.
     void detach();
 
@@ -41,6 +44,7 @@ private:
     void run() override;
 
     sqlite3* attachedWriter = nullptr;
+    WriteJournal* attachedJournal = nullptr;
     juce::File file;
     juce::WaitableEvent wake;
     std::atomic<bool> checkpointWanted { false };

@@ -14,9 +14,6 @@ namespace vexa
 
 namespace
 {
-    // What SQLite's own auto-checkpoint does, which installing a commit hook replaces.
-    constexpr int autoCheckpointFrames = 1000;
-
     bool isMain (const char* database) { return database != nullptr && std::strcmp (database, "main") == 0; }
 }
 
@@ -32,7 +29,6 @@ void WriteJournal::attach (sqlite3* connection)
 
     // With a row hook installed, SQLite also reports rows a whole-table delete removes.
     sqlite3_preupdate_hook (connection, &WriteJournal::rowChanging, this);
-    sqlite3_wal_hook (connection, &WriteJournal::committed, this);
     sqlite3_rollback_hook (connection, &WriteJournal::rolledBack, this);
 }
 
@@ -73,23 +69,13 @@ void WriteJournal::rowChanging (void* context, sqlite3* connection, int operatio
     journal.pending.insert (journal.pending.end(), ids, ids + numIds);
 }
 
-int WriteJournal::committed (void* context, sqlite3* connection, const char* database, int framesInLog)
-{
-    static_cast<WriteJournal*> (context)->closeBatch();
-
-    if (framesInLog >= autoCheckpointFrames)
-        sqlite3_wal_checkpoint (connection, database);
-
-    return SQLITE_OK;
-}
-
 // Rows a rollback restores are read again too: harmless, and never missed.
 void WriteJournal::rolledBack (void* context)
 {
-    static_cast<WriteJournal*> (context)->closeBatch();
+    static_cast<WriteJournal*> (context)->committed();
 }
 
-void WriteJournal::closeBatch()
+void WriteJournal::committed()
 {
     const std::lock_guard<std::mutex> guard (lock);
 

@@ -21,8 +21,13 @@ public:
     // False when this SQLite can't report its changes row by row.
     static bool isSupported();
 
-    // Installs the hooks on the writer's connection (at every connect).
+    // Installs the row and rollback hooks on the writer's connection (at
+    // every connect). A connection has one commit (WAL) hook, which the
+    // checkpointer owns: it calls committed().
     void attach (sqlite3* connection);
+
+    // Closes the batch of the transaction that has just committed.
+    void committed();
 
     // Number of the latest committed batch.
     uint64_t latestBatch() const;
@@ -37,10 +42,8 @@ public:
 private:
     static void rowChanging (void* journal, sqlite3* connection, int operation, const char* database,
                              const char* table, long long oldKey, long long newKey);
-    static int committed (void* journal, sqlite3* connection, const char* database, int framesInLog);
     static void rolledBack (void* journal);
 
-    void closeBatch();
 
     mutable std::mutex lock;
     std::vector<int> pending;

@@ -106,11 +106,11 @@ bool WriterConnection::connect (const juce::File& databaseFile)
             // A file that isn't a usable database fails here too; its own check says why.
         }
 
-        checkpointer.attach (connection->getHandle(), databaseFile);
-        path = databaseFile;
-
         if (journal != nullptr)
             journal->attach (connection->getHandle());
+
+        checkpointer.attach (connection->getHandle(), databaseFile, journal);
+        path = databaseFile;
 
         log ("LocalDataService:: Opened DB at : " + databaseFile.getFullPathName());
         return true;

@@ -84,6 +84,8 @@ public:
     void disconnect();
     // For a checkpoint of one's own: none of the background ones meanwhile.
     std::unique_lock<std::mutex> holdOffCheckpoints() { return checkpointer.holdOff(); }
+    // Background checkpoints since the last connect; for tests and the log.
+    int getBackgroundCheckpointCount() const noexcept { return checkpointer.getCheckpointCount(); }
     juce::File getPath() const;
 
     // A file that must not be written to: not an SQLite database, unreadable,

@@ -1,5 +1,8 @@
 #include "database/LocalDataService.h"
 #include "database/WalCheckpointer.h"
+#include "database/WriteJournal.h"
+#include "database/WriterConnection.h"
+#include "platform/MainLog.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +65,39 @@ TEST (WalCheckpointer, TheWriterKeepsItsFileCurrentWithoutCheckpointingInACommit
 
     EXPECT_TRUE (test::waitUntil ([&] { return file.getSize() > writtenBytes / 2; }, 20000));
     writer->close();
+}
+
+// A connection has one commit hook: the journal and the checkpointer both
+// need it, and one must not silently replace the other.
+TEST (WalCheckpointer, TheWriterJournalsEveryCommitAndStillCheckpointsOnItsOwnThread)
+{
+    if (! WriteJournal::isSupported())
+        GTEST_SKIP() << "this SQLite reports no row changes";
+
+    test::TempFolder folder;
+    const auto file = folder / "journal.db3";
+    juce::SharedResourcePointer<MainLog> log;
+    WriteJournal journal;
+    WriterConnection writer (*log);
+    writer.setJournal (&journal);
+    ASSERT_TRUE (writer.connect (file));
+
+    {
+        auto access = writer.access();
+        auto& db = access.database();
+        db.exec ("PRAGMA journal_mode=WAL");
+        db.exec ("CREATE TABLE files (id INTEGER PRIMARY KEY, data BLOB)");
+        const auto before = journal.latestBatch();
+
+        for (int i = 1; i <= commits; ++i)
+            db.exec ("INSERT INTO files VALUES (" + std::to_string (i) + ", zeroblob(" + std::to_string (rowBytes) + "))");
+
+        EXPECT_EQ (journal.latestBatch() - before, (uint64_t) commits) << "every commit closes one batch";
+    }
+
+    EXPECT_TRUE (test::waitUntil ([&] { return writer.getBackgroundCheckpointCount() > 0; }, 20000))
+        << "the log is checkpointed by the thread, not inside a commit";
+    writer.disconnect();
 }
 
 } // namespace vexa
