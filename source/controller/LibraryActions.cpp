@@ -68,7 +68,13 @@ void LibraryActions::addLibrary()
 {
     controller.stopAnalysis();
     controller.sortByName();
+
+    const std::weak_ptr<bool> stillHere (alive);
     chooseAndAddSources();
+
+    if (stillHere.expired())
+        return;
+
     services.data.checkJournalSize (true);
     controller.updateAnalysisStatus();
 }
@@ -77,7 +83,13 @@ void LibraryActions::addMultipleLibraries()
 {
     controller.stopAnalysis();
     controller.sortByName();
+
+    const std::weak_ptr<bool> stillHere (alive);
     addSubfolderSources();
+
+    if (stillHere.expired())
+        return;
+
     services.data.checkJournalSize (true);
     controller.updateAnalysisStatus();
 }
@@ -93,7 +105,14 @@ void LibraryActions::addDroppedFolders (const juce::StringArray& paths)
         if (juce::File::isAbsolutePath (path))
             folders.add (juce::File (path));
 
-    if (addSources (folders))
+    const std::weak_ptr<bool> stillHere (alive);
+    const auto ok = addSources (folders);
+
+    // The controller (and these actions with it) may go while a job runs.
+    if (stillHere.expired())
+        return;
+
+    if (ok)
     {
         showMultipleScanReport();
         services.library.postSourceAction (SourceActionDetails::Added);
@@ -125,7 +144,11 @@ bool LibraryActions::chooseAndAddSources()
     if (chosen.isEmpty())
         return false;
 
+    const std::weak_ptr<bool> stillHere (alive);
     const auto ok = addSources (chosen);
+
+    if (stillHere.expired())
+        return false;
 
     if (report->librariesAdded <= 0)
     {
@@ -158,7 +181,12 @@ bool LibraryActions::addSubfolderSources()
     for (const auto& entry : juce::RangedDirectoryIterator (chosen.getFirst(), false, "*", juce::File::findDirectories))
         subFolders.add (entry.getFile());
 
+    const std::weak_ptr<bool> stillHere (alive);
     const auto ok = addSources (subFolders);
+
+    if (stillHere.expired())
+        return false;
+
     showMultipleScanReport();
 
     if (ok)
@@ -187,7 +215,11 @@ bool LibraryActions::addSources (const juce::Array<juce::File>& folders)
         if (ok)
         {
             const auto body = "\nAdding Library " + juce::String (index) + " of " + juce::String (count) + ".\n" + folder.getFileName();
+            const std::weak_ptr<bool> stillHere (alive);
             ok = addSource (folder, body);
+
+            if (stillHere.expired())
+                return false;
         }
 
         if (report == nullptr || report->stopRequested)
@@ -215,7 +247,11 @@ bool LibraryActions::addSource (const juce::File& folder, const juce::String& bo
     if (relation == LibraryState::Unrelated)
     {
         services.log.log ("LibraryActions:: Chose DIR : " + folder.getFullPathName());
+        const std::weak_ptr<bool> stillHere (alive);
         scanAndAddSource (folder, bodyText);
+
+        if (stillHere.expired())
+            return false;
 
         if (services.sync != nullptr)
             services.sync->startWatching (folder);
@@ -480,7 +516,7 @@ bool LibraryActions::refreshSources()
     return checkMissingLibraries (false);
 }
 
-void LibraryActions::runRefreshJob()
+bool LibraryActions::runRefreshJob()
 {
     bool changed = false;
 
@@ -492,7 +528,7 @@ void LibraryActions::runRefreshJob()
         job.skipKeepMissing = false;
 
         if (! controller.runLibraryJob (job))
-            return;
+            return false;
 
         changed = job.changed;
     }
@@ -505,6 +541,7 @@ void LibraryActions::runRefreshJob()
 
     services.library.refreshEnd();
     controller.runAnalysisIfRequired();
+    return true;
 }
 
 void LibraryActions::startAutoSync()
@@ -552,8 +589,8 @@ bool LibraryActions::checkMissingLibraries (bool skipIfBusy)
 
     if (missing.empty())
     {
-        if (services.library.isRefreshInProgress())
-            runRefreshJob();
+        if (services.library.isRefreshInProgress() && ! runRefreshJob())
+            return false;
 
         controller.runAnalysisIfRequired();
         return false;
@@ -600,8 +637,8 @@ void LibraryActions::keepOrRemove (const std::vector<LibraryState::SourcePtr>& s
             removeSource (source->getId());
     }
 
-    if (services.library.isRefreshInProgress())
-        runRefreshJob();
+    if (services.library.isRefreshInProgress() && ! runRefreshJob())
+        return;
 
     startAutoSync();
     controller.runAnalysisIfRequired();

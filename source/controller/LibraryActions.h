@@ -67,7 +67,8 @@ public:
     // target is refused or the copy could not be completed.
     bool moveSource (FileSource& source, juce::File& target);
     bool refreshSources();
-    void runRefreshJob();
+    // False when the controller went meanwhile (and these actions with it).
+    bool runRefreshJob();
     void startAutoSync();
     void refreshTagCounts();
 

@@ -274,6 +274,43 @@ TEST_F (LibraryActionsTest, TheChooserStartsBesideTheLastFolderChosen)
     EXPECT_TRUE (dialogs.shown.back().body.endsWith ("2 files scanned in 2 libraries\n\n"));
 }
 
+TEST_F (LibraryActionsTest, TheControllerGoingDuringAScanEndsTheAddWithoutTouchingTheActionsAgain)
+{
+    // Its job ends because the controller went, and these actions with it.
+    struct GoingController : FakeController
+    {
+        bool runLibraryJob (ThreadWithModal&) override
+        {
+            owner->reset();
+            return false;
+        }
+
+        std::unique_ptr<LibraryActions>* owner = nullptr;
+    };
+
+    for (const bool several : { false, true })
+    {
+        GoingController going;
+        auto doomed = std::make_unique<LibraryActions> (going, model, services, *modelServices.account);
+        going.owner = &doomed;
+        going.dialogs.choices.push_back ({ several ? makeFolder ("Many/A").getParentDirectory() : makeFolder ("One") });
+
+        if (several)
+        {
+            makeFolder ("Many/B");
+            doomed->addMultipleLibraries();
+        }
+        else
+        {
+            doomed->addLibrary();
+        }
+
+        EXPECT_EQ (doomed, nullptr);
+        EXPECT_TRUE (going.dialogs.shown.empty()) << "no report from actions that are gone";
+        EXPECT_EQ (going.calls, (juce::StringArray { "stop analysis", "sort by name" }));
+    }
+}
+
 TEST_F (LibraryActionsTest, SubFoldersBecomeLibrariesEachWithItsPlaceInTheList)
 {
     for (auto* name : { "One", "Two", "Three", "Four" })
