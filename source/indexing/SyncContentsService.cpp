@@ -55,10 +55,8 @@ SyncContentsService::~SyncContentsService()
     sourceRefresh.reset();
     sourcesToRefresh.clear();
 
-    // A run stopped half-way never leaves the flag held.
-    if (runInProgress)
-        library.releaseLibraryOperation();
-
+    // Nothing to release: a run holds the flag only inside a slice, and
+    // between slices it may belong to another holder.
     started = false;
     queue.clear();
     changedFileIds.clear();
