@@ -164,6 +164,7 @@ void DragAndDropExecutor::attachToModel()
         for (const auto* id : renderParameters)
             parameters->addParameterListener (*id, this);
 
+    lastHostTempo = model.getHostState()->tempo.get();
     attached = true;
     renderAllowed = true;
     poll->startTimer (parameterPollMs);
@@ -258,10 +259,24 @@ juce::String DragAndDropExecutor::buildRenderedFileName (const AudioLibraryItem&
 }
 
 //==============================================================================
-void DragAndDropExecutor::changeListenerCallback (juce::ChangeBroadcaster*)
+void DragAndDropExecutor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (attached)
-        settingsChanged();
+    if (! attached)
+        return;
+
+    // The host state changes many times a second while the host plays (beat
+    // phase, launch progress); of all that only the tempo reaches a render.
+    if (source == model.getHostState())
+    {
+        const auto tempo = model.getHostState()->tempo.get();
+
+        if (tempo == lastHostTempo)
+            return;
+
+        lastHostTempo = tempo;
+    }
+
+    settingsChanged();
 }
 
 void DragAndDropExecutor::parameterChanged (const juce::String&, float)

@@ -157,6 +157,7 @@ private:
     int workRate = 0;
     Debounce debounce;
     bool recheckAfterLoad = false;
+    double lastHostTempo = 0.0;
 
     // Shared with the render thread.
     std::atomic<bool> renderAllowed { false };

@@ -360,7 +360,6 @@ void PreviewSynchronizer::hostBlock (HostBlockInfo& info, int numFrames, juce::M
     }
 
     // 9.
-    lastBlockBpm.store (info.bpm);
     lastBlockPlaying.store (info.isPlaying);
 }
 

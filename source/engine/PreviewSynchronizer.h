@@ -121,7 +121,6 @@ private:
 
     // lastBlock, as the message thread needs it.
     std::atomic<bool> lastBlockPlaying { false };
-    std::atomic<double> lastBlockBpm { 120.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreviewSynchronizer)
 };

@@ -160,13 +160,6 @@ namespace
     }
 }
 
-bool LibraryWalk::hasAudioExtension (const juce::String& fileName)
-{
-    static const juce::StringArray extensions { ".wav", ".aif", ".aiff", ".ogg", ".flac", ".mp3" };
-    const auto dot = fileName.lastIndexOfChar ('.');
-    return dot >= 0 && extensions.contains (fileName.substring (dot), true);
-}
-
 bool LibraryWalk::findFolders (const juce::File& root, juce::Array<juce::File>& folders, MainLog& log, const Step& afterEach)
 {
     return walkTree (root, log,

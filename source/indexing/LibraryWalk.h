@@ -34,7 +34,6 @@ public:
     // Entries directly in a folder named like audio, "._" names included.
     static int countAudioEntries (const juce::File& folder);
 
-    static bool hasAudioExtension (const juce::String& fileName);
     static bool isSkippedName (const juce::String& fileName) { return fileName.startsWith (skippedPrefix); }
 
     static constexpr const char* audioWildcards = "*.wav;*.aif;*.aiff;*.ogg;*.flac;*.mp3";

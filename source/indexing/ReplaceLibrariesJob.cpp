@@ -1,6 +1,7 @@
 #include "indexing/ReplaceLibrariesJob.h"
 
 #include "indexing/LibraryOperationHold.h"
+#include "indexing/ScanAndTagJob.h"
 
 namespace vexa
 {
@@ -31,18 +32,10 @@ void ReplaceLibrariesJob::run()
 
     LibraryOperationHold hold (services.library);
 
-    if (! hold.take ({ [this] { return threadShouldExit(); },
-                       [this]
-                       {
-                           if (services.sync != nullptr)
-                               services.sync->stopStartupRefresh();
-
-                           setTitle (LibraryOperationHold::waitingTitle);
-                       } }))
+    if (! hold.take (LibraryOperationHold::forJob (*this, services.sync)))
         return;
 
-    const auto name = newRoot.getFileName();
-    const auto newSource = mergeSources (services.library.hasSourceNamed (name) ? newRoot.getParentDirectory().getFileName() : name);
+    const auto newSource = mergeSources (ScanAndTagJob::chooseName (newRoot, services.library));
 
     if (newSource == nullptr)
     {

@@ -55,10 +55,8 @@ SyncContentsService::~SyncContentsService()
     sourceRefresh.reset();
     sourcesToRefresh.clear();
 
-    // A run stopped half-way never leaves the flag held.
-    if (runInProgress)
-        library.releaseLibraryOperation();
-
+    // Nothing to release: a run holds the flag only inside a slice, and
+    // between slices it may belong to another holder.
     started = false;
     queue.clear();
     changedFileIds.clear();
@@ -526,7 +524,7 @@ void SyncContentsService::handleMove (const SyncEvent& event)
         }
 
         const auto source = findSource (newPath);
-        ensureFolderRows (*source, newPath.getParentDirectory());
+        Tagger::ensureFolderRows (data, *source, newPath.getParentDirectory());
         data.moveFolder (newPath, oldPath);
         return;
     }
@@ -558,7 +556,7 @@ void SyncContentsService::handleMove (const SyncEvent& event)
     }
 
     const auto source = findSource (newPath);
-    ensureFolderRows (*source, newPath.getParentDirectory());
+    Tagger::ensureFolderRows (data, *source, newPath.getParentDirectory());
 
     const auto movedUnderOldName = newPath.getSiblingFile (oldPath.getFileName());
     data.moveFile (movedUnderOldName, oldPath);
@@ -699,29 +697,6 @@ void SyncContentsService::takeUpWordMatchingChoice()
 {
     if (tagger == nullptr || tagger->isUsingRegex() != Tagger::wordMatchingSelected())
         tagger = std::make_unique<Tagger> (jobServices);
-}
-
-int SyncContentsService::ensureFolderRows (const FileSource& source, const juce::File& folder)
-{
-    const auto root = source.getRoot();
-
-    if (folder == root || ! folder.isAChildOf (root))
-        return source.getRootFolderId();
-
-    juce::Array<juce::File> chain;
-
-    for (auto step = folder; step != root && step.isAChildOf (root); step = step.getParentDirectory())
-        chain.insert (0, step);
-
-    auto parentId = source.getRootFolderId();
-
-    for (const auto& step : chain)
-    {
-        const auto existing = data.getFolderIdsUnderPath (step);
-        parentId = existing.empty() ? data.addFolder (step, source.getId(), parentId, 0) : existing.front();
-    }
-
-    return parentId;
 }
 
 //==============================================================================

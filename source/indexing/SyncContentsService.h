@@ -110,7 +110,6 @@ private:
     bool removeFile (const juce::File& file);
     void addNewFile (const juce::File& file);
     void takeUpWordMatchingChoice();
-    int ensureFolderRows (const FileSource& source, const juce::File& folder);
     void markNotDownloaded (FileSource& source, int fileId);
     void changeCounts (FileSource& source, int fileDelta, int taggedDelta);
 

@@ -211,6 +211,31 @@ bool Tagger::tagFile (const FileSource& source, const juce::File& file)
     return true;
 }
 
+// Only folders inside the root get rows: a file beside a root that lies below
+// its folder is refused by the database, and leaves no rows.
+int Tagger::ensureFolderRows (LocalDataService& data, const FileSource& source, const juce::File& folder)
+{
+    const auto root = source.getRoot();
+
+    if (folder == root || ! folder.isAChildOf (root))
+        return source.getRootFolderId();
+
+    juce::Array<juce::File> chain;
+
+    for (auto step = folder; step != root && step.isAChildOf (root); step = step.getParentDirectory())
+        chain.insert (0, step);
+
+    auto parentId = source.getRootFolderId();
+
+    for (const auto& step : chain)
+    {
+        const auto existing = data.getFolderIdsUnderPath (step);
+        parentId = existing.empty() ? data.addFolder (step, source.getId(), parentId, 0) : existing.front();
+    }
+
+    return parentId;
+}
+
 bool Tagger::addNewFile (const juce::File& file)
 {
     const auto folder = file.getParentDirectory();
@@ -220,25 +245,7 @@ bool Tagger::addNewFile (const juce::File& file)
         throw std::runtime_error (noSourceError);
 
     const auto& source = overlapping.front();
-    const auto root = source->getRoot();
-
-    // Only folders inside the root get rows: a file beside a root that lies
-    // below its folder is refused by the database, and leaves no rows.
-    if (folder.isAChildOf (root))
-    {
-        juce::Array<juce::File> chain;
-
-        for (auto f = folder; f != root && f.isAChildOf (root); f = f.getParentDirectory())
-            chain.insert (0, f);
-
-        auto parentId = source->getRootFolderId();
-
-        for (const auto& f : chain)
-        {
-            const auto ids = services.data.getFolderIdsUnderPath (f);
-            parentId = ids.empty() ? services.data.addFolder (f, source->getId(), parentId, 0) : ids.front();
-        }
-    }
+    ensureFolderRows (services.data, *source, folder);
 
     // A file stored once is not counted again.
     if (! tagFile (*source, file))

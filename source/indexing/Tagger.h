@@ -43,6 +43,11 @@ public:
     // count are one higher, and the caller raises the counts in memory.
     bool addNewFile (const juce::File& file);
 
+    // The rows of a folder inside a source and of the folders between it and
+    // the root, added where missing; the folder's id (the root's for a folder
+    // outside the source).
+    static int ensureFolderRows (LocalDataService& data, const FileSource& source, const juce::File& folder);
+
     // Matches one source's stored files again; files whose base name has two
     // characters or fewer keep their tags.
     void retagLibrary (ThreadWithModal* job, const FileSource& source, const std::vector<std::pair<int, juce::File>>& files);

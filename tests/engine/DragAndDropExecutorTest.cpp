@@ -205,6 +205,29 @@ TEST_F (DragRenderTest, AChangedEditAbandonsTheRunningRenderWhosePartialFileIsNe
     EXPECT_EQ (RenderedWav::read (first).frames, (juce::int64) 48000 * 40);
 }
 
+// While the host plays its state changes every few milliseconds; only a new
+// tempo makes the executor look at its target again.
+TEST_F (DragRenderTest, OnlyANewHostTempoAmongHostStateChangesIsLookedAt)
+{
+    model.getTimestretcherState()->stretchEnabled = true;
+    const auto item = select (stereoFile (folder, "Groove.wav", 24000), 100.0);
+    const auto firstTarget = executor.getTargetPath();
+    ASSERT_TRUE (firstTarget.contains ("(100.00 - 120.00"));
+
+    // A change nothing announces: seen only when the executor looks again.
+    item->setTempo (90.0);
+    auto& hostState = *model.getHostState();
+    hostState.beatPhase = 0.25;
+    hostState.launchProgress = 0.5;
+    hostState.sendChangeMessage();
+    flushMessages();
+    EXPECT_EQ (executor.getTargetPath(), firstTarget);
+
+    hostState.setTempo (130.0);
+    flushMessages();
+    EXPECT_TRUE (executor.getTargetPath().contains ("(90.00 - 130.00")) << executor.getTargetPath();
+}
+
 TEST_F (DragRenderTest, ATruncatedWorkFileOfTheSameTargetIsRenderedAgain)
 {
     const auto snare = stereoFile (folder, "Snare.wav", 24000);

@@ -454,6 +454,34 @@ TEST_F (SyncContentsServiceScripted, LostChangesAreRefreshedInTheirSourceOnceThe
     EXPECT_TRUE (library->isLibraryOperationHeld());
 }
 
+// Between two slices of a long run the flag is free, and whoever takes it
+// keeps it when the service goes.
+TEST_F (SyncContentsServiceScripted, GoingMidRunLeavesTheFlagOfAnotherHolderAlone)
+{
+    constexpr int fileCount = 4000;
+    const auto wav = folder / "one.wav";
+    ASSERT_TRUE (test::writeWav (wav, 64));
+    const auto longFolder = source->getRoot().getChildFile ("Long");
+    ASSERT_TRUE (longFolder.createDirectory());
+
+    std::vector<FolderChange> changes;
+
+    for (int i = 0; i < fileCount; ++i)
+    {
+        const auto file = longFolder.getChildFile ("hit " + juce::String (i) + ".wav");
+        ASSERT_TRUE (wav.copyFileTo (file));
+        changes.push_back ({ FolderChange::created, file, {} });
+    }
+
+    watcher.report (changes);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return service->getQueueSize() > 0 && service->getQueueSize() < (size_t) fileCount; }, 20000))
+        << service->getQueueSize();
+
+    ASSERT_TRUE (library->tryAcquireLibraryOperation());
+    service.reset();
+    EXPECT_TRUE (library->isLibraryOperationHeld());
+}
+
 // The same file reported as new again and again is one row, counted once.
 TEST_F (SyncContentsServiceScripted, ARepeatedCreateOfOneFileIsStoredAndCountedOnce)
 {
