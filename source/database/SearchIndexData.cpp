@@ -1025,7 +1025,6 @@ void SearchIndexData::fixOrder (int order)
             current.insert (std::upper_bound (current.begin(), current.end(), slot, less), slot);
 
         pending.clear();
-        std::fill (scratch.begin(), scratch.end(), 0);
         return;
     }
 
@@ -1034,7 +1033,6 @@ void SearchIndexData::fixOrder (int order)
     std::merge (kept.begin(), kept.end(), moved.begin(), moved.end(), std::back_inserter (current), less);
 
     pending.clear();
-    std::fill (scratch.begin(), scratch.end(), 0);
 }
 
 //==============================================================================
@@ -1336,6 +1334,10 @@ std::vector<int> SearchIndexData::page (const Result& result, const SearchQuery&
         return ids;
     }
 
+    // Brought up to date first: it uses the scratch marks itself.
+    if (order != byId)
+        fixOrder (order);
+
     scratch.assign (fileIds.size(), 0);
     for (auto slot : result.slots)
         scratch[slot] = 1;
@@ -1362,7 +1364,6 @@ std::vector<int> SearchIndexData::page (const Result& result, const SearchQuery&
     }
 
     // Read off the column's order: its groups in turn, each backwards when descending.
-    fixOrder (order);
     const auto& sorted = orders[(size_t) order];
 
     for (size_t groupStart = 0; groupStart < sorted.size() && ids.size() < wanted;)

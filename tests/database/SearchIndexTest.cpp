@@ -18,7 +18,7 @@ namespace vexa
 {
 namespace
 {
-    constexpr int librarySize = 2600;
+    constexpr int librarySize = 5000;   // above the size a result is sorted whole, so the column orders answer too
     const juce::String selectionTable { "temp_00112233445566778899aabbccddeeff" };
 
     std::shared_ptr<TagNode> key (int number)
