@@ -80,7 +80,7 @@ AppActions::AppActions (OnlineServices* onlineToUse)
       maintenanceActions (std::make_unique<MaintenanceActions> (*this, *services, *lifecycleServices, *instances)),
       tagActions (std::make_unique<TagActions> (*this, *model, *sampleList, *searchService, *dataService, *tagsModel,
                                                 *libraryState, *settings, *log)),
-      tagMaintenance (std::make_unique<TagMaintenanceActions> (*this, *model, *sampleList, *searchService, *dataService,
+      tagMaintenance (std::make_unique<TagMaintenanceActions> (*this, *model, *sampleList, *dataService,
                                                                *tagsModel, *libraryState, *log,
                                                                [this] { return retagAllLibraries(); })),
       locationFilters (std::make_unique<LocationFilterActions> (*model, *sampleList, *searchService, *dataService,

@@ -193,6 +193,8 @@ public:
     void selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser);
     void askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item);
     void askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId);
+    // Runs the open search again, from the top or keeping the current row.
+    void rerunSearch (bool fromTop) override;
     ItemSelectionActions& getItemSelection() noexcept { return *itemSelection; }
     // The store's download of a sample again; null until the online services exist.
     std::function<void (const std::shared_ptr<AudioLibraryItem>&)> onDownloadAgain;
@@ -223,7 +225,6 @@ private:
     void onAnalysedSource (int sourceId);
     void onSourceAction();
     void onRefresh (bool refreshing);
-    void rerunSearch (bool fromTop) override;
     void restoredStateApplied (const juce::ValueTree& tree);
     // True when the restored selected sample is a file of the library.
     bool resolveRestoredSample();

@@ -153,8 +153,8 @@ DatabaseExport::Result DatabaseExport::write (const juce::Time& now,
     if (! DatabaseSnapshot::write (data, snapshot, problem))
         return fail (result, "Couldn't copy the database " + database.getFullPathName() + ": " + problem);
 
-    const auto readme = temp.getChildFile (readmeName);
-    const auto script = temp.getChildFile (restoreScriptName);
+    const auto readme = staging.getChildFile (readmeName);
+    const auto script = staging.getChildFile (restoreScriptName);
 
     if (! writeTextFile (readme, readmeText(), result) || ! writeTextFile (script, restoreScriptText(), result))
         return fail (result, result.problem);

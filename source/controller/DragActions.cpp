@@ -135,15 +135,14 @@ void DragActions::chooseRenderedFilesFolder()
     }
 
     // The library follows the folder only when the old folder was a library.
-    for (const auto& source : services.library.getSources())
+    if (current.isNotEmpty())
     {
-        if (source->getRoot().getFullPathName() == current)
+        if (const auto source = services.library.findSourceByRoot (juce::File (current)))
         {
             if (services.libraryActions != nullptr)
                 services.libraryActions->removeSource (source->getId());
 
             addRenderedFilesLibrary (*chosen);
-            break;
         }
     }
 
@@ -155,9 +154,8 @@ void DragActions::addRenderedFilesLibraryIfMissing (const juce::File& folder)
 {
     const auto path = services.settings.pathForRenderedFiles.get();
 
-    for (const auto& source : services.library.getSources())
-        if (source->getRoot().getFullPathName() == path)
-            return;
+    if (path.isNotEmpty() && services.library.hasSourceWithRoot (juce::File (path)))
+        return;
 
     addRenderedFilesLibrary (folder);
 }

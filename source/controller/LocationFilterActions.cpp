@@ -97,14 +97,7 @@ bool LocationFilterActions::filterByFolder (const FolderState& folder)
         return false;
     }
 
-    std::shared_ptr<FileSource> source;
-
-    for (const auto& candidate : library.getSources())
-        if (candidate->getRootFolderId() == idsToRoot.back())
-        {
-            source = candidate;
-            break;
-        }
+    const auto source = library.findSourceByRootFolderId (idsToRoot.back());
 
     if (source == nullptr)
     {

@@ -201,22 +201,24 @@ void SelectionJobs::rescanKeysForSelection()
 void SelectionJobs::setFavourites (bool add)
 {
     auto& data = services.data;
+    std::set<int> written;
     const auto done = runOnSelection (
         TRANS (waitTitle), {},
-        [&data, add] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>&) {
+        [&data, &written, add] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>&) {
             data.setFavourites (ids, add);
+            written = ids;
         },
         [] (AudioLibraryItem&, const Change&) {});
 
     if (! done)
         return;
 
+    // The model follows what the database got, not the selection now: it may
+    // have changed while the job waited, and a stopped job wrote nothing.
     // The favourites model's own lock guards it; one change message for all.
-    const auto ids = services.selection.getSelectedIds();
-
-    for (auto it = ids.begin(); it != ids.end(); ++it)
+    for (auto it = written.begin(); it != written.end(); ++it)
     {
-        const auto last = std::next (it) == ids.end();
+        const auto last = std::next (it) == written.end();
 
         if (add)
             services.favourites.add (*it, last);

@@ -53,19 +53,6 @@ TagDialogs* TagActions::getDialogs() const
     return controller.getTagDialogs();
 }
 
-void TagActions::rerunSearch (bool fromTop)
-{
-    if (! search.isOpen())
-        return;
-
-    if (fromTop)
-        list.resetCursor();
-    else
-        list.setCursorToCurrentRow();
-
-    search.getMatchingSamples (0, true, false);
-}
-
 void TagActions::resetSavedSearchSelection()
 {
     auto& filter = *model.getSearchFilterState();
@@ -312,7 +299,7 @@ void TagActions::itemTagsChanged (const std::shared_ptr<AudioLibraryItem>& item,
     tags.sendTreeStructureChanged();
 
     if (isSearchTag (tag))
-        rerunSearch (false);
+        controller.rerunSearch (false);
 }
 
 // False when the controller went while the job ran: nothing may be touched then.
@@ -362,7 +349,7 @@ void TagActions::createTagAndAddToSelection (const juce::String& name, TagNode::
             return;
     }
 
-    rerunSearch (false);
+    controller.rerunSearch (false);
     tags.sendTreeStructureChanged();
     controller.runAnalysisIfRequired();
 }
@@ -381,7 +368,7 @@ void TagActions::removeTagFromSelection (const TagNode::Ptr& tag)
             return;
     }
 
-    rerunSearch (false);
+    controller.rerunSearch (false);
     controller.runAnalysisIfRequired();
 }
 
@@ -395,7 +382,7 @@ void TagActions::selectTag (const TagNode::Ptr& tag)
     model.getSearchFilterState()->showRecentFiles = false;
 
     if (model.toggleSearchTag (tag, false))
-        rerunSearch (true);
+        controller.rerunSearch (true);
 
     resetSavedSearchSelection();
 }
@@ -407,7 +394,7 @@ void TagActions::clearKeyTags()
     for (const auto& tag : model.getSearchFilterState()->getTags (TagNode::keyTag))
         model.toggleSearchTag (tag, false);
 
-    rerunSearch (true);
+    controller.rerunSearch (true);
 }
 
 void TagActions::selectKey (int keyIndex)
@@ -417,7 +404,7 @@ void TagActions::selectKey (int keyIndex)
     if (auto tag = tags.getKeyTag (keyIndex))
         model.toggleSearchTag (tag, false);
 
-    rerunSearch (true);
+    controller.rerunSearch (true);
 }
 
 void TagActions::addTextTag (const juce::String& text)
@@ -430,7 +417,7 @@ void TagActions::addTextTag (const juce::String& text)
         return;
 
     model.toggleSearchTag (tags.getOrCreateTextTag (word), false);
-    rerunSearch (false);
+    controller.rerunSearch (false);
     resetSavedSearchSelection();
 }
 

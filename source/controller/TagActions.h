@@ -81,7 +81,6 @@ public:
 private:
     bool isSearchTag (const TagNode::Ptr& tag) const;
     bool runSelectionJob (SelectionTaggingJob& job);
-    void rerunSearch (bool fromTop);
     void resetSavedSearchSelection();
     void sendAddCustomTagEvent (const juce::String& name, TagNode::TagType type, bool promotedFromAlias);
     TagDialogs* getDialogs() const;

@@ -3,7 +3,6 @@
 #include "controller/AppActions.h"
 #include "controller/TagDialogs.h"
 #include "database/LocalDataService.h"
-#include "database/LocalSearchService.h"
 #include "indexing/AudioFileAnalyser.h"
 #include "indexing/LibraryOperationHold.h"
 #include "platform/MainLog.h"
@@ -32,10 +31,10 @@ namespace
     juce::String yesNo (bool value) { return value ? "yes" : "no"; }
 }
 
-TagMaintenanceActions::TagMaintenanceActions (AppActions& c, VexaModel& m, SampleListModel& l, LocalSearchService& s,
-                                              LocalDataService& d, TagsModel& t, LibraryState& lib, MainLog& lg,
+TagMaintenanceActions::TagMaintenanceActions (AppActions& c, VexaModel& m, SampleListModel& l, LocalDataService& d,
+                                              TagsModel& t, LibraryState& lib, MainLog& lg,
                                               RetagAll retag)
-    : controller (c), model (m), list (l), search (s), data (d), tags (t), library (lib), log (lg),
+    : controller (c), model (m), list (l), data (d), tags (t), library (lib), log (lg),
       retagAll (std::move (retag))
 {
 }
@@ -185,12 +184,7 @@ void TagMaintenanceActions::scanLibraryForKeys (bool force, bool replaceExisting
 
 void TagMaintenanceActions::keyScanFinished()
 {
-    if (search.isOpen())
-    {
-        list.resetCursor();
-        search.getMatchingSamples (0, true, false);
-    }
-
+    controller.rerunSearch (true);
     controller.runAnalysisIfRequired();
 }
 
@@ -244,12 +238,7 @@ void TagMaintenanceActions::restoreFactoryTags (bool restoreFactory, bool restor
         model.restoreSearchTags();
         tags.sendTreeStructureChanged();
         list.setCurrentRow (-1);
-
-        if (search.isOpen())
-        {
-            list.resetCursor();
-            search.getMatchingSamples (0, true, false);
-        }
+        controller.rerunSearch (true);
     }
 
     if (rescan && (restoreFactory || restoreUser))

@@ -10,7 +10,6 @@ namespace vexa
 class AppActions;
 class LibraryState;
 class LocalDataService;
-class LocalSearchService;
 class LongRunningAction;
 class MainLog;
 class SampleListModel;
@@ -31,8 +30,8 @@ public:
     // tag counts (message thread). False when the controller went meanwhile.
     using RetagAll = std::function<bool()>;
 
-    TagMaintenanceActions (AppActions& controller, VexaModel& model, SampleListModel& list, LocalSearchService& search,
-                           LocalDataService& data, TagsModel& tags, LibraryState& library, MainLog& log,
+    TagMaintenanceActions (AppActions& controller, VexaModel& model, SampleListModel& list, LocalDataService& data,
+                           TagsModel& tags, LibraryState& library, MainLog& log,
                            RetagAll retagAll);
     ~TagMaintenanceActions();
 
@@ -64,7 +63,6 @@ private:
     AppActions& controller;
     VexaModel& model;
     SampleListModel& list;
-    LocalSearchService& search;
     LocalDataService& data;
     TagsModel& tags;
     LibraryState& library;

@@ -116,6 +116,12 @@ TEST_F (ExportTest, TheArchiveHoldsEveryEntryStoredUnderBareNamesWithoutAPasswor
     EXPECT_TRUE (script.contains ("Press any key to exit"));
     EXPECT_FALSE (script.replace ("\r\n", "").containsChar ('\n'));
     EXPECT_TRUE (entryText (result.archive, "README.txt").contains ("Windows restore.bat"));
+
+    // Nothing is left behind in the shared temporary folder for the next export to trip over.
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    EXPECT_FALSE (temp.getChildFile ("README.txt").exists());
+    EXPECT_FALSE (temp.getChildFile ("Windows restore.bat").exists());
+    EXPECT_FALSE (temp.getChildFile ("export").exists());
 }
 
 TEST_F (ExportTest, TheDatabaseEntryIsCompleteWithoutItsLog)

@@ -239,6 +239,31 @@ TEST_F (SelectionJobsTest, AJobWaitsForTheLibraryFlagItDoesNotHoldAndKeepsTheIds
     EXPECT_FALSE (library.isLibraryOperationHeld());
 }
 
+TEST_F (SelectionJobsTest, FavouritesFollowTheIdsWrittenWhenTheSelectionChangesWhileTheJobWaits)
+{
+    ASSERT_TRUE (library.tryAcquireLibraryOperation());
+    juce::Timer::callAfterDelay (100, [this] { selection.replaceSelection ({ 1 }); });
+    juce::Timer::callAfterDelay (300, [this] { library.releaseLibraryOperation(); });
+
+    jobs.favouriteSelection();
+    EXPECT_EQ (selection.getSelectedIds(), std::set<int> { 1 });
+    EXPECT_EQ (queryText (getDatabaseFile(), "SELECT count(*) FROM favourites"), "6");
+    EXPECT_EQ (favourites->size(), files);
+
+    for (int id = 1; id <= files; ++id)
+        EXPECT_TRUE (favourites->contains (id)) << id;
+
+    // The other way: the job starts on one sample and the selection grows.
+    ASSERT_TRUE (library.tryAcquireLibraryOperation());
+    juce::Timer::callAfterDelay (100, [this] { selection.replaceSelection ({ 1, 2, 3, 4, 5, 6 }); });
+    juce::Timer::callAfterDelay (300, [this] { library.releaseLibraryOperation(); });
+
+    jobs.unfavouriteSelection();
+    EXPECT_EQ (queryText (getDatabaseFile(), "SELECT count(*) FROM favourites"), "5");
+    EXPECT_EQ (favourites->size(), files - 1);
+    EXPECT_FALSE (favourites->contains (1));
+}
+
 TEST_F (SelectionJobsTest, TogglingTheSelectedSampleTwiceLeavesTheSelectionAsItWas)
 {
     jobs.toggleSelectedInMultiSelection();

@@ -21,7 +21,7 @@ namespace
             TagInstance::SetUp();
             ASSERT_NE (window, nullptr);
             maintenance = std::make_unique<TagMaintenanceActions> (
-                actions(), model(), list(), actions().getSearchService(), *dataService, *tags, *library, *log,
+                actions(), model(), list(), *dataService, *tags, *library, *log,
                 [this]
                 {
                     // The tree must be whole again before anything is retagged.
