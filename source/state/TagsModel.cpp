@@ -636,21 +636,5 @@ bool TagsModel::areAllStoreTags (const std::vector<TagNode::Ptr>& tags)
     return std::all_of (tags.begin(), tags.end(), [] (const TagNode::Ptr& t) { return t == nullptr || t->isStoreTag(); });
 }
 
-bool TagsModel::areStoreOrUntagged (const std::vector<TagNode::Ptr>& tags)
-{
-    return std::all_of (tags.begin(), tags.end(), [] (const TagNode::Ptr& t) { return t != nullptr && (t->isStoreTag() || t->isUntagged()); });
-}
-
-bool TagsModel::isDescendantOf (const TagNode::Ptr& tag, const TagNode::Ptr& ancestor) const
-{
-    if (tag == nullptr || ancestor == nullptr || ancestor == root)
-        return false;
-
-    for (auto t = tag->getParent(); t != nullptr && t != root; t = t->getParent())
-        if (t == ancestor)
-            return true;
-
-    return false;
-}
 
 } // namespace vexa

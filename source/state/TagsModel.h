@@ -55,9 +55,6 @@ public:
     std::vector<int> getStoreTagIds() const;
     std::vector<int> getGenreLabelStoreTagIds() const;
     static bool areAllStoreTags (const std::vector<TagNode::Ptr>& tags);
-    static bool areStoreOrUntagged (const std::vector<TagNode::Ptr>& tags);
-    // The root is never an ancestor.
-    bool isDescendantOf (const TagNode::Ptr& tag, const TagNode::Ptr& ancestor) const;
 
     static constexpr int anyType = 0x8000;
 

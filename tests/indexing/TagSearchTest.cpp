@@ -84,7 +84,7 @@ TEST_F (TagSearchTest, ExcludedTagsNeverComeBackAndATagMayMatchTwice)
     EXPECT_EQ (search ("Kik", TagSearch::anyType | TagSearch::alternativeNames), (Names { "Kick@0~kik", "Kick@0~KIK" }));
 }
 
-TEST_F (TagSearchTest, TheTreeAnswersQuestionsAboutTypesAndAncestry)
+TEST_F (TagSearchTest, TheTreeAnswersQuestionsAboutTagTypes)
 {
     const auto store = add (9, "Vexa", -1, 0, TagNode::storeTag);
 
@@ -93,13 +93,6 @@ TEST_F (TagSearchTest, TheTreeAnswersQuestionsAboutTypesAndAncestry)
     EXPECT_TRUE (TagsModel::areAllStoreTags ({}));
     EXPECT_TRUE (TagsModel::areAllStoreTags ({ store, nullptr }));
     EXPECT_FALSE (TagsModel::areAllStoreTags ({ store, kick }));
-    EXPECT_TRUE (TagsModel::areStoreOrUntagged ({ store, std::make_shared<TagNode> ("Untagged", 0, nullptr) }));
-    EXPECT_FALSE (TagsModel::areStoreOrUntagged ({ store, kick }));
-
-    EXPECT_TRUE (tree->isDescendantOf (subKick, drums));
-    EXPECT_FALSE (tree->isDescendantOf (drums, subKick));
-    EXPECT_FALSE (tree->isDescendantOf (drums, tree->getRoot()));
-    EXPECT_FALSE (tree->isDescendantOf (drums, drums));
 }
 
 TEST (TagNamesTaken, AlternativeNamesCountAsTakenInTheBuiltInDictionary)
