@@ -3,6 +3,7 @@
 
 #include "controller/AppActions.h"
 #include "engine/TonalithPluginProcessor.h"
+#include "ui/shell/DefaultLookAndFeel.h"
 #include "ui/shell/VexaWaveEditor.h"
 
 namespace vexa
@@ -10,9 +11,14 @@ namespace vexa
 
 TonalithPluginProcessor* createTonalithProcessor()
 {
+    // The editor factory lives as long as the processor, and with it the
+    // process's look-and-feel: the first instance installs it, the last removes it.
+    auto lookAndFeel = std::make_shared<juce::SharedResourcePointer<DefaultLookAndFeel>>();
     return new TonalithPluginProcessor (
-        [] (TonalithPluginProcessor&) { return std::make_unique<AppActions> (nullptr); },
-        [] (TonalithPluginProcessor& processor) { return new VexaWaveEditor (processor); });
+        [] (TonalithPluginProcessor&)
+        { return std::make_unique<AppActions> (nullptr); },
+        [lookAndFeel] (TonalithPluginProcessor& processor)
+        { return new VexaWaveEditor (processor); });
 }
 
 } // namespace vexa
