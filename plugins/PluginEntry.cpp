@@ -18,7 +18,7 @@ TonalithPluginProcessor* createTonalithProcessor()
         [] (TonalithPluginProcessor&)
         { return std::make_unique<AppActions> (nullptr); },
         [lookAndFeel] (TonalithPluginProcessor& processor)
-        { return new VexaWaveEditor (processor); });
+        { return new VexaWaveEditor (processor, dynamic_cast<AppActions*> (processor.getController())); });
 }
 
 } // namespace vexa
