@@ -1,7 +1,7 @@
 // The editor window on a generated library of 100,000 files: from the host
-// asking for the editor to the first complete paint of the built interface;
-// the message thread's CPU time while the built editor sits idle for 10 s;
-// and the process's memory over 100 openings and closings.
+// asking for the editor to the first complete paint of the built interface,
+// and the process's memory over 100 openings and closings. (The idle editor's
+// CPU is measured on the Standalone in its own event loop: bench/idle-standalone.)
 
 #include "controller/AppActions.h"
 #include "database/LocalDataService.h"
@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <fstream>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -26,13 +25,6 @@ namespace
 using namespace vexa;
 
 constexpr int libraryFiles = 100000;
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
 
 double residentMegabytes()
 {
@@ -65,7 +57,9 @@ struct EditorHost
             generated = true;
         }
         processor.reset (dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()));
-        test::runMessageLoopUntil ([this] { return ! processor->getController()->isStartingUp(); }, 60000);
+        test::runMessageLoopUntil ([this]
+                                   { return ! processor->getController()->isStartingUp(); },
+                                   60000);
         test::flushMessages();
     }
 
@@ -78,7 +72,9 @@ struct EditorHost
     std::unique_ptr<VexaWaveEditor> open()
     {
         std::unique_ptr<VexaWaveEditor> editor (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
-        test::runMessageLoopUntil ([&editor] { return editor->isContentBuilt(); }, 30000);
+        test::runMessageLoopUntil ([&editor]
+                                   { return editor->isContentBuilt(); },
+                                   30000);
         return editor;
     }
 
@@ -105,25 +101,6 @@ void EditorToFirstPaint (benchmark::State& state)
     }
 }
 BENCHMARK (EditorToFirstPaint)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
-
-void IdleEditorMessageThread (benchmark::State& state)
-{
-    EditorHost host;
-    auto editor = host.open();
-    // Past the background index load and the first analysis tick.
-    test::runMessageLoopUntil ([] { return false; }, 5000);
-    for (auto _ : state)
-    {
-        const auto cpu = threadCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        // One wait: the loop itself must not be what wakes the thread.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10000);
-        const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        state.counters["cpu_percent_of_a_core"] = 100.0 * (threadCpuSeconds() - cpu) / wall;
-    }
-    host.close (editor);
-}
-BENCHMARK (IdleEditorMessageThread)->Iterations (1)->Unit (benchmark::kSecond);
 
 void OpenAndClose100Times (benchmark::State& state)
 {
