@@ -1,6 +1,8 @@
 #include "ui/support/EditorFixture.h"
 
+#include "controller/SearchActions.h"
 #include "state/DataFolder.h"
+#include "support/AudioFixtures.h"
 #include "ui/shell/StartUpMessage.h"
 
 namespace vexa
@@ -175,6 +177,33 @@ TEST_F (EditorWindow, OnlyFoldersThatExistAreTakenFromADrag)
     };
     for (const auto& c : cases)
         EXPECT_EQ (editor.isInterestedInFileDrag (c.paths), c.taken) << c.paths.joinIntoString (";");
+}
+
+TEST_F (EditorWindow, DroppedFoldersBecomeLibrariesAndTheSidePanelShowsThem)
+{
+    auto& editor = openEditor();
+    const auto before = library->getSources().size();
+    juce::StringArray dropped;
+    for (const auto* name : { "Drops A", "Drops B" })
+    {
+        const auto dir = folder.get().getChildFile (name);
+        ASSERT_TRUE (dir.createDirectory());
+        juce::AudioBuffer<float> tone (1, 800);
+        tone.clear();
+        ASSERT_TRUE (test::writeWav (dir.getChildFile ("kick.wav"), tone));
+        dropped.add (dir.getFullPathName());
+    }
+
+    editor.filesDropped (dropped, 10, 10);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return library->getSources().size() == before + 2; },
+                                            20000));
+    EXPECT_EQ (layout().leftPanelContent.get(), SearchActions::locationsView);
+
+    // A drop that is not all folders adds nothing.
+    editor.filesDropped ({ dropped[0] + "/kick.wav" }, 10, 10);
+    test::flushMessages();
+    EXPECT_EQ (library->getSources().size(), before + 2);
 }
 
 TEST_F (EditorWindow, ClosingHandsBackTheCommandManagerAndNeverWritesAKeyMapItDidNotRead)
