@@ -12,7 +12,11 @@ TonalithPluginProcessor* createTonalithProcessor()
 {
     return new TonalithPluginProcessor (
         [] (TonalithPluginProcessor&) { return std::make_unique<AppActions> (nullptr); },
-        [] (TonalithPluginProcessor& processor) { return new VexaWaveEditor (processor); });
+        [] (TonalithPluginProcessor& processor)
+        {
+            // The controller is the one made just above.
+            return new VexaWaveEditor (processor, static_cast<AppActions&> (*processor.getController()));
+        });
 }
 
 } // namespace vexa

@@ -1,6 +1,6 @@
 #include "controller/DragActions.h"
 
-#include "controller/EditorOverlays.h"
+#include "controller/ToastNotifications.h"
 #include "controller/FolderChooser.h"
 #include "controller/LibraryFolderActions.h"
 #include "database/LocalDataService.h"

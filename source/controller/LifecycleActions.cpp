@@ -436,8 +436,8 @@ void LifecycleActions::runPostLoadChecks()
     if (! missing)
         libraryActions.startAutoSync();
 
-    if (auto* processor = controller.getProcessor())
-        if (auto* editor = processor->getActiveEditor(); editor != nullptr && editor->isShowing())
+    if (auto* services = controller.getEditor())
+        if (auto* editor = services->editor; editor != nullptr && editor->isShowing())
             editor->grabKeyboardFocus();
 }
 

@@ -1,6 +1,7 @@
 #include "controller/AppActions.h"
 #include "controller/AppActionsInstances.h"
 #include "support/ChangeCounter.h"
+#include "support/RecordingEditorServices.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,13 @@ TEST (AppActionsInstances, TwoInstancesRegisterAndTheEditorInstanceIsPickedAsThe
     EXPECT_EQ (collect (&AppActionsInstances::callOnEditorInstance), std::vector<AppActions*> { low });
 
     // The other one opened (and closed) its editor: it stays the pick.
-    high->editorOpened();
-    high->editorClosed();
+    test::RecordingEditorServices highEditor, lowEditor;
+    high->attachEditor (highEditor.get());
+    high->detachEditor (highEditor.get());
     EXPECT_EQ (collect (&AppActionsInstances::callOnEditorInstance), std::vector<AppActions*> { high });
 
     // Both seen an editor: the first in set order.
-    low->editorOpened();
+    low->attachEditor (lowEditor.get());
     EXPECT_EQ (collect (&AppActionsInstances::callOnEditorInstance), std::vector<AppActions*> { low });
 
     two.reset();

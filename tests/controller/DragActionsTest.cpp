@@ -1,5 +1,4 @@
 #include "controller/DragActions.h"
-#include "controller/EditorOverlays.h"
 #include "controller/FolderChooser.h"
 #include "controller/LibraryActions.h"
 #include "controller/LibraryFolderJobs.h"
@@ -19,6 +18,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/LibraryJobFixture.h"
 #include "support/ModelServicesForTests.h"
+#include "support/RecordingEditorServices.h"
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
 
@@ -64,12 +64,6 @@ struct JobsOnlyController : LibraryActions::Controller
     void sortByName() override {}
     void reloadSelectedSample() override {}
     void updateAnalysisStatus() override {}
-};
-
-struct RecordingToasts : ToastNotifications
-{
-    std::vector<ToastMessage> toasts;
-    void showToast (const ToastMessage& toast) override { toasts.push_back (toast); }
 };
 
 struct FilesById : LibraryQueries
@@ -139,7 +133,7 @@ protected:
     JobsOnlyController controller;
     LibraryActions libraryActions { controller, model, jobServices, *shared.account };
     LibraryFolderJobs libraryFolders { controller, libraryActions, jobServices };
-    RecordingToasts toasts;
+    RecordingEditorServices toasts;
     bool editorOpen = true;
     DragActions actions { DragActions::Services { model, *settings, *shared.log, data, library, drag, chooser,
                                                   &libraryFolders,

@@ -344,7 +344,8 @@ TEST (TonalithPluginProcessor, TheEditorComesFromTheFactoryItIsGiven)
 {
     auto processor = test::makeProcessor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    ASSERT_NE (dynamic_cast<test::FakeEditor*> (editor.get()), nullptr);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (test::RecordingEditor::of (*processor), editor.get());
     EXPECT_TRUE (test::controllerOf (*processor).wasEditorSeen());
     editor.reset();
 
