@@ -219,6 +219,9 @@ public:
     // Modal jobs. The controller waits for its running jobs before it goes:
     // closing the editor takes their overlay away and lets them finish;
     // destroying the controller cancels them and joins their threads.
+    // A job, like a menu or a folder chooser, waits while the message loop
+    // runs: the handler that started it touches itself afterwards only once a
+    // weak reference (or the job's end) says it still stands.
     enum class JobEnd { finished, cancelled, controllerGone };
 
     // Runs the job to its end while the message loop keeps going. After

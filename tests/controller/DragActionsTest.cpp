@@ -43,10 +43,16 @@ struct AnsweringChooser : FolderChooser
 {
     std::optional<juce::File> answer;
     juce::StringArray titles;
+    // Runs as if while the chooser waited for the user.
+    std::function<void()> whileOpen;
 
     std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File&) override
     {
         titles.add (title);
+
+        if (auto meanwhile = std::move (whileOpen))
+            meanwhile();
+
         return answer;
     }
 };
@@ -238,6 +244,25 @@ TEST_F (DragActionsTest, ChoosingAFolderMovesTheLibraryOnlyWhenTheOldFolderWasOn
     chooser.answer.reset();
     actions.chooseRenderedFilesFolder();
     EXPECT_EQ (settings->pathForRenderedFiles.get(), third.getFullPathName());
+}
+
+// The chooser keeps the message loop going: the controller, and these actions
+// with it, may go before it answers.
+TEST_F (DragActionsTest, AFolderChosenAfterTheActionsWentChangesNothing)
+{
+    const auto before = settings->pathForRenderedFiles.get();
+    auto doomed = std::make_unique<DragActions> (DragActions::Services { model, *settings, *shared.log, data, library, drag,
+                                                                         chooser, &libraryFolders, {} });
+    chooser.answer = folder / "Chosen";
+    ASSERT_TRUE (chooser.answer->createDirectory());
+    chooser.whileOpen = [&doomed] { doomed.reset(); };
+
+    auto* going = doomed.get();
+    going->chooseRenderedFilesFolder();
+
+    EXPECT_EQ (doomed, nullptr);
+    EXPECT_EQ (settings->pathForRenderedFiles.get(), before);
+    EXPECT_TRUE (library.getSources().empty());
 }
 
 // A rendered-files folder inside a library is that library's already; made a

@@ -246,6 +246,59 @@ TEST_F (LibraryActionsTest, TheControllerGoingDuringAScanEndsTheAddWithoutTouchi
     }
 }
 
+TEST_F (LibraryActionsTest, TheControllerGoingWhileTheChooserOrARemovalWaitsLeavesTheActionsUntouched)
+{
+    // The chooser and the removal job keep the message loop going; the
+    // controller, and these actions with it, go meanwhile.
+    struct GoingController : FakeController
+    {
+        bool runLibraryJob (ThreadWithModal&) override
+        {
+            owner->reset();
+            return false;
+        }
+
+        std::unique_ptr<LibraryActions>* owner = nullptr;
+    };
+
+    const auto kept = makeFolder ("Kept");
+    dialogs.folderChoices.push_back ({ kept });
+    actions.addLibrary();
+    ASSERT_EQ (library->getSources().size(), 1u);
+    const auto keptId = library->getSources().front()->getId();
+
+    enum class Waiting { addChooser, severalChooser, locateChooser, removal };
+
+    for (const auto waiting : { Waiting::addChooser, Waiting::severalChooser, Waiting::locateChooser, Waiting::removal })
+    {
+        GoingController going;
+        auto doomed = std::make_unique<LibraryActions> (going, model, services, *modelServices.account);
+        going.owner = &doomed;
+        going.dialogs.folderChoices.push_back ({ makeFolder ("Chosen") });
+        going.dialogs.whileChooserOpen = [&doomed] { doomed.reset(); };
+
+        switch (waiting)
+        {
+            case Waiting::addChooser:     doomed->addLibrary(); break;
+            case Waiting::severalChooser: doomed->addMultipleLibraries(); break;
+            case Waiting::locateChooser:  doomed->locateLibraryAndSearch (*library->getSources().front()); break;
+            case Waiting::removal:
+                going.dialogs.whileChooserOpen = nullptr;
+                doomed->askRemoveLibrary (keptId);
+                going.dialogs.answerBox (true);
+                break;
+        }
+
+        EXPECT_EQ (doomed, nullptr) << (int) waiting;
+        const auto expectedCalls = waiting == Waiting::locateChooser ? juce::StringArray()
+                                 : waiting == Waiting::removal       ? juce::StringArray { "stop analysis" }
+                                                                     : juce::StringArray { "stop analysis", "sort by name" };
+        EXPECT_EQ (going.calls, expectedCalls) << (int) waiting;
+        EXPECT_EQ (going.dialogs.boxes.size(), waiting == Waiting::removal ? 1u : 0u) << (int) waiting;
+        EXPECT_EQ (library->getSources().front()->getRoot(), kept) << "nothing changed once the actions went";
+    }
+}
+
 TEST_F (LibraryActionsTest, SubFoldersBecomeLibrariesEachWithItsPlaceInTheList)
 {
     for (auto* name : { "One", "Two", "Three", "Four" })

@@ -220,6 +220,21 @@ TEST_F (LocationFilterActionsTest, TheSampleMenuOffersItsEntriesExactlyUnderThei
     EXPECT_EQ (menuIds (window->services.menus.size() - 1), (std::vector<int> { 1020, 1001 }));
 }
 
+// The menu waits for the user while the message loop runs: what went meanwhile is not touched.
+TEST_F (LocationFilterActionsTest, AChoiceFromAMenuOutlivingItsActionsDoesNothing)
+{
+    auto localItem = loadItem (firstFile ([] (auto& f) { return f.sourceId == 2; }).id);
+    ASSERT_NE (localItem, nullptr);
+
+    auto* going = locations.get();
+    window->services.menuChoice = LocationFilterActions::showInFolderId;
+    window->services.whileMenuOpen = [this] { locations.reset(); };
+    going->showSampleContextMenu (localItem);
+
+    EXPECT_EQ (locations, nullptr);
+    EXPECT_TRUE (revealed.empty());
+}
+
 TEST_F (LocationFilterActionsTest, FoldersAreRevealedOnlyForKnownLibraries)
 {
     test::LogCapture capture;

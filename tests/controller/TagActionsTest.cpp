@@ -155,6 +155,72 @@ TEST_F (TagActionsTest, NamesAreRefusedWhenBlankOrTakenAndStoredExactlyOtherwise
     EXPECT_EQ (tagNamed ("sparkly")->getType(), TagNode::genreTag);
 }
 
+// Applying a new tag to the library runs a job that keeps the message loop
+// going: the editor, or the whole plug-in, may go meanwhile.
+enum class Close { detachOnly, deleteEditor, removePlugin };
+
+struct TagActionsClosingTest : TagActionsTest, ::testing::WithParamInterface<Close> {};
+
+TEST_P (TagActionsClosingTest, ClosingWhileANewTagIsAppliedTouchesNothingThatWent)
+{
+    const auto close = GetParam();
+    const auto before = storedTagCount();
+    tagActions().askForNewTagName();
+    auto answer = window->services.newTagAnswer;   // the prompt's own copy may go with the editor
+    ASSERT_NE (answer, nullptr);
+
+    auto* services = &window->services;
+    int touchesAtClose = -1;
+    bool closed = false;
+
+    // Delivered only by the message loop the job runs.
+    juce::MessageManager::callAsync ([&]
+    {
+        if (close == Close::detachOnly)
+        {
+            actions().detachEditor (services->get());
+            touchesAtClose = services->touches();
+        }
+        else
+        {
+            delete window;
+            window = nullptr;
+
+            if (close == Close::removePlugin)
+                processor.reset();
+        }
+
+        closed = true;
+    });
+
+    answer ("Zorble", TagNode::standardTag, true);
+    EXPECT_TRUE (closed) << "closed while the job ran";
+
+    switch (close)
+    {
+        case Close::detachOnly:
+            // The job finished without the box; nothing reached the services once taken back.
+            EXPECT_EQ (services->touches(), touchesAtClose);
+            EXPECT_NE (services->overlay.getTitle(), "Finished applying new tag");
+            EXPECT_EQ (storedTagCount(), before + 1);
+            break;
+
+        case Close::deleteEditor:
+            EXPECT_EQ (actions().getEditor(), nullptr);
+            EXPECT_EQ (storedTagCount(), before + 1) << "the job finishes without its editor";
+            break;
+
+        case Close::removePlugin:
+            // The controller cancelled the job before it went: nothing of the tag was made.
+            EXPECT_EQ (processor, nullptr);
+            EXPECT_EQ (storedTagCount(), before);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorOrPlugin, TagActionsClosingTest,
+                          ::testing::Values (Close::detachOnly, Close::deleteEditor, Close::removePlugin));
+
 TEST_F (TagActionsTest, OneSampleKeepsUntaggedExactlyWhileItHasNoRealTag)
 {
     const auto& plain = firstFile ([] (auto& f) { return f.tags.empty() && f.status == 1; });

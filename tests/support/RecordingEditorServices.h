@@ -68,10 +68,14 @@ public:
     // What the controller is handed.
     EditorServices& get() noexcept { return lent; }
 
+    // Every call the controller or its jobs made on any of these services.
+    int touches() const noexcept { return calls + overlay.touches.load(); }
+
     //==============================================================================
     // Questions: a scripted answer closes the question as it is asked.
     void ask (const Question& question) override
     {
+        ++calls;
         questions.push_back (question);
 
         if (! scriptedAnswers.empty())
@@ -91,24 +95,26 @@ public:
             question.onClose (ok);
     }
 
-    void showToast (const ToastMessage& toast) override { toasts.push_back (toast); }
+    void showToast (const ToastMessage& toast) override { ++calls; toasts.push_back (toast); }
 
-    void startupStatusChanged (const juce::String& status) override { statuses.push_back (status); }
+    void startupStatusChanged (const juce::String& status) override { ++calls; statuses.push_back (status); }
 
     void showStartupAlert (const juce::String& title, const juce::String& message, const juce::String& button) override
     {
+        ++calls;
         alerts.push_back ({ title, message, button });
     }
 
     //==============================================================================
     // Tag dialogs.
-    void ask (const ToggleQuestion& question) override { toggleQuestions.push_back (question); }
-    void showAddTagPrompt (bool forSelection) override { addTagPrompts.push_back (forSelection); }
-    void showNewTagPrompt (std::function<void (const juce::String&, int, bool)> onOk) override { newTagAnswer = onOk; }
+    void ask (const ToggleQuestion& question) override { ++calls; toggleQuestions.push_back (question); }
+    void showAddTagPrompt (bool forSelection) override { ++calls; addTagPrompts.push_back (forSelection); }
+    void showNewTagPrompt (std::function<void (const juce::String&, int, bool)> onOk) override { ++calls; newTagAnswer = onOk; }
 
     void showTagManagement (const juce::String& title, int, int,
                             std::function<void (const TagManagementChoice&)> onConfirm) override
     {
+        ++calls;
         managementTitle = title;
         managementAnswer = onConfirm;
     }
@@ -121,11 +127,18 @@ public:
     }
 
     //==============================================================================
-    // The item menu: answers with menuChoice.
+    // The item menu: answers with menuChoice, after running whileMenuOpen as
+    // if it happened while the menu waited for the user (it may delete this).
     int show (const std::vector<ItemMenu::Entry>& entries) override
     {
+        ++calls;
         menus.push_back (entries);
-        return menuChoice;
+        const auto choice = menuChoice;
+
+        if (auto meanwhile = std::move (whileMenuOpen))
+            meanwhile();
+
+        return choice;
     }
 
     //==============================================================================
@@ -133,28 +146,37 @@ public:
     void show (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
                std::function<void (bool)> onClose) override
     {
+        ++calls;
         boxes.push_back ({ title, body, okText, flags, std::move (onClose) });
     }
 
     void showMissingLibraries (const juce::String& title, const juce::String& message,
                                std::function<void (bool)> keepOrRemove, std::function<void()> locate) override
     {
+        ++calls;
         missingTitle = title;
         missingMessage = message;
         keepOrRemoveHandler = std::move (keepOrRemove);
         locateHandler = std::move (locate);
     }
 
+    // Answers with the next of folderChoices, after running whileChooserOpen.
     juce::Array<juce::File> chooseFolders (const juce::String&, const juce::File& start, bool several) override
     {
+        ++calls;
         chooserStarts.add (start);
         chooserAllowedSeveral.push_back (several);
+        juce::Array<juce::File> next;
 
-        if (folderChoices.empty())
-            return {};
+        if (! folderChoices.empty())
+        {
+            next = folderChoices.front();
+            folderChoices.pop_front();
+        }
 
-        auto next = folderChoices.front();
-        folderChoices.pop_front();
+        if (auto meanwhile = std::move (whileChooserOpen))
+            meanwhile();
+
         return next;
     }
 
@@ -188,16 +210,18 @@ public:
     // Windows.
     void showComponent (const juce::String& title, juce::Component& content, int flags, int width, int height) override
     {
+        ++calls;
         shownComponents.push_back ({ title, &content, flags, width, height });
     }
 
     std::unique_ptr<juce::Component> createAboutContent (int wrapper) override
     {
+        ++calls;
         aboutWrapper = wrapper;
         return std::make_unique<juce::Component> ("about");
     }
 
-    std::unique_ptr<juce::Component> createHelpPage() override { return std::make_unique<juce::Component> ("help"); }
+    std::unique_ptr<juce::Component> createHelpPage() override { ++calls; return std::make_unique<juce::Component> ("help"); }
 
     //==============================================================================
     FakeOverlay overlay;
@@ -215,10 +239,13 @@ public:
 
     std::vector<std::vector<ItemMenu::Entry>> menus;
     int menuChoice = 0;
+    std::function<void()> whileMenuOpen;
 
     std::vector<Box> boxes;
     std::deque<juce::Array<juce::File>> folderChoices;
     juce::Array<juce::File> chooserStarts;
+    // Runs as if while the chooser waited for the user (it may delete this).
+    std::function<void()> whileChooserOpen;
     std::vector<bool> chooserAllowedSeveral;
     juce::String missingTitle, missingMessage;
     std::function<void (bool)> keepOrRemoveHandler;
@@ -229,6 +256,7 @@ public:
 
 private:
     EditorServices lent;
+    int calls = 0;
 };
 
 } // namespace vexa::test
