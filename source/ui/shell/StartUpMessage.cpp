@@ -19,6 +19,23 @@ StartUpMessage::StartUpMessage (std::function<juce::String()> statusText)
     setInterceptsMouseClicks (false, false);
 }
 
+void StartUpMessage::startupStatusChanged (const juce::String&)
+{
+    repaint();
+}
+
+void StartUpMessage::showStartupAlert (const juce::String& title, const juce::String& message,
+                                       const juce::String& buttonText)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton (buttonText)
+                                      .withAssociatedComponent (getParentComponent()),
+                                  std::function<void (int)>());
+}
+
 juce::Rectangle<int> StartUpMessage::getStatusArea() const
 {
     return { getWidth() / 2 - 100, getHeight() / 2 + 20, 200, 20 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/StartupScreen.h"
 #include "ui/shell/EmbeddedFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,12 +12,18 @@ namespace vexa
 
 // What an instance's window shows while the instance starts: "Starting
 // up...", the current start-up status and a spinner. The editor repaints it
-// on its start-up poll. Message thread.
-class StartUpMessage : public juce::Component
+// on its start-up poll; the controller tells it of each status and of a
+// failed start-up's alert. Message thread.
+class StartUpMessage : public juce::Component,
+                       public StartupScreen
 {
 public:
     // `status` reads the controller's current start-up status.
     explicit StartUpMessage (std::function<juce::String()> status);
+
+    void startupStatusChanged (const juce::String& status) override;
+    void showStartupAlert (const juce::String& title, const juce::String& message,
+                           const juce::String& buttonText) override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -17,7 +17,6 @@
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/IntroScreen.h"
 #include "ui/shell/MiniConfirmation.h"
-#include "ui/shell/Modals.h"
 #include "ui/shell/Notifications.h"
 #include "ui/sidepanel/DropTargetOverlay.h"
 #include "ui/sidepanel/LeftPanelView.h"
@@ -48,7 +47,6 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
     : juce::AudioProcessorEditor (p),
       processor (p),
       actions (a),
-      modals (std::make_unique<Modals>()),
       miniConfirmation (std::make_unique<MiniConfirmation>()),
       floatingWindowOverlay (std::make_unique<FloatingWindowOverlay>()),
       notifications (std::make_unique<Notifications>()),
@@ -76,8 +74,15 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
     }
 
     addAndMakeVisible (startUpMessage);
+    addChildComponent (modals);
     openedWhileStarting = actions->isStartingUp();
-    actions->editorOpened();
+
+    services.editor = this;
+    services.modals = &modals;
+    services.questions = &questions;
+    services.toasts = &toasts;
+    services.startupScreen = &startUpMessage;
+    actions->attachEditor (services);
     startTimer (startupPollMs);
 }
 
@@ -95,7 +100,7 @@ VexaWaveEditor::~VexaWaveEditor()
     saveKeyMap();
     log->log ("VexaWaveEditor:: destruct");
 
-    modals->setVisible (false);
+    modals.hide();
     processor.removeChangeListener (this);
     if (layoutState != nullptr)
         layoutState->removeChangeListener (this);
@@ -114,7 +119,7 @@ VexaWaveEditor::~VexaWaveEditor()
     if (actions != nullptr)
     {
         actions->setCommandManager (nullptr);
-        actions->editorClosed();
+        actions->detachEditor (services);
     }
 }
 
@@ -182,8 +187,7 @@ void VexaWaveEditor::buildInterface()
     addAndMakeVisible (*notifications);
     ActionComponent::setActionsAndInit (*miniConfirmation, actions);
     addChildComponent (*miniConfirmation);
-    ActionComponent::setActionsAndInit (*modals, actions);
-    addChildComponent (*modals);
+    modals.toFront (false);
 
     ActionComponent::setActionsAndInit (*introScreen, actions);
     addChildComponent (*introScreen);
@@ -250,10 +254,11 @@ void VexaWaveEditor::resized()
     {
         startUpMessage.setBounds (bounds);
         instanceError.setBounds (bounds);
+        modals.setBounds (bounds);
         return;
     }
 
-    for (juce::Component* layer : { (juce::Component*) modals.get(), (juce::Component*) miniConfirmation.get(),
+    for (juce::Component* layer : { (juce::Component*) &modals, (juce::Component*) miniConfirmation.get(),
                                     (juce::Component*) notifications.get(),
                                     (juce::Component*) floatingWindowOverlay.get(),
                                     (juce::Component*) dropTargetOverlay.get(), (juce::Component*) introScreen.get(),

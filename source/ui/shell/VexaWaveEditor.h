@@ -1,8 +1,12 @@
 #pragma once
 
+#include "controller/EditorServices.h"
 #include "ui/shell/Collapser.h"
 #include "ui/shell/EmbeddedFonts.h"
 #include "ui/shell/InstanceError.h"
+#include "ui/shell/StandInModalBox.h"
+#include "ui/shell/StandInQuestionBox.h"
+#include "ui/shell/StandInToasts.h"
 #include "ui/shell/StartUpMessage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +25,6 @@ class LeftPanelView;
 class LibraryState;
 class MainLog;
 class MiniConfirmation;
-class Modals;
 class Notifications;
 class PlaybackControls;
 class RightPanelView;
@@ -30,7 +33,11 @@ class TonalithPluginProcessor;
 
 // The plug-in window of one instance. Shows the start-up message until the
 // instance has started, then builds the whole interface once; a refused
-// instance shows only the mismatch notice. Message thread only.
+// instance shows only the mismatch notice. It owns the objects that show the
+// controller's progress, questions, toasts and start-up, lends them to the
+// controller in one EditorServices and takes them back as it closes; views of
+// its own take the stand-ins' places in that object one by one. Message
+// thread only.
 class VexaWaveEditor : public juce::AudioProcessorEditor,
                        public juce::FileDragAndDropTarget,
                        public juce::ChangeListener,
@@ -60,6 +67,7 @@ public:
     bool isContentBuilt() const noexcept { return contentBuilt; }
     bool isUsingOpenGL() const noexcept { return useOpenGL; }
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    EditorServices& getServices() noexcept { return services; }
 
     // The window's areas once built, for a window of the current size.
     struct Areas
@@ -90,7 +98,9 @@ private:
     TonalithPluginProcessor& processor;
     AppActions* const actions;
 
-    std::unique_ptr<Modals> modals;
+    StandInModalBox modals;
+    StandInQuestionBox questions { *this };
+    StandInToasts toasts { *this };
     std::unique_ptr<MiniConfirmation> miniConfirmation;
     std::unique_ptr<FloatingWindowOverlay> floatingWindowOverlay;
     std::unique_ptr<Notifications> notifications;
@@ -120,6 +130,9 @@ private:
     juce::SharedResourcePointer<LibraryState> library;
     juce::SharedResourcePointer<MainLog> log;
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
+    // Lent to the controller while the editor is open; taken back in the
+    // destructor before any of the objects it points at goes.
+    EditorServices services;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexaWaveEditor)
 };
