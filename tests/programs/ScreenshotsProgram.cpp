@@ -37,7 +37,9 @@ struct Instance
     {
         editor.reset (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
         if (waitUntilBuilt)
-            test::runMessageLoopUntil ([this] { return editor->isContentBuilt(); }, 20000);
+            test::runMessageLoopUntil ([this]
+                                       { return editor->isContentBuilt(); },
+                                       20000);
         test::flushMessages();
         return *editor;
     }
@@ -83,7 +85,9 @@ int main (int argc, char** argv)
         Instance fresh;
         auto& editor = fresh.open (false);
         ok &= save (editor, out, "startup");
-        test::runMessageLoopUntil ([&editor] { return editor.isContentBuilt(); }, 20000);
+        test::runMessageLoopUntil ([&editor]
+                                   { return editor.isContentBuilt(); },
+                                   20000);
         ok &= save (editor, out, "intro");
     }
 
@@ -104,6 +108,19 @@ int main (int argc, char** argv)
 
         Instance library;
         auto& editor = library.open (true);
+
+        // The generated rows lack some analysis: the start-up says so in the modal box.
+        if (auto* box = dynamic_cast<juce::Component*> (editor.getServices().modals); box != nullptr && box->isVisible())
+        {
+            ok &= save (editor, out, "modal-notice");
+            for (auto* child : box->getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
+                {
+                    button->triggerClick();
+                    break;
+                }
+            test::flushMessages();
+        }
         ok &= save (editor, out, "results");
 
         auto& layout = *library.actions().getModel().getLayoutState();

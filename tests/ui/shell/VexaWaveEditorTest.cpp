@@ -24,6 +24,7 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
     ASSERT_TRUE (test::runMessageLoopUntil ([&editor]
                                             { return editor.isContentBuilt(); },
                                             10000));
+    answerQuestions();
     EXPECT_EQ (childNamed ("StartUpMessage"), nullptr) << "removed once the interface is built";
     EXPECT_EQ (editor.getWidth(), 1110);
     EXPECT_EQ (editor.getHeight(), 648);

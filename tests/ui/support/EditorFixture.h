@@ -81,7 +81,34 @@ struct EditorFixture : ::testing::Test
                                               10000));
         }
         flushMessages();
+        if (waitUntilBuilt)
+            answerQuestions();
         return *editor;
+    }
+
+    // Answers with its first button whatever the start-up shows in the modal
+    // box, and waits out its jobs (a generated library is analysed again), so
+    // the shell shows unobstructed.
+    void answerQuestions()
+    {
+        flushMessages();
+        auto* box = dynamic_cast<juce::Component*> (editor->getServices().modals);
+        const auto firstButton = [box]() -> juce::Button*
+        {
+            for (auto* child : box->getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
+                    return button;
+            return nullptr;
+        };
+        for (int answered = 0; box != nullptr && box->isVisible() && answered < 10; ++answered)
+        {
+            runMessageLoopUntil ([&]
+                                 { return ! box->isVisible() || firstButton() != nullptr; },
+                                 30000);
+            if (auto* button = box->isVisible() ? firstButton() : nullptr)
+                button->triggerClick();
+            flushMessages();
+        }
     }
 
     void closeEditor()
