@@ -15,6 +15,7 @@
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
 #include "controller/StartupScreen.h"
+#include "online/SearchMetrics.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/SavedSearchModel.h"
 #include "database/LocalDataService.h"
@@ -121,6 +122,11 @@ AppActions::AppActions (OnlineServices* onlineToUse)
                                                                 *libraryState, *log, [this] { return getItemMenu(); },
                                                                 &LocationFilterActions::revealInFileBrowser))
 {
+    searchMetrics = std::make_unique<SearchMetrics> (*tagsModel);
+
+    if (auto* search = model->getSearchFilterState(); search != nullptr && model->getLocationFilterState() != nullptr)
+        searchMetrics->attachToModel (*search, *model->getLocationFilterState());
+
     itemSelection = std::make_unique<ItemSelectionActions> (*model, *dataService, *libraryState, *log);
     itemSelection->setAnalyser (&lifecycleServices->analyser);
     itemSelection->showNoKeyToast = [this] (const juce::String& text)
@@ -670,12 +676,7 @@ void AppActions::askRefreshLibraries()
 
 juce::var AppActions::getSearchMetrics()
 {
-    auto metrics = std::make_unique<juce::DynamicObject>();
-
-    for (const auto* name : { "tagMetrics", "genreMetrics", "labelMetrics", "textMetrics", "otherMetrics" })
-        metrics->setProperty (name, juce::var (new juce::DynamicObject()));
-
-    return juce::var (metrics.release());
+    return searchMetrics->toJson();
 }
 
 void AppActions::logUsageEvent (int eventType, const juce::var& data)
