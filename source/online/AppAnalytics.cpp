@@ -204,10 +204,11 @@ void AppAnalytics::logEvent (int type, const juce::var& data)
             parameters.set ("eventType", getEventTypeName (type));
             parameters.set ("eventData", juce::JSON::toString (details, true));
         }
-    }
 
-    if (auto* target = getDestination())
-        target->logEvent (event);
+        // Under the lock: a switch-off on the message thread can't take the
+        // destination away from a job thread's event half-way.
+        destination->logEvent (event);
+    }
 }
 
 void AppAnalytics::timerCallback()

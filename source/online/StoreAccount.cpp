@@ -111,21 +111,27 @@ juce::String StoreAccount::makePasswordResetBody (const juce::String& email)
     return "{\"email\":" + jsonString (email) + "}";
 }
 
-bool StoreAccount::requestLogin (const juce::String& url, const juce::String& body, std::function<void()> completion)
+bool StoreAccount::startPost (JSONRequestPOST& request, bool& running, const juce::String& url, const juce::String& body,
+                              std::function<void()> completion)
 {
     const juce::ScopedLock sl (account->getLock());
 
-    if (loginRunning)
+    if (running)
         return false;
 
     // The previous run may still be returning from its callback.
-    loginRequest.waitForThreadToExit (RequestThread::stopTimeoutMs);
-    loginRequest.url = url;
-    loginRequest.body = body;
-    loginRequest.onFinished = std::move (completion);
-    loginRequest.startThread();
-    loginRunning = true;
+    request.waitForThreadToExit (RequestThread::stopTimeoutMs);
+    request.url = url;
+    request.body = body;
+    request.onFinished = std::move (completion);
+    request.startThread();
+    running = true;
     return true;
+}
+
+bool StoreAccount::requestLogin (const juce::String& url, const juce::String& body, std::function<void()> completion)
+{
+    return startPost (loginRequest, loginRunning, url, body, std::move (completion));
 }
 
 int StoreAccount::getLoginResult()
@@ -184,18 +190,7 @@ void StoreAccount::cancelLogin()
 
 bool StoreAccount::requestPasswordReset (const juce::String& url, const juce::String& body, std::function<void()> completion)
 {
-    const juce::ScopedLock sl (account->getLock());
-
-    if (passwordResetRunning)
-        return false;
-
-    passwordResetRequest.waitForThreadToExit (RequestThread::stopTimeoutMs);
-    passwordResetRequest.url = url;
-    passwordResetRequest.body = body;
-    passwordResetRequest.onFinished = std::move (completion);
-    passwordResetRequest.startThread();
-    passwordResetRunning = true;
-    return true;
+    return startPost (passwordResetRequest, passwordResetRunning, url, body, std::move (completion));
 }
 
 int StoreAccount::getPasswordResetResult()

@@ -96,6 +96,8 @@ public:
     void setUsageEventSink (std::function<void (int, const juce::var&)> sink);
 
 private:
+    bool startPost (JSONRequestPOST& request, bool& running, const juce::String& url, const juce::String& body,
+                    std::function<void()> completion);
     void storeRememberedPassword (const juce::String& user, const juce::String& password);
     void applyRestoredSession (const juce::String& user, const juce::String& password, bool movedFromSettings, bool storeAnswered);
     void notifyStorePacksChanged();
