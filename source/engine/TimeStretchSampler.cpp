@@ -6,6 +6,7 @@
 #include "engine/TimeStretchSampler.h"
 
 #include "engine/BufferedSampleReader.h"
+#include "engine/NotePitch.h"
 #include "engine/PreviewEnvelope.h"
 #include "engine/PreviewFilter.h"
 #include "engine/SampleLoader.h"
@@ -39,6 +40,7 @@ constexpr int defaultBaseOptions = Stretcher::OptionProcessRealTime | Stretcher:
 constexpr int maxFeedRounds = 64;
 constexpr double defaultTempo = 120.0;
 constexpr double minRealTimeRatio = 0.25;
+constexpr RatioRange tempoRange { TimeStretchSampler::minTimeRatio, TimeStretchSampler::maxTimeRatio };
 
 // One MIDI event as raw bytes: nothing is copied.
 struct Event
@@ -229,6 +231,13 @@ struct TimeStretchSampler::Impl
 
     //==============================================================================
     bool stretching() const noexcept { return stretchEnabled.load() && stretcher != nullptr; }
+
+    // The time ratios the stretcher renders: on the audio thread those its
+    // buffers were grown for (warmUpStretcher); offline, the tempo's own range.
+    RatioRange stretcherTimeRange() const noexcept
+    {
+        return { rendererMode.load() ? minTimeRatio : minRealTimeRatio, maxTimeRatio };
+    }
 
     // Rubber Band's real-time engine allocates whenever its pitch scale
     // changes, so on the audio thread the voice shifts the pitch (as it does
@@ -431,20 +440,20 @@ struct TimeStretchSampler::Impl
         if (edited > 0.0 && edited != sourceTempo)
             sourceTempo = edited;
 
-        auto ratio = sourceTempo / tempo.load();
+        // A non-finite ratio (a host tempo of 0) plays at the sample's own tempo.
+        auto ratio = tempoRange.fold (sourceTempo / tempo.load());
 
-        if (! std::isfinite (ratio) || ratio <= 0.0)
+        if (ratio <= 0.0)
             ratio = 1.0;
 
-        while (ratio > maxTimeRatio)
-            ratio /= 2.0;
-
-        while (ratio < minTimeRatio)
-            ratio *= 2.0;
-
         // A loaded tuning gives the note's ratio; equal temperament otherwise.
+        // A note without a pitch keeps the ratios it had: its voice stays silent.
         const auto offset = pitchEnabled.load() ? keyDistance + transposeSemitones + transposeFraction : 0.0;
-        const auto p = tuning.getRatio (note) * std::pow (2.0, offset / 12.0);
+        const auto p = NotePitch::of (tuning, note, offset);
+
+        if (p <= 0.0)
+            return;
+
         double newPitch, newTime;
 
         if (stretcherPitches())
@@ -454,13 +463,12 @@ struct TimeStretchSampler::Impl
         }
         else
         {
+            // The voice shifts the pitch, the stretcher restores the duration:
+            // within the range the stretcher was prepared for, whole octaves of
+            // duration are given up at the extremes rather than rendering at a
+            // ratio it can't.
             newPitch = p;
-            newTime = ratio * p;
-
-            // Below this the stretcher reallocates its windows at every change.
-            if (! rendererMode.load())
-                while (newTime < minRealTimeRatio)
-                    newTime *= 2.0;
+            newTime = stretcherTimeRange().fold (ratio * p);
         }
 
         if (newPitch != pitchScale || newTime != timeRatio)
@@ -474,10 +482,15 @@ struct TimeStretchSampler::Impl
         pitchScaleShown = pitchScale;
     }
 
+    // Rubber Band grows its buffers with the ratios it is given, and a ratio
+    // of 0 or a non-finite one never ends its work: both are checked here,
+    // whatever computed them.
     void passRatiosToStretcher() noexcept
     {
-        stretcher->setTimeRatio (timeRatio);
-        stretcher->setPitchScale (stretcherPitches() ? pitchScale : 1.0);
+        const auto time = stretcherTimeRange().fold (timeRatio);
+        const auto pitch = stretcherPitches() ? juce::jlimit (minPitchScale, maxPitchScale, pitchScale) : 1.0;
+        stretcher->setTimeRatio (time > 0.0 ? time : 1.0);
+        stretcher->setPitchScale (std::isfinite (pitch) ? pitch : 1.0);
         ratioPending = false;
     }
 
@@ -1085,7 +1098,28 @@ void TimeStretchSampler::setSampleTempo (double bpm)
     impl->pitchDirty = true;
 }
 
-void TimeStretchSampler::setTuning (const TuningTable& table) { impl->tuningHandover.write (table); }
+void TimeStretchSampler::setTuning (const TuningTable& table)
+{
+    // Said once here for the whole table, never per note on the audio thread.
+    int folded = 0, silent = 0;
+
+    for (int note = 0; note < TuningTable::numNotes; ++note)
+    {
+        const auto ratio = table.getRatio (note);
+
+        if (NotePitch::range.fold (ratio) <= 0.0)
+            ++silent;
+        else if (! NotePitch::range.contains (ratio))
+            ++folded;
+    }
+
+    if (folded > 0 || silent > 0)
+        impl->log.log ("TimeStretchSampler:: Tuning has " + juce::String (folded)
+                       + " notes beyond eight octaves of the sample's pitch, played folded by octaves into them, and "
+                       + juce::String (silent) + " notes without a usable ratio, left silent");
+
+    impl->tuningHandover.write (table);
+}
 
 void TimeStretchSampler::setBaseOptions (int options)
 {
