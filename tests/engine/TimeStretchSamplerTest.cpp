@@ -558,16 +558,32 @@ namespace vexa
 
 using namespace test;
 
-TEST (SamplerTuning, ALoadedTuningGivesTheNotesTheirRatios)
+namespace
 {
-    TempFolder folder;
-    const auto file = writeWav (folder / "dc.wav", 44100.0, 1, 44100, constant (0.5f));
-    SamplerRig rig;
-    rig.sampler.setMidiPlaybackMode (1);
-    TuningTable table;
+    // A one-second DC sample played one-shot (Full mode), so a note's length
+    // shows its speed.
+    class SamplerTuning : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { rig.sampler.setMidiPlaybackMode (1); }
+
+        bool load (const TuningTable& table)
+        {
+            rig.sampler.setTuning (table);
+            return rig.load (*makeItem (file));
+        }
+
+        TempFolder folder;
+        juce::File file = writeWav (folder / "dc.wav", 44100.0, 1, 44100, constant (0.5f));
+        SamplerRig rig;
+        TuningTable table;
+    };
+} // namespace
+
+TEST_F (SamplerTuning, ALoadedTuningGivesTheNotesTheirRatios)
+{
     table.setRatio (61, 1.5);
-    rig.sampler.setTuning (table);
-    ASSERT_TRUE (rig.load (*makeItem (file)));
+    ASSERT_TRUE (load (table));
     rig.midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 127), 0);
     EXPECT_EQ (rig.playedLength (44100), 29400);
 
@@ -576,47 +592,16 @@ TEST (SamplerTuning, ALoadedTuningGivesTheNotesTheirRatios)
     EXPECT_EQ (rig.playedLength (88200), 44100);
 }
 
-TEST (SamplerAudio, TheWholeSampleIsLentForSnapping)
+TEST_F (SamplerTuning, NotesBeyondTheRenderedRangeAreFoldedByOctavesAndUnusableOnesStaySilent)
 {
-    TempFolder folder;
-    const auto file = writeWav (folder / "long.wav", 44100.0, 1, 10 * 44100, constant (0.5f));
-    juce::SharedResourcePointer<MainLog> log;
-    TimeStretchSampler sampler (*log);
-    sampler.prepare (512, 44100.0);
-    sampler.setSampleFile (*makeItem (file));
-    ASSERT_TRUE (sampler.waitUntilLoaded (5000));
-    EXPECT_EQ (sampler.getLengthInSamples(), 10 * 44100);
-    EXPECT_EQ (sampler.getLoadedAudio(), nullptr);
-
-    sampler.setSnapSetting (1);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return sampler.getLoadedAudio() != nullptr; }));
-    const auto audio = sampler.getLoadedAudio();
-    EXPECT_FLOAT_EQ (audio->getSample (0, 10 * 44100 - 1), 0.5f);
-}
-
-} // namespace vexa
-
-namespace vexa
-{
-
-using namespace test;
-
-TEST (SamplerTuning, NotesBeyondTheRenderedRangeAreFoldedByOctavesAndUnusableOnesStaySilent)
-{
-    TempFolder folder;
-    const auto file = writeWav (folder / "dc.wav", 44100.0, 1, 44100, constant (0.5f));
-    SamplerRig rig;
-    rig.sampler.setMidiPlaybackMode (1);
-    TuningTable table;
     table.setRatio (100, 1024.0);                                  // two octaves over the top: 256
     table.setRatio (10, 1.0 / 2048.0);                             // three under the bottom: 1/256
     table.setRatio (101, std::numeric_limits<double>::infinity()); // no octave brings these in
     table.setRatio (102, 0.0);
     table.setRatio (103, std::numeric_limits<double>::quiet_NaN());
-    rig.sampler.setTuning (table);
-    ASSERT_TRUE (rig.load (*makeItem (file)));
+    ASSERT_TRUE (load (table));
 
-    auto play = [&rig] (int note, int limit)
+    auto play = [this] (int note, int limit)
     {
         rig.midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
         juce::AudioBuffer<float> buffer (2, 1);
@@ -658,6 +643,25 @@ TEST (SamplerTuning, NotesBeyondTheRenderedRangeAreFoldedByOctavesAndUnusableOne
     EXPECT_GE (rig.sampler.getTimeRatio(), 0.25);
     EXPECT_NEAR (rig.sampler.getPitchScale(), 256.0, 1e-9);
     EXPECT_GT (out.getMagnitude (0, 4096), 0.0f);
+}
+
+TEST (SamplerAudio, TheWholeSampleIsLentForSnapping)
+{
+    TempFolder folder;
+    const auto file = writeWav (folder / "long.wav", 44100.0, 1, 10 * 44100, constant (0.5f));
+    juce::SharedResourcePointer<MainLog> log;
+    TimeStretchSampler sampler (*log);
+    sampler.prepare (512, 44100.0);
+    sampler.setSampleFile (*makeItem (file));
+    ASSERT_TRUE (sampler.waitUntilLoaded (5000));
+    EXPECT_EQ (sampler.getLengthInSamples(), 10 * 44100);
+    EXPECT_EQ (sampler.getLoadedAudio(), nullptr);
+
+    sampler.setSnapSetting (1);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return sampler.getLoadedAudio() != nullptr; }));
+    const auto audio = sampler.getLoadedAudio();
+    EXPECT_FLOAT_EQ (audio->getSample (0, 10 * 44100 - 1), 0.5f);
 }
 
 } // namespace vexa

@@ -6,6 +6,7 @@
 //
 // Usage: vexa_tuning_program --scale FILE --sample FILE --seed N --home DIR [--frames F]
 
+#include "programs/ProgramArguments.h"
 #include "engine/ScalaScale.h"
 #include "engine/TimeStretchSampler.h"
 #include "platform/MainLog.h"
@@ -36,22 +37,13 @@ juce::int64 peakMemoryKb()
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
+    const ProgramArguments args (argc, argv);
 
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
+    const juce::File scaleFile (args.valueOf ("--scale", {})), sampleFile (args.valueOf ("--sample", {}));
+    const auto seed = args.valueOf ("--seed", "1").getLargeIntValue();
+    const auto framesPerNote = juce::jmax (1, args.valueOf ("--frames", "2048").getIntValue());
 
-    const auto valueOf = [&args] (const char* name, const juce::String& fallback)
-    {
-        const int index = args.indexOf (name);
-        return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
-    };
-
-    const juce::File scaleFile (valueOf ("--scale", {})), sampleFile (valueOf ("--sample", {}));
-    const auto seed = valueOf ("--seed", "1").getLargeIntValue();
-    const auto framesPerNote = juce::jmax (1, valueOf ("--frames", "2048").getIntValue());
-
-    const auto home = valueOf ("--home", {});
+    const auto home = args.valueOf ("--home", {});
 
     if (scaleFile == juce::File() || sampleFile == juce::File() || home.isEmpty())
     {
