@@ -227,8 +227,10 @@ namespace
         for (std::size_t i = 0; i < text.size();)
         {
             const auto lead = (unsigned char) text[i];
-            const std::size_t extra = lead < 0x80 ? 0 : (lead >= 0xc2 && lead < 0xe0) ? 1 : (lead >= 0xe0 && lead < 0xf0) ? 2
-                                                   : (lead >= 0xf0 && lead < 0xf5) ? 3 : 99;
+            const std::size_t extra = lead < 0x80 ? 0 : (lead >= 0xc2 && lead < 0xe0) ? 1
+                                                    : (lead >= 0xe0 && lead < 0xf0)   ? 2
+                                                    : (lead >= 0xf0 && lead < 0xf5)   ? 3
+                                                                                      : 99;
 
             if (extra == 99 || i + extra >= text.size())
                 return false;
