@@ -227,6 +227,11 @@ struct TimeStretchSampler::Impl
         float velocity = 0.0f;
     } deferred;
 
+    std::atomic<bool> restoredSampleAwaited { false };
+
+    // Whether a note now must wait for its sample.
+    bool sampleAwaited() const noexcept { return loader.isLoading() || restoredSampleAwaited.load(); }
+
     //==============================================================================
     bool stretching() const noexcept { return stretchEnabled.load() && stretcher != nullptr; }
 
@@ -385,7 +390,7 @@ struct TimeStretchSampler::Impl
         if (pitchDirty.exchange (false))
             refreshPitch (currentNote);
 
-        if (deferred.waiting && ! loader.isLoading())
+        if (deferred.waiting && ! sampleAwaited())
         {
             takeHandedOverReader();
             deferred.waiting = false;
@@ -519,7 +524,7 @@ struct TimeStretchSampler::Impl
         swapInPendingSample();
 
         // The sample asked for is still being opened: the note starts when it arrives.
-        if (loader.isLoading())
+        if (sampleAwaited())
         {
             deferred = { true, channel, note, velocity };
             return;
@@ -998,6 +1003,35 @@ bool TimeStretchSampler::waitUntilLoaded (int timeoutMs) { return impl->loader.w
 bool TimeStretchSampler::isRequestedSampleReady() const
 {
     return impl->requestedItem != nullptr && ! impl->loader.isLoading() && impl->loader.isRequestedLoadReady();
+}
+
+void TimeStretchSampler::awaitRestoredSample() noexcept { impl->restoredSampleAwaited = true; }
+
+void TimeStretchSampler::restoredSampleSettled() noexcept { impl->restoredSampleAwaited = false; }
+
+void TimeStretchSampler::holdNotes (const juce::MidiBuffer& midi) noexcept
+{
+    auto& d = *impl;
+
+    if (! d.restoredSampleAwaited.load())
+        return;
+
+    for (const auto event : midi)
+    {
+        const auto* data = event.data;
+
+        if (event.numBytes < 3 || data[0] == 0xFF)
+            continue;
+
+        const auto status = data[0] & 0xF0;
+        const auto number = (int) data[1];
+
+        if (status == 0x90 && data[2] > 0)
+            d.deferred = { true, (data[0] & 0x0F) + 1, number, (float) data[2] / 127.0f };
+        else if ((status == 0x80 || status == 0x90) && d.deferred.note == number
+                 && d.midiPlaybackMode.load() != SamplerState::midiModeFull)
+            d.deferred.waiting = false;
+    }
 }
 
 void TimeStretchSampler::unloadSample()

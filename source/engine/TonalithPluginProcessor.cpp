@@ -214,6 +214,7 @@ void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     // they must still hold silence, not whatever was there.
     if (controller == nullptr || controller->isStartingUp())
     {
+        sampler.holdNotes (midi);
         buffer.clear();
         return;
     }
@@ -416,6 +417,8 @@ void TonalithPluginProcessor::setStateInformation (const void* data, int sizeInB
     if (controller == nullptr)
         return;
 
+    // Notes from now on wait for the sample the state names, if any.
+    sampler.awaitRestoredSample();
     const auto restored = controller->loadState (data, sizeInBytes);
 
     if (restored.isValid() && restored.hasType (HostParameters::stateType))
@@ -454,6 +457,10 @@ void TonalithPluginProcessor::applyRestoredState()
         sampler.setSampleIdentity (record.getSampleId(), record.getSourceId());
         synchronizer.sampleChanged();
     }
+
+    // Its load, if any, is queued: notes now wait only for that.
+    if (! controller->isRestoredSampleAwaited())
+        sampler.restoredSampleSettled();
 
     reportLatency();
 }

@@ -281,13 +281,102 @@ namespace
         instance->setPlayConfigDetails (0, 2, rate, block);
         instance->prepareToPlay (rate, block);
 
-        // The instance opens the library on its start-up thread and takes a
-        // restored state on its own message thread: restore, play, and look
-        // again until the note sounds or the time is up.
         const auto captureLength = (int) (0.75 * rate);
         juce::AudioBuffer<float> captured (2, captureLength + block);
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
+
+        // Each channel against the file: the lag (the instance's latency, or
+        // the wait for the sample) with the highest normalised correlation
+        // over half a second.
+        const auto checkIsTheSample = [&] (const juce::String& what)
+        {
+            const auto window = (int) (0.5 * rate);
+            const auto maxLag = captureLength - window;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto* out = captured.getReadPointer (ch);
+                const auto* in = expected.getReadPointer (ch);
+                double best = 0.0;
+                int bestLag = -1;
+
+                for (int lag = 0; lag < maxLag; ++lag)
+                {
+                    double dot = 0.0, outEnergy = 0.0, inEnergy = 0.0;
+
+                    for (int i = 0; i < window; i += 4)
+                    {
+                        dot += (double) out[lag + i] * in[i];
+                        outEnergy += (double) out[lag + i] * out[lag + i];
+                        inEnergy += (double) in[i] * in[i];
+                    }
+
+                    const auto correlation = outEnergy > 0.0 && inEnergy > 0.0 ? dot / std::sqrt (outEnergy * inEnergy) : 0.0;
+
+                    if (correlation > best)
+                    {
+                        best = correlation;
+                        bestLag = lag;
+                    }
+                }
+
+                check (best > 0.99, what + ": channel " + juce::String (ch) + " is the sample's audio (correlation "
+                                        + juce::String (best, 5) + " at a lag of " + juce::String (bestLag) + " samples)");
+            }
+        };
+
+        // A host restores a project and plays at once, while the instance
+        // still starts up and opens the library on threads of its own: the
+        // note waits for the sample the state names and is never lost. The
+        // host's message thread runs between blocks.
+        {
+            selectSampleThroughState (*instance, sample);
+            const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+            int blocksBefore = 0;
+            int at = -1;
+
+            while (at < captureLength && juce::Time::getMillisecondCounter() < deadline)
+            {
+                midi.clear();
+
+                if (blocksBefore == 0 && at < 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+                buffer.clear();
+                instance->processBlock (buffer, midi);
+
+                if (at < 0 && buffer.getMagnitude (0, block) > 0.01f)
+                    at = 0;
+
+                if (at >= 0)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        captured.copyFrom (ch, at, buffer, ch, 0, block);
+
+                    at += block;
+                }
+                else
+                {
+                    ++blocksBefore;
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                }
+            }
+
+            check (at >= captureLength, "the note played at once after the restore sounds when its sample is ready ("
+                                            + juce::String (blocksBefore) + " blocks later)");
+
+            if (at >= captureLength)
+                checkIsTheSample ("the first note");
+
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
+
+        // Restored again once the instance runs: restore, play, and look again
+        // until the note sounds or the time is up.
         const auto deadline = juce::Time::getMillisecondCounter() + 30000;
         bool sounded = false;
         int attempts = 0;
@@ -329,41 +418,8 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
         sounded = sounded && playNote();
 
-        // Each channel against the file: the lag (the instance's latency) with
-        // the highest normalised correlation over half a second.
-        const auto window = (int) (0.5 * rate);
-        const auto maxLag = captureLength - window;
-
-        for (int ch = 0; sounded && ch < 2; ++ch)
-        {
-            const auto* out = captured.getReadPointer (ch);
-            const auto* in = expected.getReadPointer (ch);
-            double best = 0.0;
-            int bestLag = -1;
-
-            for (int lag = 0; lag < maxLag; ++lag)
-            {
-                double dot = 0.0, outEnergy = 0.0, inEnergy = 0.0;
-
-                for (int i = 0; i < window; i += 4)
-                {
-                    dot += (double) out[lag + i] * in[i];
-                    outEnergy += (double) out[lag + i] * out[lag + i];
-                    inEnergy += (double) in[i] * in[i];
-                }
-
-                const auto correlation = outEnergy > 0.0 && inEnergy > 0.0 ? dot / std::sqrt (outEnergy * inEnergy) : 0.0;
-
-                if (correlation > best)
-                {
-                    best = correlation;
-                    bestLag = lag;
-                }
-            }
-
-            check (best > 0.99, "channel " + juce::String (ch) + " is the sample's audio (correlation "
-                                    + juce::String (best, 5) + " at a lag of " + juce::String (bestLag) + " samples)");
-        }
+        if (sounded)
+            checkIsTheSample ("the next note");
 
         instance->releaseResources();
         instance.reset();
