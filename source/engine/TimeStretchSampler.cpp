@@ -160,11 +160,22 @@ struct TimeStretchSampler::Impl
     std::unique_ptr<SampleFile> requestedItem;
     juce::AudioProcessorValueTreeState* parameters = nullptr;
 
-    // Live parameter values: the parameter state's once attached, else our own.
-    std::atomic<float> ownGain { 1.0f }, ownHighPass { 0.0f }, ownLowPass { 140.0f }, ownFadeIn { 0.0f },
-        ownFadeOut { 0.0f };
-    std::atomic<std::atomic<float>*> gainValue { &ownGain }, highPassValue { &ownHighPass },
-        lowPassValue { &ownLowPass }, fadeInValue { &ownFadeIn }, fadeOutValue { &ownFadeOut };
+    // A live parameter value: the host parameter's own once attached, else
+    // ours. The parameter's value is what a host's change sets at once on the
+    // audio thread; its listeners may hear of it only later.
+    struct LiveValue
+    {
+        std::atomic<float> own;
+        std::atomic<juce::AudioParameterFloat*> parameter { nullptr };
+
+        float load() const noexcept
+        {
+            const auto* p = parameter.load();
+            return p != nullptr ? p->get() : own.load();
+        }
+    };
+
+    LiveValue gainValue { 1.0f }, highPassValue { 0.0f }, lowPassValue { 140.0f }, fadeInValue { 0.0f }, fadeOutValue { 0.0f };
 
     // Written by the message thread, read by the rendering thread.
     std::atomic<int> fileId { -1 }, sourceId { -1 }, playingFileId { -1 };
@@ -532,8 +543,8 @@ struct TimeStretchSampler::Impl
 
         refreshPitch (note);
 
-        voice.fadeIn = fadesEnabled.load() ? (double) fadeInValue.load()->load() : 0.0;
-        voice.fadeOut = fadesEnabled.load() ? (double) fadeOutValue.load()->load() : 0.0;
+        voice.fadeIn = fadesEnabled.load() ? (double) fadeInValue.load() : 0.0;
+        voice.fadeOut = fadesEnabled.load() ? (double) fadeOutValue.load() : 0.0;
 
         playingFileId = fileId.load();
 
@@ -766,7 +777,7 @@ struct TimeStretchSampler::Impl
     //==============================================================================
     void applyGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     {
-        auto gain = (double) gainValue.load()->load();
+        auto gain = (double) gainValue.load();
         const auto* item = currentItem();
 
         if (normaliseOn.load() && item != nullptr)
@@ -789,9 +800,9 @@ struct TimeStretchSampler::Impl
 
     void applyFilters (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     {
-        highPassFilter.setCoefficients (cutoffToHz (highPassValue.load()->load()), sampleRate, highQ.load(),
+        highPassFilter.setCoefficients (cutoffToHz (highPassValue.load()), sampleRate, highQ.load(),
                                         highSteep.load());
-        lowPassFilter.setCoefficients (cutoffToHz (lowPassValue.load()->load()), sampleRate, lowQ.load(),
+        lowPassFilter.setCoefficients (cutoffToHz (lowPassValue.load()), sampleRate, lowQ.load(),
                                        lowSteep.load());
         highPassFilter.process (buffer, 0, numSamples);
         lowPassFilter.process (buffer, 0, numSamples);
@@ -895,9 +906,9 @@ void TimeStretchSampler::attachParameters (juce::AudioProcessorValueTreeState& p
     parameters.addParameterListener (fadeInId, this);
     parameters.addParameterListener (fadeOutId, this);
 
-    auto bind = [&parameters] (std::atomic<std::atomic<float>*>& target, const juce::String& id) {
-        if (auto* value = parameters.getRawParameterValue (id))
-            target = value;
+    auto bind = [&parameters] (Impl::LiveValue& target, const juce::String& id) {
+        if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (id)))
+            target.parameter = parameter;
     };
 
     bind (impl->gainValue, gainId);
@@ -1252,18 +1263,18 @@ void TimeStretchSampler::applyFilterState (const AudioFiltersState& state)
                     state.highPassSlope.get());
 }
 
-void TimeStretchSampler::setGain (float gain) { impl->ownGain = gain; }
+void TimeStretchSampler::setGain (float gain) { impl->gainValue.own = gain; }
 
 void TimeStretchSampler::setCutoffs (float highPassValue, float lowPassValue)
 {
-    impl->ownHighPass = highPassValue;
-    impl->ownLowPass = lowPassValue;
+    impl->highPassValue.own = highPassValue;
+    impl->lowPassValue.own = lowPassValue;
 }
 
 void TimeStretchSampler::setFades (float fadeIn, float fadeOut)
 {
-    impl->ownFadeIn = fadeIn;
-    impl->ownFadeOut = fadeOut;
+    impl->fadeInValue.own = fadeIn;
+    impl->fadeOutValue.own = fadeOut;
 }
 
 float TimeStretchSampler::cutoffToHz (float value)
@@ -1310,7 +1321,7 @@ double TimeStretchSampler::getEffectiveRatio() const { return getTimeRatio() / g
 int TimeStretchSampler::getPlayingFileId() const { return impl->playingFileId.load(); }
 int TimeStretchSampler::getMidiPlaybackMode() const { return impl->midiPlaybackMode.load(); }
 int TimeStretchSampler::getPlaybackMode() const { return impl->playbackMode.load(); }
-float TimeStretchSampler::getGain() const { return impl->gainValue.load()->load(); }
+float TimeStretchSampler::getGain() const { return impl->gainValue.load(); }
 
 std::shared_ptr<const juce::AudioBuffer<float>> TimeStretchSampler::getLoadedAudio() const
 {

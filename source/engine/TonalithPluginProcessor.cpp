@@ -40,7 +40,9 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
       sampler (*log),
       editorFactory (std::move (makeEditor))
 {
-    filtersEnabled = parameters.getRawParameterValue (HostParameters::filtersEnabled);
+    // The parameter's own value: a host's change sets it at once on the audio
+    // thread, where the parameter state's copy follows only later.
+    filtersEnabled = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (HostParameters::filtersEnabled));
 
     if (makeController)
         controller = makeController (*this);
@@ -239,7 +241,7 @@ void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         latencyToReport.store (latency);
     }
 
-    sampler.setFiltersEnabled (filtersEnabled->load() != 0.0f);
+    sampler.setFiltersEnabled (filtersEnabled != nullptr && filtersEnabled->get());
     buffer.clear();
     synchronizer.processBlock (numSamples, midi, getPlayHead());
     sampler.render (buffer, midi, numSamples);

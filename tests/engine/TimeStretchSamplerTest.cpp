@@ -475,7 +475,10 @@ TEST_F (SamplerTest, ANoteWhileARestoredSampleIsAwaitedStartsWhenItIsReadyNeverD
         const auto expected = startingUp ? -0.25f : 0.5f;
         auto out = rig.render (512);
 
-        for (int blocks = 0; blocks < 1000 && out.getMagnitude (0, 0, 512) == 0.0f; ++blocks)
+        // The audio thread goes on rendering while the file opens, however long that takes.
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        while (out.getMagnitude (0, 0, 512) == 0.0f && juce::Time::getMillisecondCounter() < deadline)
             out = rig.render (512);
 
         EXPECT_FLOAT_EQ (out.getSample (0, 10), expected) << startingUp;   // at once, from the block's start
