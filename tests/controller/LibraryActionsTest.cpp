@@ -123,6 +123,19 @@ namespace
             model.createFreshState();
         }
 
+        // Adds the folder as a library whose contents are known.
+        auto addLibraryWithContents (const juce::File& root)
+        {
+            dialogs.choices.push_back ({ root });
+            actions.addLibrary();
+            auto source = library->findSourceByRoot (root);
+
+            if (source != nullptr)
+                source->setStatusBits (SourceStatus::HasContent, true);
+
+            return source;
+        }
+
         juce::File makeFolder (const juce::String& name, int files = 1)
         {
             for (int i = 0; i < files; ++i)
@@ -427,11 +440,8 @@ TEST_F (LibraryActionsTest, MovingALibraryMovesEverythingOrNothing)
 {
     const auto root = makeFolder ("Downloads/Pack", 3);
     wav ("Downloads/Pack/Sub/snare.wav");
-    dialogs.choices.push_back ({ root });
-    actions.addLibrary();
-    const auto source = library->findSourceByRoot (root);
+    const auto source = addLibraryWithContents (root);
     ASSERT_NE (source, nullptr);
-    source->setStatusBits (SourceStatus::HasContent, true);
     const auto foldersBefore = rows ("SELECT path FROM folders ORDER BY path");
 
     // Targets at, inside or around the old root, and a target below a file, change nothing.
@@ -477,11 +487,8 @@ TEST_F (LibraryActionsTest, MovingALibraryFollowsLinksToWhereFoldersReallyAre)
         return at;
     };
 
-    dialogs.choices.push_back ({ root });
-    actions.addLibrary();
-    const auto source = library->findSourceByRoot (root);
+    const auto source = addLibraryWithContents (root);
     ASSERT_NE (source, nullptr);
-    source->setStatusBits (SourceStatus::HasContent, true);
     const auto foldersBefore = rows ("SELECT path FROM folders ORDER BY path");
 
     // Targets that reach the root, a folder inside it or one around it through links.

@@ -280,6 +280,25 @@ namespace
                                      + juce::String (allocations) + " allocations on the audio thread");
     }
 
+    // The bundle's plug-in, ready to play stereo at the rate and block size.
+    std::unique_ptr<juce::AudioPluginInstance> loadPrepared (const juce::String& bundlePath, double rate, int block)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, juce::File (bundlePath).getFullPathName());
+        juce::String error;
+        auto instance = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found.getFirst(), rate, block, error);
+        check (instance != nullptr, "instantiates " + error);
+
+        if (instance != nullptr)
+        {
+            instance->setPlayConfigDetails (0, 2, rate, block);
+            instance->prepareToPlay (rate, block);
+        }
+
+        return instance;
+    }
+
     // End to end: a state names a sample of the library that the test seeded
     // in this HOME; once the instance has started up and taken the state, note
     // 60 plays that sample. The output must be the file's audio: the best
@@ -303,17 +322,9 @@ namespace
             reader->read (&expected, 0, expected.getNumSamples(), 0, true, true);
         }
 
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, juce::File (bundlePath).getFullPathName());
-        juce::String error;
-        auto instance = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found.getFirst(), rate, block, error);
-        check (instance != nullptr, "instantiates " + error);
+        auto instance = loadPrepared (bundlePath, rate, block);
         if (instance == nullptr)
             return 1;
-
-        instance->setPlayConfigDetails (0, 2, rate, block);
-        instance->prepareToPlay (rate, block);
 
         const auto captureLength = (int) (0.75 * rate);
         juce::AudioBuffer<float> captured (2, captureLength + block);
@@ -469,17 +480,9 @@ namespace
         constexpr double rate = 48000.0;
         constexpr int block = 256;
 
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, juce::File (bundlePath).getFullPathName());
-        juce::String error;
-        auto instance = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found.getFirst(), rate, block, error);
-        check (instance != nullptr, "instantiates " + error);
+        auto instance = loadPrepared (bundlePath, rate, block);
         if (instance == nullptr)
             return 1;
-
-        instance->setPlayConfigDetails (0, 2, rate, block);
-        instance->prepareToPlay (rate, block);
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         check (editor != nullptr, "the editor opens");
 
