@@ -324,9 +324,15 @@ bool AppActions::startup()
     // A state restored while the library was still closed names its sample now.
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
     {
-        if (auto* self = weakThis.get(); self != nullptr && self->restoredSampleAwaitsLibrary
-                                         && self->resolveRestoredSample() && self->processor != nullptr)
+        auto* self = weakThis.get();
+
+        if (self == nullptr || ! self->restoredSampleAwaitsLibrary || self->processor == nullptr)
+            return;
+
+        if (self->resolveRestoredSample())
             self->processor->applyRestoredState();
+        else
+            self->processor->getSampler().restoredSampleSettled();   // notes no longer wait for it
     });
 
     return true;

@@ -989,6 +989,7 @@ bool TimeStretchSampler::setSampleFile (const SampleFile& item)
             reader->setKeyClass (item.getKeyPitchClass());
 
         d.pitchDirty = true;
+        d.restoredSampleAwaited = false;
         return true;
     }
 
@@ -1004,6 +1005,8 @@ bool TimeStretchSampler::setSampleFile (const SampleFile& item)
     request.fileId = d.fileId.load();
     request.sourceId = d.sourceId.load();
     d.loader.queue (request);
+    // Queued first: notes now wait for this load, and only for it.
+    d.restoredSampleAwaited = false;
     return true;
 }
 
