@@ -329,10 +329,11 @@ bool AppActions::startup()
         if (self == nullptr || ! self->restoredSampleAwaitsLibrary || self->processor == nullptr)
             return;
 
+        // Not in the library: notes no longer wait for it.
         if (self->resolveRestoredSample())
             self->processor->applyRestoredState();
         else
-            self->processor->getSampler().restoredSampleSettled();   // notes no longer wait for it
+            self->processor->getSampler().restoredSampleSettled();
     });
 
     return true;

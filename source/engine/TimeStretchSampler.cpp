@@ -55,7 +55,8 @@ void TimeStretchSampler::attachParameters (juce::AudioProcessorValueTreeState& p
     parameters.addParameterListener (fadeInId, this);
     parameters.addParameterListener (fadeOutId, this);
 
-    auto bind = [&parameters] (SamplerEngine::LiveValue& target, const juce::String& id) {
+    auto bind = [&parameters] (SamplerEngine::LiveValue& target, const juce::String& id)
+    {
         if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (id)))
             target.parameter = parameter;
     };
