@@ -366,9 +366,16 @@ bool AppActions::startup()
     // A state restored while the library was still closed names its sample now.
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
     {
-        if (auto* self = weakThis.get(); self != nullptr && self->restoredSampleAwaitsLibrary
-                                         && self->resolveRestoredSample() && self->processor != nullptr)
+        auto* self = weakThis.get();
+
+        if (self == nullptr || ! self->restoredSampleAwaitsLibrary || self->processor == nullptr)
+            return;
+
+        // Not in the library: notes no longer wait for it.
+        if (self->resolveRestoredSample())
             self->processor->applyRestoredState();
+        else
+            self->processor->getSampler().restoredSampleSettled();
     });
 
     return true;

@@ -142,6 +142,7 @@ public:
     LocationFilterActions& getLocationFilterActions() noexcept { return *locationFilters; }
     bool shouldAutoPlay();
     bool takeFirstLoad() override { return firstLoad.exchange (false); }
+    bool isRestoredSampleAwaited() const override { return restoredSampleAwaitsLibrary; }
     bool isAutoPlayOn() const override;
     bool isKeepPreviewing() const noexcept { return keepPreviewing; }
 

@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vexa
 {
@@ -49,7 +52,10 @@ namespace
     struct SocketCloser
     {
         int fd;
-        ~SocketCloser() { if (fd >= 0) ::close (fd); }
+        ~SocketCloser()
+        {
+            if (fd >= 0) ::close (fd);
+        }
     };
 
     bool connectWithin (int fd, int port, int timeoutMs)
@@ -74,6 +80,36 @@ namespace
         socklen_t length = sizeof (error);
         return ::getsockopt (fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
     }
+
+    // Ports whose peer let the full wait pass, with the lock file they were
+    // asked for, for the rest of the process: a host that builds the plug-in
+    // again (a scan, then the instance) is refused at once, not after the
+    // same wait.
+    class UnansweredPorts
+    {
+    public:
+        static UnansweredPorts& get()
+        {
+            static UnansweredPorts ports;
+            return ports;
+        }
+
+        bool contains (int port, const juce::File& lockFile)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return keys.count ({ port, lockFile.getFullPathName() }) > 0;
+        }
+
+        void add (int port, const juce::File& lockFile)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            keys.insert ({ port, lockFile.getFullPathName() });
+        }
+
+    private:
+        std::mutex lock;
+        std::set<std::pair<int, juce::String>> keys;
+    };
 }
 
 InstanceDetector::Settings InstanceDetector::Settings::forThisProcess()
@@ -139,7 +175,8 @@ bool InstanceDetector::check()
 bool InstanceDetector::decide()
 {
     auto listener = std::make_unique<LoopbackResponder> (
-        [identity = identityText] (const std::string& payload) { return answerTo (payload, identity); },
+        [identity = identityText] (const std::string& payload)
+        { return answerTo (payload, identity); },
         LoopbackResponder::Limits { 16, 2000, maxPayloadBytes });
 
     if (listener->start (settings.port))
@@ -150,14 +187,25 @@ bool InstanceDetector::decide()
             return true;
         }
 
-        return false;   // lets the port go again, so it never speaks for a process that doesn't run
+        return false; // lets the port go again, so it never speaks for a process that doesn't run
     }
+
+    auto& unanswered = UnansweredPorts::get();
+
+    if (unanswered.contains (settings.port, settings.lockFile))
+        return false;
 
     switch (askListener())
     {
-        case PeerAnswer::ownIdentity: return holdLock (true);
-        case PeerAnswer::noPeer:      return holdLock (false);
-        case PeerAnswer::refused:     break;
+        case PeerAnswer::ownIdentity:
+            return holdLock (true);
+        case PeerAnswer::noPeer:
+            return holdLock (false);
+        case PeerAnswer::unanswered:
+            unanswered.add (settings.port, settings.lockFile);
+            break;
+        case PeerAnswer::refused:
+            break;
     }
 
     return false;
@@ -169,11 +217,14 @@ bool InstanceDetector::holdLock (bool portDecided)
 
     switch (lock->tryAcquire())
     {
-        case InstanceLockFile::Result::acquired:      return true;
-        case InstanceLockFile::Result::heldElsewhere: return false;
+        case InstanceLockFile::Result::acquired:
+            return true;
+        case InstanceLockFile::Result::heldElsewhere:
+            return false;
         // Where the port already decided, a data folder that can't take a lock
         // doesn't stop the instance; where only the lock could decide, it does.
-        case InstanceLockFile::Result::unavailable:   return portDecided;
+        case InstanceLockFile::Result::unavailable:
+            return portDecided;
     }
 
     return false;
@@ -219,7 +270,7 @@ InstanceDetector::PeerAnswer InstanceDetector::askListener() const
             continue;
 
         if (ready <= 0)
-            return PeerAnswer::refused;   // none in time
+            return PeerAnswer::unanswered;
 
         const auto received = ::recv (socket.fd, buffer, sizeof (buffer), 0);
 
@@ -227,7 +278,7 @@ InstanceDetector::PeerAnswer InstanceDetector::askListener() const
             continue;
 
         if (received <= 0)
-            return PeerAnswer::refused;   // closed without an answer
+            return PeerAnswer::refused; // closed without an answer
 
         std::size_t used = 0;
 
@@ -243,10 +294,10 @@ InstanceDetector::PeerAnswer InstanceDetector::askListener() const
 
             if (startsWith (frame.getPayload(), responsePrefix))
                 return frame.getPayload() == responsePrefix + identityText.toStdString()
-                         ? PeerAnswer::ownIdentity
-                         : PeerAnswer::refused;
+                           ? PeerAnswer::ownIdentity
+                           : PeerAnswer::refused;
 
-            frame.reset();   // any other message is no answer
+            frame.reset(); // any other message is no answer
         }
     }
 }

@@ -24,13 +24,14 @@ class LoopbackResponder;
 // first check decides for the detector's life: later checks, from any
 // processor of the process, return the same verdict at once, and the
 // listening socket is bound once. Any thread; the first check blocks its
-// caller for up to connectTimeoutMs + answerWaitMs.
+// caller for up to connectTimeoutMs + answerWaitMs. A peer that let that wait
+// pass is not asked again by a later detector of the process.
 class InstanceDetector
 {
 public:
     struct Settings
     {
-        int port = productPort;   // 0: a free port of the system's choice
+        int port = productPort; // 0: a free port of the system's choice
         juce::File lockFile;
         int connectTimeoutMs = InstanceDetector::connectTimeoutMs;
         int answerWaitMs = answerPollCount * answerPollMs;
@@ -74,7 +75,8 @@ private:
     {
         noPeer,
         ownIdentity,
-        refused   // another identity, a bad answer, a closed connection or none in time
+        refused,   // another identity, a bad answer or a closed connection
+        unanswered // none in time
     };
 
     bool decide();

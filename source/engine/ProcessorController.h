@@ -22,6 +22,9 @@ public:
     virtual void setSampler (TimeStretchSampler* sampler) = 0;
     // The selected sample of a restored state, when its file exists.
     virtual const SampleFile& getCurrentSampleRecord() = 0;
+    // Whether that sample is still to be found: the library wasn't open when
+    // the state came, and its record follows once it is.
+    virtual bool isRestoredSampleAwaited() const { return false; }
 
     // Any thread; the audio callback does nothing while it is set.
     virtual void setStartingUp (bool starting) = 0;

@@ -158,7 +158,7 @@ void SamplerEngine::applyMessages() noexcept
     if (pitchDirty.exchange (false))
         refreshPitch (currentNote);
 
-    if (deferred.waiting && ! loader.isLoading())
+    if (deferred.waiting && ! sampleAwaited())
     {
         takeHandedOverReader();
         deferred.waiting = false;
@@ -272,7 +272,7 @@ void SamplerEngine::startNote (int channel, int note, float velocity) noexcept
     swapInPendingSample();
 
     // The sample asked for is still being opened: the note starts when it arrives.
-    if (loader.isLoading())
+    if (sampleAwaited())
     {
         deferred = { true, channel, note, velocity };
         return;
@@ -280,8 +280,8 @@ void SamplerEngine::startNote (int channel, int note, float velocity) noexcept
 
     refreshPitch (note);
 
-    voice.fadeIn = fadesEnabled.load() ? (double) fadeInValue.load()->load() : 0.0;
-    voice.fadeOut = fadesEnabled.load() ? (double) fadeOutValue.load()->load() : 0.0;
+    voice.fadeIn = fadesEnabled.load() ? (double) fadeInValue.load() : 0.0;
+    voice.fadeOut = fadesEnabled.load() ? (double) fadeOutValue.load() : 0.0;
 
     playingFileId = fileId.load();
 
@@ -461,7 +461,7 @@ void SamplerEngine::stretchedPath (juce::AudioBuffer<float>& buffer, int sliceSt
 
 void SamplerEngine::applyGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    auto gain = (double) gainValue.load()->load();
+    auto gain = (double) gainValue.load();
     const auto* item = currentItem();
 
     if (normaliseOn.load() && item != nullptr)
@@ -484,9 +484,9 @@ void SamplerEngine::applyGain (juce::AudioBuffer<float>& buffer, int numSamples)
 
 void SamplerEngine::applyFilters (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    highPassFilter.setCoefficients (TimeStretchSampler::cutoffToHz (highPassValue.load()->load()), sampleRate, highQ.load(),
+    highPassFilter.setCoefficients (TimeStretchSampler::cutoffToHz (highPassValue.load()), sampleRate, highQ.load(),
                                     highSteep.load());
-    lowPassFilter.setCoefficients (TimeStretchSampler::cutoffToHz (lowPassValue.load()->load()), sampleRate, lowQ.load(),
+    lowPassFilter.setCoefficients (TimeStretchSampler::cutoffToHz (lowPassValue.load()), sampleRate, lowQ.load(),
                                    lowSteep.load());
     highPassFilter.process (buffer, 0, numSamples);
     lowPassFilter.process (buffer, 0, numSamples);

@@ -40,11 +40,22 @@ struct SamplerEngine
     std::unique_ptr<SampleFile> requestedItem;
     juce::AudioProcessorValueTreeState* parameters = nullptr;
 
-    // Live parameter values: the parameter state's once attached, else our own.
-    std::atomic<float> ownGain { 1.0f }, ownHighPass { 0.0f }, ownLowPass { 140.0f }, ownFadeIn { 0.0f },
-        ownFadeOut { 0.0f };
-    std::atomic<std::atomic<float>*> gainValue { &ownGain }, highPassValue { &ownHighPass },
-        lowPassValue { &ownLowPass }, fadeInValue { &ownFadeIn }, fadeOutValue { &ownFadeOut };
+    // A live parameter value: the host parameter's own once attached, else
+    // ours. The parameter's value is what a host's change sets at once on the
+    // audio thread; its listeners may hear of it only later.
+    struct LiveValue
+    {
+        std::atomic<float> own;
+        std::atomic<juce::AudioParameterFloat*> parameter { nullptr };
+
+        float load() const noexcept
+        {
+            const auto* p = parameter.load();
+            return p != nullptr ? p->get() : own.load();
+        }
+    };
+
+    LiveValue gainValue { 1.0f }, highPassValue { 0.0f }, lowPassValue { 140.0f }, fadeInValue { 0.0f }, fadeOutValue { 0.0f };
 
     // Written by the message thread, read by the rendering thread.
     std::atomic<int> fileId { -1 }, sourceId { -1 }, playingFileId { -1 };
@@ -105,6 +116,12 @@ struct SamplerEngine
         int channel = 0, note = 0;
         float velocity = 0.0f;
     } deferred;
+
+    // A host restored a state that may name a sample, not yet asked for.
+    std::atomic<bool> restoredSampleAwaited { false };
+
+    // Whether a note now must wait for its sample.
+    bool sampleAwaited() const noexcept { return loader.isLoading() || restoredSampleAwaited.load(); }
 
     static constexpr double defaultTempo = 120.0;
     // Below this the real-time stretcher reallocates its windows at every change.

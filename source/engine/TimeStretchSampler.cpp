@@ -55,9 +55,10 @@ void TimeStretchSampler::attachParameters (juce::AudioProcessorValueTreeState& p
     parameters.addParameterListener (fadeInId, this);
     parameters.addParameterListener (fadeOutId, this);
 
-    auto bind = [&parameters] (std::atomic<std::atomic<float>*>& target, const juce::String& id) {
-        if (auto* value = parameters.getRawParameterValue (id))
-            target = value;
+    auto bind = [&parameters] (SamplerEngine::LiveValue& target, const juce::String& id)
+    {
+        if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (id)))
+            target.parameter = parameter;
     };
 
     bind (impl->gainValue, gainId);
@@ -136,6 +137,7 @@ bool TimeStretchSampler::setSampleFile (const SampleFile& item)
             reader->setKeyClass (item.getKeyPitchClass());
 
         d.pitchDirty = true;
+        d.restoredSampleAwaited = false;
         return true;
     }
 
@@ -151,6 +153,8 @@ bool TimeStretchSampler::setSampleFile (const SampleFile& item)
     request.fileId = d.fileId.load();
     request.sourceId = d.sourceId.load();
     d.loader.queue (request);
+    // Queued first: notes now wait for this load, and only for it.
+    d.restoredSampleAwaited = false;
     return true;
 }
 
@@ -161,6 +165,41 @@ bool TimeStretchSampler::waitUntilLoaded (int timeoutMs) { return impl->loader.w
 bool TimeStretchSampler::isRequestedSampleReady() const
 {
     return impl->requestedItem != nullptr && ! impl->loader.isLoading() && impl->loader.isRequestedLoadReady();
+}
+
+void TimeStretchSampler::awaitRestoredSample() noexcept
+{
+    impl->restoredSampleAwaited = true;
+}
+
+void TimeStretchSampler::restoredSampleSettled() noexcept
+{
+    impl->restoredSampleAwaited = false;
+}
+
+void TimeStretchSampler::holdNotes (const juce::MidiBuffer& midi) noexcept
+{
+    auto& d = *impl;
+
+    if (! d.restoredSampleAwaited.load())
+        return;
+
+    for (const auto event : midi)
+    {
+        const auto* data = event.data;
+
+        if (event.numBytes < 3 || data[0] == 0xFF)
+            continue;
+
+        const auto status = data[0] & 0xF0;
+        const auto number = (int) data[1];
+
+        if (status == 0x90 && data[2] > 0)
+            d.deferred = { true, (data[0] & 0x0F) + 1, number, (float) data[2] / 127.0f };
+        else if ((status == 0x80 || status == 0x90) && d.deferred.note == number
+                 && d.midiPlaybackMode.load() != SamplerState::midiModeFull)
+            d.deferred.waiting = false;
+    }
 }
 
 void TimeStretchSampler::unloadSample()
@@ -402,18 +441,18 @@ void TimeStretchSampler::applyFilterState (const AudioFiltersState& state)
                     state.highPassSlope.get());
 }
 
-void TimeStretchSampler::setGain (float gain) { impl->ownGain = gain; }
+void TimeStretchSampler::setGain (float gain) { impl->gainValue.own = gain; }
 
 void TimeStretchSampler::setCutoffs (float highPassValue, float lowPassValue)
 {
-    impl->ownHighPass = highPassValue;
-    impl->ownLowPass = lowPassValue;
+    impl->highPassValue.own = highPassValue;
+    impl->lowPassValue.own = lowPassValue;
 }
 
 void TimeStretchSampler::setFades (float fadeIn, float fadeOut)
 {
-    impl->ownFadeIn = fadeIn;
-    impl->ownFadeOut = fadeOut;
+    impl->fadeInValue.own = fadeIn;
+    impl->fadeOutValue.own = fadeOut;
 }
 
 float TimeStretchSampler::cutoffToHz (float value)
@@ -460,7 +499,7 @@ double TimeStretchSampler::getEffectiveRatio() const { return getTimeRatio() / g
 int TimeStretchSampler::getPlayingFileId() const { return impl->playingFileId.load(); }
 int TimeStretchSampler::getMidiPlaybackMode() const { return impl->midiPlaybackMode.load(); }
 int TimeStretchSampler::getPlaybackMode() const { return impl->playbackMode.load(); }
-float TimeStretchSampler::getGain() const { return impl->gainValue.load()->load(); }
+float TimeStretchSampler::getGain() const { return impl->gainValue.load(); }
 
 std::shared_ptr<const juce::AudioBuffer<float>> TimeStretchSampler::getLoadedAudio() const
 {

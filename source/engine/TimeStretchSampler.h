@@ -96,6 +96,15 @@ public:
     // Whether the newest sample asked for has been opened (false while it
     // loads and after a file that could not be read).
     bool isRequestedSampleReady() const;
+    // A host restored a state that may name a sample: until it is settled,
+    // notes wait as they do for a sample that loads (any thread).
+    void awaitRestoredSample() noexcept;
+    // The restored state named no sample, or its load is queued (message thread).
+    void restoredSampleSettled() noexcept;
+    // Audio thread, for blocks the engine doesn't render (the instance still
+    // starting up): while a restored sample is awaited, the latest note of
+    // the block waits for it instead of being lost.
+    void holdNotes (const juce::MidiBuffer& midi) noexcept;
     // Stops the voice and forgets the current sample (at the next block).
     void unloadSample();
     // Forgets the current and the pending item.

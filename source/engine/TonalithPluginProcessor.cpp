@@ -40,7 +40,9 @@ TonalithPluginProcessor::TonalithPluginProcessor (ControllerFactory makeControll
       sampler (*log),
       editorFactory (std::move (makeEditor))
 {
-    filtersEnabled = parameters.getRawParameterValue (HostParameters::filtersEnabled);
+    // The parameter's own value: a host's change sets it at once on the audio
+    // thread, where the parameter state's copy follows only later.
+    filtersEnabled = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (HostParameters::filtersEnabled));
 
     if (makeController)
         controller = makeController (*this);
@@ -214,6 +216,7 @@ void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     // they must still hold silence, not whatever was there.
     if (controller == nullptr || controller->isStartingUp())
     {
+        sampler.holdNotes (midi);
         buffer.clear();
         return;
     }
@@ -238,7 +241,7 @@ void TonalithPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         latencyToReport.store (latency);
     }
 
-    sampler.setFiltersEnabled (filtersEnabled->load() != 0.0f);
+    sampler.setFiltersEnabled (filtersEnabled != nullptr && filtersEnabled->get());
     buffer.clear();
     synchronizer.processBlock (numSamples, midi, getPlayHead());
     sampler.render (buffer, midi, numSamples);
@@ -416,6 +419,8 @@ void TonalithPluginProcessor::setStateInformation (const void* data, int sizeInB
     if (controller == nullptr)
         return;
 
+    // Notes from now on wait for the sample the state names, if any.
+    sampler.awaitRestoredSample();
     const auto restored = controller->loadState (data, sizeInBytes);
 
     if (restored.isValid() && restored.hasType (HostParameters::stateType))
@@ -454,6 +459,10 @@ void TonalithPluginProcessor::applyRestoredState()
         sampler.setSampleIdentity (record.getSampleId(), record.getSourceId());
         synchronizer.sampleChanged();
     }
+
+    // Its load, if any, is queued: notes now wait only for that.
+    if (! controller->isRestoredSampleAwaited())
+        sampler.restoredSampleSettled();
 
     reportLatency();
 }

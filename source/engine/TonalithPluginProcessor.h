@@ -148,7 +148,7 @@ private:
     TimeStretchSampler sampler;
     juce::SharedResourcePointer<SettingsState> settings;
     PreviewSynchronizer synchronizer { sampler, *settings };
-    std::atomic<float>* filtersEnabled = nullptr;
+    juce::AudioParameterBool* filtersEnabled = nullptr;
     ActionMapper actionMapper;
     std::unique_ptr<ProcessorController> controller;
     EditorFactory editorFactory;

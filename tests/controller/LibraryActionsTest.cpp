@@ -58,6 +58,19 @@ namespace
             model.createFreshState();
         }
 
+        // Adds the folder as a library whose contents are known.
+        auto addLibraryWithContents (const juce::File& root)
+        {
+            dialogs.folderChoices.push_back ({ root });
+            actions.addLibrary();
+            auto source = library->findSourceByRoot (root);
+
+            if (source != nullptr)
+                source->setStatusBits (SourceStatus::HasContent, true);
+
+            return source;
+        }
+
         juce::File makeFolder (const juce::String& name, int files = 1)
         {
             for (int i = 0; i < files; ++i)
@@ -415,11 +428,8 @@ TEST_F (LibraryActionsTest, MovingALibraryMovesEverythingOrNothing)
 {
     const auto root = makeFolder ("Downloads/Pack", 3);
     wav ("Downloads/Pack/Sub/snare.wav");
-    dialogs.folderChoices.push_back ({ root });
-    actions.addLibrary();
-    const auto source = library->findSourceByRoot (root);
+    const auto source = addLibraryWithContents (root);
     ASSERT_NE (source, nullptr);
-    source->setStatusBits (SourceStatus::HasContent, true);
     const auto foldersBefore = rows ("SELECT path FROM folders ORDER BY path");
 
     // Targets at, inside or around the old root, and a target below a file, change nothing.
@@ -452,6 +462,47 @@ TEST_F (LibraryActionsTest, MovingALibraryMovesEverythingOrNothing)
     ASSERT_TRUE (actions.moveSource (*source, again));
     EXPECT_EQ (source->getRoot(), folder / "Third/Pack");
     EXPECT_TRUE (newRoot.getChildFile ("Sub/snare.wav").existsAsFile());
+}
+
+TEST_F (LibraryActionsTest, MovingALibraryFollowsLinksToWhereFoldersReallyAre)
+{
+    const auto root = makeFolder ("D/Packs/Lib", 2);
+    wav ("D/Packs/Lib/Sub/snare.wav");
+    const auto link = [this] (const juce::String& name, const juce::File& to)
+    {
+        const auto at = folder / name;
+        EXPECT_TRUE (to.createSymbolicLink (at, true)) << name;
+        return at;
+    };
+
+    const auto source = addLibraryWithContents (root);
+    ASSERT_NE (source, nullptr);
+    const auto foldersBefore = rows ("SELECT path FROM folders ORDER BY path");
+
+    // Targets that reach the root, a folder inside it or one around it through links.
+    for (auto target : { link ("D/Link", folder / "D/Packs"), link ("D/RootLink", root), link ("D/SubLink", root.getChildFile ("Sub")),
+                         link ("D/Up", folder / "D") })
+    {
+        auto argument = target;
+        EXPECT_FALSE (actions.moveSource (*source, argument)) << target.getFullPathName();
+        EXPECT_EQ (source->getRoot(), root);
+        EXPECT_TRUE (root.getChildFile ("Sub/snare.wav").existsAsFile());
+        EXPECT_TRUE (root.getChildFile ("kick 1.wav").existsAsFile());
+        EXPECT_EQ (rows ("SELECT path FROM folders ORDER BY path"), foldersBefore);
+    }
+
+    // A good target through a link: the copy holds every file once, a link
+    // to the root inside it copies nothing, and the target's own folders are untouched.
+    link ("D/Packs/Lib/Self", root);
+    const auto elsewhere = folder / "E";
+    ASSERT_TRUE (elsewhere.createDirectory());
+    auto target = link ("D/ToE", elsewhere);
+    ASSERT_TRUE (actions.moveSource (*source, target));
+    EXPECT_FALSE (root.exists());
+    EXPECT_TRUE ((folder / "D/Packs").isDirectory());
+    EXPECT_TRUE (elsewhere.getChildFile ("Lib/Sub/snare.wav").existsAsFile());
+    EXPECT_TRUE (elsewhere.getChildFile ("Lib/kick 1.wav").existsAsFile());
+    EXPECT_FALSE (elsewhere.getChildFile ("Lib/Self").exists());
 }
 
 TEST_F (LibraryActionsTest, MissingLibrariesAreIgnoredRemovedOrLocated)

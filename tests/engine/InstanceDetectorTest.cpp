@@ -465,6 +465,29 @@ TEST (InstanceDetector, AMuteProgramOnThePortCostsTheFullWaitOncePerProcess)
     EXPECT_LT (millisecondsSince (later), 1000);
 }
 
+TEST (InstanceDetector, AProcessThatBuildsItsDetectorAgainAfterAMuteProgramDoesNotWaitAgain)
+{
+    juce::StreamingSocket mute;
+    ASSERT_TRUE (mute.createListener (0, "127.0.0.1"));
+    test::TempFolder folder;
+
+    // A host scans the plug-in, lets it go, then builds the instance.
+    OtherProcess host (mute.getBoundPort(), folder / "instance.lock", { "--detectors", "2" });
+    ASSERT_TRUE (host.started);
+    const auto lines = host.readReport();
+    EXPECT_EQ (verdictsIn (lines), juce::StringArray ({ "inert", "inert" }));
+
+    juce::Array<int> waits;
+
+    for (const auto& line : lines)
+        if (line.startsWith ("first-check-ms "))
+            waits.add (line.fromFirstOccurrenceOf (" ", false, false).getIntValue());
+
+    ASSERT_EQ (waits.size(), 2);
+    EXPECT_GE (waits[0], InstanceDetector::answerPollCount * InstanceDetector::answerPollMs);
+    EXPECT_LT (waits[1], 1000);
+}
+
 TEST (InstanceDetector, WhereThePortCanNeitherListenNorConnectTheDataFolderLockDecides)
 {
     PortBlocker blocked;

@@ -7,8 +7,10 @@
 // are seen. Counting is on only on a thread that sets the flag, inside render().
 
 #include "engine/EngineTestFiles.h"
+#include "engine/HostParameters.h"
 #include "engine/ScalaScale.h"
 #include "engine/StretchOptions.h"
+#include "engine/TonalithPluginProcessor.h"
 #include "engine/TuningTable.h"
 #include "state/TimestretcherState.h"
 
@@ -241,8 +243,9 @@ namespace
 class FakeAudioThread
 {
 public:
-    FakeAudioThread (TimeStretchSampler& samplerToUse, double rateToUse, int blockToUse)
-        : sampler (samplerToUse), rate (rateToUse), block (blockToUse)
+    FakeAudioThread (TimeStretchSampler& samplerToUse, double rateToUse, int blockToUse,
+                     juce::Array<juce::AudioProcessorParameter*> automatedToUse = {})
+        : automated (std::move (automatedToUse)), sampler (samplerToUse), rate (rateToUse), block (blockToUse)
     {
         midi.ensureSize (4096);
         thread = std::thread ([this] { run(); });
@@ -278,6 +281,11 @@ public:
 
     void setBlockSize (int newBlock) { nextBlock = newBlock; }
 
+    // A host that automates these parameters in every block: their values are
+    // set on this thread, inside the watched call, as the plug-in's VST3 client
+    // sets them before the engine renders (set before the thread starts).
+    juce::Array<juce::AudioProcessorParameter*> automated;
+
 private:
     void run()
     {
@@ -294,6 +302,10 @@ private:
 
             const auto frames = nextBlock.load();
             watching = true;
+
+            for (auto* parameter : automated)
+                parameter->setValue ((float) ((renderedBlocks.load() + parameter->getParameterIndex()) % 17) / 16.0f);
+
             sampler.render (buffer, midi, frames);
             watching = false;
             midi.clear();
@@ -483,6 +495,82 @@ TEST (SamplerRealTime, TheRenderingThreadNeverAllocatesLocksOrReadsTheDisk)
 
     EXPECT_EQ (heapCalls.load(), 0);
     EXPECT_EQ (blockingCalls.load(), 0);
+}
+
+TEST (SamplerRealTime, HostAutomationWithTheEditorListeningNeverAllocatesOrLocks)
+{
+    constexpr double rate = 48000.0;
+    TempFolder folder;
+    const auto wav = writeWav (folder / "loop.wav", rate, 2, (juce::int64) (rate * 4), sine (220.0, rate), 24);
+
+    TonalithPluginProcessor processor ({});
+    auto& sampler = processor.getSampler();
+    sampler.setZeroLatency (false);
+    sampler.prepare (512, rate);
+    auto item = makeItem (wav, 100.0);
+
+    // What an open editor attaches on the message thread: controls bound to
+    // the parameters and listeners of the parameter state.
+    struct Listener : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override { ++heard; }
+        std::atomic<int> heard { 0 };
+    } listener;
+
+    auto& state = processor.getParameterState();
+    juce::OwnedArray<juce::Slider> sliders;
+    juce::OwnedArray<juce::SliderParameterAttachment> attachments;
+    juce::Array<juce::AudioProcessorParameter*> automated;
+
+    for (const auto* id : { &HostParameters::gain, &HostParameters::highPassCutoff, &HostParameters::lowPassCutoff,
+                            &HostParameters::fadeIn, &HostParameters::fadeOut, &HostParameters::transpose,
+                            &HostParameters::filtersEnabled, &HostParameters::midiMode, &HostParameters::playbackMode,
+                            &HostParameters::stretchType })
+    {
+        auto* parameter = state.getParameter (*id);
+        ASSERT_NE (parameter, nullptr);
+        automated.add (parameter);
+        state.addParameterListener (*id, &listener);
+        attachments.add (new juce::SliderParameterAttachment (*parameter, *sliders.add (new juce::Slider())));
+    }
+
+    heapCalls = 0;
+    blockingCalls = 0;
+    reported = 0;
+
+    {
+        FakeAudioThread audio (sampler, rate, 512, automated);
+        sampler.setLoopPreview (true);
+        sampler.setSampleFile (*item);
+        sampler.trigger();
+
+        // The message thread meanwhile: the listeners hear of the host's values
+        // there, and the user moves the controls.
+        for (int round = 0; round < 40; ++round)
+        {
+            for (auto* parameter : automated)
+                parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+            for (auto* slider : sliders)
+                slider->setValue (slider->getMinimum() + (slider->getMaximum() - slider->getMinimum()) * (round % 5) / 4.0,
+                                  juce::sendNotificationSync);
+
+            audio.waitBlocks (2);
+        }
+
+        EXPECT_GT (audio.peak(), 0.01f);
+        EXPECT_FALSE (audio.sawNonFinite());
+    }
+
+    EXPECT_GT (listener.heard.load(), 0);
+    EXPECT_EQ (heapCalls.load(), 0);
+    EXPECT_EQ (blockingCalls.load(), 0);
+
+    for (const auto* id : { &HostParameters::gain, &HostParameters::highPassCutoff, &HostParameters::lowPassCutoff,
+                            &HostParameters::fadeIn, &HostParameters::fadeOut, &HostParameters::transpose,
+                            &HostParameters::filtersEnabled, &HostParameters::midiMode, &HostParameters::playbackMode,
+                            &HostParameters::stretchType })
+        state.removeParameterListener (*id, &listener);
 }
 
 } // namespace vexa

@@ -449,6 +449,44 @@ TEST_F (SamplerTest, ANoteAskedForWhileItsSampleOpensStartsWhenItArrives)
     EXPECT_FLOAT_EQ (out.getSample (0, 600), 0.5f);
 }
 
+TEST_F (SamplerTest, ANoteWhileARestoredSampleIsAwaitedStartsWhenItIsReadyNeverDropped)
+{
+    const auto other = writeWav (folder / "other.wav", rate, 1, second, constant (-0.25f));
+    SamplerRig rig;
+    ASSERT_TRUE (rig.load (*makeItem (dc)));
+
+    // Held while the instance starts up, or played while the restore is on its
+    // way: either note waits, and the sample it had before never sounds.
+    for (const bool startingUp : { true, false })
+    {
+        rig.sampler.awaitRestoredSample();
+        juce::MidiBuffer note;
+        note.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 100);
+
+        if (startingUp)
+            rig.sampler.holdNotes (note);
+        else
+            rig.midi = note;
+
+        EXPECT_EQ (rig.render (2048).getMagnitude (0, 2048), 0.0f) << startingUp;
+
+        rig.sampler.setSampleFile (*makeItem (startingUp ? other : dc));
+        rig.sampler.restoredSampleSettled();
+        const auto expected = startingUp ? -0.25f : 0.5f;
+        auto out = rig.render (512);
+
+        // The audio thread goes on rendering while the file opens, however long that takes.
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        while (out.getMagnitude (0, 0, 512) == 0.0f && juce::Time::getMillisecondCounter() < deadline)
+            out = rig.render (512);
+
+        EXPECT_FLOAT_EQ (out.getSample (0, 10), expected) << startingUp;   // at once, from the block's start
+        rig.sampler.stopNote();
+        rig.render (8192);
+    }
+}
+
 TEST_F (SamplerTest, ChannelsAreSharedOrMixedToFitTheBlock)
 {
     const auto stereo = writeWav (folder / "stereo.wav", rate, 2, second,

@@ -111,6 +111,20 @@ std::vector<DamagedState> DamagedStateCases::bitFlips (const Bytes& state, std::
     return cases;
 }
 
+std::vector<DamagedState> DamagedStateCases::highBitFlips (const Bytes& state, std::size_t maxBytes)
+{
+    std::vector<DamagedState> cases;
+
+    for (const auto offset : spreadPoints (state.size(), maxBytes))
+    {
+        DamagedState c { "bit 7 of byte " + std::to_string (offset) + " flipped", state };
+        c.bytes[offset] ^= 0x80u;
+        cases.push_back (std::move (c));
+    }
+
+    return cases;
+}
+
 std::vector<DamagedState> DamagedStateCases::everyBitFlipped (const Bytes& state, std::size_t offset, std::size_t width,
                                                               const std::string& fieldName)
 {

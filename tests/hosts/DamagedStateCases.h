@@ -37,6 +37,10 @@ public:
     // One flipped bit in each of up to `maxBytes` bytes spread over the state.
     std::vector<DamagedState> bitFlips (const Bytes& state, std::size_t maxBytes);
 
+    // The top bit flipped in each of up to `maxBytes` bytes spread over the
+    // state: in a text state, one byte that isn't ASCII each.
+    static std::vector<DamagedState> highBitFlips (const Bytes& state, std::size_t maxBytes);
+
     // Every bit of the `width` bytes at `offset` flipped in turn.
     static std::vector<DamagedState> everyBitFlipped (const Bytes& state, std::size_t offset, std::size_t width,
                                                       const std::string& fieldName);

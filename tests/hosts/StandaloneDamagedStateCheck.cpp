@@ -2,7 +2,9 @@
 // plug-in's state between runs) on the X display it is given (Xvfb in the
 // tests). It must come up, close when asked as a window manager asks, and save
 // valid state on the way out. Each case runs in a child process of its own.
-//   vexa_standalone_host --damaged-settings <standalone>
+// The cases damage the settings file a first run saves here, and a fixed one
+// kept beside this check, so every machine tries the same ones too.
+//   vexa_standalone_host --damaged-settings <standalone> <fixed settings file>
 //   vexa_standalone_host --settings-case <standalone> <settings file>   (the child's side)
 
 #include "CaseChildren.h"
@@ -220,11 +222,37 @@ namespace
         return {};
     }
 
+    bool isUtf8 (const std::string& text)
+    {
+        for (std::size_t i = 0; i < text.size();)
+        {
+            const auto lead = (unsigned char) text[i];
+            const std::size_t extra = lead < 0x80 ? 0 : (lead >= 0xc2 && lead < 0xe0) ? 1
+                                                    : (lead >= 0xe0 && lead < 0xf0)   ? 2
+                                                    : (lead >= 0xf0 && lead < 0xf5)   ? 3
+                                                                                      : 99;
+
+            if (extra == 99 || i + extra >= text.size())
+                return false;
+
+            for (std::size_t k = 1; k <= extra; ++k)
+                if (((unsigned char) text[i + k] & 0xc0) != 0x80)
+                    return false;
+
+            i += extra + 1;
+        }
+
+        return true;
+    }
+
     // Why the settings the Standalone saved are not valid, or empty.
     std::string settingsProblem (const std::string& settings)
     {
         if (settings.find ("<PROPERTIES>") == std::string::npos)
             return "the settings file is not the framework's settings";
+
+        if (! isUtf8 (settings))
+            return "the settings file is not UTF-8";
 
         const auto state = settingValue (settings, "filterState");
 
@@ -306,8 +334,35 @@ namespace
         return cases;
     }
 
-    int runAllCases (const std::string& app)
+    // Damage to a settings file that is the same on every machine.
+    std::vector<DamagedState> damagedFixedSettings (const Bytes& fixed)
     {
+        DamagedStateCases damage (20261220u);
+        std::vector<DamagedState> cases { { "undamaged", fixed } };
+        const auto add = [&cases] (std::vector<DamagedState> more)
+        {
+            cases.insert (cases.end(), std::make_move_iterator (more.begin()), std::make_move_iterator (more.end()));
+        };
+
+        add (damage.bitFlips (fixed, 48));
+        add (DamagedStateCases::highBitFlips (fixed, 48));
+
+        for (auto& c : cases)
+            c.name = "fixed settings, " + c.name;
+
+        return cases;
+    }
+
+    int runAllCases (const std::string& app, const std::string& fixedSettings)
+    {
+        const auto fixed = readFile (fixedSettings);
+
+        if (settingsProblem (textOf (fixed)).size() > 0)
+        {
+            std::cout << "FAIL the fixed settings file is not valid: " << fixedSettings << std::endl;
+            return 1;
+        }
+
         // A real settings file first: a run from nothing, closed by the user.
         if (const auto problem = runStandalone (app); ! problem.empty())
         {
@@ -323,7 +378,9 @@ namespace
             return 1;
         }
 
-        const auto cases = damagedSettings (settings);
+        auto cases = damagedSettings (settings);
+        auto fixedCases = damagedFixedSettings (fixed);
+        cases.insert (cases.end(), std::make_move_iterator (fixedCases.begin()), std::make_move_iterator (fixedCases.end()));
         const auto folder = temporaryFolder() + "/standalone-damaged-settings-" + std::to_string (::getpid());
         ::mkdir (folder.c_str(), 0700);
         std::vector<ChildCommand> commands;
@@ -364,12 +421,12 @@ int main (int argc, char** argv)
     // The Standalone must not start a sound server of its own.
     ::setenv ("JACK_NO_START_SERVER", "1", 1);
 
-    if (mode == "--damaged-settings" && argc == 3)
-        return runAllCases (argv[2]);
+    if (mode == "--damaged-settings" && argc == 4)
+        return runAllCases (argv[2], argv[3]);
 
     if (mode == "--settings-case" && argc == 4)
         return runOneCase (argv[2], argv[3]);
 
-    std::cerr << "usage: vexa_standalone_host --damaged-settings <standalone>" << std::endl;
+    std::cerr << "usage: vexa_standalone_host --damaged-settings <standalone> <fixed settings file>" << std::endl;
     return 2;
 }

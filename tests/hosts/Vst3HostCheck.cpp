@@ -6,12 +6,17 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <new>
+#include <thread>
 
 // Counts the allocations of the thread that has counting switched on: the
 // plug-in's calls go through this program's operator new as well.
@@ -30,6 +35,35 @@ namespace
 
         throw std::bad_alloc();
     }
+}
+
+// Counts, on the thread that has counting switched on, each lock it had to
+// wait for because another thread held it. The plug-in's locks go through
+// this program's pthread_mutex_lock (the program exports its symbols).
+namespace
+{
+    thread_local bool countLockWaits = false;
+    std::atomic<long> countedLockWaits { 0 };
+    std::atomic<long> countedLockCalls { 0 };
+    using MutexLock = int (*) (pthread_mutex_t*);
+    // Resolved before any thread counts.
+    const auto nextMutexLock = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+}
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (countLockWaits)
+    {
+        countedLockCalls.fetch_add (1);
+        const auto result = pthread_mutex_trylock (mutex);
+
+        if (result != EBUSY)
+            return result;
+
+        countedLockWaits.fetch_add (1);
+    }
+
+    return nextMutexLock (mutex);
 }
 
 void* operator new (std::size_t size) { return allocate (size); }
@@ -246,6 +280,25 @@ namespace
                                      + juce::String (allocations) + " allocations on the audio thread");
     }
 
+    // The bundle's plug-in, ready to play stereo at the rate and block size.
+    std::unique_ptr<juce::AudioPluginInstance> loadPrepared (const juce::String& bundlePath, double rate, int block)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, juce::File (bundlePath).getFullPathName());
+        juce::String error;
+        auto instance = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found.getFirst(), rate, block, error);
+        check (instance != nullptr, "instantiates " + error);
+
+        if (instance != nullptr)
+        {
+            instance->setPlayConfigDetails (0, 2, rate, block);
+            instance->prepareToPlay (rate, block);
+        }
+
+        return instance;
+    }
+
     // End to end: a state names a sample of the library that the test seeded
     // in this HOME; once the instance has started up and taken the state, note
     // 60 plays that sample. The output must be the file's audio: the best
@@ -269,25 +322,106 @@ namespace
             reader->read (&expected, 0, expected.getNumSamples(), 0, true, true);
         }
 
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, juce::File (bundlePath).getFullPathName());
-        juce::String error;
-        auto instance = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found.getFirst(), rate, block, error);
-        check (instance != nullptr, "instantiates " + error);
+        auto instance = loadPrepared (bundlePath, rate, block);
         if (instance == nullptr)
             return 1;
 
-        instance->setPlayConfigDetails (0, 2, rate, block);
-        instance->prepareToPlay (rate, block);
-
-        // The instance opens the library on its start-up thread and takes a
-        // restored state on its own message thread: restore, play, and look
-        // again until the note sounds or the time is up.
         const auto captureLength = (int) (0.75 * rate);
         juce::AudioBuffer<float> captured (2, captureLength + block);
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
+
+        // Each channel against the file: the lag (the instance's latency, or
+        // the wait for the sample) with the highest normalised correlation
+        // over half a second.
+        const auto checkIsTheSample = [&] (const juce::String& what)
+        {
+            const auto window = (int) (0.5 * rate);
+            const auto maxLag = captureLength - window;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto* out = captured.getReadPointer (ch);
+                const auto* in = expected.getReadPointer (ch);
+                double best = 0.0;
+                int bestLag = -1;
+
+                for (int lag = 0; lag < maxLag; ++lag)
+                {
+                    double dot = 0.0, outEnergy = 0.0, inEnergy = 0.0;
+
+                    for (int i = 0; i < window; i += 4)
+                    {
+                        dot += (double) out[lag + i] * in[i];
+                        outEnergy += (double) out[lag + i] * out[lag + i];
+                        inEnergy += (double) in[i] * in[i];
+                    }
+
+                    const auto correlation = outEnergy > 0.0 && inEnergy > 0.0 ? dot / std::sqrt (outEnergy * inEnergy) : 0.0;
+
+                    if (correlation > best)
+                    {
+                        best = correlation;
+                        bestLag = lag;
+                    }
+                }
+
+                check (best > 0.99, what + ": channel " + juce::String (ch) + " is the sample's audio (correlation "
+                                        + juce::String (best, 5) + " at a lag of " + juce::String (bestLag) + " samples)");
+            }
+        };
+
+        // A host restores a project and plays at once, while the instance
+        // still starts up and opens the library on threads of its own: the
+        // note waits for the sample the state names and is never lost. The
+        // host's message thread runs between blocks.
+        {
+            selectSampleThroughState (*instance, sample);
+            const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+            int blocksBefore = 0;
+            int at = -1;
+
+            while (at < captureLength && juce::Time::getMillisecondCounter() < deadline)
+            {
+                midi.clear();
+
+                if (blocksBefore == 0 && at < 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+                buffer.clear();
+                instance->processBlock (buffer, midi);
+
+                if (at < 0 && buffer.getMagnitude (0, block) > 0.01f)
+                    at = 0;
+
+                if (at >= 0)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        captured.copyFrom (ch, at, buffer, ch, 0, block);
+
+                    at += block;
+                }
+                else
+                {
+                    ++blocksBefore;
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                }
+            }
+
+            check (at >= captureLength, "the note played at once after the restore sounds when its sample is ready ("
+                                            + juce::String (blocksBefore) + " blocks later)");
+
+            if (at >= captureLength)
+                checkIsTheSample ("the first note");
+
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
+
+        // Restored again once the instance runs: restore, play, and look again
+        // until the note sounds or the time is up.
         const auto deadline = juce::Time::getMillisecondCounter() + 30000;
         bool sounded = false;
         int attempts = 0;
@@ -329,42 +463,106 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
         sounded = sounded && playNote();
 
-        // Each channel against the file: the lag (the instance's latency) with
-        // the highest normalised correlation over half a second.
-        const auto window = (int) (0.5 * rate);
-        const auto maxLag = captureLength - window;
+        if (sounded)
+            checkIsTheSample ("the next note");
 
-        for (int ch = 0; sounded && ch < 2; ++ch)
+        instance->releaseResources();
+        instance.reset();
+        return failures == 0 ? 0 : 1;
+    }
+
+    // A host automates every parameter in every block, from its audio thread,
+    // while a sample plays, the editor is open and the message thread runs
+    // (where the host also hands the changes to the plug-in's controller):
+    // the audio thread never waits on a lock and never allocates.
+    int runAutomationCheck (const juce::String& bundlePath, const juce::File& sample)
+    {
+        constexpr double rate = 48000.0;
+        constexpr int block = 256;
+
+        auto instance = loadPrepared (bundlePath, rate, block);
+        if (instance == nullptr)
+            return 1;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        check (editor != nullptr, "the editor opens");
+
+        juce::Array<juce::AudioProcessorParameter*> params;
+        for (auto* p : instance->getParameters())
+            if (! p->getName (100).startsWith ("MIDI CC ") && p != instance->getBypassParameter())
+                params.add (p);
+
+        check (params.size() == 12, "twelve parameters to automate");
+
+        // The sample plays: restore a state naming it and play until it sounds.
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        bool sounded = false;
+
+        for (const auto deadline = juce::Time::getMillisecondCounter() + 30000; ! sounded && juce::Time::getMillisecondCounter() < deadline;)
         {
-            const auto* out = captured.getReadPointer (ch);
-            const auto* in = expected.getReadPointer (ch);
-            double best = 0.0;
-            int bestLag = -1;
+            selectSampleThroughState (*instance, sample);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
 
-            for (int lag = 0; lag < maxLag; ++lag)
+            for (int b = 0; b < 8 && ! sounded; ++b)
             {
-                double dot = 0.0, outEnergy = 0.0, inEnergy = 0.0;
-
-                for (int i = 0; i < window; i += 4)
-                {
-                    dot += (double) out[lag + i] * in[i];
-                    outEnergy += (double) out[lag + i] * out[lag + i];
-                    inEnergy += (double) in[i] * in[i];
-                }
-
-                const auto correlation = outEnergy > 0.0 && inEnergy > 0.0 ? dot / std::sqrt (outEnergy * inEnergy) : 0.0;
-
-                if (correlation > best)
-                {
-                    best = correlation;
-                    bestLag = lag;
-                }
+                buffer.clear();
+                instance->processBlock (buffer, midi);
+                midi.clear();
+                sounded = buffer.getMagnitude (0, block) > 0.0f;
             }
-
-            check (best > 0.99, "channel " + juce::String (ch) + " is the sample's audio (correlation "
-                                    + juce::String (best, 5) + " at a lag of " + juce::String (bestLag) + " samples)");
         }
 
+        check (sounded, "the sample plays");
+
+        std::atomic<bool> done { false };
+        long waits = 0, allocations = 0;
+        int blocks = 0;
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> audioBuffer (2, block);
+            juce::MidiBuffer audioMidi;
+            juce::Random random (46);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+
+            // As fast as it goes (as a host renders ahead), for a few seconds.
+            for (blocks = 0; std::chrono::steady_clock::now() < end; ++blocks)
+            {
+                for (auto* p : params)
+                    p->setValue (random.nextFloat());
+
+                if (blocks % 64 == 0)
+                    audioMidi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 3);
+
+                audioBuffer.clear();
+                countedLockWaits = 0;
+                countLockWaits = true;
+                {
+                    ScopedAllocationCount counting;
+                    instance->processBlock (audioBuffer, audioMidi);
+                    allocations += counting.count();
+                }
+                countLockWaits = false;
+                waits += countedLockWaits.load();
+                audioMidi.clear();
+            }
+
+            done = true;
+        });
+
+        while (! done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        audio.join();
+        std::cout << "lock waits " << waits << " of " << countedLockCalls.load() << " lock calls" << std::endl;
+        check (waits == 0, juce::String (blocks) + " automated blocks with " + juce::String (waits)
+                               + " waits for a lock on the audio thread");
+        check (allocations == 0, juce::String (blocks) + " automated blocks with " + juce::String (allocations)
+                                     + " allocations on the audio thread");
+
+        editor.reset();
         instance->releaseResources();
         instance.reset();
         return failures == 0 ? 0 : 1;
@@ -459,6 +657,14 @@ int main (int argc, char** argv)
         const auto result = runLibrarySampleCheck (juce::String (juce::CharPointer_UTF8 (argv[2])),
                                                    juce::File (juce::String (juce::CharPointer_UTF8 (argv[3]))));
         std::cout << (result == 0 ? "VST3 library sample check passed" : "VST3 library sample check failed") << std::endl;
+        return result;
+    }
+
+    if (argc == 4 && juce::String (argv[1]) == "--automation")
+    {
+        const auto result = runAutomationCheck (juce::String (juce::CharPointer_UTF8 (argv[2])),
+                                                juce::File (juce::String (juce::CharPointer_UTF8 (argv[3]))));
+        std::cout << (result == 0 ? "VST3 automation check passed" : "VST3 automation check failed") << std::endl;
         return result;
     }
 
