@@ -1,5 +1,7 @@
 #include "engine/BufferedSampleReader.h"
 
+#include "indexing/AudioFileOpener.h"
+
 #include <algorithm>
 
 namespace vexa
@@ -26,13 +28,6 @@ BufferedSampleReader::BufferedSampleReader (juce::AudioFormatManager& formatsToU
 
 BufferedSampleReader::~BufferedSampleReader() = default;
 
-juce::String BufferedSampleReader::extensionOf (const juce::String& path)
-{
-    const auto dot = path.lastIndexOfChar ('.');
-    const auto separator = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    return dot > separator ? path.substring (dot) : juce::String();
-}
-
 BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemToOpen, const juce::File& previewFile,
                                                          int mode, bool wholeFile, bool previewAllowed)
 {
@@ -47,49 +42,42 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return status = noReader;
 
-    std::unique_ptr<juce::AudioFormatReader> newReader;
-    juce::MemoryMappedAudioFormatReader* newMapped = nullptr;
+    // Every file goes through the opener's checks: the mapped reader of the
+    // file's own format when a window-by-window read is wanted, else the
+    // reader of its extension, then of the format its content shows.
+    AudioFileOpener opener (formats);
+    AudioFileOpener::Opened opened;
 
     if (! wholeFile)
-    {
-        if (auto* format = formats.findFormatForFileExtension (extensionOf (file.getFullPathName())))
-        {
-            std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
+        opened = opener.openMapped (file);
 
-            if (mapped != nullptr && mapped->lengthInSamples > 0 && mapped->mapEntireFile())
-            {
-                newMapped = mapped.get();
-                newReader = std::move (mapped);
-            }
+    if (opened.reader == nullptr && opened.refusal == AudioFileOpener::Refusal::none)
+        opened = opener.open (file);
+
+    problem = opened.problem;
+
+    if (opened.reader == nullptr)
+    {
+        switch (opened.refusal)
+        {
+            case AudioFileOpener::Refusal::noFrames:
+                return status = noFrames;
+            case AudioFileOpener::Refusal::sampleRate:
+                return status = badSampleRate;
+            default:
+                return status = noReader;
         }
     }
 
-    if (newReader == nullptr)
-        newReader.reset (formats.createReaderFor (file));
-
-    // A name without a known extension: let every format look at the content.
-    if (newReader == nullptr)
-        if (auto stream = file.createInputStream())
-            newReader.reset (formats.createReaderFor (std::move (stream)));
-
-    if (newReader == nullptr)
-        return status = noReader;
-
-    formatReader = std::move (newReader);
-    mappedReader = newMapped;
-    memoryMapped = newMapped != nullptr;
+    formatReader = std::move (opened.reader);
+    mappedReader = opened.memoryMapped ? static_cast<juce::MemoryMappedAudioFormatReader*> (formatReader.get()) : nullptr;
+    memoryMapped = opened.memoryMapped;
     openedFile = file;
     fullyLoaded = false;
-
-    if (formatReader->lengthInSamples <= 0 || formatReader->numChannels <= 0)
-        return status = noFrames;
-
     sampleRate = formatReader->sampleRate;
 
-    if (! (sampleRate > 0.0))
-        return status = badSampleRate;
-
-    const auto frames = formatReader->lengthInSamples;
+    // Never more frames than the file can hold, whatever its header says.
+    const auto frames = opened.trustedFrames;
     lengthMs = item->getLength() > 0 ? item->getLength() : (int) (frames * 1000 / (juce::int64) sampleRate);
 
     if (item->getLength() <= 0 && lengthMs > 0)
@@ -215,6 +203,10 @@ void BufferedSampleReader::readRange (juce::int64 start, juce::int64 end)
             destinations[channel] = audio.getWritePointer (channel, (int) position);
 
         formatReader->read (destinations, channels, position, frames);
+
+        // A damaged file's samples are never played as they are.
+        for (int channel = 0; channel < channels; ++channel)
+            AudioFileOpener::sanitise (destinations[channel], frames);
     }
 }
 

@@ -83,6 +83,8 @@ public:
     bool isFullyLoaded() const noexcept { return fullyLoaded.load (std::memory_order_acquire); }
     bool isMemoryMapped() const noexcept { return memoryMapped; }
     const juce::File& getOpenedFile() const noexcept { return openedFile; }
+    // Why the last open found no usable audio, for the log; empty otherwise.
+    const juce::String& getProblem() const noexcept { return problem; }
 
     int getKeyClass() const noexcept { return keyClass.load(); }
     void setKeyClass (int pitchClass) noexcept { keyClass.store (pitchClass); }
@@ -98,13 +100,13 @@ public:
 
 private:
     void readRange (juce::int64 start, juce::int64 end);
-    static juce::String extensionOf (const juce::String& path);
 
     juce::AudioFormatManager& formats;
     std::unique_ptr<juce::AudioFormatReader> formatReader;
     juce::MemoryMappedAudioFormatReader* mappedReader = nullptr;
     std::unique_ptr<SampleFile> item;
     juce::File openedFile;
+    juce::String problem;
     juce::AudioBuffer<float> audio;
 
     Status status = noReader;

@@ -74,6 +74,8 @@ public:
 
 private:
     bool shouldAbort() const { return stopCheck != nullptr && stopCheck(); }
+    // Leaves the record as for a file that can't be used as audio.
+    static void refuse (AnalysisResult& result);
     void logLine (const juce::String& text);
     class WatchedInputStream;
 
@@ -87,6 +89,7 @@ private:
     std::vector<std::vector<float>> heldChannels;
     MainLog* log = nullptr;
     std::function<bool()> stopCheck;
+    bool notAudio = false;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileAnalyser)
 };

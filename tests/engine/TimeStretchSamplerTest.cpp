@@ -538,6 +538,70 @@ TEST (SamplerBadInput, EveryFileShapePlaysFiniteAudioOrSilence)
     }
 }
 
+// A damaged float file holds what no speaker should get: the engine's
+// output stays finite and within its ceiling, whatever the samples, the
+// stored peak (normalisation lifts by at most its cap) or the gain.
+TEST (SamplerBadInput, DamagedSamplesNeverLeaveTheEngineBeyondItsCeiling)
+{
+    TempFolder folder;
+    const Signal damaged = [] (int ch, juce::int64 frame)
+    {
+        switch (frame % 4)
+        {
+            case 0:
+                return std::numeric_limits<float>::quiet_NaN();
+            case 1:
+                return ch == 0 ? 2.16e9f : -std::numeric_limits<float>::infinity();
+            case 2:
+                return 1349.0f;
+            default:
+                return -0.5f;
+        }
+    };
+    const auto hot = writeWav (folder / "hot.wav", 44100.0, 2, 44100, damaged, 32);
+    const auto quiet = writeWav (folder / "quiet.wav", 44100.0, 1, 44100, constant (0.001f), 24);
+
+    struct Case
+    {
+        juce::File file;
+        double storedPeak;
+        bool stretch, filters;
+    };
+
+    for (const auto& c : { Case { hot, -1.0, false, false }, Case { hot, 1.0e-9, false, true },
+                           Case { hot, 1.0e-9, true, false }, Case { quiet, 1.0e-30, false, false },
+                           Case { quiet, 0.001, true, true } })
+    {
+        SamplerRig rig;
+        rig.sampler.setStretchEnabled (c.stretch);
+        rig.sampler.setFiltersEnabled (c.filters);
+        rig.sampler.setGain (3.1622779f);
+        rig.sampler.setNormalise (true, 0.0f);
+        auto item = makeItem (c.file);
+        item->setPeakLevel (c.storedPeak);
+        ASSERT_TRUE (rig.load (*item));
+        rig.sampler.trigger();
+        const auto out = rig.render (16384);
+        const auto what = c.file.getFileName() + " peak " + juce::String (c.storedPeak) + " stretch "
+                          + juce::String ((int) c.stretch) + " filters " + juce::String ((int) c.filters);
+        float peak = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const auto x = out.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (x)) << what;
+                peak = std::max (peak, std::abs (x));
+            }
+
+        EXPECT_LE (peak, TimeStretchSampler::outputCeiling) << what;
+
+        // A quiet file with a tiny stored peak is lifted by the cap at most.
+        if (c.file == quiet && ! c.stretch)
+            EXPECT_NEAR (peak, 0.001f * (float) TimeStretchSampler::maxNormaliseGain, 1.0e-4f) << what;
+    }
+}
+
 TEST (SamplerBadInput, AHostTempoOfZeroStretchesAtRatioOne)
 {
     TempFolder folder;
