@@ -1,6 +1,7 @@
 #include "engine/BufferedSampleReader.h"
 
 #include "indexing/AudioFileOpener.h"
+#include "indexing/WatchedInputStream.h"
 
 #include <algorithm>
 
@@ -51,8 +52,23 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
     if (! wholeFile)
         opened = opener.openMapped (file);
 
+    WatchedInputStream* watched = nullptr;
+
     if (opened.reader == nullptr && opened.refusal == AudioFileOpener::Refusal::none)
-        opened = opener.open (file);
+    {
+        std::unique_ptr<juce::InputStream> stream (file.createInputStream());
+
+        if (stream != nullptr)
+        {
+            auto wrapper = std::make_unique<WatchedInputStream> (std::move (stream));
+            watched = wrapper.get();
+            opened = opener.open (file, std::move (wrapper));
+        }
+        else
+        {
+            opened = opener.open (file, nullptr);
+        }
+    }
 
     problem = opened.problem;
 
@@ -77,7 +93,29 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
     sampleRate = formatReader->sampleRate;
 
     // Never more frames than the file can hold, whatever its header says.
-    const auto frames = opened.trustedFrames;
+    auto frames = opened.trustedFrames;
+    length = std::min (frames, (juce::int64) (sampleRate * maxSeconds));
+    const auto channels = juce::jlimit (1, maxChannels, (int) formatReader->numChannels);
+    windowStart = 0;
+    windowEnd = 0;
+
+    if (memoryMapped)
+    {
+        audio.setSize (channels, (int) length + spareFrames, false, true, true);
+        audio.clear();
+    }
+    else
+    {
+        // The stream ran dry while the header opened: that was the reader
+        // looking at the end.
+        watched->ranDry = false;
+        const auto decoded = decodeWhole (channels, length, *watched);
+
+        if (decoded < length)
+            frames = length = decoded;
+    }
+
+    rangeEnd = length;
     lengthMs = item->getLength() > 0 ? item->getLength() : (int) (frames * 1000 / (juce::int64) sampleRate);
 
     if (item->getLength() <= 0 && lengthMs > 0)
@@ -89,16 +127,11 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
     const auto key = item->getKey();
     keyClass = key >= SampleFile::firstKey && key <= SampleFile::lastKey ? (key - 1) / SampleFile::keysPerPitchClass + 1 : 0;
 
-    length = std::min (frames, (juce::int64) (sampleRate * maxSeconds));
-    rangeEnd = length;
-    audio.setSize (juce::jlimit (1, maxChannels, (int) formatReader->numChannels), (int) length + spareFrames, false,
-                   true, true);
-    audio.clear();
-    windowStart = 0;
-    windowEnd = 0;
-
     if (! memoryMapped)
-        ensureLoaded (0, length, true);
+    {
+        windowEnd.store (length, std::memory_order_release);
+        fullyLoaded.store (true, std::memory_order_release);
+    }
     else if (mode == 1 || mode == 3)
         ensureLoaded ((juce::int64) ((double) length * (item->isEndMarkerEnabled() ? item->getEndPoint() : 1.0)),
                       (juce::int64) (backwardOpenSeconds * sampleRate), false);
@@ -107,6 +140,38 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
                       (juce::int64) (forwardOpenSeconds * sampleRate), true);
 
     return status = ready;
+}
+
+juce::int64 BufferedSampleReader::decodeWhole (int channels, juce::int64 limit, const WatchedInputStream& stream)
+{
+    // The buffer grows with what the decoder really gives, so a length the
+    // header made up costs no memory: once the stream has run dry, one more
+    // chunk takes what the decoder still holds, and the decode ends there.
+    audio.setSize (channels, (int) std::min (limit, decodeChunkFrames) + spareFrames, false, true, true);
+    audio.clear();
+    juce::int64 decoded = 0;
+    bool lastChunk = false;
+
+    while (decoded < limit)
+    {
+        const auto end = std::min (decoded + decodeChunkFrames, limit);
+
+        if (end + spareFrames > audio.getNumSamples())
+        {
+            const auto grown = std::min (limit, std::max (end, 2 * (juce::int64) audio.getNumSamples()));
+            audio.setSize (channels, (int) grown + spareFrames, true, true, true);
+        }
+
+        readRange (decoded, end);
+        decoded = end;
+
+        if (lastChunk)
+            break;
+
+        lastChunk = stream.ranDry;
+    }
+
+    return decoded;
 }
 
 void BufferedSampleReader::ensureLoaded (juce::int64 frame, juce::int64 count, bool forward)

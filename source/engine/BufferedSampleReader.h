@@ -10,6 +10,8 @@
 namespace vexa
 {
 
+class WatchedInputStream;
+
 // One library sample held in memory for the preview engine: one buffer as
 // long as the sample (at most 300 s), indexed by absolute frame and filled in
 // contiguous windows. Memory-mapped formats (WAV, AIFF) are read window by
@@ -39,6 +41,9 @@ public:
     static constexpr double forwardOpenSeconds = 0.25;
     static constexpr double backwardOpenSeconds = 0.75;
     static constexpr juce::int64 prefetchFrames = 1024;
+    // Frames decoded at a time when a file is decoded whole: more than any
+    // decoder holds back once its input is used up.
+    static constexpr juce::int64 decodeChunkFrames = 1 << 17;
 
     // Request slots: the voice's play position, the region a loop jumps to,
     // and the marker prefetches of the message thread.
@@ -100,6 +105,9 @@ public:
 
 private:
     void readRange (juce::int64 start, juce::int64 end);
+    // Decodes from the start into a buffer grown as frames arrive, up to
+    // limit or until the stream has run dry; returns the frames held.
+    juce::int64 decodeWhole (int channels, juce::int64 limit, const WatchedInputStream& stream);
 
     juce::AudioFormatManager& formats;
     std::unique_ptr<juce::AudioFormatReader> formatReader;

@@ -1,6 +1,7 @@
 #include "indexing/AudioFileAnalyser.h"
 
 #include "indexing/AudioFileOpener.h"
+#include "indexing/WatchedInputStream.h"
 
 #include <xxhash.h>
 
@@ -131,52 +132,6 @@ namespace
         return juce::String (text.c_str()).getDoubleValue();
     }
 }
-
-// Notices a file cut short once its header is parsed. An uncompressed file
-// is cut short when any read comes back short. The FLAC and Ogg decoders read
-// ahead in chunks, so a short read is normal for them; but finding nothing
-// left while a block other than the last is decoded means the data ends
-// before the header says (and decoding on would only make silence up to a
-// length the header may have made up). An MP3's length is an estimate, so its
-// end proves nothing.
-class AudioFileAnalyser::WatchedInputStream : public juce::InputStream
-{
-public:
-    explicit WatchedInputStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-    // Some decoders ask this before they read.
-    bool isExhausted() override
-    {
-        const auto exhausted = source->isExhausted();
-
-        if (watching && exhausted && ! uncompressed && ! inLastBlock)
-            cutShort = true;
-
-        return exhausted;
-    }
-
-    int read (void* destBuffer, int maxBytesToRead) override
-    {
-        const auto got = source->read (destBuffer, maxBytesToRead);
-
-        if (watching && got < maxBytesToRead && (uncompressed || (got <= 0 && ! inLastBlock)))
-            cutShort = true;
-
-        return got;
-    }
-
-    bool watching = false;
-    bool uncompressed = false;
-    bool inLastBlock = false;
-    bool cutShort = false;
-
-private:
-    std::unique_ptr<juce::InputStream> source;
-};
 
 AudioFileAnalyser::AudioFileAnalyser()
 {

@@ -12,6 +12,8 @@
 namespace vexa
 {
 
+class WatchedInputStream;
+
 // Measures one library file: size, creation date, length, content hash,
 // peak, loop or one-shot, and tempo and key from its name. One analyser per
 // thread (the "analysis" thread); the name parsers keep no state and may be
@@ -77,7 +79,6 @@ private:
     // Leaves the record as for a file that can't be used as audio.
     static void refuse (AnalysisResult& result);
     void logLine (const juce::String& text);
-    class WatchedInputStream;
 
     bool measure (juce::AudioFormatReader& reader, AnalysisResult& result, const juce::String& name,
                   WatchedInputStream& stream);

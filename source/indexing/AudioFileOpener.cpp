@@ -1,6 +1,9 @@
 #include "indexing/AudioFileOpener.h"
 
+#include <vorbis/vorbisfile.h>
+
 #include <cmath>
+#include <limits>
 
 namespace vexa
 {
@@ -77,6 +80,60 @@ namespace
         header.kind = ((juce::uint32) h[1] << 8) | (juce::uint32) (h[2] & 0x0c);
         return header;
     }
+    //==============================================================================
+    // Ogg streams may chain several streams one after another. The framework's
+    // reader takes the first one's channel count for all and reads past the
+    // decoder's channels when a later one has fewer, so such a file is refused
+    // before that reader ever decodes it.
+    size_t oggRead (void* buffer, size_t size, size_t count, void* source)
+    {
+        const auto bytes = (int) std::min (size * count, (size_t) std::numeric_limits<int>::max());
+        return size > 0 ? (size_t) static_cast<juce::InputStream*> (source)->read (buffer, bytes) / size : 0;
+    }
+
+    int oggSeek (void* source, ogg_int64_t offset, int whence)
+    {
+        auto* in = static_cast<juce::InputStream*> (source);
+
+        if (whence == SEEK_CUR)
+            offset += in->getPosition();
+        else if (whence == SEEK_END)
+            offset += in->getTotalLength();
+
+        return in->setPosition (offset) ? 0 : -1;
+    }
+
+    long oggTell (void* source)
+    {
+        return (long) static_cast<juce::InputStream*> (source)->getPosition();
+    }
+
+    bool oggStreamsAgree (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return false;
+
+        OggVorbis_File vorbis;
+        const ov_callbacks callbacks { oggRead, oggSeek, nullptr, oggTell };
+
+        if (ov_open_callbacks (&in, &vorbis, nullptr, 0, callbacks) != 0)
+            return false;
+
+        const auto* first = ov_info (&vorbis, 0);
+        auto agree = first != nullptr && ov_pcm_total (&vorbis, -1) > 0;
+
+        for (long link = 1; agree && link < ov_streams (&vorbis); ++link)
+        {
+            const auto* info = ov_info (&vorbis, (int) link);
+            agree = info != nullptr && info->channels == first->channels && info->rate == first->rate;
+        }
+
+        ov_clear (&vorbis);
+        return agree;
+    }
+
 } // namespace
 
 AudioFileOpener::AudioFileOpener (juce::AudioFormatManager& formatsToUse)
@@ -201,22 +258,15 @@ void AudioFileOpener::checkHeader (const juce::AudioFormatReader& reader, juce::
     if (opened.uncompressed ? ! plainBits : (bits < 1 || bits > maxBitsPerSample))
         return refuse (Refusal::outOfBounds, "bit depth " + juce::String (bits));
 
-    if (frames < 1)
+    // A file of plain samples holds no more frames than its bytes; what else
+    // its header says is not looked at.
+    opened.trustedFrames = opened.uncompressed ? std::min (frames, fileSize / (channels * bits / 8)) : frames;
+
+    if (opened.trustedFrames < 1)
         return refuse (Refusal::noFrames, "no frames");
 
-    if ((double) frames > maxSeconds * rate)
+    if ((double) opened.trustedFrames > maxSeconds * rate)
         return refuse (Refusal::outOfBounds, "length " + juce::String (frames) + " frames");
-
-    opened.trustedFrames = frames;
-
-    if (opened.uncompressed)
-    {
-        const auto bytesPerFrame = channels * bits / 8;
-        opened.trustedFrames = std::min (frames, fileSize / bytesPerFrame);
-
-        if (opened.trustedFrames < 1)
-            refuse (Refusal::noFrames, "no frames");
-    }
 }
 
 AudioFileOpener::Opened AudioFileOpener::open (const juce::File& file)
@@ -265,6 +315,13 @@ AudioFileOpener::Opened AudioFileOpener::open (const juce::File& file, std::uniq
         // The reader owns the stream from here on.
         stream.release();
         checkHeader (*reader, fileSize, opened);
+
+        if (opened.refusal == Refusal::none && reader->getFormatName().startsWithIgnoreCase ("Ogg")
+            && ! oggStreamsAgree (file))
+        {
+            opened.refusal = Refusal::outOfBounds;
+            opened.problem = "Ogg streams that differ in channels or rate";
+        }
 
         if (opened.refusal == Refusal::none)
             opened.reader = std::move (reader);

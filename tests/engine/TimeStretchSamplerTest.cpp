@@ -598,7 +598,9 @@ TEST (SamplerBadInput, DamagedSamplesNeverLeaveTheEngineBeyondItsCeiling)
 
         // A quiet file with a tiny stored peak is lifted by the cap at most.
         if (c.file == quiet && ! c.stretch)
+        {
             EXPECT_NEAR (peak, 0.001f * (float) TimeStretchSampler::maxNormaliseGain, 1.0e-4f) << what;
+        }
     }
 }
 

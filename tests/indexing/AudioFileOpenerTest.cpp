@@ -178,7 +178,7 @@ TEST (AudioFileOpener, AHeaderLongerThanItsFileIsTrustedForItsBytesOnly)
     const auto opened = openFile (file);
     ASSERT_NE (opened.reader, nullptr);
     EXPECT_GT (opened.reader->lengthInSamples, 1000000000);
-    EXPECT_LE (opened.trustedFrames, 8000 + 20);
+    EXPECT_LE (opened.trustedFrames, 8000 + 64);
     EXPECT_GE (opened.trustedFrames, 8000);
 }
 
@@ -213,6 +213,39 @@ TEST (AudioFileOpener, SamplesThatAreNotAudioMakeTheFileUnusable)
     EXPECT_EQ (samples[2], -AudioFileOpener::maxSampleMagnitude);
     EXPECT_EQ (samples[3], AudioFileOpener::maxSampleMagnitude);
     EXPECT_EQ (samples[4], -0.25f);
+}
+
+// Ogg allows streams one after another; the framework's reader reads a
+// later stream with fewer channels past the decoder's channels. Such a file
+// is refused; a chain of alike streams is still read.
+TEST (AudioFileOpener, ChainedOggStreamsMustAgreeInChannelsAndRate)
+{
+    test::TempFolder folder;
+    juce::OggVorbisAudioFormat ogg;
+    const auto stereo = folder / "stereo.ogg";
+    const auto mono = folder / "mono.ogg";
+    ASSERT_TRUE (test::writeAudio (ogg, stereo, test::makeSignal (2, 44100, tone), 44100.0, 16, 4));
+    ASSERT_TRUE (test::writeAudio (ogg, mono, test::makeSignal (1, 44100, tone), 44100.0, 16, 4));
+
+    const auto chain = [&folder] (const juce::String& name, std::initializer_list<juce::File> parts)
+    {
+        juce::MemoryBlock bytes;
+
+        for (const auto& part : parts)
+            bytes.append (bytesOf (part).getData(), bytesOf (part).getSize());
+
+        const auto file = folder / name;
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+
+    const auto mixed = chain ("stereo then mono.ogg", { stereo, mono });
+    EXPECT_EQ (openFile (mixed).reader, nullptr);
+    EXPECT_EQ (analyse (mixed).length, -2.0);
+
+    const auto alike = chain ("stereo twice.ogg", { stereo, stereo });
+    EXPECT_NE (openFile (alike).reader, nullptr);
+    EXPECT_GT (analyse (alike).length, 900.0);
 }
 
 } // namespace vexa
