@@ -15,7 +15,9 @@ class WatchedInputStream;
 // One library sample held in memory for the preview engine: one buffer as
 // long as the sample (at most 300 s), indexed by absolute frame and filled in
 // contiguous windows. Memory-mapped formats (WAV, AIFF) are read window by
-// window; other formats are decoded whole when opened.
+// window; other formats are decoded whole when opened. Files are opened
+// through AudioFileOpener's checks; the buffer never holds more frames than the
+// file does, and every sample read is finite and within the opener's bound.
 //
 // Threads: open() runs on the loader thread before the reader is handed to the
 // audio thread. From then on only the "bufferedReaderThread" writes it, serving

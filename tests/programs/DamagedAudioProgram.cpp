@@ -9,7 +9,7 @@
 // 2^32-1, odd bit depths or huge lengths, renamed to another format, and
 // mixtures. Case i of a seed is the same file on every machine.
 //
-//   vexa_damaged_audio --run --seed S --cases N [--only i,j,...] [--work DIR]
+//   vexa_damaged_audio --run --seed S --cases N [--only i,j,...] [--only-file F] [--work DIR]
 //                      [--parallel P] [--timeout-seconds T] [--rss-budget-mb M]
 //   vexa_damaged_audio --case FILE --path analyser|engine --variant V
 //
@@ -454,6 +454,20 @@ Case makeCase (juce::int64 seed, int index, const juce::File& baseFolder)
 //==============================================================================
 // One case, in the child
 
+// The largest resident size of this process's own image (kB). The kernel's
+// usage figures for a spawned child also count its parent's peak.
+long peakResidentKb()
+{
+    juce::StringArray lines;
+    juce::File ("/proc/self/status").readLines (lines);
+
+    for (const auto& line : lines)
+        if (line.startsWith ("VmHWM:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return 0;
+}
+
 int runAnalyser (const juce::File& file)
 {
     vexa::AudioFileAnalyser analyser;
@@ -462,7 +476,7 @@ int runAnalyser (const juce::File& file)
     result.peakLevel = -1.0;
     analyser.doAnalysis (file, result);
     std::cout << "RESULT accepted=" << (result.length != -2.0 ? 1 : 0) << " length=" << result.length
-              << " peak=" << result.peakLevel << " nonfinite=0 over=0" << std::endl;
+              << " peak=" << result.peakLevel << " nonfinite=0 over=0 rss=" << peakResidentKb() << std::endl;
     return 0;
 }
 
@@ -527,7 +541,7 @@ int runEngine (const juce::File& file, int variant)
     }
 
     std::cout << "RESULT accepted=" << accepted << " length=0 peak=" << outputPeak << " nonfinite=" << nonFinite
-              << " over=" << over << std::endl;
+              << " over=" << over << " rss=" << peakResidentKb() << std::endl;
     return 0;
 }
 
@@ -586,6 +600,18 @@ int run (const juce::StringArray& args)
                                                   .getFullPathName()));
 
     std::vector<int> indices = parseList (valueOf ("--only", ""));
+
+    // A list file: numbers separated by blanks or commas, "#" lines ignored.
+    if (const auto listFile = valueOf ("--only-file", ""); listFile.isNotEmpty())
+    {
+        juce::StringArray lines;
+        juce::File (listFile).readLines (lines);
+
+        for (const auto& line : lines)
+            if (! line.trimStart().startsWith ("#"))
+                for (const auto index : parseList (line.replaceCharacter (' ', ',')))
+                    indices.push_back (index);
+    }
 
     for (int i = 0; i < count; ++i)
         indices.push_back (i);
@@ -648,7 +674,9 @@ int run (const juce::StringArray& args)
         {
             const auto& o = outcomes[i];
             const auto& c = cases[i];
-            row.peakRssKb = std::max (row.peakRssKb, o.peakRssKb);
+            const auto ownRss = valueAfter (o.log, "rss");
+            const auto rssKb = std::isfinite (ownRss) ? (long) ownRss : o.peakRssKb;
+            row.peakRssKb = std::max (row.peakRssKb, rssKb);
             std::vector<std::string> faults;
 
             if (o.kind == ChildOutcome::Kind::crashed)
@@ -677,8 +705,8 @@ int run (const juce::StringArray& args)
                     ++row.overCeiling, faults.push_back ("output peak " + std::to_string (peak));
             }
 
-            if (o.peakRssKb > budgetKb)
-                ++row.excessMemory, faults.push_back ("peak RSS " + std::to_string (o.peakRssKb / 1024) + " MB");
+            if (rssKb > budgetKb)
+                ++row.excessMemory, faults.push_back ("peak RSS " + std::to_string (rssKb / 1024) + " MB");
 
             if (! faults.empty())
             {
@@ -733,7 +761,7 @@ int main (int argc, char** argv)
                                               : runAnalyser (file);
     }
 
-    std::cerr << "usage: vexa_damaged_audio --run --seed S --cases N [--only i,j] [--work DIR] [--parallel P]\n"
+    std::cerr << "usage: vexa_damaged_audio --run --seed S --cases N [--only i,j] [--only-file F] [--work DIR] [--parallel P]\n"
                  "       vexa_damaged_audio --case FILE --path analyser|engine --variant V\n";
     return 2;
 }
