@@ -577,17 +577,20 @@ std::vector<int> parseList (const juce::String& text)
     return list;
 }
 
+// The last of a repeated option wins, so a script's defaults can be overridden.
+juce::String optionValue (const juce::StringArray& args, const char* name, const juce::String& fallback = {})
+{
+    for (int index = args.size() - 2; index >= 0; --index)
+        if (args[index] == name)
+            return args[index + 1];
+
+    return fallback;
+}
+
 int run (const juce::StringArray& args)
 {
-    // The last of a repeated option wins, so a script's defaults can be overridden.
     const auto valueOf = [&args] (const char* name, const juce::String& fallback)
-    {
-        for (int index = args.size() - 2; index >= 0; --index)
-            if (args[index] == name)
-                return args[index + 1];
-
-        return fallback;
-    };
+    { return optionValue (args, name, fallback); };
 
     const auto seed = valueOf ("--seed", "47").getLargeIntValue();
     const auto count = valueOf ("--cases", "100").getIntValue();
@@ -740,16 +743,9 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
+    const juce::StringArray args (argv + 1, argc - 1);
     const auto valueOf = [&args] (const char* name)
-    {
-        const int index = args.indexOf (name);
-        return index >= 0 && index + 1 < args.size() ? args[index + 1] : juce::String();
-    };
+    { return optionValue (args, name); };
 
     if (args.contains ("--run"))
         return run (args);
