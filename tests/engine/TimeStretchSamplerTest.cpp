@@ -2,6 +2,7 @@
 #include "engine/EngineTestFiles.h"
 #include "engine/SampleLoadListener.h"
 #include "engine/TimeStretchSampler.h"
+#include "support/LogCapture.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -427,6 +428,43 @@ TEST_F (SamplerTest, AnUnreadableFileIsReportedAndPlaysSilence)
     rig.sampler.trigger();
     EXPECT_FLOAT_EQ (rig.render (512).getSample (0, 10), 0.5f);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return listener.loaded == 1; }));
+}
+
+// Files the opener refuses (noise, a header outside its bounds) play
+// silence, and the log says which file and why.
+TEST_F (SamplerTest, ARefusedFilePlaysSilenceAndTheLogSaysWhy)
+{
+    juce::MemoryBlock bytes;
+    dc.loadFileAsData (bytes);
+    const std::string raw ((const char*) bytes.getData(), 256);
+    const auto fmt = raw.find ("fmt ");
+    ASSERT_NE (fmt, std::string::npos);
+    const auto channels = fmt + 10;
+    bytes[channels] = (char) (2881 & 0xff);
+    bytes[channels + 1] = (char) (2881 >> 8);
+    const auto wide = folder / "wide.wav";
+    wide.replaceWithData (bytes.getData(), bytes.getSize());
+
+    juce::Random random (46);
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = (char) random.nextInt (256);
+
+    const auto noise = folder / "noise.wav";
+    noise.replaceWithData (bytes.getData(), bytes.getSize());
+
+    for (const auto& [file, why] : { std::pair { wide, "channels 2881" }, std::pair { noise, "no format reads it" } })
+    {
+        LogCapture log;
+        SamplerRig rig;
+        ASSERT_TRUE (rig.load (*makeItem (file)));
+        EXPECT_FALSE (rig.sampler.isRequestedSampleReady());
+        rig.sampler.trigger();
+        EXPECT_EQ (rig.render (2048).getMagnitude (0, 2048), 0.0f) << why;
+        EXPECT_TRUE (log.contains ("TimeStretchSampler:: Couldn't play " + file.getFullPathName() + ", status 0 ("
+                                   + why + ")"))
+            << log.text();
+    }
 }
 
 TEST_F (SamplerTest, ANoteAskedForWhileItsSampleOpensStartsWhenItArrives)
