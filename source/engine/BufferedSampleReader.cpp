@@ -108,8 +108,10 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
     {
         // The stream ran dry while the header opened: that was the reader
         // looking at the end.
-        watched->ranDry = false;
-        const auto decoded = decodeWhole (channels, length, *watched);
+        if (watched != nullptr)
+            watched->ranDry = false;
+
+        const auto decoded = decodeWhole (channels, length, watched);
 
         if (decoded < length)
             frames = length = decoded;
@@ -142,7 +144,7 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
     return status = ready;
 }
 
-juce::int64 BufferedSampleReader::decodeWhole (int channels, juce::int64 limit, const WatchedInputStream& stream)
+juce::int64 BufferedSampleReader::decodeWhole (int channels, juce::int64 limit, const WatchedInputStream* stream)
 {
     // The buffer grows with what the decoder really gives, so a length the
     // header made up costs no memory: once the stream has run dry, one more
@@ -168,7 +170,7 @@ juce::int64 BufferedSampleReader::decodeWhole (int channels, juce::int64 limit, 
         if (lastChunk)
             break;
 
-        lastChunk = stream.ranDry;
+        lastChunk = stream != nullptr && stream->ranDry;
     }
 
     return decoded;

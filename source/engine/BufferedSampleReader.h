@@ -109,7 +109,7 @@ private:
     void readRange (juce::int64 start, juce::int64 end);
     // Decodes from the start into a buffer grown as frames arrive, up to
     // limit or until the stream has run dry; returns the frames held.
-    juce::int64 decodeWhole (int channels, juce::int64 limit, const WatchedInputStream& stream);
+    juce::int64 decodeWhole (int channels, juce::int64 limit, const WatchedInputStream* stream);
 
     juce::AudioFormatManager& formats;
     std::unique_ptr<juce::AudioFormatReader> formatReader;
