@@ -101,6 +101,15 @@ TEST (AudioFileOpener, TheNamedFormatComesFirstAndOnlyRealFormatsAreSniffed)
     const auto mp3AsWav = folder / "really mp3.wav";
     ASSERT_TRUE (mp3.copyFileTo (mp3AsWav));
 
+    // An ID3v2 tag of 5000 bytes (its size in 7-bit groups) in front.
+    juce::MemoryBlock tagged;
+    const juce::uint8 id3[] { 'I', 'D', '3', 4, 0, 0, 0, 0, 5000 >> 7, 5000 & 0x7f };
+    tagged.append (id3, sizeof (id3));
+    tagged.setSize (tagged.getSize() + 5000, true);
+    tagged.append (bytesOf (mp3).getData(), bytesOf (mp3).getSize());
+    const auto taggedMp3 = folder / "tagged.mp3";
+    taggedMp3.replaceWithData (tagged.getData(), tagged.getSize());
+
     struct Case
     {
         juce::File file;
@@ -108,7 +117,7 @@ TEST (AudioFileOpener, TheNamedFormatComesFirstAndOnlyRealFormatsAreSniffed)
     };
 
     for (const auto& c : { Case { aiffAsWav, "AIFF" }, Case { wavAsMp3, "WAV" }, Case { mp3, "MP3" },
-                           Case { mp3AsWav, "" } })
+                           Case { taggedMp3, "MP3" }, Case { mp3AsWav, "" } })
     {
         const auto opened = openFile (c.file);
         const auto what = c.file.getFileName().toStdString();
