@@ -1,5 +1,8 @@
 #include "engine/BufferedSampleReader.h"
 
+#include "indexing/AudioFileOpener.h"
+#include "indexing/WatchedInputStream.h"
+
 #include <algorithm>
 
 namespace vexa
@@ -26,13 +29,6 @@ BufferedSampleReader::BufferedSampleReader (juce::AudioFormatManager& formatsToU
 
 BufferedSampleReader::~BufferedSampleReader() = default;
 
-juce::String BufferedSampleReader::extensionOf (const juce::String& path)
-{
-    const auto dot = path.lastIndexOfChar ('.');
-    const auto separator = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    return dot > separator ? path.substring (dot) : juce::String();
-}
-
 BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemToOpen, const juce::File& previewFile,
                                                          int mode, bool wholeFile, bool previewAllowed)
 {
@@ -47,49 +43,81 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return status = noReader;
 
-    std::unique_ptr<juce::AudioFormatReader> newReader;
-    juce::MemoryMappedAudioFormatReader* newMapped = nullptr;
+    // Every file goes through the opener's checks: the mapped reader of the
+    // file's own format when a window-by-window read is wanted, else the
+    // reader of its extension, then of the format its content shows.
+    AudioFileOpener opener (formats);
+    AudioFileOpener::Opened opened;
 
     if (! wholeFile)
-    {
-        if (auto* format = formats.findFormatForFileExtension (extensionOf (file.getFullPathName())))
-        {
-            std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
+        opened = opener.openMapped (file);
 
-            if (mapped != nullptr && mapped->lengthInSamples > 0 && mapped->mapEntireFile())
-            {
-                newMapped = mapped.get();
-                newReader = std::move (mapped);
-            }
+    WatchedInputStream* watched = nullptr;
+
+    if (opened.reader == nullptr && opened.refusal == AudioFileOpener::Refusal::none)
+    {
+        std::unique_ptr<juce::InputStream> stream (file.createInputStream());
+
+        if (stream != nullptr)
+        {
+            auto wrapper = std::make_unique<WatchedInputStream> (std::move (stream));
+            watched = wrapper.get();
+            opened = opener.open (file, std::move (wrapper));
+        }
+        else
+        {
+            opened = opener.open (file, nullptr);
         }
     }
 
-    if (newReader == nullptr)
-        newReader.reset (formats.createReaderFor (file));
+    problem = opened.problem;
 
-    // A name without a known extension: let every format look at the content.
-    if (newReader == nullptr)
-        if (auto stream = file.createInputStream())
-            newReader.reset (formats.createReaderFor (std::move (stream)));
+    if (opened.reader == nullptr)
+    {
+        switch (opened.refusal)
+        {
+            case AudioFileOpener::Refusal::noFrames:
+                return status = noFrames;
+            case AudioFileOpener::Refusal::sampleRate:
+                return status = badSampleRate;
+            default:
+                return status = noReader;
+        }
+    }
 
-    if (newReader == nullptr)
-        return status = noReader;
-
-    formatReader = std::move (newReader);
-    mappedReader = newMapped;
-    memoryMapped = newMapped != nullptr;
+    formatReader = std::move (opened.reader);
+    mappedReader = opened.memoryMapped ? static_cast<juce::MemoryMappedAudioFormatReader*> (formatReader.get()) : nullptr;
+    memoryMapped = opened.memoryMapped;
     openedFile = file;
     fullyLoaded = false;
-
-    if (formatReader->lengthInSamples <= 0 || formatReader->numChannels <= 0)
-        return status = noFrames;
-
     sampleRate = formatReader->sampleRate;
 
-    if (! (sampleRate > 0.0))
-        return status = badSampleRate;
+    // Never more frames than the file can hold, whatever its header says.
+    auto frames = opened.trustedFrames;
+    length = std::min (frames, (juce::int64) (sampleRate * maxSeconds));
+    const auto channels = juce::jlimit (1, maxChannels, (int) formatReader->numChannels);
+    windowStart = 0;
+    windowEnd = 0;
 
-    const auto frames = formatReader->lengthInSamples;
+    if (memoryMapped)
+    {
+        audio.setSize (channels, (int) length + spareFrames, false, true, true);
+        audio.clear();
+    }
+    else
+    {
+        // The stream ran dry while the header opened: that was the reader
+        // looking at the end.
+        if (watched != nullptr)
+            watched->ranDry = false;
+
+        const auto decoded = decodeWhole (channels, length, watched);
+
+        if (decoded < length)
+            frames = length = decoded;
+    }
+
+    rangeEnd = length;
     lengthMs = item->getLength() > 0 ? item->getLength() : (int) (frames * 1000 / (juce::int64) sampleRate);
 
     if (item->getLength() <= 0 && lengthMs > 0)
@@ -101,16 +129,11 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
     const auto key = item->getKey();
     keyClass = key >= SampleFile::firstKey && key <= SampleFile::lastKey ? (key - 1) / SampleFile::keysPerPitchClass + 1 : 0;
 
-    length = std::min (frames, (juce::int64) (sampleRate * maxSeconds));
-    rangeEnd = length;
-    audio.setSize (juce::jlimit (1, maxChannels, (int) formatReader->numChannels), (int) length + spareFrames, false,
-                   true, true);
-    audio.clear();
-    windowStart = 0;
-    windowEnd = 0;
-
     if (! memoryMapped)
-        ensureLoaded (0, length, true);
+    {
+        windowEnd.store (length, std::memory_order_release);
+        fullyLoaded.store (true, std::memory_order_release);
+    }
     else if (mode == 1 || mode == 3)
         ensureLoaded ((juce::int64) ((double) length * (item->isEndMarkerEnabled() ? item->getEndPoint() : 1.0)),
                       (juce::int64) (backwardOpenSeconds * sampleRate), false);
@@ -119,6 +142,38 @@ BufferedSampleReader::Status BufferedSampleReader::open (const SampleFile& itemT
                       (juce::int64) (forwardOpenSeconds * sampleRate), true);
 
     return status = ready;
+}
+
+juce::int64 BufferedSampleReader::decodeWhole (int channels, juce::int64 limit, const WatchedInputStream* stream)
+{
+    // The buffer grows with what the decoder really gives, so a length the
+    // header made up costs no memory: once the stream has run dry, one more
+    // chunk takes what the decoder still holds, and the decode ends there.
+    audio.setSize (channels, (int) std::min (limit, decodeChunkFrames) + spareFrames, false, true, true);
+    audio.clear();
+    juce::int64 decoded = 0;
+    bool lastChunk = false;
+
+    while (decoded < limit)
+    {
+        const auto end = std::min (decoded + decodeChunkFrames, limit);
+
+        if (end + spareFrames > audio.getNumSamples())
+        {
+            const auto grown = std::min (limit, std::max (end, 2 * (juce::int64) audio.getNumSamples()));
+            audio.setSize (channels, (int) grown + spareFrames, true, true, true);
+        }
+
+        readRange (decoded, end);
+        decoded = end;
+
+        if (lastChunk)
+            break;
+
+        lastChunk = stream != nullptr && stream->ranDry;
+    }
+
+    return decoded;
 }
 
 void BufferedSampleReader::ensureLoaded (juce::int64 frame, juce::int64 count, bool forward)
@@ -215,6 +270,10 @@ void BufferedSampleReader::readRange (juce::int64 start, juce::int64 end)
             destinations[channel] = audio.getWritePointer (channel, (int) position);
 
         formatReader->read (destinations, channels, position, frames);
+
+        // A damaged file's samples are never played as they are.
+        for (int channel = 0; channel < channels; ++channel)
+            AudioFileOpener::sanitise (destinations[channel], frames);
     }
 }
 

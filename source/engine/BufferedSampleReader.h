@@ -10,10 +10,14 @@
 namespace vexa
 {
 
+class WatchedInputStream;
+
 // One library sample held in memory for the preview engine: one buffer as
 // long as the sample (at most 300 s), indexed by absolute frame and filled in
 // contiguous windows. Memory-mapped formats (WAV, AIFF) are read window by
-// window; other formats are decoded whole when opened.
+// window; other formats are decoded whole when opened. Files are opened
+// through AudioFileOpener's checks; the buffer never holds more frames than the
+// file does, and every sample read is finite and within the opener's bound.
 //
 // Threads: open() runs on the loader thread before the reader is handed to the
 // audio thread. From then on only the "bufferedReaderThread" writes it, serving
@@ -39,6 +43,9 @@ public:
     static constexpr double forwardOpenSeconds = 0.25;
     static constexpr double backwardOpenSeconds = 0.75;
     static constexpr juce::int64 prefetchFrames = 1024;
+    // Frames decoded at a time when a file is decoded whole: more than any
+    // decoder holds back once its input is used up.
+    static constexpr juce::int64 decodeChunkFrames = 1 << 17;
 
     // Request slots: the voice's play position, the region a loop jumps to,
     // and the marker prefetches of the message thread.
@@ -83,6 +90,8 @@ public:
     bool isFullyLoaded() const noexcept { return fullyLoaded.load (std::memory_order_acquire); }
     bool isMemoryMapped() const noexcept { return memoryMapped; }
     const juce::File& getOpenedFile() const noexcept { return openedFile; }
+    // Why the last open found no usable audio, for the log; empty otherwise.
+    const juce::String& getProblem() const noexcept { return problem; }
 
     int getKeyClass() const noexcept { return keyClass.load(); }
     void setKeyClass (int pitchClass) noexcept { keyClass.store (pitchClass); }
@@ -98,13 +107,16 @@ public:
 
 private:
     void readRange (juce::int64 start, juce::int64 end);
-    static juce::String extensionOf (const juce::String& path);
+    // Decodes from the start into a buffer grown as frames arrive, up to
+    // limit or until the stream has run dry; returns the frames held.
+    juce::int64 decodeWhole (int channels, juce::int64 limit, const WatchedInputStream* stream);
 
     juce::AudioFormatManager& formats;
     std::unique_ptr<juce::AudioFormatReader> formatReader;
     juce::MemoryMappedAudioFormatReader* mappedReader = nullptr;
     std::unique_ptr<SampleFile> item;
     juce::File openedFile;
+    juce::String problem;
     juce::AudioBuffer<float> audio;
 
     Status status = noReader;

@@ -207,6 +207,9 @@ void SampleLoader::load (std::unique_ptr<Request> request, std::unique_ptr<Sampl
 
     const auto path = item->getFile().getFullPathName();
 
+    if (status != BufferedSampleReader::ready && reader->getProblem().isNotEmpty())
+        problem = " (" + reader->getProblem() + ")";
+
     if (status != BufferedSampleReader::ready)
         log.log ("TimeStretchSampler:: Couldn't play " + path + ", status " + juce::String ((int) status) + problem);
 

@@ -472,7 +472,8 @@ void SamplerEngine::applyGain (juce::AudioBuffer<float>& buffer, int numSamples)
         if (peak == 0.0)
             gain = 1.0;
         else if (peak > 0.0)
-            gain = std::pow (10.0, normaliseLevel.load() / 20.0) / peak;
+            gain = std::min (std::pow (10.0, normaliseLevel.load() / 20.0) / peak,
+                             TimeStretchSampler::maxNormaliseGain);
     }
 
     if (! std::isfinite (gain))
@@ -548,14 +549,18 @@ void SamplerEngine::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     if (filtersEnabled.load())
         applyFilters (buffer, numSamples);
 
-    // Nothing but finite samples leaves the engine.
+    // Nothing but finite samples within the ceiling leaves the engine.
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* data = buffer.getWritePointer (channel);
 
         for (int i = 0; i < numSamples; ++i)
+        {
             if (! std::isfinite (data[i]))
                 data[i] = 0.0f;
+            else
+                data[i] = juce::jlimit (-TimeStretchSampler::outputCeiling, TimeStretchSampler::outputCeiling, data[i]);
+        }
     }
 
     notePlaying = voice.isPlaying();

@@ -50,6 +50,13 @@ public:
     static constexpr double minPitchScale = 0.25;
     static constexpr double defaultSampleTempo = 120.0;
     static constexpr double defaultSourceSampleRate = 44100.0;
+    // No output sample goes beyond this (+12 dBFS): above what the loudest
+    // legitimate preview reaches (a full-scale sample at the gain's +10 dB),
+    // far below what a damaged file can hold.
+    static constexpr float outputCeiling = 4.0f;
+    // Normalisation lifts a quiet sample by at most this much (+24 dB): a
+    // tiny or damaged stored peak must not turn noise into a blast.
+    static constexpr double maxNormaliseGain = 15.848931924611133;
 
     // The five-byte preview trigger event (a sequencer-specific meta event).
     static constexpr juce::uint8 triggerTag = 0x48;

@@ -1,5 +1,8 @@
 #include "indexing/AudioFileAnalyser.h"
 
+#include "indexing/AudioFileOpener.h"
+#include "indexing/WatchedInputStream.h"
+
 #include <xxhash.h>
 
 #include <cmath>
@@ -11,9 +14,12 @@ namespace vexa
 
 namespace
 {
-    bool isUncompressedFormat (const juce::String& formatName)
+    // Formats whose decoders ask for more input only once they used up what
+    // they had: nothing left while a block before the last is decoded means
+    // the data ends before the header says.
+    bool endsWhereTheHeaderSays (const juce::String& formatName)
     {
-        return formatName.startsWithIgnoreCase ("WAV") || formatName.startsWithIgnoreCase ("AIFF");
+        return formatName.startsWithIgnoreCase ("FLAC") || formatName.startsWithIgnoreCase ("Ogg");
     }
 
     struct HashStateDeleter
@@ -127,54 +133,21 @@ namespace
     }
 }
 
-// Notices a file cut short once its header is parsed. An uncompressed file
-// is cut short when any read comes back short. The FLAC decoder reads ahead
-// in chunks, so a short read is normal for it; but finding nothing left while
-// a block other than the last is decoded means the data ends before the
-// header says. (A cut Ogg file is refused by its reader already; an MP3's
-// length is an estimate, so its end proves nothing.)
-class AudioFileAnalyser::WatchedInputStream : public juce::InputStream
-{
-public:
-    explicit WatchedInputStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-    // Some decoders ask this before they read.
-    bool isExhausted() override
-    {
-        const auto exhausted = source->isExhausted();
-
-        if (watching && exhausted && ! uncompressed && ! inLastBlock)
-            cutShort = true;
-
-        return exhausted;
-    }
-
-    int read (void* destBuffer, int maxBytesToRead) override
-    {
-        const auto got = source->read (destBuffer, maxBytesToRead);
-
-        if (watching && got < maxBytesToRead && (uncompressed || (got <= 0 && ! inLastBlock)))
-            cutShort = true;
-
-        return got;
-    }
-
-    bool watching = false;
-    bool uncompressed = false;
-    bool inLastBlock = false;
-    bool cutShort = false;
-
-private:
-    std::unique_ptr<juce::InputStream> source;
-};
-
 AudioFileAnalyser::AudioFileAnalyser()
 {
     formats.registerBasicFormats();
+}
+
+void AudioFileAnalyser::refuse (AnalysisResult& result)
+{
+    const auto fileSize = result.fileSize, dateAdded = result.dateAdded;
+    const auto fileId = result.fileId, sourceId = result.sourceId;
+    result = AnalysisResult();
+    result.fileId = fileId;
+    result.sourceId = sourceId;
+    result.fileSize = fileSize;
+    result.dateAdded = dateAdded;
+    result.length = -2.0;
 }
 
 void AudioFileAnalyser::logLine (const juce::String& text)
@@ -203,7 +176,7 @@ void AudioFileAnalyser::doAnalysis (const juce::File& file, AnalysisResult& resu
     }
 
     auto stream = std::make_unique<juce::FileInputStream> (file);
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    AudioFileOpener::Opened opened;
     WatchedInputStream* watched = nullptr;
 
     if (stream->openedOk())
@@ -213,47 +186,44 @@ void AudioFileAnalyser::doAnalysis (const juce::File& file, AnalysisResult& resu
         auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), readBufferBytes, true);
         auto wrapper = std::make_unique<WatchedInputStream> (std::move (buffered));
         watched = wrapper.get();
-        reader.reset (formats.createReaderFor (std::move (wrapper)));
+        opened = AudioFileOpener (formats).open (file, std::move (wrapper));
     }
 
-    if (reader == nullptr)
+    if (opened.reader == nullptr)
     {
-        logLine ("AudioFileAnalyser:: Reader for " + path + " was nullptr");
+        if (opened.refusal == AudioFileOpener::Refusal::unreadable || watched == nullptr)
+            logLine ("AudioFileAnalyser:: Reader for " + path + " was nullptr");
+        else
+            logLine ("AudioFileAnalyser:: " + path + " is unusable: " + opened.problem);
+
         result.length = -2.0;
         return;
     }
 
-    if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0 || reader->numChannels <= 0)
-    {
-        logLine ("AudioFileAnalyser:: " + path + " holds no audio");
-        result.length = -2.0;
-        return;
-    }
-
-    watched->uncompressed = isUncompressedFormat (reader->getFormatName());
-    watched->watching = watched->uncompressed || reader->getFormatName().startsWithIgnoreCase ("FLAC");
+    auto& reader = opened.reader;
+    watched->uncompressed = opened.uncompressed;
+    watched->watching = watched->uncompressed || endsWhereTheHeaderSays (reader->getFormatName());
 
     result.length = (double) (reader->lengthInSamples * 1000) / reader->sampleRate;
 
     const auto name = nameForParsing (file);
     tempoFromFileName (name, result);
 
+    notAudio = false;
+
     if (! measure (*reader, result, name, *watched))
     {
-        if (! watched->cutShort)
+        // Cut short: measured values of half a file would be wrong and
+        // stored for good, so it counts as unreadable. So do samples no
+        // audio has (not finite, or far beyond full scale).
+        if (watched->cutShort)
+            logLine ("AudioFileAnalyser:: " + path + " is cut short");
+        else if (notAudio)
+            logLine ("AudioFileAnalyser:: " + path + " is unusable: samples that are not audio");
+        else
             return;
 
-        // Cut short: measured values of half a file would be wrong and
-        // stored for good, so it counts as unreadable.
-        logLine ("AudioFileAnalyser:: " + path + " is cut short");
-        const auto fileSize = result.fileSize, dateAdded = result.dateAdded;
-        const auto fileId = result.fileId, sourceId = result.sourceId;
-        result = AnalysisResult();
-        result.fileId = fileId;
-        result.sourceId = sourceId;
-        result.fileSize = fileSize;
-        result.dateAdded = dateAdded;
-        result.length = -2.0;
+        refuse (result);
         return;
     }
 
@@ -265,7 +235,12 @@ bool AudioFileAnalyser::readBlock (juce::AudioFormatReader& reader, juce::int64 
 {
     stream.inLastBlock = position + count >= reader.lengthInSamples;
     reader.read (block.getArrayOfWritePointers(), (int) reader.numChannels, position, count);
-    return ! stream.cutShort;
+
+    for (int channel = 0; channel < (int) reader.numChannels; ++channel)
+        if (! AudioFileOpener::sanitise (block.getWritePointer (channel), count))
+            notAudio = true;
+
+    return ! stream.cutShort && ! notAudio;
 }
 
 bool AudioFileAnalyser::measure (juce::AudioFormatReader& reader, AnalysisResult& result, const juce::String& name,

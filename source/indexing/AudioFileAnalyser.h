@@ -12,6 +12,8 @@
 namespace vexa
 {
 
+class WatchedInputStream;
+
 // Measures one library file: size, creation date, length, content hash,
 // peak, loop or one-shot, and tempo and key from its name. One analyser per
 // thread (the "analysis" thread); the name parsers keep no state and may be
@@ -74,8 +76,9 @@ public:
 
 private:
     bool shouldAbort() const { return stopCheck != nullptr && stopCheck(); }
+    // Leaves the record as for a file that can't be used as audio.
+    static void refuse (AnalysisResult& result);
     void logLine (const juce::String& text);
-    class WatchedInputStream;
 
     bool measure (juce::AudioFormatReader& reader, AnalysisResult& result, const juce::String& name,
                   WatchedInputStream& stream);
@@ -87,6 +90,7 @@ private:
     std::vector<std::vector<float>> heldChannels;
     MainLog* log = nullptr;
     std::function<bool()> stopCheck;
+    bool notAudio = false;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileAnalyser)
 };

@@ -140,6 +140,33 @@ TEST_F (ReaderTest, TenMinutesAreCappedAtThreeHundredSeconds)
     EXPECT_EQ (reader.getAudio().getNumSamples(), 13230000 + BufferedSampleReader::spareFrames);
 }
 
+// A compressed file whose header promises far more than it holds: the
+// buffer grows with what the decoder gives, not with the promise.
+TEST_F (ReaderTest, AHeaderLengthBeyondTheDataCostsNoMemory)
+{
+    const auto flac = writeFlac (folder / "promise.flac", 44100.0, 2, 44100, frameValue);
+    juce::MemoryBlock bytes;
+    flac.loadFileAsData (bytes);
+    ASSERT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), 4), "fLaC");
+
+    // STREAMINFO's 36-bit total sample count ends at byte 26.
+    const juce::uint64 promised = 44100ull * 250;
+    auto* total = static_cast<juce::uint8*> (bytes.getData()) + 21;
+    total[0] = (juce::uint8) ((total[0] & 0xf0) | ((promised >> 32) & 0x0f));
+
+    for (int i = 0; i < 4; ++i)
+        total[1 + i] = (juce::uint8) (promised >> (8 * (3 - i)));
+
+    flac.replaceWithData (bytes.getData(), bytes.getSize());
+
+    BufferedSampleReader reader (formats);
+    ASSERT_EQ (reader.open (*makeItem (flac), {}, 0, false, true), BufferedSampleReader::ready);
+    EXPECT_GE (reader.getLength(), 44100);
+    EXPECT_LE (reader.getAudio().getNumSamples(), 4 * BufferedSampleReader::decodeChunkFrames);
+    EXPECT_TRUE (reader.isFullyLoaded());
+    EXPECT_TRUE (holdsFileFrames (reader, 0, 44100));
+}
+
 TEST_F (ReaderTest, BadFilesGiveAStatusNeverACrash)
 {
     const auto empty = folder / "empty.wav";

@@ -2,6 +2,7 @@
 #include "engine/EngineTestFiles.h"
 #include "engine/SampleLoadListener.h"
 #include "engine/TimeStretchSampler.h"
+#include "support/LogCapture.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -429,6 +430,43 @@ TEST_F (SamplerTest, AnUnreadableFileIsReportedAndPlaysSilence)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return listener.loaded == 1; }));
 }
 
+// Files the opener refuses (noise, a header outside its bounds) play
+// silence, and the log says which file and why.
+TEST_F (SamplerTest, ARefusedFilePlaysSilenceAndTheLogSaysWhy)
+{
+    juce::MemoryBlock bytes;
+    dc.loadFileAsData (bytes);
+    const std::string raw ((const char*) bytes.getData(), 256);
+    const auto fmt = raw.find ("fmt ");
+    ASSERT_NE (fmt, std::string::npos);
+    const auto channels = fmt + 10;
+    bytes[channels] = (char) (2881 & 0xff);
+    bytes[channels + 1] = (char) (2881 >> 8);
+    const auto wide = folder / "wide.wav";
+    wide.replaceWithData (bytes.getData(), bytes.getSize());
+
+    juce::Random random (46);
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = (char) random.nextInt (256);
+
+    const auto noise = folder / "noise.wav";
+    noise.replaceWithData (bytes.getData(), bytes.getSize());
+
+    for (const auto& [file, why] : { std::pair { wide, "channels 2881" }, std::pair { noise, "no format reads it" } })
+    {
+        LogCapture log;
+        SamplerRig rig;
+        ASSERT_TRUE (rig.load (*makeItem (file)));
+        EXPECT_FALSE (rig.sampler.isRequestedSampleReady());
+        rig.sampler.trigger();
+        EXPECT_EQ (rig.render (2048).getMagnitude (0, 2048), 0.0f) << why;
+        EXPECT_TRUE (log.contains ("TimeStretchSampler:: Couldn't play " + file.getFullPathName() + ", status 0 ("
+                                   + why + ")"))
+            << log.text();
+    }
+}
+
 TEST_F (SamplerTest, ANoteAskedForWhileItsSampleOpensStartsWhenItArrives)
 {
     const auto longFlac = writeFlac (folder / "long.flac", rate, 2, 60 * second, constant (0.5f));
@@ -572,6 +610,72 @@ TEST (SamplerBadInput, EveryFileShapePlaysFiniteAudioOrSilence)
             {
                 EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.1f) << c.name << " stretch " << stretch;
             }
+        }
+    }
+}
+
+// A damaged float file holds what no speaker should get: the engine's
+// output stays finite and within its ceiling, whatever the samples, the
+// stored peak (normalisation lifts by at most its cap) or the gain.
+TEST (SamplerBadInput, DamagedSamplesNeverLeaveTheEngineBeyondItsCeiling)
+{
+    TempFolder folder;
+    const Signal damaged = [] (int ch, juce::int64 frame)
+    {
+        switch (frame % 4)
+        {
+            case 0:
+                return std::numeric_limits<float>::quiet_NaN();
+            case 1:
+                return ch == 0 ? 2.16e9f : -std::numeric_limits<float>::infinity();
+            case 2:
+                return 1349.0f;
+            default:
+                return -0.5f;
+        }
+    };
+    const auto hot = writeWav (folder / "hot.wav", 44100.0, 2, 44100, damaged, 32);
+    const auto quiet = writeWav (folder / "quiet.wav", 44100.0, 1, 44100, constant (0.001f), 24);
+
+    struct Case
+    {
+        juce::File file;
+        double storedPeak;
+        bool stretch, filters;
+    };
+
+    for (const auto& c : { Case { hot, -1.0, false, false }, Case { hot, 1.0e-9, false, true },
+                           Case { hot, 1.0e-9, true, false }, Case { quiet, 1.0e-30, false, false },
+                           Case { quiet, 0.001, true, true } })
+    {
+        SamplerRig rig;
+        rig.sampler.setStretchEnabled (c.stretch);
+        rig.sampler.setFiltersEnabled (c.filters);
+        rig.sampler.setGain (3.1622779f);
+        rig.sampler.setNormalise (true, 0.0f);
+        auto item = makeItem (c.file);
+        item->setPeakLevel (c.storedPeak);
+        ASSERT_TRUE (rig.load (*item));
+        rig.sampler.trigger();
+        const auto out = rig.render (16384);
+        const auto what = c.file.getFileName() + " peak " + juce::String (c.storedPeak) + " stretch "
+                          + juce::String ((int) c.stretch) + " filters " + juce::String ((int) c.filters);
+        float peak = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const auto x = out.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (x)) << what;
+                peak = std::max (peak, std::abs (x));
+            }
+
+        EXPECT_LE (peak, TimeStretchSampler::outputCeiling) << what;
+
+        // A quiet file with a tiny stored peak is lifted by the cap at most.
+        if (c.file == quiet && ! c.stretch)
+        {
+            EXPECT_NEAR (peak, 0.001f * (float) TimeStretchSampler::maxNormaliseGain, 1.0e-4f) << what;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -92,11 +93,12 @@ std::vector<ChildOutcome> runChildren (const std::vector<ChildCommand>& commands
     std::map<pid_t, Running> running;
     std::size_t nextToStart = 0;
 
-    const auto finish = [&] (pid_t pid, ChildOutcome::Kind kind, int status)
+    const auto finish = [&] (pid_t pid, ChildOutcome::Kind kind, int status, const rusage& usage)
     {
         const auto& r = running.at (pid);
         auto& outcome = outcomes[r.index];
         outcome.kind = kind;
+        outcome.peakRssKb = usage.ru_maxrss;
         outcome.seconds = std::chrono::duration<double> (Clock::now() - r.started).count();
 
         if (kind == ChildOutcome::Kind::exited)
@@ -142,11 +144,13 @@ std::vector<ChildOutcome> runChildren (const std::vector<ChildCommand>& commands
         }
 
         int status = 0;
-        const auto pid = ::waitpid (-1, &status, WNOHANG);
+        rusage usage {};
+        const auto pid = ::wait4 (-1, &status, WNOHANG, &usage);
 
         if (pid > 0 && running.count (pid) != 0)
         {
-            finish (pid, WIFSIGNALED (status) ? ChildOutcome::Kind::crashed : ChildOutcome::Kind::exited, status);
+            finish (pid, WIFSIGNALED (status) ? ChildOutcome::Kind::crashed : ChildOutcome::Kind::exited, status,
+                    usage);
             continue;
         }
 
@@ -161,8 +165,8 @@ std::vector<ChildOutcome> runChildren (const std::vector<ChildCommand>& commands
             if (Clock::now() - running.at (hungPid).started > timeout)
             {
                 ::kill (hungPid, SIGKILL);
-                ::waitpid (hungPid, &status, 0);
-                finish (hungPid, ChildOutcome::Kind::hung, status);
+                ::wait4 (hungPid, &status, 0, &usage);
+                finish (hungPid, ChildOutcome::Kind::hung, status, usage);
             }
         }
 

@@ -16,6 +16,7 @@ struct ChildOutcome
     int exitCode = -1;   // exited
     int signal = 0;      // crashed
     double seconds = 0.0;
+    long peakRssKb = 0;  // the child's largest resident size
     std::string log;     // what the child wrote to stdout and stderr
 
     bool passed() const { return kind == Kind::exited && exitCode == 0; }
