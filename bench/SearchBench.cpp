@@ -251,7 +251,7 @@ namespace
             }
 
             dataService->open (file, false);
-            dataService->getAllFileSources();
+            dataService->sources().getAllFileSources();
             libraryState->setTotalFileCount (numFiles);
 
             for (int id = firstTagId; id < firstTagId + numTagIds; ++id)
@@ -352,7 +352,7 @@ namespace
             {
                 state.PauseTiming();
                 const int fileId = 1 + (instance.writes * 7919) % numFiles;
-                instance.dataService->setTempo (fileId, 60.0 + (instance.writes++ % 100));
+                instance.dataService->sampleSettings().setTempo (fileId, 60.0 + (instance.writes++ % 100));
                 state.ResumeTiming();
             }
 

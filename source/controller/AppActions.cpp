@@ -468,11 +468,11 @@ bool AppActions::resolveRestoredSample()
     }
 
     if (libraryState->getSources().empty())
-        dataService->getAllFileSources();
+        dataService->sources().getAllFileSources();
 
     // A chunk names a file; only one the library knows is ever opened.
     const auto knownId = juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
-                             ? dataService->findFileByAbsolutePath (path)
+                             ? dataService->files().findFileByAbsolutePath (path)
                              : 0;
 
     if (knownId <= 0)
@@ -681,7 +681,7 @@ void AppActions::onRefresh (bool refreshing)
 
     selected->copyToItem (restoredItemScratch.get());
 
-    if (dataService->findFileByAbsolutePath (path) > 0 && restoredItemScratch->getSampleId() > 0)
+    if (dataService->files().findFileByAbsolutePath (path) > 0 && restoredItemScratch->getSampleId() > 0)
         if (auto item = searchService->getItem (restoredItemScratch->getSampleId()))
             selectItem (item, false);
 }
@@ -860,7 +860,7 @@ void AppActions::askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& it
 {
     item->setDownloadStatus (DownloadStatus::remote);
     item->setBroken (false);
-    dataService->setFileStatus (item->getListId(), DownloadStatus::remote);
+    dataService->files().setFileStatus (item->getListId(), DownloadStatus::remote);
 
     Question question;
     question.title = juce::translate ("Error reading sample");
@@ -912,17 +912,12 @@ void AppActions::removeSampleFromDatabase (int fileId, int sourceId)
     // A sample whose library is gone still leaves the database.
     if (const auto source = libraryState->getSource (sourceId))
     {
-        const auto fileCount = source->getFileCount();
-        const auto taggedCount = juce::jmin (source->getTaggedCount() - 1, fileCount);
-        source->setTaggedCount (taggedCount);
         libraryState->setTotalFileCount (libraryState->getTotalFileCount() - 1);
-        libraryState->setSourceFileCount (sourceId, fileCount - 1);
-        dataService->setSourceFileCount (sourceId, fileCount - 1);
-        dataService->deleteFileById (fileId);
+        dataService->files().deleteFileById (fileId);
 
         try
         {
-            dataService->setSourceTaggedCount (sourceId, taggedCount);
+            dataService->sources().changeFileCounts (*source, -1, -1);
         }
         catch (const std::exception& e)
         {
@@ -931,7 +926,7 @@ void AppActions::removeSampleFromDatabase (int fileId, int sourceId)
     }
     else
     {
-        dataService->deleteFileById (fileId);
+        dataService->files().deleteFileById (fileId);
     }
 
     rerunSearch (true);

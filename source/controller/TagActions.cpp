@@ -100,7 +100,7 @@ TagNode::Ptr TagActions::createUserTag (const juce::String& name, TagNode::TagTy
     else if (isTagNameTaken (trimmed))
         log.log ("AppActions:: " + trimmed + " already exists in the database.");
     else
-        tag = data.createUserTag (trimmed, type, applyToExisting, controller.getModals());
+        tag = data.tags().createUserTag (trimmed, type, applyToExisting, controller.getModals());
 
     if (tag != nullptr)
     {
@@ -128,7 +128,7 @@ TagNode::Ptr TagActions::createUserTag (const juce::String& name, TagNode::TagTy
 TagNode::Ptr TagActions::promoteAliasToTag (const juce::String& name, TagNode::TagType type)
 {
     const auto lower = name.trim().toLowerCase();
-    data.deleteTagName (lower);
+    data.tags().deleteTagName (lower);
     tags.removeTagName (lower);
     return createUserTag (name, type, false, false, true);
 }
@@ -181,8 +181,8 @@ void TagActions::deleteTag (const TagNode::Ptr& tag)
 
     log.log ("AppActions:: delete tag id " + juce::String (tag->getId()));
     model.removeSearchTag (tag);
-    data.deleteTag (tag->getId());
-    data.setTagParents (tag->getChildren(), tag->getParentId());
+    data.tags().deleteTag (tag->getId());
+    data.tags().setTagParents (tag->getChildren(), tag->getParentId());
 
     if (auto* selected = model.getSelectedSampleState())
     {
@@ -244,7 +244,7 @@ void TagActions::addTagToItem (const std::shared_ptr<AudioLibraryItem>& item, co
     }
 
     item->addTag (tag, true);
-    data.addTagToFile (*item, tag);
+    data.fileTags().addTagToFile (*item, tag);
 
     const auto untagged = tags.getTagById (TagNode::untaggedId);
     const auto& held = item->getTags();
@@ -263,7 +263,7 @@ void TagActions::removeTagFromItem (const std::shared_ptr<AudioLibraryItem>& ite
     log.log ("AppActions:: Remove tag from library item");
     item->removeTag (tag);
 
-    const auto inUse = data.removeTagFromFile (item->getListId(), tag->getId());
+    const auto inUse = data.fileTags().removeTagFromFile (item->getListId(), tag->getId());
 
     if (! inUse && isSearchTag (tag))
     {
@@ -341,7 +341,7 @@ void TagActions::createTagAndAddToSelection (const juce::String& name, TagNode::
 
     controller.stopAnalysis();
 
-    if (auto tag = data.createUserTag (trimmed, type, false, controller.getModals()))
+    if (auto tag = data.tags().createUserTag (trimmed, type, false, controller.getModals()))
     {
         AddTagToSelectionJob job (tag, model, data, tags, library, controller.getModals());
 

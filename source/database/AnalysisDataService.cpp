@@ -292,7 +292,7 @@ void AnalysisDataService::updateAnalysisStatus()
                 libraryState->setUnanalysedCount (id, count);
 
                 if (! source->hasStatus (SourceStatus::Analysing))
-                    dataService->setSourceStatus (id, source->getStatus() | SourceStatus::Analysing);
+                    dataService->sources().setSourceStatus (id, source->getStatus() | SourceStatus::Analysing);
             }
             else
             {
@@ -318,7 +318,7 @@ void AnalysisDataService::updateAnalysisStatus()
 
                 // Only the analysis bits move: a store pack stays a pack with its
                 // content, a scan or a kept missing root stays as it was.
-                dataService->setSourceStatus (id, (status & ~SourceStatus::Analysing) | SourceStatus::UpToDate);
+                dataService->sources().setSourceStatus (id, (status & ~SourceStatus::Analysing) | SourceStatus::UpToDate);
 
                 if (libraryState->getBeingAnalysedSourceId() == id)
                     libraryState->setCurrentAnalysisSource (LibraryState::noAnalysisSource);
@@ -383,7 +383,7 @@ void AnalysisDataService::countWrittenResult (const AnalysisResult& result)
 bool AnalysisDataService::isJournalTooLarge()
 {
     stopTimer();
-    const auto tooLarge = dataService->checkJournalSize (false);
+    const auto tooLarge = dataService->lifecycle().checkJournalSize (false);
     startTimer (writePeriodMs);
     return tooLarge;
 }
@@ -489,7 +489,7 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
 
     // The timer also resets an oversized write-ahead log, which pauses the
     // analysis until it is done.
-    if (hasAnythingToWrite() || dataService->checkJournalSize (false))
+    if (hasAnythingToWrite() || dataService->lifecycle().checkJournalSize (false))
         startTimer (writePeriodMs);
 }
 
@@ -498,7 +498,7 @@ void AnalysisDataService::timerCallback()
     if (! isOpen())
         return;
 
-    if (dataService->checkJournalSize (false))
+    if (dataService->lifecycle().checkJournalSize (false))
     {
         logLine ("resetting WAL...");
         const juce::ScopedLock sl (serviceLock);
@@ -508,7 +508,7 @@ void AnalysisDataService::timerCallback()
 
         const juce::File path (juce::String (connection->getFilename()));
         close();
-        dataService->checkJournalSize (true);
+        dataService->lifecycle().checkJournalSize (true);
         open (path, false);
         logLine ("WAL was reset");
     }
@@ -555,7 +555,7 @@ bool AnalysisDataService::writeNext (std::vector<AnalysisResult>& list)
         if (! stl.isLocked())
             return false;
 
-        if (! dataService->writeAnalysisResult (record))
+        if (! dataService->analysisResults().writeAnalysisResult (record))
             return false;
 
         list.pop_back();

@@ -32,6 +32,7 @@ public:
     // Library sources.
     void sourcesLoaded (const std::vector<SourceStore::Row>& rows);
     void sourceStatusStored (int sourceId, int status);
+    void sourceCountsStored (int sourceId, int fileCount, int taggedCount);
 
     // Favourites and saved searches.
     void favouritesLoaded (const std::vector<int>& fileIds);

@@ -186,7 +186,7 @@ TEST_F (DragActionsTest, SwitchingTheRenderedFilesFolderOnTwiceAddsOneLibrary)
     actions.setUseCustomRenderedFilesPath (true);
     EXPECT_TRUE (rendered.isDirectory());
     EXPECT_TRUE (settings->useCustomRenderedFilesPath.get());
-    EXPECT_EQ (data.getAppMeta ("added_rendered_lib"), "1");
+    EXPECT_EQ (data.appMeta().get ("added_rendered_lib"), "1");
     EXPECT_EQ (renderedSources(), 1);
     ASSERT_NE (library.findSourceByRoot (rendered), nullptr);
     EXPECT_EQ (library.findSourceByRoot (rendered)->getName(), "Rendered files");

@@ -141,7 +141,7 @@ TEST_F (LocationFilterActionsTest, AFolderGoneFromTheLibraryLeavesTheFilterAndLi
     // Shown in the tree, then gone from the disk and the library.
     auto kicks = folderAt (generated.folderPaths.at (2));
     ASSERT_EQ (kicks.getFolderId(), 2);
-    dataService->removeFolder (1, juce::File (generated.folderPaths.at (2)));
+    dataService->files().removeFolder (1, juce::File (generated.folderPaths.at (2)));
 
     test::LogCapture capture;
     EXPECT_FALSE (locations->filterByFolder (kicks));

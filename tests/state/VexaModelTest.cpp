@@ -409,13 +409,13 @@ TEST_F (VexaModelTest, ASavedSearchRestoresBothFilterNodes)
     const auto searchXml = search.toXmlString();
     const auto locationXml = location.toXmlString();
 
-    dataService->addSavedSearch ("Dusty loops", searchXml, locationXml);
+    dataService->savedSearches().add ("Dusty loops", searchXml, locationXml);
     model.clearSearch();
     location.clearFolderSelection();
     ASSERT_FALSE (location.isFolderFilterActive());
     ASSERT_EQ (search.searchText.get(), "");
 
-    dataService->loadSavedSearches();
+    dataService->savedSearches().load();
     const auto entry = savedSearches->getSearch (0);
     ASSERT_EQ (entry.name, "Dusty loops");
 
