@@ -19,6 +19,7 @@
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
 #include "platform/MainLog.h"
+#include "support/ListServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -230,7 +231,8 @@ namespace
         juce::SharedResourcePointer<FavouritesModel> favouritesModel;
         juce::SharedResourcePointer<SharedServices> services;
         DatabaseSelectionTable selectionTable { *dataService };
-        SampleListModel list;
+        test::ListServices listServices;
+        SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
         MultipleSelectionModel selection { *tagsModel, selectionTable };
         VexaModel model { services->getModelServices(), &list, &selection };
         LocalSearchService service { model, list, *tagsModel, *favouritesModel, *libraryState, *mainLog };

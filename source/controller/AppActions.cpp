@@ -48,15 +48,15 @@ namespace
 }
 
 AppActions::AppActions (OnlineServices* onlineToUse)
-    : restoredItemScratch (std::make_unique<AudioLibraryItem> (-1, juce::String())),
-      online (onlineToUse),
+    : online (onlineToUse),
+      restoredItemScratch (std::make_unique<AudioLibraryItem> (*favourites, -1, juce::String())),
       selectionTable (std::make_unique<DatabaseSelectionTable> (*dataService)),
-      sampleList (std::make_unique<SampleListModel>()),
+      sampleList (std::make_unique<SampleListModel> (*log, *libraryState, *favourites)),
       multiSelection (std::make_unique<MultipleSelectionModel> (*tagsModel, *selectionTable)),
       model (std::make_unique<VexaModel> (services->getModelServices(), sampleList.get(), multiSelection.get())),
       searchService (std::make_unique<LocalSearchService> (*model, *sampleList, *tagsModel, *favourites,
                                                             *libraryState, *log)),
-      currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String())),
+      currentSample (std::make_unique<AudioLibraryItem> (*favourites, -1, juce::String())),
       searchActions (std::make_unique<SearchActions> (*this, *model, *sampleList, *searchService, *dataService,
                                                       *favourites, *savedSearches, *log)),
       lifecycle (std::make_unique<LifecycleActions> (*this, *model, *sampleList, *searchService, *searchActions,

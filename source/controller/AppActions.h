@@ -238,7 +238,6 @@ private:
     void showPendingStartupAlert();
 
     bool editorSeen = false;
-    std::unique_ptr<AudioLibraryItem> restoredItemScratch;
     bool restoredSampleAwaitsLibrary = false;   // message thread
     std::atomic<bool> startingUp { true };
     std::atomic<bool> firstLoad { true };
@@ -262,6 +261,7 @@ private:
     LocalDataService* const dataService = &services->dataService.get();
     TagsModel* const tagsModel = &services->tags.get();
     FavouritesModel* const favourites = &services->favourites.get();
+    std::unique_ptr<AudioLibraryItem> restoredItemScratch;
     std::unique_ptr<DatabaseSelectionTable> selectionTable;
     std::unique_ptr<SampleListModel> sampleList;
     std::unique_ptr<MultipleSelectionModel> multiSelection;

@@ -12,6 +12,7 @@
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -239,15 +240,16 @@ TEST_F (LibraryFilesStorage, RowsWhoseFileVanishedStayFindable)
 
 TEST_F (LibraryFilesStorage, ItemPathsAreRelativeToTheirLibrary)
 {
+    test::ListServices listServices;
     test::FixtureSource source (service, folder / "Samples");
 
-    AudioLibraryItem nested (1, "k1.wav", source.getRoot().getChildFile ("Drums/Kicks/k1.wav"), source.getId(), 0, 0, {}, {});
-    AudioLibraryItem atRoot (2, "k1.wav", source.getRoot().getChildFile ("k1.wav"), source.getId(), 0, 0, {}, {});
+    AudioLibraryItem nested (*listServices.favourites, 1, "k1.wav", source.getRoot().getChildFile ("Drums/Kicks/k1.wav"), source.getId(), 0, 0, {}, {});
+    AudioLibraryItem atRoot (*listServices.favourites, 2, "k1.wav", source.getRoot().getChildFile ("k1.wav"), source.getId(), 0, 0, {}, {});
     EXPECT_EQ (service.files().getItemRelativePath (nested), "Drums" + juce::File::getSeparatorString() + "Kicks");
     EXPECT_EQ (service.files().getItemRelativePath (atRoot), ".");
 
     const test::LogCapture log;
-    AudioLibraryItem orphan (3, "k1.wav", source.getRoot().getChildFile ("k1.wav"), 9999, 0, 0, {}, {});
+    AudioLibraryItem orphan (*listServices.favourites, 3, "k1.wav", source.getRoot().getChildFile ("k1.wav"), 9999, 0, 0, {}, {});
     EXPECT_EQ (service.files().getItemRelativePath (orphan), "");
     EXPECT_TRUE (log.text().contains ("LocalDataService:: No library for"));
 }

@@ -16,6 +16,7 @@
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
 #include "platform/MainLog.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ namespace
         std::map<int, TagNode::Ptr> tags;
 
         DatabaseSelectionTable selectionTable { *dataService };
-        SampleListModel list;
+        test::ListServices listServices;
+        SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
         MultipleSelectionModel selection { *tagsModel, selectionTable };
         VexaModel model { services->getModelServices(), &list, &selection };
         LocalSearchService service { model, list, *tagsModel, *favourites, *libraryState, *mainLog };

@@ -88,7 +88,7 @@ namespace
         test::GeneratedLibrary library { folder.get(), librarySize };
         std::map<int, TagNode::Ptr> tags;
 
-        SampleListModel sqlList, indexList;
+        SampleListModel sqlList { *mainLog, *libraryState, *favourites }, indexList { *mainLog, *libraryState, *favourites };
         SearchRunner sql { sqlList, *tagsModel, *favourites, *libraryState, *mainLog };
         SearchRunner indexed { indexList, *tagsModel, *favourites, *libraryState, *mainLog };
 

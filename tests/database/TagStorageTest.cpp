@@ -12,6 +12,7 @@
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
+#include "support/ListServices.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -660,6 +661,7 @@ TEST_F (TagStorage, CountsAndParentsOfStoredTagsChangeInPlace)
 
 TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
 {
+    test::ListServices listServices;
     service.tags().loadTags();
     const auto sourceId = addSource ("lib");
     const auto root = folder / "lib";
@@ -671,7 +673,7 @@ TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
     const auto fileId = addFile (sourceId, "Loops", "groove.wav", { "Kick" });
     service.fileTags().loadFileTagMap();
 
-    AudioLibraryItem item (fileId, "groove", sample, sourceId, 1234, 0, {}, {});
+    AudioLibraryItem item (*listServices.favourites, fileId, "groove", sample, sourceId, 1234, 0, {}, {});
     item.setLength (2000);
     item.setLoop (true);
     const auto snare = tags->getTagById (idOf ("Snare"));
