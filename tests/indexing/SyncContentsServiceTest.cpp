@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <tuple>
 
 namespace vexa
 {
@@ -180,26 +182,20 @@ TEST_F (SyncContentsServiceTest, ANewFileIsCountedByOneWriteAndTheCountsEqualARe
         return files + "/" + files + " " + files + "/" + files + " " + files;
     };
 
-    addThroughSync ("A/kick.wav");
-    EXPECT_TRUE (waitFor ([&]
-                          { return counts() == "1/1 1/1 1"; }))
-        << counts();
-    EXPECT_EQ (counts(), recount());
-    EXPECT_EQ (rowCount ("count_writes"), 1);
+    // Each change, the counts it leaves and the count writes so far.
+    const std::vector<std::tuple<std::function<void()>, std::string, int>> steps {
+        { [&] { addThroughSync ("A/kick.wav"); }, "1/1 1/1 1", 1 },
+        { [&] { addThroughSync ("A/B/snare.wav"); }, "2/2 2/2 2", 2 },
+        { [&] { EXPECT_TRUE (root().getChildFile ("A/kick.wav").deleteFile()); }, "1/1 1/1 1", 3 },
+    };
 
-    addThroughSync ("A/B/snare.wav");
-    EXPECT_TRUE (waitFor ([&]
-                          { return counts() == "2/2 2/2 2"; }))
-        << counts();
-    EXPECT_EQ (counts(), recount());
-    EXPECT_EQ (rowCount ("count_writes"), 2);
-
-    ASSERT_TRUE (root().getChildFile ("A/kick.wav").deleteFile());
-    EXPECT_TRUE (waitFor ([&]
-                          { return counts() == "1/1 1/1 1"; }))
-        << counts();
-    EXPECT_EQ (counts(), recount());
-    EXPECT_EQ (rowCount ("count_writes"), 3);
+    for (const auto& [change, expected, writes] : steps)
+    {
+        change();
+        EXPECT_TRUE (waitFor ([&] { return counts() == expected; })) << counts();
+        EXPECT_EQ (counts(), recount());
+        EXPECT_EQ (rowCount ("count_writes"), writes);
+    }
 }
 
 TEST_F (SyncContentsServiceTest, ARenameOrMoveKeepsTheRowItsIdAndItsAnalysis)
