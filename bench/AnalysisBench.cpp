@@ -220,7 +220,7 @@ namespace
             transaction.commit();
         }
 
-        AnalysisDataService service;
+        AnalysisDataService service { *writer, *library, *log };
         BenchResultSource source;
         service.open (databaseFile, true);
         service.setAnalyser (&source);

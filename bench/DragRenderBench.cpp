@@ -18,6 +18,7 @@
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
 #include "support/ParameterHost.h"
+#include "support/ListServices.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -86,7 +87,8 @@ void renderForDrag (benchmark::State& state)
 {
     juce::SharedResourcePointer<vexa::SharedServices> services;
     NoTable table;
-    vexa::SampleListModel list;
+    vexa::test::ListServices listServices;
+    vexa::SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
     vexa::MultipleSelectionModel selection (*services->tags, table);
     vexa::VexaModel model (services->getModelServices(), &list, &selection);
     model.createFreshState();
@@ -108,7 +110,7 @@ void renderForDrag (benchmark::State& state)
     host.set (vexa::HostParameters::fadeOut, 0.2f);
     model.getTimestretcherState()->stretchEnabled = true;
     model.getHostState()->setTempo (120.0);
-    auto item = std::make_shared<vexa::AudioLibraryItem> (1, "bench", file, 1, file.getSize(), 0, juce::String(),
+    auto item = std::make_shared<vexa::AudioLibraryItem> (*listServices.favourites, 1, "bench", file, 1, file.getSize(), 0, juce::String(),
                                                           juce::String());
     item->setTempo (95.0);
     item->setLength (seconds * 1000);

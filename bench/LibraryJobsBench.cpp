@@ -56,7 +56,7 @@ namespace
             tags->clearFileTagMap();
             databaseFile.getParentDirectory().createDirectory();
             data.open (databaseFile, true);
-            data.loadTags();
+            data.tags().loadTags();
         }
 
         ~Library() { library->clear(); }

@@ -19,6 +19,7 @@
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
 #include "platform/MainLog.h"
+#include "support/ListServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -230,7 +231,8 @@ namespace
         juce::SharedResourcePointer<FavouritesModel> favouritesModel;
         juce::SharedResourcePointer<SharedServices> services;
         DatabaseSelectionTable selectionTable { *dataService };
-        SampleListModel list;
+        test::ListServices listServices;
+        SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
         MultipleSelectionModel selection { *tagsModel, selectionTable };
         VexaModel model { services->getModelServices(), &list, &selection };
         LocalSearchService service { model, list, *tagsModel, *favouritesModel, *libraryState, *mainLog };
@@ -251,7 +253,7 @@ namespace
             }
 
             dataService->open (file, false);
-            dataService->getAllFileSources();
+            dataService->sources().getAllFileSources();
             libraryState->setTotalFileCount (numFiles);
 
             for (int id = firstTagId; id < firstTagId + numTagIds; ++id)
@@ -352,7 +354,7 @@ namespace
             {
                 state.PauseTiming();
                 const int fileId = 1 + (instance.writes * 7919) % numFiles;
-                instance.dataService->setTempo (fileId, 60.0 + (instance.writes++ % 100));
+                instance.dataService->sampleSettings().setTempo (fileId, 60.0 + (instance.writes++ % 100));
                 state.ResumeTiming();
             }
 

@@ -41,7 +41,7 @@ namespace
         {
             juce::SharedResourcePointer<LocalDataService> writer;
             writer->open (file, true);
-            writer->loadTags();   // the first load stores the dictionary's tags
+            writer->tags().loadTags();   // the first load stores the dictionary's tags
             writer->close();
         }
 

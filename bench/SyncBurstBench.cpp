@@ -82,10 +82,10 @@ namespace
             {
                 vexa::LocalDataService data;
                 data.open (databaseFile, true);
-                const auto [id, rootFolderId] = data.createSourceWithRoot (root, "Burst");
+                const auto [id, rootFolderId] = data.sources().createSourceWithRoot (root, "Burst");
                 sourceId = id;
-                data.getOrAddFolder (target.getParentDirectory(), sourceId);
-                data.getOrAddFolder (target, sourceId);
+                data.folders().getOrAddFolder (target.getParentDirectory(), sourceId);
+                data.folders().getOrAddFolder (target, sourceId);
                 library->addSource (sourceId, root, rootFolderId, "Burst", vexa::FileSourceInfo {}, false);
 
                 vexa::InotifyFolderWatcher watcher (*log);

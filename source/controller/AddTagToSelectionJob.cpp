@@ -15,7 +15,7 @@ AddTagToSelectionJob::AddTagToSelectionJob (TagNode::Ptr tagToAdd, VexaModel& mo
 
 int AddTagToSelectionJob::writeDatabase()
 {
-    return data.addTagToFiles (getFileIds(), tag->getId());
+    return data.fileTags().addTagToFiles (getFileIds(), tag->getId());
 }
 
 juce::String AddTagToSelectionJob::describe (int numFiles) const

@@ -85,15 +85,15 @@ namespace
 }
 
 AppActions::AppActions (OnlineServices* onlineToUse)
-    : restoredItemScratch (std::make_unique<AudioLibraryItem> (-1, juce::String())),
-      online (onlineToUse),
+    : online (onlineToUse),
+      restoredItemScratch (std::make_unique<AudioLibraryItem> (*favourites, -1, juce::String())),
       selectionTable (std::make_unique<DatabaseSelectionTable> (*dataService)),
-      sampleList (std::make_unique<SampleListModel>()),
+      sampleList (std::make_unique<SampleListModel> (*log, *libraryState, *favourites)),
       multiSelection (std::make_unique<MultipleSelectionModel> (*tagsModel, *selectionTable)),
       model (std::make_unique<VexaModel> (services->getModelServices(), sampleList.get(), multiSelection.get())),
       searchService (std::make_unique<LocalSearchService> (*model, *sampleList, *tagsModel, *favourites,
                                                             *libraryState, *log)),
-      currentSample (std::make_unique<AudioLibraryItem> (-1, juce::String())),
+      currentSample (std::make_unique<AudioLibraryItem> (*favourites, -1, juce::String())),
       searchActions (std::make_unique<SearchActions> (*this, *model, *sampleList, *searchService, *dataService,
                                                       *favourites, *savedSearches, *log)),
       lifecycle (std::make_unique<LifecycleActions> (*this, *model, *sampleList, *searchService, *searchActions,
@@ -527,11 +527,11 @@ bool AppActions::resolveRestoredSample()
     }
 
     if (libraryState->getSources().empty())
-        dataService->getAllFileSources();
+        dataService->sources().getAllFileSources();
 
     // A chunk names a file; only one the library knows is ever opened.
     const auto knownId = juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
-                             ? dataService->findFileByAbsolutePath (path)
+                             ? dataService->files().findFileByAbsolutePath (path)
                              : 0;
 
     if (knownId <= 0)
@@ -697,7 +697,7 @@ void AppActions::onRefresh (bool refreshing)
 
     selected->copyToItem (restoredItemScratch.get());
 
-    if (dataService->findFileByAbsolutePath (path) > 0 && restoredItemScratch->getSampleId() > 0)
+    if (dataService->files().findFileByAbsolutePath (path) > 0 && restoredItemScratch->getSampleId() > 0)
         if (auto item = searchService->getItem (restoredItemScratch->getSampleId()))
             selectItem (item, false);
 }
@@ -874,7 +874,7 @@ void AppActions::askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& it
 {
     item->setDownloadStatus (DownloadStatus::remote);
     item->setBroken (false);
-    dataService->setFileStatus (item->getListId(), DownloadStatus::remote);
+    dataService->files().setFileStatus (item->getListId(), DownloadStatus::remote);
 
     Question question;
     question.title = juce::translate ("Error reading sample");
@@ -926,17 +926,12 @@ void AppActions::removeSampleFromDatabase (int fileId, int sourceId)
     // A sample whose library is gone still leaves the database.
     if (const auto source = libraryState->getSource (sourceId))
     {
-        const auto fileCount = source->getFileCount();
-        const auto taggedCount = juce::jmin (source->getTaggedCount() - 1, fileCount);
-        source->setTaggedCount (taggedCount);
         libraryState->setTotalFileCount (libraryState->getTotalFileCount() - 1);
-        libraryState->setSourceFileCount (sourceId, fileCount - 1);
-        dataService->setSourceFileCount (sourceId, fileCount - 1);
-        dataService->deleteFileById (fileId);
+        dataService->files().deleteFileById (fileId);
 
         try
         {
-            dataService->setSourceTaggedCount (sourceId, taggedCount);
+            dataService->sources().changeFileCounts (*source, -1, -1);
         }
         catch (const std::exception& e)
         {
@@ -945,7 +940,7 @@ void AppActions::removeSampleFromDatabase (int fileId, int sourceId)
     }
     else
     {
-        dataService->deleteFileById (fileId);
+        dataService->files().deleteFileById (fileId);
     }
 
     rerunSearch (true);

@@ -290,6 +290,7 @@ private:
     LocalDataService* const dataService = &services->dataService.get();
     TagsModel* const tagsModel = &services->tags.get();
     FavouritesModel* const favourites = &services->favourites.get();
+    std::unique_ptr<AudioLibraryItem> restoredItemScratch;
     std::unique_ptr<DatabaseSelectionTable> selectionTable;
     std::unique_ptr<SampleListModel> sampleList;
     std::unique_ptr<MultipleSelectionModel> multiSelection;

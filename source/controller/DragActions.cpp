@@ -89,13 +89,13 @@ void DragActions::setUseCustomRenderedFilesPath (bool on)
     if (! on)
         return;
 
-    if (services.data.getAppMeta (addedRenderedLibraryKey).getIntValue() != 0)
+    if (services.data.appMeta().get (addedRenderedLibraryKey).getIntValue() != 0)
     {
         addRenderedFilesLibraryIfMissing (juce::File (settings.pathForRenderedFiles.get()));
         return;
     }
 
-    services.data.setAppMeta (addedRenderedLibraryKey, "1");
+    services.data.appMeta().set (addedRenderedLibraryKey, "1");
 
     auto path = settings.pathForRenderedFiles.get();
 

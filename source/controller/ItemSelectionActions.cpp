@@ -68,7 +68,7 @@ void ItemSelectionActions::selectItem (const std::shared_ptr<AudioLibraryItem>& 
     }
 
     if (! item->arePropertiesApplied())
-        item->applyProperties (dataService.getFileInfo (item->getListId()));
+        item->applyProperties (dataService.favourites().getFileInfo (item->getListId()));
 
     auto* selected = model.getSelectedSampleState();
     const auto previousBpm = selected != nullptr ? selected->sampleBPM.get() : 0.0;
@@ -81,7 +81,7 @@ void ItemSelectionActions::selectItem (const std::shared_ptr<AudioLibraryItem>& 
         throw ItemSelectionException (item);
     }
 
-    dataService.setFileSelectedTime (item->getListId());
+    dataService.favourites().setFileSelectedTime (item->getListId());
 
     if (byUser)
     {
@@ -175,7 +175,7 @@ void ItemSelectionActions::setKeepMissing (int sourceId, bool missing)
     const auto status = missing ? (source->getStatus() | SourceStatus::KeepMissing)
                                 : (source->getStatus() & ~SourceStatus::KeepMissing);
     library.setSourceStatus (sourceId, status, true);
-    dataService.setSourceStatus (sourceId, status);
+    dataService.sources().setSourceStatus (sourceId, status);
 }
 
 void ItemSelectionActions::loadPreviewOrWait (const std::shared_ptr<AudioLibraryItem>& item, bool byUser)

@@ -167,7 +167,7 @@ void LibraryActions::addLibrary()
     if (stillHere.expired())
         return;
 
-    services.data.checkJournalSize (true);
+    services.data.lifecycle().checkJournalSize (true);
     controller.updateAnalysisStatus();
 }
 
@@ -182,7 +182,7 @@ void LibraryActions::addMultipleLibraries()
     if (stillHere.expired())
         return;
 
-    services.data.checkJournalSize (true);
+    services.data.lifecycle().checkJournalSize (true);
     controller.updateAnalysisStatus();
 }
 
@@ -210,7 +210,7 @@ void LibraryActions::addDroppedFolders (const juce::StringArray& paths)
         services.library.postSourceAction (SourceActionDetails::Added);
     }
 
-    services.data.checkJournalSize (true);
+    services.data.lifecycle().checkJournalSize (true);
     controller.updateAnalysisStatus();
 }
 
@@ -398,7 +398,7 @@ void LibraryActions::scanAndAddSource (const juce::File& folder, const juce::Str
         if (report != nullptr)
             report->stopRequested = true;
 
-        services.data.recountTagUsage();
+        services.data.fileTags().recountTagUsage();
     }
 
     const auto end = juce::Time::currentTimeMillis();
@@ -510,8 +510,8 @@ bool LibraryActions::removeSource (int sourceId)
         {
             const auto status = source->getStatus() & ~(SourceStatus::HasContent | SourceStatus::FullyDownloaded);
             services.library.setSourceStatus (sourceId, status, false);
-            services.data.setSourceStatus (sourceId, status);
-            services.data.setSourceFilesRemote (sourceId);
+            services.data.sources().setSourceStatus (sourceId, status);
+            services.data.files().setSourceFilesRemote (sourceId);
             refreshTagCounts();
             services.library.postSourceAction (SourceActionDetails::Removed);
         }
@@ -530,7 +530,7 @@ bool LibraryActions::removeSource (int sourceId)
             }
 
             refreshTagCounts();
-            services.data.loadFavourites();
+            services.data.favourites().loadFavourites();
             services.library.removeSource (sourceId);
         }
 
@@ -587,7 +587,7 @@ bool LibraryActions::moveSource (FileSource& source, juce::File& target)
             services.log.log ("LibraryActions:: the old folder could not be removed completely: " + oldRoot.getFullPathName());
     }
 
-    services.data.setSourceBasePath (source.getId(), oldRoot.getFullPathName(), newRoot.getFullPathName());
+    services.data.sources().setSourceBasePath (source.getId(), oldRoot.getFullPathName(), newRoot.getFullPathName());
     source.setPath (newRoot);
 
     if (services.sync != nullptr)
@@ -636,7 +636,7 @@ bool LibraryActions::runRefreshJob()
     if (changed)
     {
         refreshTagCounts();
-        services.data.loadFavourites();
+        services.data.favourites().loadFavourites();
     }
 
     services.library.refreshEnd();
@@ -655,7 +655,7 @@ void LibraryActions::startAutoSync()
 
 void LibraryActions::renameSource (int sourceId, const juce::String& name)
 {
-    services.data.setSourceName (sourceId, name);
+    services.data.sources().setSourceName (sourceId, name);
 
     if (auto source = services.library.getSource (sourceId))
         source->setName (name);
@@ -678,7 +678,7 @@ void LibraryActions::refreshTagCounts()
         }
     }
 
-    services.data.refreshTagCounts (ids, account.isLoggedIn());
+    services.data.fileTags().refreshTagCounts (ids, account.isLoggedIn());
 }
 
 //==============================================================================
@@ -765,7 +765,7 @@ void LibraryActions::locateAndRefresh (const std::vector<LibraryState::SourcePtr
 void LibraryActions::markKeepMissing (FileSource& source)
 {
     services.log.log ("LibraryActions::Marking file source as Keep Missing");
-    services.data.setSourceStatus (source.getId(), source.getStatus() | SourceStatus::KeepMissing);
+    services.data.sources().setSourceStatus (source.getId(), source.getStatus() | SourceStatus::KeepMissing);
 }
 
 void LibraryActions::askToLocateMissingLibrary (std::vector<LibraryState::SourcePtr> sources)
@@ -816,7 +816,7 @@ bool LibraryActions::locateLibrary (FileSource& source)
     else
     {
         const auto newRoot = chosen.getFirst();
-        services.data.setSourceBasePath (source.getId(), source.getRoot().getFullPathName(), newRoot.getFullPathName());
+        services.data.sources().setSourceBasePath (source.getId(), source.getRoot().getFullPathName(), newRoot.getFullPathName());
         source.setPath (newRoot);
 
         if (services.sync != nullptr)

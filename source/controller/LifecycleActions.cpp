@@ -125,7 +125,7 @@ void LifecycleActions::startup()
     }
 
     controller.setStatusText (finishingStatus);
-    dataService.checkJournalSize (true);
+    dataService.lifecycle().checkJournalSize (true);
     openConnections (databaseFile);
 
     if (firstInstance && ! juce::Thread::currentThreadShouldExit())
@@ -272,7 +272,7 @@ void LifecycleActions::showLibraryUpdateNotice()
 {
     auto* modals = controller.getModals();
 
-    if (modals == nullptr || library.countBusySources() != 0 || ! dataService.hasFilesMissingMetadata())
+    if (modals == nullptr || library.countBusySources() != 0 || ! dataService.analysisResults().hasFilesMissingMetadata())
         return;
 
     modals->show (juce::translate (libraryUpdateTitle), juce::translate (libraryUpdateBody), okButtonFlag, true, {}, {},
@@ -339,14 +339,14 @@ void LifecycleActions::loadProcessData()
     if (! shared.dataLoaded)
     {
         log.log ("LifecycleActions:: Data is not loaded, get tags, sources etc..");
-        dataService.loadTags();
-        dataService.getAllFileSources();
-        dataService.loadFavourites();
-        dataService.loadSavedSearches();
+        dataService.tags().loadTags();
+        dataService.sources().getAllFileSources();
+        dataService.favourites().loadFavourites();
+        dataService.savedSearches().load();
 
         try
         {
-            dataService.loadFileTagMap();
+            dataService.fileTags().loadFileTagMap();
         }
         catch (const std::exception& e)
         {
@@ -377,7 +377,7 @@ void LifecycleActions::loadProcessData()
     if (library.getSources().empty())
         searchActions.showLocations();
 
-    model.setUserCount (dataService.getUserProductMap());
+    model.setUserCount (dataService.favourites().getUserProductMap());
     model.restoreSearchTags();
     model.setDataLoaded();
 }
@@ -393,7 +393,7 @@ std::shared_ptr<AudioLibraryItem> LifecycleActions::restoreSelectedSample()
         return {};
     }
 
-    const int sourceId = juce::File::isAbsolutePath (path) ? dataService.findFileByAbsolutePath (path) : 0;
+    const int sourceId = juce::File::isAbsolutePath (path) ? dataService.files().findFileByAbsolutePath (path) : 0;
 
     if (sourceId < 1)
     {

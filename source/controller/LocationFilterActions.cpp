@@ -83,7 +83,7 @@ bool LocationFilterActions::filterByFolder (const FolderState& folder)
 
     try
     {
-        if (folder.getFolderId() <= 0 || ! data.getFolderPath (folder.getFolderId()).has_value())
+        if (folder.getFolderId() <= 0 || ! data.folders().getFolderPath (folder.getFolderId()).has_value())
         {
             log.log ("AppActions:: Folder not found : " + folder.getFolderName());
             return false;

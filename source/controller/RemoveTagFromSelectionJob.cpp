@@ -16,7 +16,7 @@ RemoveTagFromSelectionJob::RemoveTagFromSelectionJob (TagNode::Ptr tagToRemove, 
 
 int RemoveTagFromSelectionJob::writeDatabase()
 {
-    return data.removeTagFromFiles (getFileIds(), tag);
+    return data.fileTags().removeTagFromFiles (getFileIds(), tag);
 }
 
 juce::String RemoveTagFromSelectionJob::describe (int numFiles) const

@@ -87,7 +87,7 @@ void SampleEditActions::updateItemGain (const ItemPtr& item, double gain)
         return;
 
     log.log ("AppActions:: updateItemGain");
-    data.setGain (item->getListId(), gain);
+    data.sampleSettings().setGain (item->getListId(), gain);
     item->setGain (gain);
 }
 
@@ -97,7 +97,7 @@ void SampleEditActions::updateItemFades (const ItemPtr& item, double fadeIn, dou
         return;
 
     log.log ("AppActions:: updateItemFades");
-    data.setFades (item->getListId(), fadeIn, fadeOut);
+    data.sampleSettings().setFades (item->getListId(), fadeIn, fadeOut);
     item->setFades (fadeIn, fadeOut);
 }
 
@@ -117,7 +117,7 @@ void SampleEditActions::updateItemFilters (const ItemPtr& item, bool filtersOn, 
     filters.highPassCutoff = highPassCutoff;
     filters.highPassResonance = highPassResonance;
     filters.highPassSlope = highPassSlope != 0;
-    data.setFilters (item->getListId(), filters);
+    data.sampleSettings().setFilters (item->getListId(), filters);
 
     // Each setter sends the item's change message: low-pass, high-pass, switch.
     item->setLowPass (lowPassCutoff, lowPassResonance, lowPassSlope != 0 ? 1 : 0);
@@ -132,7 +132,7 @@ void SampleEditActions::updateBpm (const ItemPtr& item, double bpm)
         return;
 
     log.log ("AppActions:: update BPM");
-    data.setTempo (item->getListId(), bpm);
+    data.sampleSettings().setTempo (item->getListId(), bpm);
 
     if (isSelected (*item))
         if (auto* selected = model.getSelectedSampleState())
@@ -199,7 +199,7 @@ void SampleEditActions::saveLoop (const ItemPtr& item)
         return;
 
     item->sendChangeMessage();
-    data.setLoop (item->getListId(), item->isLoop());
+    data.sampleSettings().setLoop (item->getListId(), item->isLoop());
 
     if (isSelected (*item))
         if (auto* selected = model.getSelectedSampleState())
@@ -236,7 +236,7 @@ double SampleEditActions::storedMarker (int fileId, bool end)
     if (selected != nullptr && selected->sampleId.get() == fileId)
         return end ? (double) selected->endPoint.get() : (double) selected->startPoint.get();
 
-    const auto properties = data.getFileInfo (fileId);
+    const auto properties = data.favourites().getFileInfo (fileId);
     const auto found = properties.find (end ? endPointProperty : startPointProperty);
 
     if (found == properties.end() || ! found->second.containsAnyOf ("0123456789"))
@@ -256,7 +256,7 @@ void SampleEditActions::saveSampleStart (int fileId, double position)
 
     const auto text = markerText (position);
     log.log ("AppActions:: Save sample start " + juce::String (fileId) + " -> " + text);
-    data.setFileInfo (fileId, startPointProperty, text);
+    data.favourites().setFileInfo (fileId, startPointProperty, text);
 
     if (auto* selected = model.getSelectedSampleState())
         selected->startPoint = (float) position;
@@ -272,7 +272,7 @@ void SampleEditActions::saveSampleEnd (int fileId, double position)
 
     const auto text = markerText (position);
     log.log ("AppActions:: Save sample end " + juce::String (fileId) + " -> " + text);
-    data.setFileInfo (fileId, endPointProperty, text);
+    data.favourites().setFileInfo (fileId, endPointProperty, text);
 
     if (auto* selected = model.getSelectedSampleState())
         selected->endPoint = (float) position;
@@ -282,7 +282,7 @@ void SampleEditActions::saveSampleEndMarkerEnabled (int fileId, bool on)
 {
     const juce::String text (on ? "on" : "off");
     log.log ("AppActions:: Save sample end marker enabled " + juce::String (fileId) + " -> " + text);
-    data.setFileInfo (fileId, endMarkerEnabledProperty, text);
+    data.favourites().setFileInfo (fileId, endMarkerEnabledProperty, text);
 
     if (auto* selected = model.getSelectedSampleState())
         selected->endMarkerEnabled = on;
@@ -392,7 +392,7 @@ void SampleEditActions::setItemKey (const ItemPtr& item, int key)
         return;
 
     item->setKey (key);
-    data.setKey (item->getListId(), key);
+    data.sampleSettings().setKey (item->getListId(), key);
     searchAgain (true);
     reloadIfOnDisk (item);
 
@@ -418,7 +418,7 @@ void SampleEditActions::rescanItemKey (const ItemPtr& item)
     AudioFileAnalyser::keyFromFileName (item->getFile().getFileName(), result);
 
     item->setKey (result.key);
-    data.setKey (item->getListId(), result.key);
+    data.sampleSettings().setKey (item->getListId(), result.key);
 
     if (isSelected (*item))
         if (auto* selected = model.getSelectedSampleState())
@@ -447,7 +447,7 @@ void SampleEditActions::toggleFavourite (const ItemPtr& item)
         if (auto* selected = model.getSelectedSampleState())
             selected->favourite = favourite;
 
-    data.setFavourite (favourite, item->getListId());
+    data.favourites().setFavourite (favourite, item->getListId());
 
     auto* filter = model.getSearchFilterState();
 

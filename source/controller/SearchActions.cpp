@@ -118,7 +118,7 @@ void SearchActions::removeSamplePackTag()
 
 void SearchActions::clearFavourites()
 {
-    dataService.clearFavourites();
+    dataService.favourites().clearFavourites();
     favourites.clear();
 
     auto& filter = *model.getSearchFilterState();
@@ -248,20 +248,20 @@ void SearchActions::searchIgnoringText()
 void SearchActions::saveSearch (const juce::String& name)
 {
     log.log ("AppActions:: saveSearch");
-    dataService.addSavedSearch (name, model.getSearchFilterState()->toXmlString(),
-                                model.getLocationFilterState()->toXmlString());
+    dataService.savedSearches().add (name, model.getSearchFilterState()->toXmlString(),
+                                     model.getLocationFilterState()->toXmlString());
 }
 
 void SearchActions::replaceSavedSearch (const SavedSearchEntry& entry)
 {
     log.log ("AppActions:: replaceSavedSearch id " + juce::String (entry.id));
-    dataService.updateSavedSearch (entry);
+    dataService.savedSearches().update (entry);
 }
 
 void SearchActions::deleteSavedSearch (int id)
 {
     log.log ("AppActions:: deleteSavedSearch id " + juce::String (id));
-    dataService.deleteSavedSearch (id);
+    dataService.savedSearches().remove (id);
 }
 
 void SearchActions::loadSavedSearch (int index)

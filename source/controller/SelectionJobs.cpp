@@ -80,7 +80,7 @@ void SelectionJobs::setBpmForSelection (double bpm)
     runOnSelection (
         TRANS (waitTitle), {},
         [&data, bpm] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>& changes) {
-            data.setTempoForFiles (ids, bpm);
+            data.sampleSettings().setTempoForFiles (ids, bpm);
 
             for (auto id : ids)
                 changes.push_back ({ id, bpm, 0 });
@@ -90,23 +90,23 @@ void SelectionJobs::setBpmForSelection (double bpm)
 
 void SelectionJobs::halveBpmForSelection()
 {
-    scaleBpmForSelection ("Halve", 0.5, &LocalDataService::halveTempoForFiles);
+    scaleBpmForSelection ("Halve", 0.5, &SampleSettingsStore::halveTempoForFiles);
 }
 
 void SelectionJobs::doubleBpmForSelection()
 {
-    scaleBpmForSelection ("Double", 2.0, &LocalDataService::doubleTempoForFiles);
+    scaleBpmForSelection ("Double", 2.0, &SampleSettingsStore::doubleTempoForFiles);
 }
 
 void SelectionJobs::scaleBpmForSelection (const juce::String& verb, double factor,
-                                          void (LocalDataService::*scaleInDatabase) (const std::set<int>&))
+                                          void (SampleSettingsStore::*scaleInDatabase) (const std::set<int>&))
 {
     auto& data = services.data;
     const auto n = services.selection.getSelectedIds().size();
     runOnSelection (
         TRANS (waitTitle), verb + " BPM for " + juce::String (n) + " samples",
         [&data, factor, scaleInDatabase] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>& changes) {
-            (data.*scaleInDatabase) (ids);
+            (data.sampleSettings().*scaleInDatabase) (ids);
 
             for (auto id : ids)
                 changes.push_back ({ id, factor, 0 });
@@ -129,7 +129,7 @@ void SelectionJobs::resetBpmForSelection()
             {
                 const auto length = analysis != nullptr ? analysis->getAnalysisRow (id).length : 0.0;
                 const auto tempo = tempoFromLength (length);
-                data.setTempo (id, tempo);
+                data.sampleSettings().setTempo (id, tempo);
                 changes.push_back ({ id, tempo, 0 });
             }
         },
@@ -143,7 +143,7 @@ void SelectionJobs::setLoopForSelection (bool loop)
     runOnSelection (
         TRANS (waitTitle), "Set loop for " + juce::String (n) + " samples",
         [&data, loop] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>& changes) {
-            data.setLoopForFiles (ids, loop);
+            data.sampleSettings().setLoopForFiles (ids, loop);
 
             for (auto id : ids)
                 changes.push_back ({ id, 0.0, loop ? 1 : 0 });
@@ -160,7 +160,7 @@ void SelectionJobs::setKeyForSelection (int key)
     runOnSelection (
         TRANS (waitTitle), "Set key for " + juce::String (n) + " samples",
         [&data, key] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>& changes) {
-            data.setKeyForFiles (ids, key);
+            data.sampleSettings().setKeyForFiles (ids, key);
 
             for (auto id : ids)
                 changes.push_back ({ id, 0.0, key });
@@ -188,7 +188,7 @@ void SelectionJobs::rescanKeysForSelection()
             {
                 AnalysisResult result;
                 AudioFileAnalyser::keyFromFileName (name, result);
-                data.setKey (id, result.key);
+                data.sampleSettings().setKey (id, result.key);
                 changes.push_back ({ id, 0.0, result.key });
             }
         },
@@ -205,7 +205,7 @@ void SelectionJobs::setFavourites (bool add)
     const auto done = runOnSelection (
         TRANS (waitTitle), {},
         [&data, &written, add] (LongRunningAction&, const std::set<int>& ids, std::vector<Change>&) {
-            data.setFavourites (ids, add);
+            data.favourites().setFavourites (ids, add);
             written = ids;
         },
         [] (AudioLibraryItem&, const Change&) {});

@@ -18,6 +18,7 @@ class FavouritesModel;
 class LibrarySync;
 class LibraryState;
 class LocalDataService;
+class SampleSettingsStore;
 class MainLog;
 class MultipleSelectionModel;
 class SampleListModel;
@@ -95,7 +96,7 @@ private:
     bool runOnSelection (const juce::String& title, const juce::String& status, Write write, Apply apply);
     // Halve or double: the database's own step, then each cached item's tempo times factor.
     void scaleBpmForSelection (const juce::String& verb, double factor,
-                               void (LocalDataService::*scaleInDatabase) (const std::set<int>&));
+                               void (SampleSettingsStore::*scaleInDatabase) (const std::set<int>&));
     void setFavourites (bool add);
 
     Services services;

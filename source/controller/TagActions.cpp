@@ -104,7 +104,7 @@ TagNode::Ptr TagActions::createUserTag (const juce::String& name, TagNode::TagTy
         // The controller runs the matching job, so closing the editor takes its
         // box away; when the controller goes meanwhile, nothing here is touched again.
         bool controllerGone = false;
-        tag = data.createUserTag (trimmed, type, applyToExisting, controller.getModals(),
+        tag = data.tags().createUserTag (trimmed, type, applyToExisting, controller.getModals(),
                                   [&controllerGone, &c = controller] (ThreadWithModal& job)
                                   {
                                       const auto end = c.runJob (job);
@@ -142,7 +142,7 @@ TagNode::Ptr TagActions::createUserTag (const juce::String& name, TagNode::TagTy
 TagNode::Ptr TagActions::promoteAliasToTag (const juce::String& name, TagNode::TagType type)
 {
     const auto lower = name.trim().toLowerCase();
-    data.deleteTagName (lower);
+    data.tags().deleteTagName (lower);
     tags.removeTagName (lower);
     return createUserTag (name, type, false, false, true);
 }
@@ -195,8 +195,8 @@ void TagActions::deleteTag (const TagNode::Ptr& tag)
 
     log.log ("AppActions:: delete tag id " + juce::String (tag->getId()));
     model.removeSearchTag (tag);
-    data.deleteTag (tag->getId());
-    data.setTagParents (tag->getChildren(), tag->getParentId());
+    data.tags().deleteTag (tag->getId());
+    data.tags().setTagParents (tag->getChildren(), tag->getParentId());
 
     if (auto* selected = model.getSelectedSampleState())
     {
@@ -258,7 +258,7 @@ void TagActions::addTagToItem (const std::shared_ptr<AudioLibraryItem>& item, co
     }
 
     item->addTag (tag, true);
-    data.addTagToFile (*item, tag);
+    data.fileTags().addTagToFile (*item, tag);
 
     const auto untagged = tags.getTagById (TagNode::untaggedId);
     const auto& held = item->getTags();
@@ -277,7 +277,7 @@ void TagActions::removeTagFromItem (const std::shared_ptr<AudioLibraryItem>& ite
     log.log ("AppActions:: Remove tag from library item");
     item->removeTag (tag);
 
-    const auto inUse = data.removeTagFromFile (item->getListId(), tag->getId());
+    const auto inUse = data.fileTags().removeTagFromFile (item->getListId(), tag->getId());
 
     if (! inUse && isSearchTag (tag))
     {
@@ -355,7 +355,7 @@ void TagActions::createTagAndAddToSelection (const juce::String& name, TagNode::
 
     controller.stopAnalysis();
 
-    if (auto tag = data.createUserTag (trimmed, type, false, controller.getModals()))
+    if (auto tag = data.tags().createUserTag (trimmed, type, false, controller.getModals()))
     {
         AddTagToSelectionJob job (tag, model, data, tags, library, controller.getModals());
 

@@ -44,11 +44,11 @@ TagMaintenanceActions::~TagMaintenanceActions() = default;
 //==============================================================================
 void TagMaintenanceActions::askKeyScan (bool force)
 {
-    const auto wanted = data.getAppMeta (askKeyScanKey).getIntValue() != 0;
+    const auto wanted = data.appMeta().get (askKeyScanKey).getIntValue() != 0;
 
     if ((! force && ! wanted) || library.getSources().empty())
     {
-        data.setAppMeta (askKeyScanKey, "0");
+        data.appMeta().set (askKeyScanKey, "0");
         return;
     }
 
@@ -158,14 +158,14 @@ void TagMaintenanceActions::scanLibraryForKeys (bool force, bool replaceExisting
                 }
 
                 for (const auto& [key, ids] : idsByKey)
-                    data.setKeyForFiles (ids, key);
+                    data.sampleSettings().setKeyForFiles (ids, key);
 
                 if (total > 0)
                     job.setProgress (juce::jmin (1.0, count / (double) total));
             }
 
             if (complete)
-                data.setAppMeta (askKeyScanKey, "0");
+                data.appMeta().set (askKeyScanKey, "0");
         }
         catch (const std::exception& e)
         {
@@ -215,16 +215,16 @@ void TagMaintenanceActions::restoreFactoryTags (bool restoreFactory, bool restor
     list.reset();
 
     if (restoreUser)
-        data.restoreDeletedUserTags();
+        data.tags().restoreDeletedUserTags();
 
     if (restoreFactory)
     {
         tags.resetTree();
-        data.resetFactoryTags();
+        data.tags().resetFactoryTags();
         tags.resetTree();
-        data.getAndCreateTags();
-        data.loadTagNames();
-        data.loadTagExcludes();
+        data.tags().getAndCreateTags();
+        data.tags().loadTagNames();
+        data.tags().loadTagExcludes();
         // The tree was rebuilt: the next tagging run must match against its keywords.
         tags.registerKeywords();
     }
@@ -255,7 +255,7 @@ void TagMaintenanceActions::restoreFactoryTags (bool restoreFactory, bool restor
 
 void TagMaintenanceActions::deleteAllUserTags()
 {
-    for (const auto id : data.getUserTagIds())
+    for (const auto id : data.tags().getUserTagIds())
     {
         const auto tag = tags.getTagById (id);
 
@@ -264,12 +264,12 @@ void TagMaintenanceActions::deleteAllUserTags()
 
         log.log ("AppActions:: delete user tag id " + juce::String (id));
         model.removeSearchTag (tag);
-        data.deleteTag (id);
-        data.setTagParents (tag->getChildren(), tag->getParentId());
+        data.tags().deleteTag (id);
+        data.tags().setTagParents (tag->getChildren(), tag->getParentId());
         tags.removeTag (tag);
     }
 
-    data.eraseDeletedUserTags();
+    data.tags().eraseDeletedUserTags();
 }
 
 } // namespace vexa

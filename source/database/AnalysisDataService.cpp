@@ -27,7 +27,10 @@ namespace
     }
 }
 
-AnalysisDataService::AnalysisDataService() = default;
+AnalysisDataService::AnalysisDataService (LocalDataService& writer, LibraryState& libraryStateToUse, MainLog& logToUse)
+    : dataService (writer), libraryState (libraryStateToUse), log (logToUse)
+{
+}
 
 AnalysisDataService::~AnalysisDataService()
 {
@@ -37,7 +40,7 @@ AnalysisDataService::~AnalysisDataService()
 
 void AnalysisDataService::logLine (const juce::String& text)
 {
-    log->log ("AnalysisDataService:: " + text);
+    log.log ("AnalysisDataService:: " + text);
 }
 
 void AnalysisDataService::logVerbose (const juce::String& text)
@@ -144,7 +147,7 @@ void AnalysisDataService::bindUnanalysedQuery (int limit, const std::vector<int>
 
 bool AnalysisDataService::hasUnanalysedFiles()
 {
-    const auto excluded = libraryState->getKeepMissingSourceIds();
+    const auto excluded = libraryState.getKeepMissingSourceIds();
     const juce::ScopedLock sl (serviceLock);
 
     if (connection == nullptr)
@@ -171,7 +174,7 @@ std::vector<AnalysisDataService::UnanalysedFile> AnalysisDataService::getUnanaly
     if (! juce::MessageManager::existsAndIsCurrentThread())
         logVerbose ("!!!Unanalysed files are being fetched in another thread");
 
-    const auto excluded = libraryState->getKeepMissingSourceIds();
+    const auto excluded = libraryState.getKeepMissingSourceIds();
     std::vector<UnanalysedFile> files;
 
     {
@@ -191,7 +194,7 @@ std::vector<AnalysisDataService::UnanalysedFile> AnalysisDataService::getUnanaly
                 entry.sourceId = unanalysedStatement->getColumn (1).getInt();
                 const juce::String folder = unanalysedStatement->getColumn (2).getString();
                 const juce::String name = unanalysedStatement->getColumn (3).getString();
-                entry.file = libraryState->getSourceFile (entry.sourceId, folder, name);
+                entry.file = libraryState.getSourceFile (entry.sourceId, folder, name);
                 files.push_back (entry);
             }
 
@@ -268,7 +271,7 @@ void AnalysisDataService::updateAnalysisStatus()
         logVerbose ("Update analysis status");
         unanalysedCounts.clear();
 
-        auto withoutWork = libraryState->getSourceIds();
+        auto withoutWork = libraryState.getSourceIds();
 
         if (countsStatement != nullptr)
         {
@@ -287,12 +290,12 @@ void AnalysisDataService::updateAnalysisStatus()
             logVerbose ("Status " + juce::String (id) + " has " + juce::String (count) + " unanalysed files");
             withoutWork.erase (id);
 
-            if (const auto source = libraryState->getSource (id))
+            if (const auto source = libraryState.getSource (id))
             {
-                libraryState->setUnanalysedCount (id, count);
+                libraryState.setUnanalysedCount (id, count);
 
                 if (! source->hasStatus (SourceStatus::Analysing))
-                    dataService->setSourceStatus (id, source->getStatus() | SourceStatus::Analysing);
+                    dataService.sources().setSourceStatus (id, source->getStatus() | SourceStatus::Analysing);
             }
             else
             {
@@ -302,13 +305,13 @@ void AnalysisDataService::updateAnalysisStatus()
 
         for (const auto id : withoutWork)
         {
-            const auto source = libraryState->getSource (id);
+            const auto source = libraryState.getSource (id);
 
             if (source == nullptr)
                 continue;
 
             logVerbose ("set analysed count to total files for source " + juce::String (id));
-            libraryState->setUnanalysedCount (id, 0);
+            libraryState.setUnanalysedCount (id, 0);
 
             const auto status = source->getStatus();
 
@@ -318,10 +321,10 @@ void AnalysisDataService::updateAnalysisStatus()
 
                 // Only the analysis bits move: a store pack stays a pack with its
                 // content, a scan or a kept missing root stays as it was.
-                dataService->setSourceStatus (id, (status & ~SourceStatus::Analysing) | SourceStatus::UpToDate);
+                dataService.sources().setSourceStatus (id, (status & ~SourceStatus::Analysing) | SourceStatus::UpToDate);
 
-                if (libraryState->getBeingAnalysedSourceId() == id)
-                    libraryState->setCurrentAnalysisSource (LibraryState::noAnalysisSource);
+                if (libraryState.getBeingAnalysedSourceId() == id)
+                    libraryState.setCurrentAnalysisSource (LibraryState::noAnalysisSource);
             }
             else
             {
@@ -377,13 +380,13 @@ void AnalysisDataService::countWrittenResult (const AnalysisResult& result)
     if (anyCompleted)
         updateAnalysisStatus();
     else
-        libraryState->setUnanalysedCount (result.sourceId, remaining);
+        libraryState.setUnanalysedCount (result.sourceId, remaining);
 }
 
 bool AnalysisDataService::isJournalTooLarge()
 {
     stopTimer();
-    const auto tooLarge = dataService->checkJournalSize (false);
+    const auto tooLarge = dataService.lifecycle().checkJournalSize (false);
     startTimer (writePeriodMs);
     return tooLarge;
 }
@@ -489,7 +492,7 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
 
     // The timer also resets an oversized write-ahead log, which pauses the
     // analysis until it is done.
-    if (hasAnythingToWrite() || dataService->checkJournalSize (false))
+    if (hasAnythingToWrite() || dataService.lifecycle().checkJournalSize (false))
         startTimer (writePeriodMs);
 }
 
@@ -498,7 +501,7 @@ void AnalysisDataService::timerCallback()
     if (! isOpen())
         return;
 
-    if (dataService->checkJournalSize (false))
+    if (dataService.lifecycle().checkJournalSize (false))
     {
         logLine ("resetting WAL...");
         const juce::ScopedLock sl (serviceLock);
@@ -508,7 +511,7 @@ void AnalysisDataService::timerCallback()
 
         const juce::File path (juce::String (connection->getFilename()));
         close();
-        dataService->checkJournalSize (true);
+        dataService.lifecycle().checkJournalSize (true);
         open (path, false);
         logLine ("WAL was reset");
     }
@@ -555,7 +558,7 @@ bool AnalysisDataService::writeNext (std::vector<AnalysisResult>& list)
         if (! stl.isLocked())
             return false;
 
-        if (! dataService->writeAnalysisResult (record))
+        if (! dataService.analysisResults().writeAnalysisResult (record))
             return false;
 
         list.pop_back();

@@ -43,7 +43,9 @@ public:
     static constexpr int unanalysedBatchSize = 100;
     static constexpr int busyTimeoutMs = 100;
 
-    AnalysisDataService();
+    // Results are written through the writer; the library register names the
+    // files and holds the sources' statuses.
+    AnalysisDataService (LocalDataService& writer, LibraryState& libraryState, MainLog& log);
     ~AnalysisDataService() override;
 
     void open (const juce::File& databaseFile, bool clearPending);
@@ -106,9 +108,9 @@ private:
     std::atomic<bool> connectionOpen { false };
     std::unique_ptr<SQLite::Statement> unanalysedStatement, countsStatement, analysisRowStatement;
     size_t unanalysedStatementExclusions = 0;
-    juce::SharedResourcePointer<LocalDataService> dataService;
-    juce::SharedResourcePointer<LibraryState> libraryState;
-    juce::SharedResourcePointer<MainLog> log;
+    LocalDataService& dataService;
+    LibraryState& libraryState;
+    MainLog& log;
     AnalysisResultSource* analyser = nullptr;
     std::vector<AnalysisResult> pendingResults, pendingOnDemandResults;
 

@@ -7,17 +7,17 @@ namespace vexa
 
 bool DatabaseSelectionTable::writeIds (const juce::String& tableName, const std::set<int>& ids)
 {
-    return dataService.writeTempIdTable (tableName, ids);
+    return dataService.selectionTables().writeIds (tableName, ids);
 }
 
 bool DatabaseSelectionTable::removeId (const juce::String& tableName, int fileId)
 {
-    return dataService.removeTempTableId (tableName, fileId);
+    return dataService.selectionTables().removeId (tableName, fileId);
 }
 
 bool DatabaseSelectionTable::fillFromQuery (const juce::String& tableName, const SearchQuery& query)
 {
-    return dataService.fillTempTableFromQuery (tableName, query);
+    return dataService.selectionTables().fillFromQuery (tableName, query);
 }
 
 } // namespace vexa

@@ -1,5 +1,6 @@
 #include "database/FavouritesStore.h"
 
+#include "database/ModelUpdater.h"
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
 
@@ -8,8 +9,10 @@ namespace vexa
 
 using namespace storage;
 
-FavouritesStore::FavouritesStore (WriterConnection& connectionToUse, MainLog& logToUse)
-    : connection (connectionToUse), log (logToUse)
+FavouritesStore::FavouritesStore (WriterConnection& connectionToUse, ModelUpdater& modelsToUse, MainLog& logToUse)
+    : connection (connectionToUse),
+      models (modelsToUse),
+      log (logToUse)
 {
     connection.define ({
         { StatementId::replaceFavourite,       "REPLACE INTO favourites VALUES (?)" },
@@ -23,7 +26,12 @@ FavouritesStore::FavouritesStore (WriterConnection& connectionToUse, MainLog& lo
     });
 }
 
-std::vector<int> FavouritesStore::loadFavourites()
+void FavouritesStore::loadFavourites()
+{
+    models.favouritesLoaded (readFavourites());
+}
+
+std::vector<int> FavouritesStore::readFavourites()
 {
     std::vector<int> ids;
 

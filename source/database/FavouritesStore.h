@@ -12,6 +12,8 @@
 namespace vexa
 {
 
+class ModelUpdater;
+
 // Small per-file stores: favourites, the time a sample was last selected (for
 // recent files), the free file properties of the sample view, and the store
 // products owned per account. Each operation catches and logs its own errors.
@@ -19,10 +21,11 @@ namespace vexa
 class FavouritesStore
 {
 public:
-    FavouritesStore (WriterConnection& connection, MainLog& log);
+    FavouritesStore (WriterConnection& connection, ModelUpdater& models, MainLog& log);
 
-    // The favourite ids, in table order (those read before an error too).
-    std::vector<int> loadFavourites();
+    // Refills the favourites model from the table (the ids read before an
+    // error too). The writes below leave the model to the caller.
+    void loadFavourites();
     void setFavourite (bool add, int fileId);
     // All or nothing.
     void setFavourites (const std::set<int>& fileIds, bool add);
@@ -36,7 +39,11 @@ public:
     std::map<juce::String, std::vector<juce::int64>> getUserProductMap();
 
 private:
+    // The favourite ids, in table order (those read before an error too).
+    std::vector<int> readFavourites();
+
     WriterConnection& connection;
+    ModelUpdater& models;
     MainLog& log;
 };
 

@@ -1,5 +1,6 @@
 #include "database/FileTagStore.h"
 
+#include "database/ModelUpdater.h"
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
 #include "state/TagsModel.h"
@@ -49,8 +50,13 @@ namespace
     }
 }
 
-FileTagStore::FileTagStore (WriterConnection& connectionToUse, const TagsModel& tags, const LibraryState& state, MainLog& logToUse)
-    : connection (connectionToUse), tagsModel (tags), libraryState (state), log (logToUse)
+FileTagStore::FileTagStore (WriterConnection& connectionToUse, ModelUpdater& modelsToUse, const TagsModel& tags,
+                            const LibraryState& state, MainLog& logToUse)
+    : connection (connectionToUse),
+      models (modelsToUse),
+      tagsModel (tags),
+      libraryState (state),
+      log (logToUse)
 {
     connection.define ({
         { StatementId::addTagUseCount,            "UPDATE tags SET use_count = use_count + ? WHERE id = ?" },
@@ -65,7 +71,60 @@ FileTagStore::FileTagStore (WriterConnection& connectionToUse, const TagsModel& 
     });
 }
 
-TagChanges FileTagStore::loadFileTagMap()
+void FileTagStore::loadFileTagMap()
+{
+    models.apply (readFileTagMapOnce());
+}
+void FileTagStore::addTagToFile (const AudioLibraryItem& item, const TagNode::Ptr& tag)
+{
+    models.apply (insertTagRow (item, tag));
+}
+void FileTagStore::removeAllTagsFromFile (int fileId)
+{
+    models.apply (deleteAllTagRows (fileId));
+}
+void FileTagStore::addUntaggedRow (int fileId)
+{
+    models.apply (insertUntaggedRow (fileId));
+}
+void FileTagStore::addTagCounts (const std::map<int, int>& countsByTagId)
+{
+    models.apply (writeTagCounts (countsByTagId));
+}
+
+void FileTagStore::refreshTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn)
+{
+    models.tagCountsRead (readTagCounts (sourceIds, userLoggedIn));
+}
+
+bool FileTagStore::removeTagFromFile (int fileId, int tagId)
+{
+    return models.apply (deleteTagRow (fileId, tagId)) && models.isTagInUse (tagId);
+}
+
+int FileTagStore::addTagToFiles (const std::set<int>& fileIds, int tagId)
+{
+    const auto [count, changes] = insertTagRows (fileIds, tagId);
+    models.apply (changes);
+    return count;
+}
+
+int FileTagStore::removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag)
+{
+    const auto changes = deleteTagRows (fileIds, tag);
+    models.apply (changes);
+
+    // Every row of the tag that went (deleted or turned Untagged) lowered its count once.
+    int removed = 0;
+
+    for (const auto& step : changes.getSteps())
+        if (step.kind == TagChanges::Kind::addCount && tag != nullptr && step.tagId == tag->getId())
+            removed -= step.value;
+
+    return removed;
+}
+
+TagChanges FileTagStore::readFileTagMapOnce()
 {
     if (! tagsModel.isFileTagMapEmpty())
         return {};
@@ -107,7 +166,7 @@ void FileTagStore::insertFileTagRow (const AudioLibraryItem& item, const TagNode
     insert.exec();
 }
 
-std::optional<TagChanges> FileTagStore::addTagToFile (const AudioLibraryItem& item, const TagNode::Ptr& tag)
+std::optional<TagChanges> FileTagStore::insertTagRow (const AudioLibraryItem& item, const TagNode::Ptr& tag)
 {
     // Only stored tags have rows: one that exists only in memory has no id to link.
     if (tag == nullptr || tag->getId() < 0)
@@ -135,7 +194,7 @@ std::optional<TagChanges> FileTagStore::addTagToFile (const AudioLibraryItem& it
     return changes;
 }
 
-std::optional<TagChanges> FileTagStore::removeTagFromFile (int fileId, int tagId)
+std::optional<TagChanges> FileTagStore::deleteTagRow (int fileId, int tagId)
 {
     try
     {
@@ -164,7 +223,7 @@ std::optional<TagChanges> FileTagStore::removeTagFromFile (int fileId, int tagId
     }
 }
 
-TagChanges FileTagStore::removeAllTagsFromFile (int fileId)
+TagChanges FileTagStore::deleteAllTagRows (int fileId)
 {
     auto writer = connection.access();
     std::vector<int> tagIds;
@@ -183,7 +242,7 @@ TagChanges FileTagStore::removeAllTagsFromFile (int fileId)
     {
         log.log ("LocalDataService:: Removing tag from file " + juce::String (fileId) + ". Tag " + juce::String (tagId));
 
-        if (const auto removed = removeTagFromFile (fileId, tagId))
+        if (const auto removed = deleteTagRow (fileId, tagId))
             changes.append (*removed);
     }
 
@@ -275,7 +334,7 @@ bool FileTagStore::retagFile (const juce::File& file, const FileSource& source, 
     }
 }
 
-std::pair<int, TagChanges> FileTagStore::addTagToFiles (const std::set<int>& fileIds, int tagId)
+std::pair<int, TagChanges> FileTagStore::insertTagRows (const std::set<int>& fileIds, int tagId)
 {
     if (fileIds.empty())
         return {};
@@ -339,7 +398,7 @@ std::pair<int, TagChanges> FileTagStore::addTagToFiles (const std::set<int>& fil
     return { converted + inserted, changes };
 }
 
-TagChanges FileTagStore::removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag)
+TagChanges FileTagStore::deleteTagRows (const std::set<int>& fileIds, const TagNode::Ptr& tag)
 {
     if (fileIds.empty() || tag == nullptr)
         return {};
@@ -432,7 +491,7 @@ std::vector<int> FileTagStore::getFilesOnlyTaggedWith (int tagId)
     return fileIds;
 }
 
-TagChanges FileTagStore::addUntaggedRow (int fileId)
+TagChanges FileTagStore::insertUntaggedRow (int fileId)
 {
     TagChanges changes;
 
@@ -489,7 +548,7 @@ void FileTagStore::addToUseCount (int tagId, int delta)
     increment.exec();
 }
 
-TagChanges FileTagStore::addTagCounts (const std::map<int, int>& countsByTagId)
+TagChanges FileTagStore::writeTagCounts (const std::map<int, int>& countsByTagId)
 {
     TagChanges changes;
 

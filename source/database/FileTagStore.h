@@ -19,40 +19,42 @@ namespace vexa
 class AudioLibraryItem;
 class FileSource;
 class LibraryState;
+class ModelUpdater;
 class TagsModel;
 
 // The files' tag rows (file_tags) and the tags' use counts that follow them.
-// Returns what it changed as TagChanges; the tag model is only read here (tag
-// types, the file-tag map's state). Each operation catches and logs its own
-// errors unless noted. Any thread.
+// Each write is applied to the models through the updater once it succeeded;
+// the tag model is only read here otherwise (tag types, the file-tag map's
+// state). Each operation catches and logs its own errors unless noted. Any
+// thread.
 class FileTagStore
 {
 public:
-    FileTagStore (WriterConnection& connection, const TagsModel& tagsModel, const LibraryState& libraryState, MainLog& log);
+    FileTagStore (WriterConnection& connection, ModelUpdater& models, const TagsModel& tagsModel,
+                  const LibraryState& libraryState, MainLog& log);
 
-    // Every row as file-tag map entries, once per process (nothing when the
-    // map is filled already). Errors reach the caller.
-    TagChanges loadFileTagMap();
-    // The same without the check, after clearing the map. Errors reach the caller.
-    TagChanges readFileTagMap();
+    // Every row into the file-tag map, once per process (nothing when the map
+    // is filled already). Errors reach the caller.
+    void loadFileTagMap();
 
-    // One tag of one sample: its row and count, in one transaction. None when
-    // it failed (a tag the file has already is refused by the table).
-    std::optional<TagChanges> addTagToFile (const AudioLibraryItem& item, const TagNode::Ptr& tag);
+    // One tag of one sample: its row and count, in one transaction. A tag the
+    // file has already is refused by the table and logged.
+    void addTagToFile (const AudioLibraryItem& item, const TagNode::Ptr& tag);
     void insertFileTagRow (const AudioLibraryItem& item, const TagNode& tag);   // errors reach the caller
-    // None when it failed.
-    std::optional<TagChanges> removeTagFromFile (int fileId, int tagId);
-    // Every tag row of the file; reading its tags' ids may throw.
-    TagChanges removeAllTagsFromFile (int fileId);
+    // Returns the tag's in-use flag after the change; false on failure.
+    bool removeTagFromFile (int fileId, int tagId);
+    // Every tag row of the file; errors reading its tags reach the caller.
+    void removeAllTagsFromFile (int fileId);
     // Writes newly matched tags of an existing file in one transaction; counts
     // are left to the caller's recount. False when it failed.
     bool retagFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& tags, int fileId);
-    // Bulk changes over a selection; both are atomic and their errors reach the caller.
-    std::pair<int, TagChanges> addTagToFiles (const std::set<int>& fileIds, int tagId);
-    TagChanges removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag);
+    // Bulk changes over a selection; both are atomic and their errors reach the
+    // caller. Each returns the number of files that gained or lost the tag.
+    int addTagToFiles (const std::set<int>& fileIds, int tagId);
+    int removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag);
 
     std::vector<int> getFilesOnlyTaggedWith (int tagId);
-    TagChanges addUntaggedRow (int fileId);
+    void addUntaggedRow (int fileId);
 
     // File id to (file name, folder: its relative path, or the source's root
     // when it lies in the root), for matching a new user tag. None on error.
@@ -61,16 +63,34 @@ public:
 
     // Use counts.
     void addToUseCount (int tagId, int delta);   // errors reach the caller
-    TagChanges addTagCounts (const std::map<int, int>& countsByTagId);
+    void addTagCounts (const std::map<int, int>& countsByTagId);
     void recountTagUsage();
-    // (tag id, files) over the sources, without undownloaded store samples
-    // unless logged in; the rows read before an error too.
+    // Every model count cleared, then set from the rows over the sources,
+    // without undownloaded store samples unless logged in.
+    void refreshTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn);
+
+private:
+    // The writes above without the models, for the stores that fold them into
+    // their own changes.
+    friend class LibraryFileStore;
+    friend class TagStore;
+
+    TagChanges readFileTagMapOnce();
+    TagChanges readFileTagMap();
+    std::optional<TagChanges> insertTagRow (const AudioLibraryItem& item, const TagNode::Ptr& tag);
+    std::optional<TagChanges> deleteTagRow (int fileId, int tagId);
+    TagChanges deleteAllTagRows (int fileId);
+    std::pair<int, TagChanges> insertTagRows (const std::set<int>& fileIds, int tagId);
+    TagChanges deleteTagRows (const std::set<int>& fileIds, const TagNode::Ptr& tag);
+    TagChanges insertUntaggedRow (int fileId);
+    TagChanges writeTagCounts (const std::map<int, int>& countsByTagId);
+    // (tag id, files); the rows read before an error too.
     std::vector<std::pair<int, int>> readTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn);
     // Recounts the Untagged rows; the model's Untagged count follows.
     TagChanges refreshUntaggedCount();
 
-private:
     WriterConnection& connection;
+    ModelUpdater& models;
     const TagsModel& tagsModel;
     const LibraryState& libraryState;
     MainLog& log;

@@ -1,5 +1,6 @@
 #include "database/LibraryFileStore.h"
 
+#include "database/ModelUpdater.h"
 #include "database/PackContentsItem.h"
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
@@ -47,8 +48,14 @@ namespace
 }
 
 LibraryFileStore::LibraryFileStore (WriterConnection& connectionToUse, FolderStore& folderStore, FileTagStore& fileTagStore,
-                                    const TagsModel& tags, const LibraryState& state, MainLog& logToUse)
-    : connection (connectionToUse), folders (folderStore), fileTags (fileTagStore), tagsModel (tags), libraryState (state), log (logToUse)
+                                    ModelUpdater& modelsToUse, const TagsModel& tags, const LibraryState& state, MainLog& logToUse)
+    : connection (connectionToUse),
+      folders (folderStore),
+      fileTags (fileTagStore),
+      models (modelsToUse),
+      tagsModel (tags),
+      libraryState (state),
+      log (logToUse)
 {
     connection.define ({
         { StatementId::countSourceFilesNotInStatus, "SELECT count(id) FROM files WHERE source_id = :SOURCEID AND status <> :REMOTESTATUS" },
@@ -65,8 +72,32 @@ LibraryFileStore::LibraryFileStore (WriterConnection& connectionToUse, FolderSto
     });
 }
 
-std::optional<TagChanges> LibraryFileStore::addLocalFile (const juce::File& file, const FileSource& source,
-                                                          const std::vector<TagNode::Ptr>& matchedTags)
+bool LibraryFileStore::addLocalFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& matchedTags)
+{
+    return models.apply (insertLocalFile (file, source, matchedTags));
+}
+
+int LibraryFileStore::addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath)
+{
+    const auto [fileId, changes] = insertPackItem (item, sourceId, folderPath);
+    models.apply (changes);
+    return fileId;
+}
+
+void LibraryFileStore::deleteFileById (int fileId)
+{
+    models.apply (deleteFileRows (fileId));
+}
+
+int LibraryFileStore::removeFolder (int sourceId, const juce::File& folder)
+{
+    const auto [count, removal] = deleteFolderRows (sourceId, folder);
+    models.apply (removal);
+    return count;
+}
+
+std::optional<TagChanges> LibraryFileStore::insertLocalFile (const juce::File& file, const FileSource& source,
+                                                             const std::vector<TagNode::Ptr>& matchedTags)
 {
     const auto folder = file.getParentDirectory();
     const auto relativePath = pathBelowRoot (folder, source.getRoot());
@@ -169,7 +200,7 @@ std::optional<TagChanges> LibraryFileStore::addLocalFile (const juce::File& file
     return std::nullopt;
 }
 
-std::pair<int, TagChanges> LibraryFileStore::addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath)
+std::pair<int, TagChanges> LibraryFileStore::insertPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath)
 {
     try
     {
@@ -240,14 +271,14 @@ std::pair<int, TagChanges> LibraryFileStore::addPackItem (const PackContentsItem
     throw std::runtime_error ("Tagged file not added from pack item");
 }
 
-FileRemoval LibraryFileStore::deleteFileById (int fileId)
+FileRemoval LibraryFileStore::deleteFileRows (int fileId)
 {
     log.log ("LocalDataService:: Delete file by id " + juce::String (fileId));
     FileRemoval removal;
 
     try
     {
-        removal.tags = fileTags.removeAllTagsFromFile (fileId);
+        removal.tags = fileTags.deleteAllTagRows (fileId);
     }
     catch (const std::exception& e)
     {
@@ -281,7 +312,7 @@ FileRemoval LibraryFileStore::deleteFileById (int fileId)
 
 // The files of the folder itself are matched by their exact relative path,
 // so look-alike folders ("Kick_1", "KickA1", "kick_1") keep theirs.
-std::pair<int, FileRemoval> LibraryFileStore::removeFolder (int sourceId, const juce::File& folder)
+std::pair<int, FileRemoval> LibraryFileStore::deleteFolderRows (int sourceId, const juce::File& folder)
 {
     try
     {
@@ -303,7 +334,7 @@ std::pair<int, FileRemoval> LibraryFileStore::removeFolder (int sourceId, const 
         FileRemoval removal;
 
         for (const auto fileId : fileIds)
-            removal.append (deleteFileById (fileId));
+            removal.append (deleteFileRows (fileId));
 
         savepoint.commit();
         return { (int) fileIds.size(), removal };

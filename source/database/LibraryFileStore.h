@@ -21,35 +21,36 @@ namespace vexa
 
 class FileSource;
 class LibraryState;
+class ModelUpdater;
 class SampleFile;
 class TagsModel;
 struct PackContentsItem;
 
 // The library's files (files) with the tag rows they are added with: local
 // files, store pack items, their download status and their removal. Paths
-// are matched exactly (case-sensitive, no patterns). Returns what the models
-// must follow; the library register and tag model are only read here. Each
-// operation catches and logs its own errors unless noted. Any thread.
+// are matched exactly (case-sensitive, no patterns). The models follow each
+// write through the updater once it succeeded; the library register and tag
+// model are only read here otherwise. Each operation catches and logs its own
+// errors unless noted. Any thread.
 class LibraryFileStore
 {
 public:
-    LibraryFileStore (WriterConnection& connection, FolderStore& folders, FileTagStore& fileTags,
+    LibraryFileStore (WriterConnection& connection, FolderStore& folders, FileTagStore& fileTags, ModelUpdater& models,
                       const TagsModel& tagsModel, const LibraryState& libraryState, MainLog& log);
 
     // The file's row and its tag rows, all or nothing; a file with no real tag
-    // (none, or store tags only) also gets the Untagged row. None when nothing
-    // was written.
-    std::optional<TagChanges> addLocalFile (const juce::File& file, const FileSource& source,
-                                            const std::vector<TagNode::Ptr>& matchedTags);
+    // (none, or store tags only) also gets the Untagged row. True only when
+    // they were written.
+    bool addLocalFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& matchedTags);
     // A store pack's sample, with the folder that will hold it once
     // downloaded: its new id. Throws std::runtime_error when nothing was added.
-    std::pair<int, TagChanges> addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
+    int addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
     // Deletes the file's row with its tag rows (counts follow), settings and
     // favourite; its file properties stay.
-    FileRemoval deleteFileById (int fileId);
+    void deleteFileById (int fileId);
     // Removes the folder's row and the files directly in it, all or nothing;
     // the number of files that went. Sub-folder rows stay.
-    std::pair<int, FileRemoval> removeFolder (int sourceId, const juce::File& folder);
+    int removeFolder (int sourceId, const juce::File& folder);
 
     // The id of the source that holds a file with this absolute path, 0 when none does.
     int findFileByAbsolutePath (const juce::String& path);
@@ -73,12 +74,20 @@ public:
     // Downloaded files in the folder or below it.
     std::vector<int> getDownloadedFileIdsUnderPath (int sourceId, const juce::File& folder);
     // Without a source, the first source that holds the file. Errors reach the caller.
-    bool fileExists (const juce::File& file, const FileSource* source);
+    bool fileExists (const juce::File& file, const FileSource* source = nullptr);
 
 private:
+    // The writes above without the models.
+    std::optional<TagChanges> insertLocalFile (const juce::File& file, const FileSource& source,
+                                               const std::vector<TagNode::Ptr>& matchedTags);
+    std::pair<int, TagChanges> insertPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
+    FileRemoval deleteFileRows (int fileId);
+    std::pair<int, FileRemoval> deleteFolderRows (int sourceId, const juce::File& folder);
+
     WriterConnection& connection;
     FolderStore& folders;
     FileTagStore& fileTags;
+    ModelUpdater& models;
     const TagsModel& tagsModel;
     const LibraryState& libraryState;
     MainLog& log;

@@ -1,6 +1,8 @@
 #include "database/MigrationService.h"
 
-#include "database/LocalDataService.h"
+#include "database/AppMetaStore.h"
+#include "database/SourceStore.h"
+#include "database/WriterLifecycle.h"
 #include "database/WriterSavepoint.h"
 #include "state/StringHash.h"
 #include "state/DataFolder.h"
@@ -54,8 +56,14 @@ namespace
     }
 }
 
-MigrationService::MigrationService (WriterConnection& writerConnection, LocalDataService& ownerService)
-    : connection (writerConnection), db (writerConnection.access().database()), owner (ownerService)
+MigrationService::MigrationService (WriterConnection& writerConnection, WriterLifecycle& lifecycleToUse, AppMetaStore& appMetaToUse,
+                                    SourceStore& sourcesToUse, MainLog& log)
+    : connection (writerConnection),
+      lifecycle (lifecycleToUse),
+      appMeta (appMetaToUse),
+      sourceStore (sourcesToUse),
+      mainLog (log),
+      db (writerConnection.access().database())
 {
 }
 
@@ -68,7 +76,7 @@ bool MigrationService::needsFactoryTagReset() const noexcept
 
 void MigrationService::log (const juce::String& text)
 {
-    mainLog->log (text);
+    mainLog.log (text);
 }
 
 //==============================================================================
@@ -130,7 +138,7 @@ MigrationService::Script MigrationService::parseScript (const juce::String& text
 std::optional<int> MigrationService::migrate (int currentVersion)
 {
     const auto script = parseScript (binaryText (VexaBinaryData::migrations_sql, VexaBinaryData::migrations_sqlSize),
-                                     &*mainLog);
+                                     &mainLog);
     const int target = script.targetVersion;
 
     if (currentVersion >= target)
@@ -161,7 +169,7 @@ std::optional<int> MigrationService::migrate (int currentVersion)
         if (! createIndices())
             throw SQLite::Exception ("the indices could not be created", SQLITE_ERROR);
 
-        owner.setDbVersion (target);
+        appMeta.writeDbVersion (target);
         transaction.commit();
         return target;
     }
@@ -207,7 +215,7 @@ void MigrationService::callCustomCode (int step)
             break;
 
         case 3:
-            owner.setAppMeta ("ask_key_scan", "1");
+            appMeta.set ("ask_key_scan", "1");
             break;
 
         case 4:
@@ -323,10 +331,10 @@ void MigrationService::mergeNestedSources()
         return;
 
     // Only now do the tables these statements name exist in every older file.
-    owner.prepareSourceRemovalStatements();
+    lifecycle.prepareSourceRemovalStatements();
 
     for (const auto id : nested)
-        owner.removeSource (id, false, false);
+        sourceStore.removeSource (id, false);
 
     db.exec ("UPDATE tags SET use_count = (SELECT COUNT(tag_id) FROM file_tags WHERE tags.id = file_tags.tag_id)");
 }

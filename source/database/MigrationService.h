@@ -10,17 +10,20 @@
 namespace vexa
 {
 
-class LocalDataService;
-class WriterConnection;
+class AppMetaStore;
 class MainLog;
+class SourceStore;
+class WriterConnection;
+class WriterLifecycle;
 
 // Brings an older sample database up to the current schema with the compiled-in
 // migration script, creates the indices and registers STRINGHASH. Made by
-// LocalDataService at each open and used only under its writer lock.
+// the writer's lifecycle at each open and used only under its writer lock.
 class MigrationService
 {
 public:
-    MigrationService (WriterConnection& writerConnection, LocalDataService& owner);
+    MigrationService (WriterConnection& writerConnection, WriterLifecycle& lifecycle, AppMetaStore& appMeta,
+                      SourceStore& sources, MainLog& log);
     ~MigrationService();
 
     // Runs every version above currentVersion, the indices and the new version
@@ -64,10 +67,12 @@ private:
     void addChildCountToFolders();
     void log (const juce::String& text);
 
-    juce::SharedResourcePointer<MainLog> mainLog;
     WriterConnection& connection;
+    WriterLifecycle& lifecycle;
+    AppMetaStore& appMeta;
+    SourceStore& sourceStore;
+    MainLog& mainLog;
     SQLite::Database& db;
-    LocalDataService& owner;
     bool factoryTagReset = false;
 
     JUCE_DECLARE_NON_COPYABLE (MigrationService)

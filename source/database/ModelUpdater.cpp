@@ -27,6 +27,11 @@ void ModelUpdater::sourceStatusStored (int sourceId, int status)
     libraryState.setSourceStatus (sourceId, status, false);
 }
 
+void ModelUpdater::sourceCountsStored (int sourceId, int fileCount, int taggedCount)
+{
+    libraryState.setSourceFileCounts (sourceId, fileCount, taggedCount);
+}
+
 //==============================================================================
 void ModelUpdater::favouritesLoaded (const std::vector<int>& fileIds)
 {

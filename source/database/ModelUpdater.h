@@ -21,9 +21,9 @@ class TagsModel;
 
 // The one place where what the writer stored reaches the process's in-memory
 // models: the library register, the tag tree and file-tag map, the favourites
-// and the saved searches. The stores return what they changed; the writer
-// hands it here only after the write succeeded. Any thread the writer runs
-// on: each model has its own lock and posts its notifications.
+// and the saved searches. Each store hands what it changed here once its
+// write succeeded and its own hold on the writer lock ended. Any thread the writer
+// runs on: each model has its own lock and posts its notifications.
 class ModelUpdater
 {
 public:
@@ -32,6 +32,7 @@ public:
     // Library sources.
     void sourcesLoaded (const std::vector<SourceStore::Row>& rows);
     void sourceStatusStored (int sourceId, int status);
+    void sourceCountsStored (int sourceId, int fileCount, int taggedCount);
 
     // Favourites and saved searches.
     void favouritesLoaded (const std::vector<int>& fileIds);

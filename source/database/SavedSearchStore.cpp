@@ -1,10 +1,14 @@
 #include "database/SavedSearchStore.h"
 
+#include "database/ModelUpdater.h"
+
 namespace vexa
 {
 
-SavedSearchStore::SavedSearchStore (WriterConnection& connectionToUse, MainLog& logToUse)
-    : connection (connectionToUse), log (logToUse)
+SavedSearchStore::SavedSearchStore (WriterConnection& connectionToUse, ModelUpdater& modelsToUse, MainLog& logToUse)
+    : connection (connectionToUse),
+      models (modelsToUse),
+      log (logToUse)
 {
     connection.define ({
         { StatementId::selectSavedSearches, "SELECT * FROM saved_searches" },
@@ -14,7 +18,25 @@ SavedSearchStore::SavedSearchStore (WriterConnection& connectionToUse, MainLog& 
     });
 }
 
-std::optional<std::vector<SavedSearchEntry>> SavedSearchStore::load()
+void SavedSearchStore::load()
+{
+    models.savedSearchesLoaded (readAll());
+}
+void SavedSearchStore::update (const SavedSearchEntry& entry)
+{
+    if (write (entry)) models.savedSearchUpdated (entry);
+}
+void SavedSearchStore::remove (int id)
+{
+    if (erase (id)) models.savedSearchDeleted (id);
+}
+
+void SavedSearchStore::add (const juce::String& name, const juce::String& searchXml, const juce::String& locationXml)
+{
+    models.savedSearchAdded (insert (name, searchXml, locationXml));
+}
+
+std::optional<std::vector<SavedSearchEntry>> SavedSearchStore::readAll()
 {
     auto writer = connection.access();
     std::optional<std::vector<SavedSearchEntry>> entries;
@@ -42,7 +64,7 @@ std::optional<std::vector<SavedSearchEntry>> SavedSearchStore::load()
     return entries;
 }
 
-std::optional<SavedSearchEntry> SavedSearchStore::add (const juce::String& name, const juce::String& searchXml, const juce::String& locationXml)
+std::optional<SavedSearchEntry> SavedSearchStore::insert (const juce::String& name, const juce::String& searchXml, const juce::String& locationXml)
 {
     auto writer = connection.access();
 
@@ -69,7 +91,7 @@ std::optional<SavedSearchEntry> SavedSearchStore::add (const juce::String& name,
     return std::nullopt;
 }
 
-bool SavedSearchStore::update (const SavedSearchEntry& entry)
+bool SavedSearchStore::write (const SavedSearchEntry& entry)
 {
     auto writer = connection.access();
 
@@ -90,7 +112,7 @@ bool SavedSearchStore::update (const SavedSearchEntry& entry)
     }
 }
 
-bool SavedSearchStore::remove (int id)
+bool SavedSearchStore::erase (int id)
 {
     auto writer = connection.access();
 

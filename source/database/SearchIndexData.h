@@ -1,41 +1,22 @@
 #pragma once
 
-#include "state/SearchQuery.h"
-
-#include <juce_core/juce_core.h>
-
-#include <SQLiteCpp/Database.h>
-
-#include <array>
-#include <cstdint>
-#include <cstring>
-#include <limits>
-#include <optional>
-#include <set>
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include "database/SearchIndexEvaluator.h"
 
 namespace vexa
 {
 
 // What the filters, counts, tag and key lists, sort orders and page rows of a
-// search read of the library, held in memory: per file its status, source,
-// folder, loop, key, tempo, length, size, date, content hash, name (folded,
-// with the case of its letters beside it), relative folder, sample settings,
-// peak level and tags, the files of each tag, and one order per sort column.
-// Answers a search the way the search SQL does: the same files, counted and
-// ordered alike, with the same rows, tags and keys. What it doesn't hold of a
-// row (links, an unusual content hash, settings beyond its table) is marked
-// for the caller to read. One thread at a time (the loader, then the message
+// search read of the library, held in memory (the column store), with the
+// loader that fills it from the database. Answers a search the way the search
+// SQL does: the same files, counted and ordered alike (the evaluator and the
+// pager), with the same rows, tags and keys. What it doesn't hold of a row
+// (links, an unusual content hash, settings beyond its table) is marked for
+// the caller to read. One thread at a time (the loader, then the message
 // thread).
-class SearchIndexData
+class SearchIndexData : public SearchIndexEvaluator
 {
 public:
-    // Settings beyond this many different ones are read from the database.
-    static constexpr size_t defaultSettingsLimit = 65535;
-
-    explicit SearchIndexData (size_t settingsTableLimit = defaultSettingsLimit) : settingsLimit (settingsTableLimit) {}
+    using SearchIndexEvaluator::SearchIndexEvaluator;
 
     // Reads the whole library; errors reach the caller. A library holding
     // values the index can't compare as the database does is left unanswerable.
@@ -43,219 +24,6 @@ public:
 
     // Reads these files again: new, changed or gone. Errors reach the caller.
     void refresh (SQLite::Database& database, const std::vector<int>& fileIds);
-
-    // False when the library holds what the index can't answer alike (e.g. a
-    // text in a numeric column); the SQL answers then.
-    bool isAnswerable() const noexcept { return answerable; }
-
-    // Queries answered by SQL whatever the index holds: recent files.
-    static bool canAnswer (const SearchQuery& query);
-
-    // The matching files (one per content with duplicates hidden), unordered.
-    struct Result
-    {
-        std::vector<uint32_t> slots;
-    };
-
-    // favourites: the favourite file ids, read for a favourites-only query;
-    // tableSelection: the ids of a selection kept in its table.
-    Result evaluate (const SearchQuery& query, const std::vector<int>& favourites,
-                     const std::vector<int>& tableSelection) const;
-
-    // The file ids of the query's page, in display order.
-    std::vector<int> page (const Result& result, const SearchQuery& query);
-
-    // The tags of every file of the result (a missing tag id reads as 0), and
-    // their keys (no analysis or no key: 0).
-    std::set<int> tagsOf (const Result& result) const;
-    std::set<int> keysOf (const Result& result) const;
-
-    // A file's sample settings as the page query reads them.
-    struct Settings
-    {
-        bool useFilters = false;
-        double lowPassCutoff = 0.0, lowPassResonance = 0.0;
-        int lowPassSlope = 0;
-        double highPassCutoff = 0.0, highPassResonance = 0.0;
-        int highPassSlope = 0;
-        double fadeIn = 0.0, fadeOut = 0.0, gain = 0.0;
-    };
-
-    // One file of a page as the page query reads it (NULLs read as 0 or empty).
-    struct Row
-    {
-        int fileId = 0;
-        const juce::String* folder = nullptr;
-        std::string name;
-        int sourceId = 0;
-        double length = 0.0;
-        bool loop = false;
-        std::optional<int64_t> fileSize;
-        int64_t dateAdded = 0;
-        double tempo = 0.0;
-        int key = 0;
-        Settings settings;                // all 0 without a sample_meta row
-        std::optional<double> peakLevel;
-        uint64_t hash = 0;                // its leading decimal digits
-        int status = 0;
-        std::vector<int> tagIds;          // in table order
-        bool readFilesRow = false;        // links or hash: read them from files
-        bool readMetaRow = false;         // settings and peak: read them from sample_meta
-    };
-
-    // False when the file isn't in the index.
-    bool describe (int fileId, Row& row) const;
-
-    int numFiles() const noexcept { return liveFiles; }
-    size_t memoryBytes() const;
-
-private:
-    enum Flag : uint8_t
-    {
-        alive = 1,
-        hasMeta = 2,
-        tempoNull = 4,
-        lengthNull = 8,
-        sizeNull = 16,
-        dateNull = 32,
-        loopNull = 64,
-        keyNull = 128
-    };
-
-    // What a row needs beyond what the filters read.
-    enum RowFlag : uint8_t
-    {
-        peakNull = 1,
-        readFiles = 2,
-        readMeta = 4,
-        named = 8
-    };
-
-    enum Order
-    {
-        byName,
-        byKey,
-        byTempo,
-        byLength,
-        bySize,
-        byDate,
-        numOrders,
-        byId = numOrders   // the file id table's own order
-    };
-
-    struct FileValues;
-
-    // A numeric column held as 32-bit integers while every value is one, as
-    // doubles once one isn't.
-    class NumberColumn
-    {
-    public:
-        double operator[] (size_t i) const noexcept { return wide ? doubles[i] : (double) ints[i]; }
-        void set (size_t i, double value);
-        void push_back (double value);
-        void shrink_to_fit();
-        size_t bytes() const noexcept { return ints.capacity() * sizeof (int32_t) + doubles.capacity() * sizeof (double); }
-
-    private:
-        bool wide = false;
-        std::vector<int32_t> ints;
-        std::vector<double> doubles;
-    };
-
-    // A column of small integers (or NULL) kept in fewer bytes; set is false
-    // for a value that doesn't fit.
-    template <typename Narrow>
-    class SmallIntColumn
-    {
-    public:
-        static constexpr int32_t null = std::numeric_limits<int32_t>::min();
-
-        int32_t operator[] (size_t i) const noexcept { return values[i] == nullValue ? null : (int32_t) values[i]; }
-        bool set (size_t i, int32_t value) noexcept
-        {
-            if (value == null)
-            {
-                values[i] = nullValue;
-                return true;
-            }
-            if (value <= (int32_t) nullValue || value > (int32_t) std::numeric_limits<Narrow>::max())
-                return false;
-            values[i] = (Narrow) value;
-            return true;
-        }
-        void push_back() { values.push_back (nullValue); }
-        void shrink_to_fit() { values.shrink_to_fit(); }
-        size_t bytes() const noexcept { return values.capacity() * sizeof (Narrow); }
-
-    private:
-        static constexpr Narrow nullValue = std::numeric_limits<Narrow>::min();
-        std::vector<Narrow> values;
-    };
-
-    uint32_t slotFor (int fileId);
-    size_t nameLength (uint32_t slot) const noexcept { return std::strlen (names.data() + nameStarts[slot]); }
-    void store (uint32_t slot, const FileValues& values);
-    uint32_t internFolder (const char* text, size_t length);
-    uint16_t internSettings (const Settings& settings);
-    void markChanged (uint32_t slot);
-    void buildOrders();
-    void fixOrder (int order);
-    bool hasTag (uint32_t slot, int tagId) const;
-    bool hasTagCode (uint32_t slot, uint16_t code) const;
-    uint16_t codeOfTag (int32_t tagId);
-    uint16_t findCodeOfTag (int32_t tagId) const;
-    std::string nameOf (uint32_t slot) const;
-    bool holdsName (uint32_t slot, const std::string& name) const;
-    bool nameContains (uint32_t slot, const std::string& foldedWord) const;
-    std::vector<uint32_t> slotsContaining (const std::string& foldedWord) const;
-
-    static int orderOf (int sortColumn);
-    int64_t groupOf (int order, uint32_t slot) const;
-    double valueOf (int order, uint32_t slot) const;
-    bool before (int order, bool ascending, uint32_t a, uint32_t b) const;
-
-    size_t settingsLimit = defaultSettingsLimit;
-    bool answerable = true;
-    int liveFiles = 0;
-
-    // Per slot; a file keeps its slot while the index lives.
-    std::vector<int32_t> fileIds;
-    std::vector<uint8_t> flags;
-    SmallIntColumn<int16_t> statuses, sourceIds, keys;
-    SmallIntColumn<int8_t> loops;
-    std::vector<int32_t> folderIds;
-    std::vector<double> dates;
-    NumberColumn tempi, lengths, sizes;
-    std::vector<uint8_t> hashKinds;   // 0: none (a group of its own), 1: decimal number, 2: other text
-    std::vector<uint64_t> hashValues;
-    std::vector<uint32_t> nameStarts;
-    std::vector<uint32_t> tagStarts;
-    std::vector<uint16_t> tagCounts;
-    std::vector<uint32_t> folderTexts;
-    std::vector<uint16_t> settingsOf;
-    std::vector<double> peaks;
-    std::vector<uint8_t> rowFlags;
-
-    std::vector<int32_t> slotOfFile;                      // file id -> slot + 1
-    std::string names;                                    // folded names, each followed by a 0 byte
-    std::vector<uint8_t> upperCase;                       // one bit per byte of names: an upper-case letter
-    std::vector<std::pair<uint32_t, uint32_t>> nameOwners; // (start in names, slot), by start
-    std::vector<uint16_t> tagPool;                        // tag codes, each file's in table order
-    std::vector<int32_t> tagOfCode;                       // code -> tag id (or NULL)
-    std::unordered_map<int32_t, uint16_t> tagCodes;
-    std::unordered_map<int, std::vector<uint32_t>> filesOfTag; // may hold stale slots: checked on use
-    std::unordered_map<std::string, uint64_t> otherHashes;
-    std::vector<juce::String> folders;
-    std::unordered_map<std::string, uint32_t> folderCodes;
-    std::string lastFolderKey;
-    uint32_t lastFolderCode = 0;
-    std::vector<Settings> settingsTable;
-    std::unordered_map<std::string, uint16_t> settingsCodes;
-
-    std::array<std::vector<uint32_t>, numOrders> orders;
-    std::array<std::vector<uint32_t>, numOrders> pendingInOrder;
-
-    mutable std::vector<uint8_t> scratch;
 };
 
 } // namespace vexa

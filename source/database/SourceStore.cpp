@@ -1,10 +1,12 @@
 #include "database/SourceStore.h"
 
+#include "database/ModelUpdater.h"
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
 #include "state/FileSource.h"
 #include "state/SourceStatus.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vexa
@@ -35,25 +37,27 @@ namespace
     };
 }
 
-SourceStore::SourceStore (WriterConnection& connectionToUse, FolderStore& folderStore, MainLog& logToUse)
-    : connection (connectionToUse), folders (folderStore), log (logToUse)
+SourceStore::SourceStore (WriterConnection& connectionToUse, FolderStore& folderStore, ModelUpdater& modelsToUse, MainLog& logToUse)
+    : connection (connectionToUse),
+      folders (folderStore),
+      models (modelsToUse),
+      log (logToUse)
 {
     connection.define ({
-        { StatementId::replaceFileSource,       "REPLACE INTO filesources VALUES (NULL, :NAME, :PATH, :STATUS, :FILECOUNT, :TAGGEDCOUNT, :ANALYSEDCOUNT, :ORDER, :PRODUCTID)" },
-        { StatementId::updateSourceStatus,      "UPDATE filesources SET status = ? WHERE id = ?" },
-        { StatementId::deleteSource,            "DELETE FROM filesources WHERE id=?" },
-        { StatementId::updateSourceFileCount,   "UPDATE filesources SET file_count = ? WHERE id = ?" },
-        { StatementId::updateSourceName,        "UPDATE filesources SET name = ? WHERE id = ?" },
-        { StatementId::updateSourceTaggedCount, "UPDATE filesources SET tagged_count = ? WHERE id = ?" },
-        { StatementId::updateSourceProductId,   "UPDATE filesources SET product_id = :PRODUCTID WHERE id = :SOURCEID" },
-        { StatementId::replaceUserProduct,      "REPLACE INTO user_products VALUES (:USERID, :PRODUCTID)" },
-        { StatementId::updateSourcePath,        "UPDATE filesources SET path = ? WHERE id = ?" },
-        { StatementId::moveFoldersToSource,     "UPDATE folders SET source_id = ? WHERE source_id = ?" },
-        { StatementId::deleteSourceFileTags,    "DELETE FROM file_tags WHERE file_tags.file_id IN (SELECT files.id FROM files WHERE files.source_id = ?)" },
-        { StatementId::deleteSourceSampleMeta,  "DELETE FROM sample_meta WHERE id IN (SELECT id FROM files WHERE source_id = ?)" },
-        { StatementId::deleteSourceFiles,       "DELETE FROM files WHERE source_id = ?" },
-        { StatementId::deleteSourceFolders,     "DELETE FROM folders WHERE source_id = ?" },
-        { StatementId::deleteOrphanFavourites,  "DELETE FROM favourites WHERE NOT EXISTS(SELECT NULL FROM files f WHERE f.id = file_id)" },
+        { StatementId::replaceFileSource, "REPLACE INTO filesources VALUES (NULL, :NAME, :PATH, :STATUS, :FILECOUNT, :TAGGEDCOUNT, :ANALYSEDCOUNT, :ORDER, :PRODUCTID)" },
+        { StatementId::updateSourceStatus, "UPDATE filesources SET status = ? WHERE id = ?" },
+        { StatementId::deleteSource, "DELETE FROM filesources WHERE id=?" },
+        { StatementId::updateSourceFileCounts, "UPDATE filesources SET file_count = ?, tagged_count = ? WHERE id = ?" },
+        { StatementId::updateSourceName, "UPDATE filesources SET name = ? WHERE id = ?" },
+        { StatementId::updateSourceProductId, "UPDATE filesources SET product_id = :PRODUCTID WHERE id = :SOURCEID" },
+        { StatementId::replaceUserProduct, "REPLACE INTO user_products VALUES (:USERID, :PRODUCTID)" },
+        { StatementId::updateSourcePath, "UPDATE filesources SET path = ? WHERE id = ?" },
+        { StatementId::moveFoldersToSource, "UPDATE folders SET source_id = ? WHERE source_id = ?" },
+        { StatementId::deleteSourceFileTags, "DELETE FROM file_tags WHERE file_tags.file_id IN (SELECT files.id FROM files WHERE files.source_id = ?)" },
+        { StatementId::deleteSourceSampleMeta, "DELETE FROM sample_meta WHERE id IN (SELECT id FROM files WHERE source_id = ?)" },
+        { StatementId::deleteSourceFiles, "DELETE FROM files WHERE source_id = ?" },
+        { StatementId::deleteSourceFolders, "DELETE FROM folders WHERE source_id = ?" },
+        { StatementId::deleteOrphanFavourites, "DELETE FROM favourites WHERE NOT EXISTS(SELECT NULL FROM files f WHERE f.id = file_id)" },
     });
 }
 
@@ -125,7 +129,22 @@ std::pair<int, int> SourceStore::createSourceWithRoot (const juce::File& root, c
     return { sourceId, rootFolderId };
 }
 
-std::vector<SourceStore::Row> SourceStore::getAllFileSources()
+void SourceStore::getAllFileSources()
+{
+    models.sourcesLoaded (readAllFileSources());
+}
+void SourceStore::clearSourceKeepMissing (const FileSource& source)
+{
+    setSourceStatus (source.getId(), source.getStatus() & ~SourceStatus::KeepMissing);
+}
+
+void SourceStore::setSourceStatus (int sourceId, int status)
+{
+    if (writeSourceStatus (sourceId, status))
+        models.sourceStatusStored (sourceId, status);
+}
+
+std::vector<SourceStore::Row> SourceStore::readAllFileSources()
 {
     std::vector<Row> rows;
 
@@ -180,7 +199,7 @@ std::vector<SourceStore::Row> SourceStore::getAllFileSources()
     return rows;
 }
 
-bool SourceStore::setSourceStatus (int sourceId, int status)
+bool SourceStore::writeSourceStatus (int sourceId, int status)
 {
     if (sourceId == -1)
         return false;
@@ -219,29 +238,25 @@ void SourceStore::setSourceName (int sourceId, const juce::String& name)
     }
 }
 
-void SourceStore::setSourceFileCount (int sourceId, int count)
+void SourceStore::storeFileCounts (int sourceId, int fileCount, int taggedCount)
 {
-    try
     {
         auto writer = connection.access();
-        auto& update = writer.statement (StatementId::updateSourceFileCount);
-        update.bind (1, count);
-        update.bind (2, sourceId);
+        auto& update = writer.statement (StatementId::updateSourceFileCounts);
+        update.bind (1, fileCount);
+        update.bind (2, taggedCount);
+        update.bind (3, sourceId);
         update.exec();
     }
-    catch (const std::exception& e)
-    {
-        log.log ("LocalDataService:: Exception writing source total " + juce::String (e.what()));
-    }
+
+    models.sourceCountsStored (sourceId, fileCount, taggedCount);
 }
 
-void SourceStore::setSourceTaggedCount (int sourceId, int count)
+void SourceStore::changeFileCounts (const FileSource& source, int fileDelta, int taggedDelta)
 {
-    auto writer = connection.access();
-    auto& update = writer.statement (StatementId::updateSourceTaggedCount);
-    update.bind (1, count);
-    update.bind (2, sourceId);
-    update.exec();
+    const auto files = std::max (0, source.getFileCount() + fileDelta);
+    const auto tagged = std::min (files, std::max (0, source.getTaggedCount() + taggedDelta));
+    storeFileCounts (source.getId(), files, tagged);
 }
 
 void SourceStore::setSourceProductId (int sourceId, std::int64_t productId)

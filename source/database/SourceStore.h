@@ -14,14 +14,17 @@
 namespace vexa
 {
 
+class FileSource;
+class ModelUpdater;
+
 // The library sources table (filesources), the products owned per account
-// that come with store packs, and the removal of a whole source. Returns the
-// rows the library register must hold; the register itself is left to the
-// caller. Each operation catches and logs its own errors unless noted. Any thread.
+// that come with store packs, and the removal of a whole source. The library
+// register follows the rows read and the statuses written, through the model
+// updater. Each operation catches and logs its own errors unless noted. Any thread.
 class SourceStore
 {
 public:
-    SourceStore (WriterConnection& connection, FolderStore& folders, MainLog& log);
+    SourceStore (WriterConnection& connection, FolderStore& folders, ModelUpdater& models, MainLog& log);
 
     // One stored source, as the library register takes it.
     struct Row
@@ -39,17 +42,22 @@ public:
     int createFileSource (const juce::File& root, const juce::String& name, int fileCount, int taggedCount,
                           std::int64_t productId, const juce::String& userId);
     // createFileSource, then the root folder row: returns (source id, root folder id).
-    std::pair<int, int> createSourceWithRoot (const juce::File& root, const juce::String& name, int fileCount,
-                                              int taggedCount, std::int64_t productId, const juce::String& userId);
-    // Every stored source, in id order. A source whose root folder row is
-    // missing gets it back.
-    std::vector<Row> getAllFileSources();
+    std::pair<int, int> createSourceWithRoot (const juce::File& root, const juce::String& name, int fileCount = 0,
+                                              int taggedCount = 0, std::int64_t productId = 0, const juce::String& userId = {});
+    // Registers every stored source in the library register, in id order. A
+    // source whose root folder row is missing gets it back.
+    void getAllFileSources();
 
-    // True when stored.
-    bool setSourceStatus (int sourceId, int status);
+    // The register follows once the row is written.
+    void setSourceStatus (int sourceId, int status);
+    void clearSourceKeepMissing (const FileSource& source);
     void setSourceName (int sourceId, const juce::String& name);
-    void setSourceFileCount (int sourceId, int count);
-    void setSourceTaggedCount (int sourceId, int count); // errors reach the caller
+    // The one writer of a source's file and tagged counts: both in one
+    // statement, then the register's source. Errors reach the caller, with
+    // nothing changed.
+    void storeFileCounts (int sourceId, int fileCount, int taggedCount);
+    // The source's counts moved by the deltas, kept within 0 <= tagged <= files.
+    void changeFileCounts (const FileSource& source, int fileDelta, int taggedDelta);
     void setSourceProductId (int sourceId, std::int64_t productId);
     // Re-points a source and the folders below its old base, in one transaction.
     void setSourceBasePath (int sourceId, const juce::String& oldBasePath, const juce::String& newBasePath);
@@ -68,10 +76,14 @@ public:
     void removeSource (int sourceId, bool recountTags);
 
 private:
+    std::vector<Row> readAllFileSources();
+    // True when stored.
+    bool writeSourceStatus (int sourceId, int status);
     void rebasePathColumn (const char* table, const char* column, const juce::String& prefix, int oldSourceId, int newSourceId);
 
     WriterConnection& connection;
     FolderStore& folders;
+    ModelUpdater& models;
     MainLog& log;
 };
 

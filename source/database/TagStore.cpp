@@ -1,6 +1,8 @@
 #include "database/TagStore.h"
 
+#include "database/ModelUpdater.h"
 #include "database/StorageHelpers.h"
+#include "database/TagExistingJob.h"
 #include "database/WriterSavepoint.h"
 #include "state/TagsModel.h"
 #include "state/StringHash.h"
@@ -39,8 +41,13 @@ namespace
     }
 }
 
-TagStore::TagStore (WriterConnection& connectionToUse, FileTagStore& fileTagStore, const TagsModel& tags, MainLog& logToUse)
-    : connection (connectionToUse), fileTags (fileTagStore), tagsModel (tags), log (logToUse)
+TagStore::TagStore (WriterConnection& connectionToUse, FileTagStore& fileTagStore, ModelUpdater& modelsToUse, const TagsModel& tags,
+                    MainLog& logToUse)
+    : connection (connectionToUse),
+      fileTags (fileTagStore),
+      models (modelsToUse),
+      tagsModel (tags),
+      log (logToUse)
 {
     connection.define ({
         { StatementId::selectLiveTags,           "SELECT * FROM tags WHERE deleted = 0 ORDER BY parent_id ASC" },
@@ -67,6 +74,109 @@ TagStore::TagStore (WriterConnection& connectionToUse, FileTagStore& fileTagStor
     });
 }
 
+//==============================================================================
+void TagStore::loadTags()
+{
+    if (models.isTagTreeLoaded())
+        return;
+
+    if (getAndCreateTags() > 0)
+    {
+        log.log ("LocalDataService:: Get tag names from DB");
+        loadTagNames();
+        loadTagExcludes();
+    }
+    else
+    {
+        log.log ("LocalDataService:: No tags in database, loading from file");
+        const auto dictionary = models.loadTagTree();
+        log.log ("LocalDataService:: Saving tags to database");
+        saveDictionary (dictionary);
+    }
+
+    models.registerKeywords();
+}
+
+int TagStore::getAndCreateTags()
+{
+    return models.tagsLoaded (readLiveTags());
+}
+void TagStore::loadTagNames()
+{
+    models.tagNamesLoaded (readTagNames());
+}
+void TagStore::loadTagExcludes()
+{
+    models.tagExcludesLoaded (readTagExcludes());
+}
+void TagStore::deleteTag (int tagId)
+{
+    models.apply (deleteTagRows (tagId));
+}
+void TagStore::resetFactoryTags()
+{
+    models.apply (replaceFactoryTags (models.loadTagTree()));
+}
+
+void TagStore::restoreDeletedUserTags()
+{
+    if (const auto deleted = restoreDeletedTagRows())
+        models.deletedTagsRestored (*deleted);
+}
+
+TagNode::Ptr TagStore::createUserTag (const juce::String& name, TagNode::TagType type, bool applyToExisting,
+                                      ThreadWithModal::Overlay* modals, const ThreadWithModal::Runner& runner)
+{
+    log.log ("LocalDataService:: Creating user tag " + name);
+
+    if (! canCreateUserTag (name))
+        return {};
+
+    std::vector<int> matches;
+    // The box the job showed in, while its editor is still open.
+    ThreadWithModal::Overlay* finishedBox = nullptr;
+
+    if (applyToExisting)
+    {
+        const auto candidates = fileTags.readUserTagCandidates();
+
+        if (! candidates.has_value())
+            return {};
+
+        // Matching runs before the tag exists anywhere, with no writer lock and no
+        // transaction held: the job keeps the message loop going, and other
+        // writers and taggers must get through without meeting a half-made tag.
+        const TagNode probe (name, TagNode::notStoredId, nullptr);
+        TagExistingJob job (modals);
+        matches = job.applyTag (probe, *candidates, runner);
+        finishedBox = job.getOverlay();
+
+        // Cancelled: nothing of the tag was made, so nothing is left behind.
+        if (matches.size() == 1 && matches.front() == TagExistingJob::cancelledResult)
+            return {};
+    }
+
+    auto tag = models.createUserTag (name, type);
+    const auto stored = storeUserTag (*tag, applyToExisting, matches);
+
+    if (! stored.has_value())
+    {
+        models.removeTag (tag);
+        return {};
+    }
+
+    const auto& [count, changes] = *stored;
+    models.apply (changes);
+
+    if (finishedBox != nullptr)
+        finishedBox->show (TRANS ("Finished applying new tag"),
+                      TRANS ("Tag applied to {COUNT} files.").replace ("{COUNT}", juce::String (count)),
+                      ThreadWithModal::okButtonFlag, true, {}, {}, ThreadWithModal::overlayWidth, ThreadWithModal::overlayMinHeight);
+
+    return tag;
+}
+
+//==============================================================================
 std::vector<TagStore::Row> TagStore::readLiveTags()
 {
     std::vector<Row> rows;
@@ -255,7 +365,7 @@ std::optional<std::pair<int, TagChanges>> TagStore::storeUserTag (const TagNode&
                 ++count;
                 changes.appendFileTagIfMissing (fileId, tag.getId());
 
-                if (const auto removed = fileTags.removeTagFromFile (fileId, TagNode::untaggedId))
+                if (const auto removed = fileTags.deleteTagRow (fileId, TagNode::untaggedId))
                     changes.append (*removed);
             }
 
@@ -276,7 +386,7 @@ std::optional<std::pair<int, TagChanges>> TagStore::storeUserTag (const TagNode&
     return std::make_pair (count, changes);
 }
 
-TagChanges TagStore::deleteTag (int tagId)
+TagChanges TagStore::deleteTagRows (int tagId)
 {
     if (tagId < 1)
         return {};
@@ -304,7 +414,7 @@ TagChanges TagStore::deleteTag (int tagId)
         {
             // Other entries of the file (a store tag) stay; only this tag goes.
             changes.removeFileTag (fileId, tagId);
-            changes.append (fileTags.addUntaggedRow (fileId));
+            changes.append (fileTags.insertUntaggedRow (fileId));
         }
 
         writer.statement (StatementId::recountUntaggedUse).exec();
@@ -398,7 +508,7 @@ void TagStore::eraseDeletedUserTags()
     }
 }
 
-std::optional<TagStore::DeletedTags> TagStore::restoreDeletedUserTags()
+std::optional<TagStore::DeletedTags> TagStore::restoreDeletedTagRows()
 {
     DeletedTags deleted;
     const auto userRange = "tag_id >= " + firstUserTag;
@@ -458,7 +568,7 @@ std::optional<TagStore::DeletedTags> TagStore::restoreDeletedUserTags()
     return deleted;
 }
 
-TagChanges TagStore::resetFactoryTags (const std::vector<TagNode::Ptr>& dictionaryTags)
+TagChanges TagStore::replaceFactoryTags (const std::vector<TagNode::Ptr>& dictionaryTags)
 {
     try
     {
@@ -494,7 +604,7 @@ TagChanges TagStore::resetFactoryTags (const std::vector<TagNode::Ptr>& dictiona
         orphans.reset();
 
         for (auto fileId : untagged)
-            fileTags.addUntaggedRow (fileId);
+            fileTags.insertUntaggedRow (fileId);
 
         transaction.commit();
 

@@ -13,9 +13,12 @@
 namespace vexa
 {
 
-WriterLifecycle::WriterLifecycle (WriterConnection& connectionToUse, AppMetaStore& appMetaToUse, LocalDataService& owner,
+WriterLifecycle::WriterLifecycle (WriterConnection& connectionToUse, AppMetaStore& appMetaToUse, SourceStore& sourcesToUse,
                                   MainLog& log, std::function<void()> resetFactoryTagsToUse)
-    : connection (connectionToUse), appMeta (appMetaToUse), service (owner), mainLog (log),
+    : connection (connectionToUse),
+      appMeta (appMetaToUse),
+      sources (sourcesToUse),
+      mainLog (log),
       resetFactoryTags (std::move (resetFactoryTagsToUse))
 {
 }
@@ -53,7 +56,7 @@ bool WriterLifecycle::open (const juce::File& databaseFile, bool migrate)
     if (! wasOpen)
         connection.removeTempTables();
 
-    migrationService = std::make_unique<MigrationService> (connection, service);
+    migrationService = std::make_unique<MigrationService> (connection, *this, appMeta, sources, mainLog);
     migrationService->registerStringHash();
 
     const bool isNew = ! fileExisted || isEmptyDatabase;

@@ -13,8 +13,8 @@
 namespace vexa
 {
 
-class LocalDataService;
 class MigrationService;
+class SourceStore;
 
 // Opening and closing the writer: creates a new file from the schema script
 // or migrates an existing one, reads the app meta, prepares the catalogue,
@@ -23,9 +23,9 @@ class MigrationService;
 class WriterLifecycle
 {
 public:
-    // The migrations run on the service they belong to; resetFactoryTags runs
-    // at the end of an open whose migration asked for it.
-    WriterLifecycle (WriterConnection& connection, AppMetaStore& appMeta, LocalDataService& service, MainLog& log,
+    // The migrations write the app meta and remove merged sources; resetFactoryTags
+    // runs at the end of an open whose migration asked for it.
+    WriterLifecycle (WriterConnection& connection, AppMetaStore& appMeta, SourceStore& sources, MainLog& log,
                      std::function<void()> resetFactoryTags);
     ~WriterLifecycle();
 
@@ -53,7 +53,7 @@ private:
 
     WriterConnection& connection;
     AppMetaStore& appMeta;
-    LocalDataService& service;
+    SourceStore& sources;
     MainLog& mainLog;
     const std::function<void()> resetFactoryTags;
 

@@ -8,6 +8,7 @@ namespace vexa
 Analyser::Analyser (LocalDataService& w, LibraryState& library, MainLog& l, const juce::File& dataFolder)
     : writer (w),
       log (l),
+      dataService (w, library, l),
       worker (thread, dataService, writer, library, log, dataFolder.getChildFile (logAnalysisMarker).existsAsFile())
 {
     dataService.setVerboseLog (dataFolder.getChildFile (logAnalysisMarker).existsAsFile());

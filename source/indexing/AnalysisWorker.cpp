@@ -79,7 +79,7 @@ int AnalysisWorker::useTimeSlice()
 
     // The data service resets the log from its timer meanwhile; the change
     // message makes sure that timer runs.
-    if (writer.checkJournalSize (false))
+    if (writer.lifecycle().checkJournalSize (false))
     {
         logVerbose ("write-ahead log too large, waiting");
         sendChangeMessage();

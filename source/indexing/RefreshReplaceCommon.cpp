@@ -80,7 +80,7 @@ bool RefreshReplaceCommon::checkIncompleteSources()
                                         }))
             return true;
 
-        services.data.addUnscannedFolders (*source, folders);
+        services.data.folders().addUnscannedFolders (*source, folders);
 
         juce::Array<juce::File> files;
 
@@ -97,7 +97,7 @@ bool RefreshReplaceCommon::checkIncompleteSources()
         {
             try
             {
-                if (! services.data.fileExists (file, source.get()))
+                if (! services.data.files().fileExists (file, source.get()))
                     toTag.add (file);
             }
             catch (const std::exception& e)
@@ -147,7 +147,7 @@ RefreshReplaceCommon::ChangeMap RefreshReplaceCommon::findChangedSources (const 
             if (! root.isDirectory())
                 continue;
 
-            services.data.setSourceStatus (source->getId(), SourceStatus::UpToDate);
+            services.data.sources().setSourceStatus (source->getId(), SourceStatus::UpToDate);
         }
 
         auto& entry = changes[source->getId()];
@@ -167,7 +167,7 @@ RefreshReplaceCommon::ChangeMap RefreshReplaceCommon::findChangedSources (const 
 
         std::set<juce::String> databaseFolders;
 
-        for (const auto& record : services.data.getSourceFolders (source->getId()))
+        for (const auto& record : services.data.folders().getSourceFolders (source->getId()))
         {
             if (shouldStop())
                 return {};
@@ -257,12 +257,11 @@ bool RefreshReplaceCommon::processSourceChanges (const ChangeMap& changes, bool 
             if (shouldStop())
                 return true;
 
-            removed += services.data.removeFolder (sourceId, folder);
+            removed += services.data.files().removeFolder (sourceId, folder);
         }
 
         setProgress (getProgress() + 0.2 * b);
 
-        const auto countsBefore = std::make_pair (source->getFileCount(), source->getTaggedCount());
         juce::Array<juce::File> newFiles, newFolders;
         services.log.log ("RefreshLibraryJob:: Modified folders " + juce::String (entry.modifiedFolders.size()));
 
@@ -292,26 +291,13 @@ bool RefreshReplaceCommon::processSourceChanges (const ChangeMap& changes, bool 
         }
 
         const auto difference = newFiles.size() - removed;
-        auto fileCount = source->getFileCount();
-
-        if (difference != 0)
-            fileCount = juce::jmax (0, fileCount + difference);
-
-        source->setFileCount (fileCount);
 
         if (removed > 0)
-        {
             source->setAnalysedCount (juce::jmax (0, source->getAnalysedCount() - removed));
-            source->setTaggedCount (juce::jmax (0, juce::jmin (fileCount, source->getTaggedCount() - removed)));
-        }
 
-        // Files that went in the name comparison lowered the counts in memory too:
-        // the row follows whatever changed.
-        if (countsBefore != std::make_pair (source->getFileCount(), source->getTaggedCount()) || difference != 0 || removed > 0)
-        {
-            services.data.setSourceFileCount (sourceId, source->getFileCount());
-            services.data.setSourceTaggedCount (sourceId, source->getTaggedCount());
-        }
+        // New files count now, as tagged once the tagger stored them.
+        if (difference != 0 || removed > 0)
+            services.data.sources().changeFileCounts (*source, difference, -removed);
 
         if (startupThread == nullptr)
             tagger.tagFiles (this, source, newFolders, newFiles, getProgress(), 0.6 * b);
@@ -326,7 +312,7 @@ bool RefreshReplaceCommon::processSourceChanges (const ChangeMap& changes, bool 
             if (shouldStop())
                 return true;
 
-            services.data.setFolderModified (folder);
+            services.data.folders().setFolderModified (folder);
         }
 
         d += 1.0;
@@ -344,7 +330,7 @@ juce::Array<juce::File> RefreshReplaceCommon::compareSourceFiles (FileSource& so
 
     try
     {
-        const auto stored = services.data.getFilesInSourceFolder (source.getId(), folder);
+        const auto stored = services.data.files().getFilesInSourceFolder (source.getId(), folder);
         std::set<std::string> databaseNames, diskNames;
 
         for (const auto& entry : stored)
@@ -359,7 +345,7 @@ juce::Array<juce::File> RefreshReplaceCommon::compareSourceFiles (FileSource& so
             const auto difference = (int) databaseNames.size() - storedChildCount;
 
             if (difference != 0)
-                services.data.addFolderChildCount (folder, difference);
+                services.data.folders().addFolderChildCount (folder, difference);
 
             return newFiles;
         }
@@ -375,16 +361,14 @@ juce::Array<juce::File> RefreshReplaceCommon::compareSourceFiles (FileSource& so
             services.log.log ("RefreshLibraryJob:: There are " + juce::String ((int) goneIds.size()) + " deleted files");
 
             for (auto id : goneIds)
-            {
-                services.data.deleteFileById (id);
-                const auto fileCount = juce::jmax (0, source.getFileCount() - 1);
-                source.setFileCount (fileCount);
-                source.setTaggedCount (juce::jmax (0, juce::jmin (fileCount, source.getTaggedCount() - 1)));
-                source.setAnalysedCount (juce::jmax (0, source.getAnalysedCount() - 1));
-            }
+                services.data.files().deleteFileById (id);
+
+            const auto gone = (int) goneIds.size();
+            services.data.sources().changeFileCounts (source, -gone, -gone);
+            source.setAnalysedCount (juce::jmax (0, source.getAnalysedCount() - gone));
 
             // The folder's count follows, or it would look modified on every refresh.
-            services.data.addFolderChildCount (folder, -(int) goneIds.size());
+            services.data.folders().addFolderChildCount (folder, -(int) goneIds.size());
         }
 
         int newCount = 0;

@@ -25,7 +25,7 @@ void RemoveLibraryTask::run()
         return;
 
     setStatusMessageNow (title);
-    services.data.removeSource (sourceId, true, true);
+    services.data.sources().removeSource (sourceId, true);
 }
 
 } // namespace vexa

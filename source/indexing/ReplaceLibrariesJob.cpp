@@ -62,31 +62,31 @@ LibraryState::SourcePtr ReplaceLibrariesJob::mergeSources (const juce::String& n
 
     try
     {
-        data.savepoint (savepointName);
+        data.writer().savepoint (savepointName);
 
         try
         {
-            sourceId = data.createFileSource (newRoot, name, result.replacedFileCount, result.replacedTaggedCount, 0, {});
-            rootFolderId = data.addRootFolder (newRoot, sourceId);
+            sourceId = data.sources().createFileSource (newRoot, name, result.replacedFileCount, result.replacedTaggedCount, 0, {});
+            rootFolderId = data.folders().addRootFolder (newRoot, sourceId);
             const auto rootLength = newRoot.getFullPathName().length();
 
             for (const auto& source : replacedSources)
             {
                 const auto prefix = source->getRoot().getFullPathName().substring (rootLength + 1)
                                     + juce::File::getSeparatorString();
-                data.moveFoldersToSource (source->getId(), sourceId);
-                data.rebaseSourceFileTagPaths (prefix, source->getId(), sourceId);
-                data.rebaseSourceFilePaths (prefix, source->getId(), sourceId);
-                data.removeSourceRow (source->getId());
+                data.sources().moveFoldersToSource (source->getId(), sourceId);
+                data.sources().rebaseSourceFileTagPaths (prefix, source->getId(), sourceId);
+                data.sources().rebaseSourceFilePaths (prefix, source->getId(), sourceId);
+                data.sources().removeSourceRow (source->getId());
             }
 
-            data.releaseSavepoint (savepointName);
+            data.writer().releaseSavepoint (savepointName);
         }
         catch (const std::exception& e)
         {
             services.log.log ("ReplaceLibrariesJob:: Replacing rolled back: " + juce::String (e.what()));
-            data.rollbackToSavepoint (savepointName);
-            data.releaseSavepoint (savepointName);
+            data.writer().rollbackToSavepoint (savepointName);
+            data.writer().releaseSavepoint (savepointName);
             return nullptr;
         }
     }

@@ -28,7 +28,7 @@ void RetagAllJob::run()
 
     try
     {
-        const auto total = (double) juce::jmax (1, services.data.countAllFiles());
+        const auto total = (double) juce::jmax (1, services.data.files().countAllFiles());
         const auto sources = services.library.getSources();
         services.tags.registerKeywords();
 
@@ -42,14 +42,14 @@ void RetagAllJob::run()
             const auto& source = sources[i];
             setStatusMessage ("Processing " + juce::String ((int) i + 1) + "/" + juce::String ((int) sources.size()));
 
-            const auto files = services.data.getSourceFiles (source->getId());
+            const auto files = services.data.files().getSourceFiles (source->getId());
             tagger.setProgressWindow (done / total, (double) files.size() / total);
             tagger.retagLibrary (this, *source, files);
             done += (int) files.size();
         }
 
         if (! threadShouldExit())
-            services.data.recountTagUsage();
+            services.data.fileTags().recountTagUsage();
     }
     catch (const std::exception& e)
     {

@@ -56,8 +56,8 @@ void ScanAndTagJob::run()
     {
         const auto name = sourceName.isNotEmpty() ? sourceName : chooseName (folder, services.library);
         const auto fileCount = filesFound.size();
-        const auto sourceId = services.data.createFileSource (folder, name, fileCount, 0, 0, {});
-        const auto rootFolderId = services.data.addRootFolder (folder, sourceId);
+        const auto sourceId = services.data.sources().createFileSource (folder, name, fileCount, 0, 0, {});
+        const auto rootFolderId = services.data.folders().addRootFolder (folder, sourceId);
 
         FileSourceInfo info;
         info.fileCount = fileCount;

@@ -363,7 +363,7 @@ void SyncContentsService::applySlice()
 
     try
     {
-        data.savepoint (sliceSavepoint);
+        data.writer().savepoint (sliceSavepoint);
         inTransaction = true;
     }
     catch (const std::exception& e)
@@ -377,7 +377,7 @@ void SyncContentsService::applySlice()
     {
         try
         {
-            data.releaseSavepoint (sliceSavepoint);
+            data.writer().releaseSavepoint (sliceSavepoint);
         }
         catch (const std::exception& e)
         {
@@ -458,13 +458,13 @@ int SyncContentsService::handleCreate (const juce::File& path)
     if (const auto source = library.findSourceByRoot (path))
     {
         log.log ("SyncContentsService:: source reappeared.");
-        data.clearSourceKeepMissing (*source);
+        data.sources().clearSourceKeepMissing (*source);
         source->setStatusBits (SourceStatus::KeepMissing, false);
         library.refreshEnd();
         return changesApplied;
     }
 
-    if (data.folderExists (path))
+    if (data.folders().folderExists (path))
         return changesApplied;
 
     // Its content is left to a refresh the user is asked for.
@@ -472,7 +472,7 @@ int SyncContentsService::handleCreate (const juce::File& path)
         return newFolderWithContent;
 
     if (const auto source = findSource (path))
-        data.addUnscannedFolders (*source, { path });
+        data.folders().addUnscannedFolders (*source, { path });
 
     return changesApplied;
 }
@@ -480,7 +480,7 @@ int SyncContentsService::handleCreate (const juce::File& path)
 void SyncContentsService::handleUpdate (const juce::File& file)
 {
     // A file gone again before the run (a temporary file) is not stored.
-    if (! isAudioFile (file) || ! file.existsAsFile() || data.fileExists (file))
+    if (! isAudioFile (file) || ! file.existsAsFile() || data.files().fileExists (file))
         return;
 
     addNewFile (file);
@@ -499,7 +499,7 @@ void SyncContentsService::handleDelete (const juce::File& path)
         return;
     }
 
-    if (data.folderExists (path))
+    if (data.folders().folderExists (path))
         removeFolder (path);
     else
         removeFile (path);
@@ -515,7 +515,7 @@ void SyncContentsService::handleMove (const SyncEvent& event)
 
     if (newPath.isDirectory())
     {
-        if (! data.folderExists (oldPath))
+        if (! data.folders().folderExists (oldPath))
         {
             if (handleCreate (newPath) == newFolderWithContent)
                 runResult = newFolderWithContent;
@@ -525,7 +525,7 @@ void SyncContentsService::handleMove (const SyncEvent& event)
 
         const auto source = findSource (newPath);
         Tagger::ensureFolderRows (data, *source, newPath.getParentDirectory());
-        data.moveFolder (newPath, oldPath);
+        data.folders().moveFolder (newPath, oldPath);
         return;
     }
 
@@ -551,7 +551,7 @@ void SyncContentsService::handleMove (const SyncEvent& event)
 
     if (newPath.getParentDirectory() == oldPath.getParentDirectory())
     {
-        data.renameFile (newPath, oldPath);
+        data.folders().renameFile (newPath, oldPath);
         return;
     }
 
@@ -559,10 +559,10 @@ void SyncContentsService::handleMove (const SyncEvent& event)
     Tagger::ensureFolderRows (data, *source, newPath.getParentDirectory());
 
     const auto movedUnderOldName = newPath.getSiblingFile (oldPath.getFileName());
-    data.moveFile (movedUnderOldName, oldPath);
+    data.folders().moveFile (movedUnderOldName, oldPath);
 
     if (movedUnderOldName != newPath)
-        data.renameFile (newPath, movedUnderOldName);
+        data.folders().renameFile (newPath, movedUnderOldName);
 }
 
 void SyncContentsService::handlePackFileDeleted (const FileSource& constSource, const juce::File& path)
@@ -587,20 +587,20 @@ void SyncContentsService::handlePackFileDeleted (const FileSource& constSource, 
         return;
     }
 
-    for (const auto fileId : data.getDownloadedFileIdsUnderPath (source->getId(), path))
+    for (const auto fileId : data.files().getDownloadedFileIdsUnderPath (source->getId(), path))
         markNotDownloaded (*source, fileId);
 }
 
 void SyncContentsService::markNotDownloaded (FileSource& source, int fileId)
 {
-    data.setFileStatus (fileId, notDownloadedStatus);
+    data.files().setFileStatus (fileId, notDownloadedStatus);
 
     instanceCalls.push_back ([fileId] (SyncInstances& all) { all.setCachedDownloadStatus (fileId, notDownloadedStatus); });
 
     if (source.hasStatus (SourceStatus::FullyDownloaded))
     {
         source.setStatusBits (SourceStatus::FullyDownloaded, false);
-        data.setSourceStatus (source.getId(), source.getStatus());
+        data.sources().setSourceStatus (source.getId(), source.getStatus());
     }
 }
 
@@ -614,18 +614,18 @@ void SyncContentsService::removeFolder (const juce::File& folder)
         return;
 
     const auto& source = overlapping.front();
-    const auto folderIds = data.getFolderIdsUnderPath (folder);
+    const auto folderIds = data.folders().getFolderIdsUnderPath (folder);
     int removed = 0;
 
     if (folderIds.size() == 1)
     {
-        removed = data.removeFolder (source->getId(), folder);
+        removed = data.files().removeFolder (source->getId(), folder);
     }
     else
     {
         for (const auto id : folderIds)
-            if (const auto path = data.getFolderPath (id))
-                removed += data.removeFolder (source->getId(), *path);
+            if (const auto path = data.folders().getFolderPath (id))
+                removed += data.files().removeFolder (source->getId(), *path);
     }
 
     if (removed > 0)
@@ -644,36 +644,29 @@ bool SyncContentsService::removeFile (const juce::File& file)
     if (overlapping.empty())
         return false;
 
-    data.deleteFileById (fileId);
+    data.files().deleteFileById (fileId);
 
     // The writer logs a failed delete; the counts only follow a row that went.
     if (fileIdOf (file) == fileId)
         return false;
 
-    data.addFolderChildCount (file.getParentDirectory(), -1);
+    data.folders().addFolderChildCount (file.getParentDirectory(), -1);
     changeCounts (*overlapping.front(), -1, -1);
     return true;
 }
 
 void SyncContentsService::changeCounts (FileSource& source, int fileDelta, int taggedDelta)
 {
-    const auto files = std::max (0, source.getFileCount() + fileDelta);
-    const auto tagged = std::min (files, std::max (0, source.getTaggedCount() + taggedDelta));
-
-    data.setSourceFileCount (source.getId(), files);
-
     try
     {
-        data.setSourceTaggedCount (source.getId(), tagged);
+        data.sources().changeFileCounts (source, fileDelta, taggedDelta);
     }
     catch (const std::exception& e)
     {
         log.log ("SyncContentsService:: can't store the tagged count: " + juce::String (e.what()));
     }
 
-    source.setTaggedCount (tagged);
     library.setTotalFileCount (std::max (0, library.getTotalFileCount() + fileDelta));
-    library.setSourceFileCount (source.getId(), files);
 }
 
 // Stores one new file as the library jobs do, and counts it in its source as
@@ -683,13 +676,9 @@ void SyncContentsService::addNewFile (const juce::File& file)
     if (tagger == nullptr)
         takeUpWordMatchingChoice();
 
-    if (! tagger->addNewFile (file))
-        return;
-
-    const auto overlapping = library.getSourcesOverlapping (file.getParentDirectory());
-
-    if (! overlapping.empty())
-        changeCounts (*overlapping.front(), 1, 1);
+    // The tagger counts the file in its source, once.
+    if (tagger->addNewFile (file))
+        library.setTotalFileCount (library.getTotalFileCount() + 1);
 }
 
 // The word-matching choice is read once per run, as a job reads it once.
@@ -704,7 +693,7 @@ int SyncContentsService::fileIdOf (const juce::File& file)
 {
     try
     {
-        return data.getFileIdByPath (file);
+        return data.files().getFileIdByPath (file);
     }
     catch (const std::exception&)
     {

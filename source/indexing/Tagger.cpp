@@ -67,11 +67,11 @@ void Tagger::tagFiles (ThreadWithModal* job, const std::shared_ptr<FileSource>& 
 
     try
     {
-        data.savepoint (savepointName);
+        data.writer().savepoint (savepointName);
 
         try
         {
-            data.addFolders (source, folders, folderCounts);
+            data.folders().addFolders (source, folders, folderCounts);
             source.setStatus (withBusyState (source.getStatus(), SourceStatus::Tagging));
 
             services.log.log ("Tagger:: About to tag files. Source has " + juce::String (source.getFileCount()) + " total. "
@@ -90,16 +90,16 @@ void Tagger::tagFiles (ThreadWithModal* job, const std::shared_ptr<FileSource>& 
                                                                                                   : SourceStatus::Analysing);
             }
 
-            data.setSourceStatus (source.getId(), status);
+            data.sources().setSourceStatus (source.getId(), status);
             source.setStatus (status);
-            data.setSourceTaggedCount (source.getId(), source.getTaggedCount());
-            data.releaseSavepoint (savepointName);
+            data.sources().storeFileCounts (source.getId(), source.getFileCount(), source.getTaggedCount());
+            data.writer().releaseSavepoint (savepointName);
         }
         catch (const std::exception& e)
         {
             services.log.log ("Tagger:: Tagging rolled back: " + juce::String (e.what()));
-            data.rollbackToSavepoint (savepointName);
-            data.releaseSavepoint (savepointName);
+            data.writer().rollbackToSavepoint (savepointName);
+            data.writer().releaseSavepoint (savepointName);
         }
     }
     catch (const std::exception& e)
@@ -148,7 +148,7 @@ void Tagger::matchAndStoreFiles (ThreadWithModal* job, FileSource& source, const
             }
 
             // A file the database refused carries no tag rows, so it adds no uses.
-            if (services.data.addLocalFile (file, source, tags))
+            if (services.data.files().addLocalFile (file, source, tags))
             {
                 for (auto id : countedIds)
                     ++tagCounts[id];
@@ -186,7 +186,7 @@ void Tagger::matchAndStoreFiles (ThreadWithModal* job, FileSource& source, const
     }
 
     services.log.log ("RefreshLibraryJob:: Matching complete.");
-    services.data.addTagCounts (tagCounts);
+    services.data.fileTags().addTagCounts (tagCounts);
 }
 
 bool Tagger::tagFile (const FileSource& source, const juce::File& file)
@@ -204,10 +204,10 @@ bool Tagger::tagFile (const FileSource& source, const juce::File& file)
         ++tagCounts[TagNode::untaggedId];
     }
 
-    if (! services.data.addLocalFile (file, source, tags))
+    if (! services.data.files().addLocalFile (file, source, tags))
         return false;
 
-    services.data.addTagCounts (tagCounts);
+    services.data.fileTags().addTagCounts (tagCounts);
     return true;
 }
 
@@ -229,8 +229,8 @@ int Tagger::ensureFolderRows (LocalDataService& data, const FileSource& source, 
 
     for (const auto& step : chain)
     {
-        const auto existing = data.getFolderIdsUnderPath (step);
-        parentId = existing.empty() ? data.addFolder (step, source.getId(), parentId, 0) : existing.front();
+        const auto existing = data.folders().getFolderIdsUnderPath (step);
+        parentId = existing.empty() ? data.folders().addFolder (step, source.getId(), parentId, 0) : existing.front();
     }
 
     return parentId;
@@ -247,12 +247,17 @@ bool Tagger::addNewFile (const juce::File& file)
     const auto& source = overlapping.front();
     ensureFolderRows (services.data, *source, folder);
 
+    const auto fileCount = source->getFileCount();
+    const auto taggedCount = source->getTaggedCount();
+
     // A file stored once is not counted again.
     if (! tagFile (*source, file))
         return false;
 
-    services.data.addFolderChildCount (folder, 1);
-    services.data.setSourceFileCount (source->getId(), source->getFileCount() + 1);
+    // tagFile counted it as tagged in memory, against the old file count; one
+    // store counts it once in both.
+    services.data.folders().addFolderChildCount (folder, 1);
+    services.data.sources().storeFileCounts (source->getId(), fileCount + 1, juce::jmin (fileCount + 1, taggedCount + 1));
     return true;
 }
 
@@ -269,7 +274,7 @@ void Tagger::retagLibrary (ThreadWithModal* job, const FileSource& source, const
                 return;
 
             if (file.getFileNameWithoutExtension().length() > 2)
-                services.data.retagFile (file, source, getTagsForFile (source, file), fileId);
+                services.data.fileTags().retagFile (file, source, getTagsForFile (source, file), fileId);
 
             ++done;
 

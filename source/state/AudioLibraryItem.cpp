@@ -38,13 +38,15 @@ namespace
 }
 
 //==============================================================================
-AudioLibraryItem::AudioLibraryItem (int listIdToUse, const juce::String& nameToUse)
-    : listId (listIdToUse),
+AudioLibraryItem::AudioLibraryItem (FavouritesModel& favouritesToUse, int listIdToUse, const juce::String& nameToUse)
+    : favourites (favouritesToUse),
+      listId (listIdToUse),
       name (nameToUse)
 {
 }
 
-AudioLibraryItem::AudioLibraryItem (int listIdToUse,
+AudioLibraryItem::AudioLibraryItem (FavouritesModel& favouritesToUse,
+                                    int listIdToUse,
                                     const juce::String& nameToUse,
                                     const juce::File& fileToUse,
                                     int sourceIdToUse,
@@ -52,7 +54,8 @@ AudioLibraryItem::AudioLibraryItem (int listIdToUse,
                                     int64_t dateAddedToUse,
                                     const juce::String& downloadUrlToUse,
                                     const juce::String& previewUrlToUse)
-    : listId (listIdToUse),
+    : favourites (favouritesToUse),
+      listId (listIdToUse),
       name (nameToUse),
       downloadUrl (downloadUrlToUse),
       previewUrl (previewUrlToUse)
@@ -122,7 +125,7 @@ bool AudioLibraryItem::isAnalysed() const noexcept
 
 bool AudioLibraryItem::isFavourite() const
 {
-    return favourites->contains (listId);
+    return favourites.contains (listId);
 }
 
 juce::String AudioLibraryItem::getDownloadName() const
@@ -133,9 +136,9 @@ juce::String AudioLibraryItem::getDownloadName() const
 void AudioLibraryItem::setFavourite (bool favourite)
 {
     if (favourite)
-        favourites->add (listId, true);
+        favourites.add (listId, true);
     else
-        favourites->remove (listId, true);
+        favourites.remove (listId, true);
 
     sendChangeMessage();
 }

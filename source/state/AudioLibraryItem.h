@@ -28,8 +28,10 @@ public:
     static constexpr int placeholderId = -1;
     static constexpr int defaultSampleRate = 44100;
 
-    AudioLibraryItem (int listId, const juce::String& name);
-    AudioLibraryItem (int listId,
+    // The favourites model holds the item's favourite flag.
+    AudioLibraryItem (FavouritesModel& favourites, int listId, const juce::String& name);
+    AudioLibraryItem (FavouritesModel& favourites,
+                      int listId,
                       const juce::String& name,
                       const juce::File& file,
                       int sourceId,
@@ -115,6 +117,7 @@ public:
     void applyProperties (const std::map<juce::String, juce::String>& properties);
 
 private:
+    FavouritesModel& favourites;
     int listId;
     uint64_t hash = 0;
     DownloadStatus::Statuses downloadStatus = DownloadStatus::notSet;
@@ -127,7 +130,6 @@ private:
     juce::String previewUrl;
     bool awaitingPlayer = false;
     std::vector<TagNode::Ptr> tags;
-    juce::SharedResourcePointer<FavouritesModel> favourites;
     int sampleRate = defaultSampleRate;
     bool propertiesApplied = false;
 

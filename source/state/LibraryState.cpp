@@ -129,6 +129,18 @@ void LibraryState::setSourceFileCount (int id, int count)
     }
 }
 
+void LibraryState::setSourceFileCounts (int id, int fileCount, int taggedCount)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (auto source = findInIndex (id))
+    {
+        source->setFileCount (fileCount);
+        source->setTaggedCount (taggedCount);
+        sendChangeMessage();
+    }
+}
+
 void LibraryState::setUnanalysedCount (int id, int unanalysedCount)
 {
     const std::lock_guard<std::mutex> guard (lock);

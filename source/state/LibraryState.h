@@ -60,6 +60,8 @@ public:
     // Updates; an unregistered id is ignored
     void setSourceStatus (int id, int status, bool publish);
     void setSourceFileCount (int id, int count);
+    // A source's file and tagged counts together, as stored.
+    void setSourceFileCounts (int id, int fileCount, int taggedCount);
     void setUnanalysedCount (int id, int unanalysedCount);
     void setCurrentAnalysisSource (int id);
     void clearCurrentAnalysisSource();

@@ -6,15 +6,18 @@
 namespace vexa
 {
 
-SampleListModel::SampleListModel()
-    : loadingItem (std::make_shared<AudioLibraryItem> (placeholderListId, loadingName))
+SampleListModel::SampleListModel (MainLog& logToUse, const LibraryState& libraryStateToUse, FavouritesModel& favouritesToUse)
+    : loadingItem (std::make_shared<AudioLibraryItem> (favouritesToUse, placeholderListId, loadingName)),
+      log (logToUse),
+      libraryState (libraryStateToUse),
+      favourites (favouritesToUse)
 {
-    favourites->addListener (this);
+    favourites.addListener (this);
 }
 
 SampleListModel::~SampleListModel()
 {
-    favourites->removeListener (this);
+    favourites.removeListener (this);
     rowCallback = nullptr;
     randomHistory.clear();
     placeholders.clear();
@@ -27,8 +30,8 @@ SampleListModel::~SampleListModel()
 juce::File SampleListModel::fileFor (int sourceId, const juce::String& folder, const juce::String& fileName) const
 {
     // getSourceRoot reports an unknown source to the caller.
-    libraryState->getSourceRoot (sourceId);
-    return libraryState->getSourceFile (sourceId, folder, fileName);
+    libraryState.getSourceRoot (sourceId);
+    return libraryState.getSourceFile (sourceId, folder, fileName);
 }
 
 //==============================================================================
@@ -40,7 +43,7 @@ SampleListModel::ItemPtr SampleListModel::getItem (int row)
     auto& placeholder = placeholders[row];
 
     if (placeholder == nullptr)
-        placeholder = std::make_shared<AudioLibraryItem> (placeholderListId, pendingName);
+        placeholder = std::make_shared<AudioLibraryItem> (favourites, placeholderListId, pendingName);
 
     return placeholder;
 }
@@ -122,7 +125,7 @@ void SampleListModel::resizeWindow (int numRows)
 
 void SampleListModel::clearWindow()
 {
-    log->log ("SampleListModel:: Clear sample list");
+    log.log ("SampleListModel:: Clear sample list");
     window.clear();
     window.shrink_to_fit();
 }
@@ -150,14 +153,14 @@ std::set<int> SampleListModel::getLoadedIds() const
 
 void SampleListModel::setTotalSize (int numRows)
 {
-    log->log ("SampleListModel:: Set sample list size " + juce::String (numRows));
+    log.log ("SampleListModel:: Set sample list size " + juce::String (numRows));
     totalSize = numRows;
 }
 
 void SampleListModel::setTotalSizeToLibrarySize()
 {
-    log->log ("SampleListModel:: Set sampleList size to library size");
-    totalSize = libraryState->getTotalFileCount();
+    log.log ("SampleListModel:: Set sampleList size to library size");
+    totalSize = libraryState.getTotalFileCount();
 }
 
 void SampleListModel::reset()
@@ -246,7 +249,7 @@ SampleListModel::ItemPtr SampleListModel::getOrCreateCachedItem (int fileId, con
     auto& entry = cache[fileId];
 
     if (entry == nullptr)
-        entry = std::make_shared<AudioLibraryItem> (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink,
+        entry = std::make_shared<AudioLibraryItem> (favourites, fileId, name, file, sourceId, fileSize, dateAdded, downloadLink,
                                                     previewLink);
 
     return entry;
@@ -272,7 +275,7 @@ void SampleListModel::removeFromCache (const std::set<int>& fileIds)
 
 void SampleListModel::clearCache()
 {
-    log->log ("SampleListModel:: clearing cache");
+    log.log ("SampleListModel:: clearing cache");
 
     const juce::ScopedLock sl (cacheLock);
     cache.clear();

@@ -40,7 +40,7 @@ public:
     static constexpr const char* loadingName = "Loading...";
     static constexpr const char* pendingName = "Pending";
 
-    SampleListModel();
+    SampleListModel (MainLog& log, const LibraryState& libraryState, FavouritesModel& favourites);
     ~SampleListModel() override;
 
     // Rows and window
@@ -120,9 +120,9 @@ private:
     std::vector<ItemPtr> window;
     int totalSize = 0;
     std::map<int, ItemPtr> placeholders;
-    juce::SharedResourcePointer<MainLog> log;
-    juce::SharedResourcePointer<LibraryState> libraryState;
-    juce::SharedResourcePointer<FavouritesModel> favourites;
+    MainLog& log;
+    const LibraryState& libraryState;
+    FavouritesModel& favourites;
     int windowStart = 0;
     int windowSize = defaultWindowSize;
     int currentRow = -1;

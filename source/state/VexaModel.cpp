@@ -463,7 +463,7 @@ std::shared_ptr<AudioLibraryItem> VexaModel::setupItemFromState (int listId, con
     const auto separator = juce::File::getSeparatorString();
     const auto name = filePath.contains (separator) ? filePath.fromLastOccurrenceOf (separator, false, false) : filePath;
 
-    restoredItem = std::make_shared<AudioLibraryItem> (listId, name, juce::File (filePath), sourceId,
+    restoredItem = std::make_shared<AudioLibraryItem> (favouritesModel, listId, name, juce::File (filePath), sourceId,
                                                        (juce::int64) 0, (juce::int64) 0, juce::String(), juce::String());
     selectedSampleState->copyToItem (restoredItem.get());
     sampleListModel->setSelectedId (listId);

@@ -37,7 +37,7 @@ namespace
                 auto db = test::openDirectly (databaseFile);
                 library.writeTo (db);
             }
-            dataService->getAllFileSources();
+            dataService->sources().getAllFileSources();
             tagsModel->createTag (0, "Untagged", -1, 0, TagNode::standardTag, 0);
 
             actions = std::make_unique<AppActions> (nullptr);

@@ -19,7 +19,7 @@ struct ExportTest : ::testing::Test
     {
         getDataFolder().deleteRecursively();
         EXPECT_TRUE (data.open (getDatabaseFile(), true));
-        data.setAppMeta ("export_marker", "written before the export");
+        data.appMeta().set ("export_marker", "written before the export");
     }
 
     ~ExportTest() override
@@ -139,8 +139,8 @@ TEST_F (ExportTest, TheDatabaseEntryIsCompleteWithoutItsLog)
                "written before the export");
 
     // The writer goes on working after the export.
-    data.setAppMeta ("after", "yes");
-    EXPECT_EQ (data.getAppMeta ("after"), "yes");
+    data.appMeta().set ("after", "yes");
+    EXPECT_EQ (data.appMeta().get ("after"), "yes");
 }
 
 TEST_F (ExportTest, WithoutSettingsOrKeyMapTheirEntriesAreLeftOut)

@@ -21,6 +21,7 @@
 #include "support/RecordingEditorServices.h"
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ protected:
     std::shared_ptr<AudioLibraryItem> itemFor (int id, const juce::File& file)
     {
         queries.files[id] = file;
-        return std::make_shared<AudioLibraryItem> (id, file.getFileName(), file, 1, file.getSize(), 0,
+        return std::make_shared<AudioLibraryItem> (*listServices.favourites, id, file.getFileName(), file, 1, file.getSize(), 0,
                                                    juce::String(), juce::String());
     }
 
@@ -128,7 +129,8 @@ protected:
     LocalDataService data;
     juce::SharedResourcePointer<SettingsState> settings;
     RecordingSelectionTable table;
-    SampleListModel list;
+    test::ListServices listServices;
+    SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
     MultipleSelectionModel selection { *shared.tags, table };
     VexaModel model { ModelServices { *shared.log, library, *shared.tags, *shared.favourites, *shared.account, queries },
                       &list, &selection };
@@ -186,7 +188,7 @@ TEST_F (DragActionsTest, SwitchingTheRenderedFilesFolderOnTwiceAddsOneLibrary)
     actions.setUseCustomRenderedFilesPath (true);
     EXPECT_TRUE (rendered.isDirectory());
     EXPECT_TRUE (settings->useCustomRenderedFilesPath.get());
-    EXPECT_EQ (data.getAppMeta ("added_rendered_lib"), "1");
+    EXPECT_EQ (data.appMeta().get ("added_rendered_lib"), "1");
     EXPECT_EQ (renderedSources(), 1);
     ASSERT_NE (library.findSourceByRoot (rendered), nullptr);
     EXPECT_EQ (library.findSourceByRoot (rendered)->getName(), "Rendered files");

@@ -54,7 +54,7 @@ struct ItemSelection : ::testing::Test
         tagsModel->createTag (0, "Untagged", -1, 0, TagNode::standardTag, 0);
         root.createDirectory();
 
-        const auto [id, rootFolderId] = dataService->createSourceWithRoot (root, "Library");
+        const auto [id, rootFolderId] = dataService->sources().createSourceWithRoot (root, "Library");
         sourceId = id;
         auto source = libraryState->addSource (sourceId, root, rootFolderId, "Library", FileSourceInfo {}, false);
 
@@ -68,7 +68,7 @@ struct ItemSelection : ::testing::Test
             buffer.clear();
             writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
             writer.reset();
-            ASSERT_TRUE (dataService->addLocalFile (file, *source, {}));
+            ASSERT_TRUE (dataService->files().addLocalFile (file, *source, {}));
         }
 
         libraryState->setTotalFileCount (numFiles);
@@ -105,9 +105,9 @@ TEST_F (ItemSelection, SelectingARowBringsItsStoredEditsIntoForce)
 {
     const auto fileId = fileIdAt (3);
     for (const auto id : { fileId, fileIdAt (4) })
-        dataService->writeSampleMeta (id, SampleSettings {});
-    dataService->setGain (fileId, 1.5);
-    dataService->setFades (fileId, 0.1, 0.2);
+        dataService->sampleSettings().writeSampleMeta (id, SampleSettings {});
+    dataService->sampleSettings().setGain (fileId, 1.5);
+    dataService->sampleSettings().setFades (fileId, 0.1, 0.2);
     SampleSettings::Filters filters;
     filters.useFilters = true;
     filters.lowPassCutoff = 90.0;
@@ -116,9 +116,9 @@ TEST_F (ItemSelection, SelectingARowBringsItsStoredEditsIntoForce)
     filters.highPassCutoff = 30.0;
     filters.highPassResonance = 1.5;
     filters.highPassSlope = false;
-    dataService->setFilters (fileId, filters);
-    dataService->setFileInfo (fileId, "startPoint", "0.25");
-    dataService->setFileInfo (fileId, "endPoint", "0.75");
+    dataService->sampleSettings().setFilters (fileId, filters);
+    dataService->favourites().setFileInfo (fileId, "startPoint", "0.25");
+    dataService->favourites().setFileInfo (fileId, "endPoint", "0.75");
     actions->getSampleList().clearCache();
     actions->getSearchService().getMatchingSamples (0, true, false);
 
@@ -148,7 +148,7 @@ TEST_F (ItemSelection, SelectingARowBringsItsStoredEditsIntoForce)
     EXPECT_TRUE (fakeEditor().services.questions.empty());
 
     // A restored selection leaves the parameters as they are.
-    dataService->setGain (fileIdAt (4), 0.5);
+    dataService->sampleSettings().setGain (fileIdAt (4), 0.5);
     actions->getSampleList().clearCache();
     actions->getSearchService().getMatchingSamples (0, true, false);
     actions->selectItem (actions->getSampleList().getItem (4), false);

@@ -5,6 +5,7 @@
 #include "state/LocationFilterState.h"
 #include "state/SearchFilterState.h"
 #include "support/LogCapture.h"
+#include "support/ListServices.h"
 
 namespace vexa
 {
@@ -134,6 +135,7 @@ TEST_F (LocationFilterActionsTest, AFolderClickClearsAPackOnlyOnTheLibraryPage)
 
 TEST_F (LocationFilterActionsTest, AFolderGoneFromTheLibraryLeavesTheFilterAndListAsTheyWere)
 {
+    test::ListServices listServices;
     ASSERT_TRUE (locations->filterByFolder (folderAt (generated.folderPaths.at (4))));
     const auto rows = list().getTotalSize();
     const auto selectedIds = location().getSelectedFolderIds();
@@ -141,7 +143,7 @@ TEST_F (LocationFilterActionsTest, AFolderGoneFromTheLibraryLeavesTheFilterAndLi
     // Shown in the tree, then gone from the disk and the library.
     auto kicks = folderAt (generated.folderPaths.at (2));
     ASSERT_EQ (kicks.getFolderId(), 2);
-    dataService->removeFolder (1, juce::File (generated.folderPaths.at (2)));
+    dataService->files().removeFolder (1, juce::File (generated.folderPaths.at (2)));
 
     test::LogCapture capture;
     EXPECT_FALSE (locations->filterByFolder (kicks));
@@ -150,7 +152,7 @@ TEST_F (LocationFilterActionsTest, AFolderGoneFromTheLibraryLeavesTheFilterAndLi
     EXPECT_TRUE (capture.contains ("Folder not found"));
 
     // A sample whose folder the library doesn't hold.
-    auto stray = std::make_shared<AudioLibraryItem> (99999, "stray.wav", folder.get().getChildFile ("Elsewhere/stray.wav"),
+    auto stray = std::make_shared<AudioLibraryItem> (*listServices.favourites, 99999, "stray.wav", folder.get().getChildFile ("Elsewhere/stray.wav"),
                                                      1, 10, 10, juce::String(), juce::String());
     EXPECT_FALSE (locations->filterBySampleFolder (*stray));
     EXPECT_EQ (location().getSelectedFolderIds(), selectedIds);

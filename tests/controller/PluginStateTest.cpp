@@ -295,10 +295,10 @@ TEST_F (PluginState, ARestoredSampleIsOpenedOnlyWhenTheLibraryKnowsIt)
     known.replaceWithText ("RIFF");
     stranger.replaceWithText ("RIFF");
 
-    const auto [sourceId, rootFolderId] = database->createSourceWithRoot (root, "library");
+    const auto [sourceId, rootFolderId] = database->sources().createSourceWithRoot (root, "library");
     auto source = library->addSource (sourceId, root, rootFolderId, "library", FileSourceInfo {}, false);
-    ASSERT_TRUE (database->addLocalFile (known, *source, {}));
-    const auto knownId = database->findFileByAbsolutePath (known.getFullPathName());
+    ASSERT_TRUE (database->files().addLocalFile (known, *source, {}));
+    const auto knownId = database->files().findFileByAbsolutePath (known.getFullPathName());
     ASSERT_GT (knownId, 0);
 
     struct Case

@@ -15,6 +15,7 @@
 #include "support/FixtureSource.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,9 @@ namespace
             return id;
         }
 
-        static std::shared_ptr<AudioLibraryItem> makeItem (int id, const juce::File& path, int length)
+        std::shared_ptr<AudioLibraryItem> makeItem (int id, const juce::File& path, int length)
         {
-            auto made = std::make_shared<AudioLibraryItem> (id, path.getFileName());
+            auto made = std::make_shared<AudioLibraryItem> (*favourites, id, path.getFileName());
             made->setFile (path);
             made->setLength (length);
             made->setDownloadStatus (DownloadStatus::local);

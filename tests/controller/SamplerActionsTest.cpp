@@ -12,6 +12,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,8 @@ TEST_F (SamplerActionsTest, ZeroLatencyReportsItsLatencyToTheHostEachWay)
 
 TEST_F (SamplerActionsTest, MarkersThatWouldCrossAreRefusedAndChangeNothing)
 {
-    auto item = std::make_shared<AudioLibraryItem> (7, "x.wav");
+    test::ListServices listServices;
+    auto item = std::make_shared<AudioLibraryItem> (*listServices.favourites, 7, "x.wav");
     item->setFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("x.wav"));
     item->setStartPoint (0.2);
     item->setEndPoint (0.4);

@@ -257,7 +257,7 @@ TEST_F (SearchActionsTest, ASavedSearchIsStoredAndLoadedBackAndEveryLoadIsHeard)
 TEST_F (SearchActionsTest, AStoredSearchThatIsNotASearchStateIsIgnored)
 {
     juce::SharedResourcePointer<SavedSearchModel> savedSearches;
-    dataService->addSavedSearch ("odd", "<LAYOUT searchText=\"x\"/>", "not xml at all");
+    dataService->savedSearches().add ("odd", "<LAYOUT searchText=\"x\"/>", "not xml at all");
     search().setSearchText ("kick");
 
     search().loadSavedSearch (savedSearches->getNumSearches() - 1);

@@ -17,6 +17,7 @@
 #include "support/ModelServicesForTests.h"
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -110,10 +111,14 @@ protected:
     ModelServicesForTests shared;
     LibraryState library;
     LocalDataService data;
-    AnalysisDataService analysis;
+    juce::SharedResourcePointer<LocalDataService> sharedWriter;
+    juce::SharedResourcePointer<LibraryState> sharedLibrary;
+    juce::SharedResourcePointer<MainLog> sharedLog;
+    AnalysisDataService analysis { *sharedWriter, *sharedLibrary, *sharedLog };
     juce::SharedResourcePointer<FavouritesModel> favourites;
     RecordingSelectionTable table;
-    SampleListModel list;
+    test::ListServices listServices;
+    SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
     MultipleSelectionModel selection { *shared.tags, table };
     VexaModel model { ModelServices { *shared.log, library, *shared.tags, *favourites, *shared.account, shared.noLibrary },
                       &list, &selection };
@@ -269,7 +274,7 @@ TEST_F (SelectionJobsTest, TogglingTheSelectedSampleTwiceLeavesTheSelectionAsItW
     jobs.toggleSelectedInMultiSelection();
     EXPECT_EQ (selection.getSelectedIds().size(), 6u);
 
-    auto item = std::make_shared<AudioLibraryItem> (9, "Nine", folder / "Nine.wav", 1, 0, 0, juce::String(),
+    auto item = std::make_shared<AudioLibraryItem> (*listServices.favourites, 9, "Nine", folder / "Nine.wav", 1, 0, 0, juce::String(),
                                                     juce::String());
     model.selectItem (item);
     jobs.toggleSelectedInMultiSelection();

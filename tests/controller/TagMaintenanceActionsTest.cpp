@@ -58,11 +58,11 @@ TEST_F (TagMaintenanceActionsTest, TheKeyScanAsksOnceAndHonoursTheReplaceToggle)
     rename (b.id, "Lead F# min.wav");
     rename (c.id, "Noise.wav");
 
-    dataService->setAppMeta ("ask_key_scan", "0");
+    dataService->appMeta().set ("ask_key_scan", "0");
     maintenance->askKeyScan (false);
     EXPECT_TRUE (window->services.toggleQuestions.empty());
 
-    dataService->setAppMeta ("ask_key_scan", "1");
+    dataService->appMeta().set ("ask_key_scan", "1");
     maintenance->askKeyScan (false);
     maintenance->askKeyScan (false);   // the window opened again before the answer
     ASSERT_EQ (window->services.toggleQuestions.size(), 1u);
@@ -71,12 +71,12 @@ TEST_F (TagMaintenanceActionsTest, TheKeyScanAsksOnceAndHonoursTheReplaceToggle)
 
     // Cancel leaves the question for the next time.
     window->services.answer (false, false);
-    EXPECT_EQ (dataService->getAppMeta ("ask_key_scan"), "1");
+    EXPECT_EQ (dataService->appMeta().get ("ask_key_scan"), "1");
 
     maintenance->askKeyScan (false);
     ASSERT_EQ (window->services.toggleQuestions.size(), 2u);
     window->services.answer (true, false);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return dataService->getAppMeta ("ask_key_scan") == "0"; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return dataService->appMeta().get ("ask_key_scan") == "0"; }));
     EXPECT_EQ (keyOf (a.id), 30);          // A min
     EXPECT_EQ (keyOf (b.id), b.key);       // had a key: not scanned
     EXPECT_EQ (keyOf (c.id), c.key);
@@ -96,18 +96,18 @@ TEST_F (TagMaintenanceActionsTest, TheKeyScanAsksOnceAndHonoursTheReplaceToggle)
     EXPECT_EQ (keyOf (a.id), 30);
 
     // Without a library there is nothing to scan: not asked, and not again.
-    dataService->setAppMeta ("ask_key_scan", "1");
+    dataService->appMeta().set ("ask_key_scan", "1");
     for (const auto& source : library->getSources())
         library->removeSource (source->getId());
 
     maintenance->askKeyScan (false);
     EXPECT_EQ (window->services.toggleQuestions.size(), 3u);
-    EXPECT_EQ (dataService->getAppMeta ("ask_key_scan"), "0");
+    EXPECT_EQ (dataService->appMeta().get ("ask_key_scan"), "0");
 }
 
 TEST_F (TagMaintenanceActionsTest, AWindowThatOpensIsAskedAboutKeys)
 {
-    dataService->setAppMeta ("ask_key_scan", "1");
+    dataService->appMeta().set ("ask_key_scan", "1");
     delete window;
     window = test::openEditor (*processor);
     ASSERT_NE (window, nullptr);
@@ -115,7 +115,7 @@ TEST_F (TagMaintenanceActionsTest, AWindowThatOpensIsAskedAboutKeys)
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! window->services.toggleQuestions.empty(); }));
     EXPECT_EQ (window->services.toggleQuestions[0].title, "Scan library for keys?");
     window->services.answer (false, false);
-    EXPECT_EQ (dataService->getAppMeta ("ask_key_scan"), "1");
+    EXPECT_EQ (dataService->appMeta().get ("ask_key_scan"), "1");
 }
 
 TEST_F (TagMaintenanceActionsTest, TheKeyScanWaitsWhileAnotherLibraryOperationHoldsTheFlag)
@@ -203,7 +203,7 @@ TEST_F (TagMaintenanceActionsTest, DeletingUserTagsAloneStartsNoRetag)
     maintenance->restoreFactoryTags (false, false, true, true);
 
     EXPECT_EQ (retagRuns, 0);
-    EXPECT_TRUE (dataService->getUserTagIds().empty());
+    EXPECT_TRUE (dataService->tags().getUserTagIds().empty());
     EXPECT_EQ (tags->getTagById (a->getId()), nullptr);
     EXPECT_EQ (tags->getTagById (b->getId()), nullptr);
     EXPECT_TRUE (model().getSearchTags().empty());

@@ -28,7 +28,7 @@ namespace
         {
             forgetEverything();
             ASSERT_TRUE (dataService->open (getDatabaseFile(), true));
-            dataService->loadTags();
+            dataService->tags().loadTags();
 
             for (auto* name : { "Drums/Deep Kik 01.wav", "Drums/Snr Tight.wav", "Pads/Warm Pad.wav" })
                 ASSERT_TRUE (test::writeWav (root.getChildFile (name)));

@@ -15,6 +15,7 @@
 #include "support/RecordingEditorServices.h"
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,8 @@ protected:
     LibraryState library;
     juce::SharedResourcePointer<SettingsState> settings;
     RecordingSelectionTable table;
-    SampleListModel list;
+    test::ListServices listServices;
+    SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
     MultipleSelectionModel selection { *shared.tags, table };
     VexaModel model { ModelServices { *shared.log, library, *shared.tags, *shared.favourites, *shared.account,
                                       shared.noLibrary },

@@ -134,9 +134,9 @@ TEST_F (AnalysisDataServiceTest, AResultWritesOnlyTheAnalysisAndKeepsTheSamplesE
     service.addListener (&listener);
 
     auto edited = resultFor (1, 1, 120.0, 3);
-    ASSERT_TRUE (dataService->writeAnalysisResult (edited));
+    ASSERT_TRUE (dataService->analysisResults().writeAnalysisResult (edited));
     auto fresh = resultFor (2, 1, 128.0, 20);
-    ASSERT_TRUE (dataService->writeAnalysisResult (fresh));
+    ASSERT_TRUE (dataService->analysisResults().writeAnalysisResult (fresh));
 
     EXPECT_EQ (query ("SELECT tempo, key, length, loop, use_filters, lowpass_cutoff, lowpass_resonance, lowpass_slope, "
                       "highpass_cutoff, highpass_resonance, highpass_slope, fade_in, fade_out, gain, peak_level "
@@ -209,7 +209,7 @@ TEST_F (AnalysisDataServiceTest, StoredAnalysisIsReadBackAndAFileWithoutARowRead
     addFile (1, 1);
     addFile (2, 1);
     auto result = resultFor (1, 1);
-    ASSERT_TRUE (dataService->writeAnalysisResult (result));
+    ASSERT_TRUE (dataService->analysisResults().writeAnalysisResult (result));
 
     const auto stored = service.getAnalysisRow (1);
     EXPECT_EQ (stored.fileId, 1);

@@ -4,6 +4,7 @@
 #include "state/SampleListModel.h"
 #include "state/SelectedSampleState.h"
 #include "support/AnalysisFixture.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,9 @@ namespace
             AnalysisFixture::TearDown();
         }
 
-        SampleListModel list;
+        test::ListServices listServices;
+
+        SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
         juce::UndoManager undoManager;
         test::ModelServicesForTests services;
         SelectedSampleState selected { juce::ValueTree { SelectedSampleState::Ids::SELECTED_SAMPLE }, &undoManager, services.get() };

@@ -43,26 +43,26 @@ namespace
 
 TEST_F (FavouritesStorage, FavouritesPersistAndRefillTheModel)
 {
-    service->setFavourite (true, 5);
-    service->setFavourite (true, 5);
+    service->favourites().setFavourite (true, 5);
+    service->favourites().setFavourite (true, 5);
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT file_id FROM favourites"), Rows ({ "5" }));
 
-    service->setFavourites ({ 3, 1, 2 }, true);
-    service->setFavourite (false, 5);
-    service->setFavourite (false, 99);
-    service->setFavourites ({ 2 }, false);
-    service->setFavourites ({}, true);
+    service->favourites().setFavourites ({ 3, 1, 2 }, true);
+    service->favourites().setFavourite (false, 5);
+    service->favourites().setFavourite (false, 99);
+    service->favourites().setFavourites ({ 2 }, false);
+    service->favourites().setFavourites ({}, true);
 
     reopen();
     favourites->add (42, false);
-    service->loadFavourites();
+    service->favourites().loadFavourites();
 
     EXPECT_EQ (favourites->getIds(), std::set<int> ({ 1, 3 }));
     EXPECT_EQ (favourites->getLastChangedId(), FavouritesModel::anyFileChanged)
         << "every item looks again after a reload, not only the last one read";
 
-    service->clearFavourites();
-    service->loadFavourites();
+    service->favourites().clearFavourites();
+    service->favourites().loadFavourites();
     EXPECT_TRUE (favourites->isEmpty());
     EXPECT_EQ (favourites->getLastChangedId(), FavouritesModel::anyFileChanged);
     EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM favourites").empty());
@@ -74,7 +74,7 @@ TEST_F (FavouritesStorage, AFailedBatchWritesNoFavouriteAtAll)
           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
     const test::LogCapture log;
-    service->setFavourites ({ 1, 7, 9 }, true);
+    service->favourites().setFavourites ({ 1, 7, 9 }, true);
 
     EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM favourites").empty());
     EXPECT_TRUE (log.text().contains ("LocalDataService:: Error setting favourites refused"));
@@ -85,17 +85,17 @@ TEST_F (FavouritesStorage, SelectionTimesAndFilePropertiesPersist)
     exec ("INSERT INTO files (id, hash, path, status, name) VALUES (4, '', '.', 1, 'a.wav')");
 
     const auto before = juce::Time::currentTimeMillis();
-    service->setFileSelectedTime (4);
+    service->favourites().setFileSelectedTime (4);
     const auto after = juce::Time::currentTimeMillis();
 
     const test::LogCapture log;
-    service->setFileSelectedTime (404);
+    service->favourites().setFileSelectedTime (404);
     EXPECT_FALSE (log.text().contains ("selection_time"));
 
     const auto quoted = juce::String::fromUTF8 ("0.5 \"\xc3\xa9\" '%_");
-    service->setFileInfo (7, "startPoint", "0.25");
-    service->setFileInfo (7, "startPoint", quoted);
-    service->setFileInfo (7, "endMarkerEnabled", "off");
+    service->favourites().setFileInfo (7, "startPoint", "0.25");
+    service->favourites().setFileInfo (7, "startPoint", quoted);
+    service->favourites().setFileInfo (7, "endMarkerEnabled", "off");
 
     reopen();
 
@@ -103,18 +103,18 @@ TEST_F (FavouritesStorage, SelectionTimesAndFilePropertiesPersist)
     EXPECT_GE (time, before);
     EXPECT_LE (time, after);
 
-    const auto info = service->getFileInfo (7);
+    const auto info = service->favourites().getFileInfo (7);
     const std::map<juce::String, juce::String> expected { { "startPoint", quoted }, { "endMarkerEnabled", "off" } };
     EXPECT_EQ (info, expected);
-    EXPECT_TRUE (service->getFileInfo (8).empty());
+    EXPECT_TRUE (service->favourites().getFileInfo (8).empty());
 }
 
 TEST_F (FavouritesStorage, UserProductsGroupByAccountInRowOrder)
 {
-    EXPECT_TRUE (service->getUserProductMap().empty());
+    EXPECT_TRUE (service->favourites().getUserProductMap().empty());
 
     exec ("INSERT INTO user_products VALUES ('u1', 11), ('u2', 5), ('u1', 10), ('u1', 11)");
-    const auto products = service->getUserProductMap();
+    const auto products = service->favourites().getUserProductMap();
 
     ASSERT_EQ (products.size(), 2u);
     EXPECT_EQ (products.at ("u1"), std::vector<juce::int64> ({ 11, 10, 11 }));
@@ -123,14 +123,14 @@ TEST_F (FavouritesStorage, UserProductsGroupByAccountInRowOrder)
 
 TEST_F (FavouritesStorage, FailuresAreLoggedAndNeverThrown)
 {
-    service->releaseStatements();
+    service->lifecycle().releaseStatements();
     const test::LogCapture log;
 
-    EXPECT_NO_THROW (service->setFavourite (true, 1));
-    EXPECT_NO_THROW (service->loadFavourites());
-    EXPECT_NO_THROW (service->setFileInfo (1, "endPoint", "1"));
-    EXPECT_TRUE (service->getFileInfo (1).empty());
-    EXPECT_TRUE (service->getUserProductMap().empty());
+    EXPECT_NO_THROW (service->favourites().setFavourite (true, 1));
+    EXPECT_NO_THROW (service->favourites().loadFavourites());
+    EXPECT_NO_THROW (service->favourites().setFileInfo (1, "endPoint", "1"));
+    EXPECT_TRUE (service->favourites().getFileInfo (1).empty());
+    EXPECT_TRUE (service->favourites().getUserProductMap().empty());
 
     const auto text = log.text();
     EXPECT_TRUE (text.contains ("LocalDataService:: Error setting favourite "));

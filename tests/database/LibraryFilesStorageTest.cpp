@@ -12,6 +12,7 @@
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST_F (LibraryFilesStorage, ScannedFilesBecomeRowsWithTheirTagRows)
     for (const auto& c : cases)
     {
         const auto file = source.addWav (c.path);
-        ASSERT_TRUE (service.addLocalFile (file, source.get(), c.tags)) << c.path;
+        ASSERT_TRUE (service.files().addLocalFile (file, source.get(), c.tags)) << c.path;
 
         const auto id = lastFileId();
         EXPECT_EQ (tagRows (id), c.expectedTags) << c.path;
@@ -114,7 +115,7 @@ TEST_F (LibraryFilesStorage, ScannedFilesBecomeRowsWithTheirTagRows)
                "Drums|" + std::to_string (source.getId()) + "|-1|0|" + folderId);
 
     // The same file again is refused: it is stored once, with its first tags.
-    EXPECT_FALSE (service.addLocalFile (file, source.get(), {}));
+    EXPECT_FALSE (service.files().addLocalFile (file, source.get(), {}));
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files WHERE name = 'kick.wav'"), "1");
     EXPECT_EQ (tagRows (std::stoi (test::queryText (databaseFile, "SELECT id FROM files WHERE name = 'kick.wav'"))),
                (Rows { row (101, "Kick"), row (102, "House") }));
@@ -133,13 +134,13 @@ TEST_F (LibraryFilesStorage, AwkwardNamesAreStoredAndFoundExactly)
     files.push_back (source.addWav (deep));
 
     for (const auto& file : files)
-        ASSERT_TRUE (service.addLocalFile (file, source.get(), {})) << file.getFullPathName();
+        ASSERT_TRUE (service.files().addLocalFile (file, source.get(), {})) << file.getFullPathName();
 
     for (const auto& file : files)
     {
-        const auto id = service.getFileIdByPath (file);
+        const auto id = service.files().getFileIdByPath (file);
         EXPECT_EQ (test::queryText (databaseFile, "SELECT name FROM files WHERE id = " + std::to_string (id)), file.getFileName().toStdString());
-        EXPECT_EQ (service.findFileByAbsolutePath (file.getFullPathName()), source.getId()) << file.getFullPathName();
+        EXPECT_EQ (service.files().findFileByAbsolutePath (file.getFullPathName()), source.getId()) << file.getFullPathName();
     }
 
     EXPECT_EQ (test::queryText (databaseFile, "SELECT path FROM files WHERE name = 'root.wav'"), ".");
@@ -148,9 +149,9 @@ TEST_F (LibraryFilesStorage, AwkwardNamesAreStoredAndFoundExactly)
     // Look-alikes that exist on disk but were never added are not found.
     const auto lookAlike = source.addWav ("DRUMS/Kick_1.wav");
     const auto patternLike = source.addWav ("Drums/Kick%1.wav");
-    EXPECT_EQ (service.findFileByAbsolutePath (lookAlike.getFullPathName()), 0);
-    EXPECT_EQ (service.findFileByAbsolutePath (patternLike.getFullPathName()), 0);
-    EXPECT_THROW (service.getFileIdByPath (lookAlike), std::runtime_error);
+    EXPECT_EQ (service.files().findFileByAbsolutePath (lookAlike.getFullPathName()), 0);
+    EXPECT_EQ (service.files().findFileByAbsolutePath (patternLike.getFullPathName()), 0);
+    EXPECT_THROW (service.files().getFileIdByPath (lookAlike), std::runtime_error);
 }
 
 TEST_F (LibraryFilesStorage, TheSameRelativeFileInTwoLibrariesBelongsToEach)
@@ -159,21 +160,21 @@ TEST_F (LibraryFilesStorage, TheSameRelativeFileInTwoLibrariesBelongsToEach)
     test::FixtureSource second (service, folder / "drums");
     const auto a = first.addWav ("Kicks/k1.wav");
     const auto b = second.addWav ("Kicks/k1.wav");
-    ASSERT_TRUE (service.addLocalFile (a, first.get(), {}));
-    ASSERT_TRUE (service.addLocalFile (b, second.get(), {}));
+    ASSERT_TRUE (service.files().addLocalFile (a, first.get(), {}));
+    ASSERT_TRUE (service.files().addLocalFile (b, second.get(), {}));
 
-    EXPECT_EQ (service.findFileByAbsolutePath (a.getFullPathName()), first.getId());
-    EXPECT_EQ (service.findFileByAbsolutePath (b.getFullPathName()), second.getId());
-    EXPECT_NE (service.getFileIdByPath (a), service.getFileIdByPath (b));
+    EXPECT_EQ (service.files().findFileByAbsolutePath (a.getFullPathName()), first.getId());
+    EXPECT_EQ (service.files().findFileByAbsolutePath (b.getFullPathName()), second.getId());
+    EXPECT_NE (service.files().getFileIdByPath (a), service.files().getFileIdByPath (b));
 
     const test::LogCapture log;
     const auto outside = folder / "Elsewhere/k1.wav";
-    EXPECT_EQ (service.findFileByAbsolutePath (outside.getFullPathName()), 0);
+    EXPECT_EQ (service.files().findFileByAbsolutePath (outside.getFullPathName()), 0);
     EXPECT_TRUE (log.text().contains ("LocalDataService:: Source folder not found for " + outside.getFullPathName()));
 
     try
     {
-        service.getFileIdByPath (outside);
+        service.files().getFileIdByPath (outside);
         FAIL() << "a file in no library has no id";
     }
     catch (const std::runtime_error& e)
@@ -190,17 +191,17 @@ TEST_F (LibraryFilesStorage, AFileThatCannotBeWrittenCompletelyIsNotWrittenAtAll
     exec ("CREATE TRIGGER refuse_tags BEFORE INSERT ON file_tags BEGIN SELECT RAISE(ABORT, 'refused'); END");
     {
         const test::LogCapture log;
-        EXPECT_FALSE (service.addLocalFile (file, source.get(), { kick }));
+        EXPECT_FALSE (service.files().addLocalFile (file, source.get(), { kick }));
         EXPECT_TRUE (log.text().contains ("LocalDataService:: File not added to db because of CONSTRAINT error"));
     }
     exec ("DROP TRIGGER refuse_tags");
 
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files"), "0");
 
-    service.releaseStatements();
+    service.lifecycle().releaseStatements();
     {
         const test::LogCapture log;
-        EXPECT_FALSE (service.addLocalFile (file, source.get(), {}));
+        EXPECT_FALSE (service.files().addLocalFile (file, source.get(), {}));
         EXPECT_TRUE (log.text().contains ("LocalDataService:: Exception adding tagged file "));
     }
     ASSERT_TRUE (service.open (databaseFile, false));
@@ -208,7 +209,7 @@ TEST_F (LibraryFilesStorage, AFileThatCannotBeWrittenCompletelyIsNotWrittenAtAll
     // A file outside its library would get a path that leads nowhere.
     const auto stray = folder / "Stray/b.wav";
     test::writeWav (stray);
-    EXPECT_FALSE (service.addLocalFile (stray, source.get(), {}));
+    EXPECT_FALSE (service.files().addLocalFile (stray, source.get(), {}));
 
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files"), "0");
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM file_tags"), "0");
@@ -218,37 +219,38 @@ TEST_F (LibraryFilesStorage, RowsWhoseFileVanishedStayFindable)
 {
     test::FixtureSource source (service, folder / "Library");
     const auto kept = source.addWav ("Sub/kept.wav");
-    ASSERT_TRUE (service.addLocalFile (kept, source.get(), {}));
-    const auto id = service.getFileIdByPath (kept);
+    ASSERT_TRUE (service.files().addLocalFile (kept, source.get(), {}));
+    const auto id = service.files().getFileIdByPath (kept);
 
     ASSERT_TRUE (kept.deleteFile());
-    EXPECT_EQ (service.getFileIdByPath (kept), id);
-    EXPECT_EQ (service.findFileByAbsolutePath (kept.getFullPathName()), source.getId());
-    EXPECT_EQ (service.getSourceFiles (source.getId()), (std::vector<std::pair<int, juce::File>> { { id, kept } }))
+    EXPECT_EQ (service.files().getFileIdByPath (kept), id);
+    EXPECT_EQ (service.files().findFileByAbsolutePath (kept.getFullPathName()), source.getId());
+    EXPECT_EQ (service.files().getSourceFiles (source.getId()), (std::vector<std::pair<int, juce::File>> { { id, kept } }))
         << "the scan's list still reports the vanished file, so it can be removed";
-    EXPECT_TRUE (service.retagFile (kept, source.get(), { kick }, id));
+    EXPECT_TRUE (service.fileTags().retagFile (kept, source.get(), { kick }, id));
     EXPECT_EQ (tagRows (id), Rows ({ row (101, "Kick") }));
 
     // A file gone before it was added is stored with no times, and said so.
     const test::LogCapture log;
     const auto gone = source.getRoot().getChildFile ("Sub/gone.wav");
-    EXPECT_TRUE (service.addLocalFile (gone, source.get(), {}));
+    EXPECT_TRUE (service.files().addLocalFile (gone, source.get(), {}));
     EXPECT_EQ (test::queryText (databaseFile, "SELECT timestamp, date_added, filesize FROM files WHERE name = 'gone.wav'"), "0|0|0");
     EXPECT_TRUE (log.text().contains ("LocalDataService:: File to add is not on disk"));
 }
 
 TEST_F (LibraryFilesStorage, ItemPathsAreRelativeToTheirLibrary)
 {
+    test::ListServices listServices;
     test::FixtureSource source (service, folder / "Samples");
 
-    AudioLibraryItem nested (1, "k1.wav", source.getRoot().getChildFile ("Drums/Kicks/k1.wav"), source.getId(), 0, 0, {}, {});
-    AudioLibraryItem atRoot (2, "k1.wav", source.getRoot().getChildFile ("k1.wav"), source.getId(), 0, 0, {}, {});
-    EXPECT_EQ (service.getItemRelativePath (nested), "Drums" + juce::File::getSeparatorString() + "Kicks");
-    EXPECT_EQ (service.getItemRelativePath (atRoot), ".");
+    AudioLibraryItem nested (*listServices.favourites, 1, "k1.wav", source.getRoot().getChildFile ("Drums/Kicks/k1.wav"), source.getId(), 0, 0, {}, {});
+    AudioLibraryItem atRoot (*listServices.favourites, 2, "k1.wav", source.getRoot().getChildFile ("k1.wav"), source.getId(), 0, 0, {}, {});
+    EXPECT_EQ (service.files().getItemRelativePath (nested), "Drums" + juce::File::getSeparatorString() + "Kicks");
+    EXPECT_EQ (service.files().getItemRelativePath (atRoot), ".");
 
     const test::LogCapture log;
-    AudioLibraryItem orphan (3, "k1.wav", source.getRoot().getChildFile ("k1.wav"), 9999, 0, 0, {}, {});
-    EXPECT_EQ (service.getItemRelativePath (orphan), "");
+    AudioLibraryItem orphan (*listServices.favourites, 3, "k1.wav", source.getRoot().getChildFile ("k1.wav"), 9999, 0, 0, {}, {});
+    EXPECT_EQ (service.files().getItemRelativePath (orphan), "");
     EXPECT_TRUE (log.text().contains ("LocalDataService:: No library for"));
 }
 
@@ -257,25 +259,25 @@ TEST_F (LibraryFilesStorage, DownloadStatesAreStoredAndCounted)
     exec ("INSERT INTO files (id, hash, path, status, source_id, name) VALUES "
           "(1, '18446744073709551615', '.', 5, 7, 'a.wav'), (2, '5', '.', 5, 7, 'b.wav'), (3, '', '.', 1, 8, 'c.wav')");
 
-    EXPECT_EQ (service.findSourceIdByHash (18446744073709551615ull), 7);
-    EXPECT_EQ (service.findSourceIdByHash (6), -1);
+    EXPECT_EQ (service.files().findSourceIdByHash (18446744073709551615ull), 7);
+    EXPECT_EQ (service.files().findSourceIdByHash (6), -1);
 
-    EXPECT_EQ (service.countUndownloadedFiles (7), 2);
-    service.setFileStatus (1, DownloadStatus::downloaded);
-    EXPECT_EQ (service.countUndownloadedFiles (7), 1);
-    service.setSourceFilesDownloaded (7);
-    EXPECT_EQ (service.countUndownloadedFiles (7), 0);
-    EXPECT_EQ (service.countUndownloadedFiles (8), 1) << "local files count as not downloaded";
-    EXPECT_EQ (service.countUndownloadedFiles (99), 0);
+    EXPECT_EQ (service.files().countUndownloadedFiles (7), 2);
+    service.files().setFileStatus (1, DownloadStatus::downloaded);
+    EXPECT_EQ (service.files().countUndownloadedFiles (7), 1);
+    service.files().setSourceFilesDownloaded (7);
+    EXPECT_EQ (service.files().countUndownloadedFiles (7), 0);
+    EXPECT_EQ (service.files().countUndownloadedFiles (8), 1) << "local files count as not downloaded";
+    EXPECT_EQ (service.files().countUndownloadedFiles (99), 0);
 
     const test::LogCapture log;
-    service.setSourceFilesRemote (7);
+    service.files().setSourceFilesRemote (7);
     EXPECT_TRUE (log.text().contains ("LocalDataService:: Set source files as remote : 7"));
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT status FROM files ORDER BY id"), Rows ({ "5", "5", "1" }));
 
-    service.releaseStatements();
-    EXPECT_EQ (service.findSourceIdByHash (5), -2);
-    EXPECT_EQ (service.countUndownloadedFiles (7), -1);
+    service.lifecycle().releaseStatements();
+    EXPECT_EQ (service.files().findSourceIdByHash (5), -2);
+    EXPECT_EQ (service.files().countUndownloadedFiles (7), -1);
 }
 
 TEST_F (LibraryFilesStorage, PackSamplesAlwaysGetATagRowAndTheirFolders)
@@ -307,7 +309,7 @@ TEST_F (LibraryFilesStorage, PackSamplesAlwaysGetATagRowAndTheirFolders)
         item.tagHashes = c.hashes;
 
         const auto before = juce::Time::currentTimeMillis();
-        const auto id = service.addPackItem (item, pack.getId(), folderPath);
+        const auto id = service.files().addPackItem (item, pack.getId(), folderPath);
         EXPECT_EQ (tagRows (id), c.expectedTags) << c.name;
         EXPECT_EQ (tags->getFileTags (id), c.expectedMap) << c.name;
 
@@ -340,7 +342,7 @@ TEST_F (LibraryFilesStorage, APackSampleThatCannotBeStoredLeavesNothingBehind)
 
     try
     {
-        service.addPackItem (item, pack.getId(), pack.getRoot().getChildFile ("A").getFullPathName());
+        service.files().addPackItem (item, pack.getId(), pack.getRoot().getChildFile ("A").getFullPathName());
         FAIL() << "the caller must learn that the sample was not added";
     }
     catch (const std::runtime_error& e)
@@ -358,21 +360,21 @@ TEST_F (LibraryFilesStorage, AMovedOrRenamedFileKeepsItsIdTagsFavouriteAndSettin
     test::FixtureSource source (service, folder / "Library");
     const auto original = source.addWav ("In_1/kick.wav");
     source.addWav ("Out%/other.wav");
-    ASSERT_TRUE (service.addLocalFile (original, source.get(), { kick, house }));
+    ASSERT_TRUE (service.files().addLocalFile (original, source.get(), { kick, house }));
 
-    const auto id = service.getFileIdByPath (original);
-    service.setFavourite (true, id);
-    service.setFileInfo (id, "startPoint", "0.25");
-    service.writeSampleMeta (id, measured (120.0, 5, 100.0, true, 0.5));
-    service.setGain (id, 0.5);
+    const auto id = service.files().getFileIdByPath (original);
+    service.favourites().setFavourite (true, id);
+    service.favourites().setFileInfo (id, "startPoint", "0.25");
+    service.sampleSettings().writeSampleMeta (id, measured (120.0, 5, 100.0, true, 0.5));
+    service.sampleSettings().setGain (id, 0.5);
 
     const auto keptEverything = [&] (const juce::File& file)
     {
-        EXPECT_EQ (service.getFileIdByPath (file), id) << file.getFullPathName();
-        EXPECT_EQ (service.findFileByAbsolutePath (file.getFullPathName()), source.getId()) << file.getFullPathName();
+        EXPECT_EQ (service.files().getFileIdByPath (file), id) << file.getFullPathName();
+        EXPECT_EQ (service.files().findFileByAbsolutePath (file.getFullPathName()), source.getId()) << file.getFullPathName();
         EXPECT_EQ (tagRows (id), Rows ({ row (101, "Kick"), row (102, "House") }));
         EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM favourites WHERE file_id = " + std::to_string (id)), "1");
-        EXPECT_EQ (service.getFileInfo (id).at ("startPoint"), "0.25");
+        EXPECT_EQ (service.favourites().getFileInfo (id).at ("startPoint"), "0.25");
         EXPECT_EQ (test::queryText (databaseFile, "SELECT gain, loop FROM sample_meta WHERE id = " + std::to_string (id)), "0.5|1");
         EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT file_name || '|' || file_path FROM file_tags WHERE file_id = " + std::to_string (id)),
                    Rows ({ test::queryText (databaseFile, "SELECT name || '|' || path FROM files WHERE id = " + std::to_string (id)) }));
@@ -380,17 +382,17 @@ TEST_F (LibraryFilesStorage, AMovedOrRenamedFileKeepsItsIdTagsFavouriteAndSettin
 
     const auto moved = source.getRoot().getChildFile ("Out%/kick.wav");
     ASSERT_TRUE (original.moveFileTo (moved));
-    service.moveFile (moved, original);
+    service.folders().moveFile (moved, original);
     keptEverything (moved);
 
     const auto renamed = moved.getSiblingFile ("kick 'final'.wav");
     ASSERT_TRUE (moved.moveFileTo (renamed));
-    service.renameFile (renamed, moved);
+    service.folders().renameFile (renamed, moved);
     keptEverything (renamed);
 
     const auto newFolder = source.getRoot().getChildFile ("Out%_renamed");
     ASSERT_TRUE (renamed.getParentDirectory().moveFileTo (newFolder));
-    service.moveFolder (newFolder, renamed.getParentDirectory());
+    service.folders().moveFolder (newFolder, renamed.getParentDirectory());
     keptEverything (newFolder.getChildFile (renamed.getFileName()));
     EXPECT_EQ (test::queryText (databaseFile, "SELECT path FROM files WHERE id = " + std::to_string (id)), "Out%_renamed");
 }
@@ -405,20 +407,20 @@ TEST_F (LibraryFilesStorage, DeletingAFileTakesEverythingThatRefersToItButItsPro
 
     const auto doomed = source.addWav ("a.wav");
     const auto kept = source.addWav ("b.wav");
-    ASSERT_TRUE (service.addLocalFile (doomed, source.get(), { snare, soul }));
-    ASSERT_TRUE (service.addLocalFile (kept, source.get(), { snare }));
-    service.addTagCounts ({ { 5601, 2 }, { 5602, 1 } });
+    ASSERT_TRUE (service.files().addLocalFile (doomed, source.get(), { snare, soul }));
+    ASSERT_TRUE (service.files().addLocalFile (kept, source.get(), { snare }));
+    service.fileTags().addTagCounts ({ { 5601, 2 }, { 5602, 1 } });
 
-    const auto id = service.getFileIdByPath (doomed);
-    const auto keptId = service.getFileIdByPath (kept);
-    service.setFavourites ({ id, keptId }, true);
+    const auto id = service.files().getFileIdByPath (doomed);
+    const auto keptId = service.files().getFileIdByPath (kept);
+    service.favourites().setFavourites ({ id, keptId }, true);
     favourites->add (id, false);
     favourites->add (keptId, false);
-    service.writeSampleMeta (id, measured (120.0, 1, 10.0, false, 0.5));
-    service.setFileInfo (id, "endPoint", "0.5");
+    service.sampleSettings().writeSampleMeta (id, measured (120.0, 1, 10.0, false, 0.5));
+    service.favourites().setFileInfo (id, "endPoint", "0.5");
 
     const test::LogCapture log;
-    service.deleteFileById (id);
+    service.files().deleteFileById (id);
 
     const auto i = std::to_string (id);
     EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM files WHERE id = " + i).empty());

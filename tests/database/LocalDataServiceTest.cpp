@@ -71,8 +71,8 @@ TEST_F (LocalDataServiceTest, ANewFileGetsTheWholeSchemaInWalModeAndOnlyItsVersi
         LocalDataService service;
         ASSERT_TRUE (service.open (databaseFile, true));
         EXPECT_TRUE (service.isOpen());
-        EXPECT_EQ (service.getDbVersion(), 26);
-        EXPECT_EQ (service.getAppMeta ("dbversion"), "26");
+        EXPECT_EQ (service.appMeta().getDbVersion(), 26);
+        EXPECT_EQ (service.appMeta().get ("dbversion"), "26");
     }
 
     EXPECT_EQ (test::tableNames (databaseFile), schemaTables);
@@ -88,7 +88,7 @@ TEST_F (LocalDataServiceTest, OpeningAnExistingCurrentFileAgainChangesNothing)
     {
         LocalDataService service;
         ASSERT_TRUE (service.open (databaseFile, true));
-        service.setAppMeta ("ask_key_scan", "0");
+        service.appMeta().set ("ask_key_scan", "0");
     }
 
     const auto dump = [this]
@@ -105,7 +105,7 @@ TEST_F (LocalDataServiceTest, OpeningAnExistingCurrentFileAgainChangesNothing)
     {
         LocalDataService service;
         ASSERT_TRUE (service.open (databaseFile, migrate));
-        EXPECT_EQ (service.getAppMeta ("ask_key_scan"), "0");
+        EXPECT_EQ (service.appMeta().get ("ask_key_scan"), "0");
     }
 
     EXPECT_EQ (dump(), before);
@@ -123,9 +123,9 @@ TEST_F (LocalDataServiceTest, AnEmptyAppMetaTableGetsItsDefaults)
 
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, false));
-    EXPECT_EQ (service.getAppMeta ("tags"), "0");
-    EXPECT_GT (service.getAppMeta ("lastUpdated").getLargeIntValue(), juce::int64 (1600000000000));
-    EXPECT_EQ (service.getAppMeta ("missing"), "");
+    EXPECT_EQ (service.appMeta().get ("tags"), "0");
+    EXPECT_GT (service.appMeta().get ("lastUpdated").getLargeIntValue(), juce::int64 (1600000000000));
+    EXPECT_EQ (service.appMeta().get ("missing"), "");
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM appmeta"), "2");
 }
 
@@ -134,8 +134,8 @@ TEST_F (LocalDataServiceTest, AppMetaWritesReachTableAndCopy)
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, true));
 
-    service.setAppMeta ("downloaded_products", "12,34");
-    EXPECT_EQ (service.getAppMeta ("downloaded_products"), "12,34");
+    service.appMeta().set ("downloaded_products", "12,34");
+    EXPECT_EQ (service.appMeta().get ("downloaded_products"), "12,34");
     EXPECT_EQ (test::queryText (databaseFile, "SELECT value FROM appmeta WHERE name='downloaded_products'"), "12,34");
 }
 
@@ -188,7 +188,7 @@ TEST_F (LocalDataServiceTest, CatalogueStatementsComeBackResetAndUnbound)
         EXPECT_EQ (again.getColumn (0).getInt(), 7);
     }
 
-    service.releaseStatements();
+    service.lifecycle().releaseStatements();
     EXPECT_THROW (service.getDatabase().statement (StatementId::selectFavourites), SQLite::Exception);
 
     ASSERT_TRUE (service.open (databaseFile, false));
@@ -216,35 +216,35 @@ TEST_F (LocalDataServiceTest, RollingBackToASavepointUndoesItsWritesAndEndsItsTr
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, true));
 
-    service.savepoint ("tagFiles");
-    service.setAppMeta ("inside", "1");
-    service.rollbackToSavepoint ("tagFiles");
+    service.writer().savepoint ("tagFiles");
+    service.appMeta().set ("inside", "1");
+    service.writer().rollbackToSavepoint ("tagFiles");
 
-    service.savepoint ("tagFiles");
-    service.setAppMeta ("kept", "1");
-    service.releaseSavepoint ("tagFiles");
+    service.writer().savepoint ("tagFiles");
+    service.appMeta().set ("kept", "1");
+    service.writer().releaseSavepoint ("tagFiles");
 
     EXPECT_EQ (sqlite3_get_autocommit (service.getDatabase().database().getHandle()), 1);
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT name FROM appmeta WHERE name IN ('inside', 'kept')"), (Rows { "kept" }));
-    EXPECT_THROW (service.releaseSavepoint ("never begun"), SQLite::Exception);
+    EXPECT_THROW (service.writer().releaseSavepoint ("never begun"), SQLite::Exception);
 }
 
 TEST_F (LocalDataServiceTest, ClosingLetsGoOfTheFileAndAnOpenStartsAfresh)
 {
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, true));
-    service.setAppMeta ("ask_key_scan", "0");
+    service.appMeta().set ("ask_key_scan", "0");
     service.close();
 
     EXPECT_FALSE (service.isOpen());
     EXPECT_FALSE (service.getDatabase().isConnected());
     EXPECT_THROW (service.getDatabase().database(), SQLite::Exception);
-    EXPECT_EQ (service.getAppMeta ("ask_key_scan"), "");
+    EXPECT_EQ (service.appMeta().get ("ask_key_scan"), "");
 
     ASSERT_TRUE (databaseFile.deleteFile());
     ASSERT_TRUE (service.open (databaseFile, true));
-    EXPECT_EQ (service.getAppMeta ("dbversion"), "26");
-    EXPECT_EQ (service.getAppMeta ("ask_key_scan"), "");
+    EXPECT_EQ (service.appMeta().get ("dbversion"), "26");
+    EXPECT_EQ (service.appMeta().get ("ask_key_scan"), "");
 }
 
 TEST_F (LocalDataServiceTest, WritesAndReopensFromManyThreadsAreSerialised)
@@ -272,10 +272,9 @@ TEST_F (LocalDataServiceTest, WritesAndReopensFromManyThreadsAreSerialised)
                 if (i % 50 == 0)
                 {
                     service.withWriter ([&] (LocalDataService::WriterAccess&)
-                    {
-                        service.releaseStatements();
-                        EXPECT_TRUE (service.open (service.getDatabasePath(), false));
-                    });
+                                        {
+                        service.lifecycle().releaseStatements();
+                        EXPECT_TRUE (service.open (service.getDatabasePath(), false)); });
                 }
             }
         });
@@ -450,9 +449,9 @@ TEST_F (LocalDataServiceTest, AWriteAheadLogOverItsLimitIsCheckpointedToEmpty)
     // The limit itself: frames past the log's end are ignored by SQLite, so
     // growing the file is enough to move its size.
     std::filesystem::resize_file (wal.getFullPathName().toStdString(), (std::uintmax_t) LocalDataService::walSizeLimitBytes);
-    EXPECT_FALSE (service.checkJournalSize (true));
+    EXPECT_FALSE (service.lifecycle().checkJournalSize (true));
     std::filesystem::resize_file (wal.getFullPathName().toStdString(), (std::uintmax_t) LocalDataService::walSizeLimitBytes + 1);
-    EXPECT_TRUE (service.checkJournalSize (false));
+    EXPECT_TRUE (service.lifecycle().checkJournalSize (false));
     EXPECT_EQ (wal.getSize(), LocalDataService::walSizeLimitBytes + 1);
 
     // A real log of 40 MB.
@@ -463,11 +462,11 @@ TEST_F (LocalDataServiceTest, AWriteAheadLogOverItsLimitIsCheckpointedToEmpty)
     });
 
     ASSERT_GT (wal.getSize(), LocalDataService::walSizeLimitBytes);
-    EXPECT_TRUE (service.checkJournalSize (true));
+    EXPECT_TRUE (service.lifecycle().checkJournalSize (true));
     EXPECT_EQ (wal.getSize(), 0);
-    EXPECT_FALSE (service.checkJournalSize (true));
+    EXPECT_FALSE (service.lifecycle().checkJournalSize (true));
 
-    service.setAppMeta ("hidden_products", "5");
+    service.appMeta().set ("hidden_products", "5");
     EXPECT_EQ (test::queryText (databaseFile, "SELECT value FROM appmeta WHERE name='hidden_products'"), "5");
     EXPECT_EQ (test::queryText (databaseFile, "SELECT length(b) FROM bulk"), "40000000");
     EXPECT_NO_THROW (service.getDatabase().statement (StatementId::replaceSampleMeta));
@@ -486,7 +485,7 @@ TEST_F (LocalDataServiceTest, ACheckpointBlockedByAReaderIsLoggedAndStorageKeeps
                                   (std::uintmax_t) LocalDataService::walSizeLimitBytes + 4096);
     const test::LogCapture log;
 
-    EXPECT_TRUE (service.checkJournalSize (true));
+    EXPECT_TRUE (service.lifecycle().checkJournalSize (true));
     EXPECT_TRUE (log.contains ("LocalDataService::checkJournalSize: WAL checkpoint failed!")) << log.text();
 
     auto writer = service.getDatabase();
@@ -540,9 +539,9 @@ TEST_F (LocalDataServiceTest, RemovingASourceTakesItsRowsAndOnlyThem)
     }
 
     const test::LogCapture log;
-    service.removeSource (-1, true, true);
-    service.removeSource (1, true, true);
-    service.removeSource (1, true, true);
+    service.sources().removeSource (-1, true);
+    service.sources().removeSource (1, true);
+    service.sources().removeSource (1, true);
 
     EXPECT_FALSE (log.contains ("Exception Removing Source"));
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT id FROM filesources"), (Rows { "2" }));
@@ -578,8 +577,8 @@ TEST_F (LocalDataServiceTest, AFailedSourceRemovalUndoesOnlyItself)
             if (! ownTransaction)
                 writer.database().exec ("BEGIN");
 
-            service.setAppMeta ("marker", ownTransaction ? "own" : "caller's");
-            service.removeSource (2, ownTransaction, true);
+            service.appMeta().set ("marker", ownTransaction ? "own" : "caller's");
+            service.sources().removeSource (2, true);
 
             if (! ownTransaction)
                 writer.database().exec ("COMMIT");

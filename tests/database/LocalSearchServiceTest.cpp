@@ -16,9 +16,14 @@
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
 #include "platform/MainLog.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <thread>
 
 namespace vexa
@@ -26,6 +31,14 @@ namespace vexa
 namespace
 {
     constexpr int librarySize = 2600;
+
+    // True while the thread sleeps (state S), as one waiting on a busy database does.
+    bool isSleeping (pid_t threadId)
+    {
+        const auto stat = juce::File ("/proc/self/task/" + juce::String (threadId) + "/stat").loadFileAsString();
+        return stat.fromLastOccurrenceOf (") ", false, false).startsWith ("S");
+    }
+
     constexpr int pageSize = 1000;
 
     // One plug-in instance's search over a generated library on a real database.
@@ -43,7 +56,8 @@ namespace
         std::map<int, TagNode::Ptr> tags;
 
         DatabaseSelectionTable selectionTable { *dataService };
-        SampleListModel list;
+        test::ListServices listServices;
+        SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
         MultipleSelectionModel selection { *tagsModel, selectionTable };
         VexaModel model { services->getModelServices(), &list, &selection };
         LocalSearchService service { model, list, *tagsModel, *favourites, *libraryState, *mainLog };
@@ -55,7 +69,7 @@ namespace
                 auto db = test::openDirectly (databaseFile);
                 library.writeTo (db);
             }
-            dataService->getAllFileSources();
+            dataService->sources().getAllFileSources();
             ASSERT_EQ (libraryState->getSources().size(), 3u);
             libraryState->setTotalFileCount (librarySize);
 
@@ -338,10 +352,16 @@ TEST_F (LocalSearchServiceTest, ASearchWaitsOutABriefLockInsteadOfFailing)
     locker->exec ("BEGIN EXCLUSIVE");
     locker->exec ("UPDATE appmeta SET value = value WHERE name = 'dbversion'");
 
+    // The lock goes once the search sleeps in its wait for it, not after a guess.
+    const auto searchThread = (pid_t) syscall (SYS_gettid);
+    std::atomic<bool> searching { false };
+    bool waitedOnLock = false;
+
     juce::String releaseError;
-    std::thread release ([&locker, &releaseError]
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (60));
+    std::thread release ([&locker, &releaseError, &searching, &waitedOnLock, searchThread]
+                         {
+        waitedOnLock = test::waitUntil ([&] { return searching.load() && isSleeping (searchThread); }, 2000);
+
         try
         {
             locker->exec ("COMMIT");
@@ -350,13 +370,13 @@ TEST_F (LocalSearchServiceTest, ASearchWaitsOutABriefLockInsteadOfFailing)
         catch (const std::exception& e)
         {
             releaseError = e.what();
-        }
-    });
+        } });
 
     test::LogCapture log;
     juce::String searchError;
     try
     {
+        searching = true;
         service.open (databaseFile);
         service.getMatchingSamples (0, true, false);
     }
@@ -366,6 +386,7 @@ TEST_F (LocalSearchServiceTest, ASearchWaitsOutABriefLockInsteadOfFailing)
     }
     release.join();
 
+    EXPECT_TRUE (waitedOnLock);
     EXPECT_EQ (releaseError, "");
     EXPECT_EQ (searchError, "");
 

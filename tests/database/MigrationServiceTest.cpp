@@ -157,13 +157,13 @@ TEST_F (MigrationServiceTest, EveryEarlierVersionReachesTheCurrentSchemaWithItsL
 
         LocalDataService service;
         ASSERT_TRUE (service.open (databaseFile, true));
-        EXPECT_EQ (service.getDbVersion(), 26);
-        EXPECT_EQ (service.getAppMeta ("dbversion"), "26");
+        EXPECT_EQ (service.appMeta().getDbVersion(), 26);
+        EXPECT_EQ (service.appMeta().get ("dbversion"), "26");
         EXPECT_EQ (test::queryText (databaseFile, "SELECT value FROM appmeta WHERE name='dbversion'"), "26");
         // Versions before 25 ask for a factory-tag reset, which the open runs.
         const bool factoryTagsReset = v < 25;
-        EXPECT_FALSE (service.isFactoryTagResetPending());
-        EXPECT_EQ (service.getAppMeta ("ask_key_scan"), v < 14 ? "1" : "");
+        EXPECT_FALSE (service.lifecycle().isFactoryTagResetPending());
+        EXPECT_EQ (service.appMeta().get ("ask_key_scan"), v < 14 ? "1" : "");
 
         // Same tables, columns and indices as a file made new.
         EXPECT_EQ (test::tableNames (databaseFile), test::tableNames (reference));
@@ -298,7 +298,7 @@ TEST_F (MigrationServiceTest, AFailingStepLeavesTheFileAsItWasAndTheNextOpenResu
         LocalDataService service;
         EXPECT_FALSE (service.open (databaseFile, true));
         EXPECT_FALSE (service.isOpen());
-        EXPECT_EQ (service.getAppMeta ("ask_key_scan"), "");
+        EXPECT_EQ (service.appMeta().get ("ask_key_scan"), "");
     }
 
     EXPECT_TRUE (log.contains ("MigrationService:: Applying migration 18"));
@@ -312,7 +312,7 @@ TEST_F (MigrationServiceTest, AFailingStepLeavesTheFileAsItWasAndTheNextOpenResu
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, true));
     EXPECT_EQ (test::queryText (databaseFile, "SELECT value FROM appmeta WHERE name='dbversion'"), "26");
-    EXPECT_EQ (service.getAppMeta ("ask_key_scan"), "1");
+    EXPECT_EQ (service.appMeta().get ("ask_key_scan"), "1");
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM files"), "3");
 }
 
@@ -333,7 +333,7 @@ TEST_F (MigrationServiceTest, ANewerSchemaIsOpenedUntouchedAndNeverMigratedDown)
 
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, true));
-    EXPECT_EQ (service.getDbVersion(), 27);
+    EXPECT_EQ (service.appMeta().getDbVersion(), 27);
     EXPECT_EQ (schemaDump (databaseFile), before);
     EXPECT_FALSE (backupFile().exists());
 }

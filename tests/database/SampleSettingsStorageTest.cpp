@@ -81,23 +81,23 @@ TEST_F (SampleSettingsStorage, TheLoopFlagAgreesInAllThreeTablesAfterEveryWrite)
     addFile (1, 3, true);
     addFile (2, 1, false);
 
-    service.setLoop (1, true);
+    service.sampleSettings().setLoop (1, true);
     EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
 
-    service.writeSampleMeta (1, measured (120.0, 4, 800.0, false, 0.9));
+    service.sampleSettings().writeSampleMeta (1, measured (120.0, 4, 800.0, false, 0.9));
     EXPECT_EQ (loopCopies (1), Rows ({ "0" }));
 
-    service.writeSampleMeta (2, measured (90.0, 0, 300.0, true, 0.5));
+    service.sampleSettings().writeSampleMeta (2, measured (90.0, 0, 300.0, true, 0.5));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
 
-    service.setLoopForFiles ({ 1, 2 }, true);
+    service.sampleSettings().setLoopForFiles ({ 1, 2 }, true);
     EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
 
     // New tag rows of a retagged file repeat its loop flag and length.
     const FileSource source (9, folder.get(), 0, "Lib", -1, SourceStatus::UpToDate, 0, 0, 0, 0);
     const auto kick = std::make_shared<TagNode> ("Kick", 101, nullptr, TagNode::standardTag);
-    EXPECT_TRUE (service.retagFile (folder / "f.wav", source, { kick }, 2));
+    EXPECT_TRUE (service.fileTags().retagFile (folder / "f.wav", source, { kick }, 2));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT t.length IS f.length FROM file_tags t JOIN files f ON f.id = t.file_id WHERE f.id = 2"),
                Rows ({ "1" }));
@@ -105,9 +105,9 @@ TEST_F (SampleSettingsStorage, TheLoopFlagAgreesInAllThreeTablesAfterEveryWrite)
     // A write that fails half-way leaves all three copies as they were.
     exec ("CREATE TRIGGER refuse_files_loop BEFORE UPDATE OF loop ON files BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const test::LogCapture log;
-    service.setLoop (1, false);
-    service.setLoopForFiles ({ 1, 2 }, false);
-    service.writeSampleMeta (2, measured (90.0, 0, 300.0, false, 0.5));
+    service.sampleSettings().setLoop (1, false);
+    service.sampleSettings().setLoopForFiles ({ 1, 2 }, false);
+    service.sampleSettings().writeSampleMeta (2, measured (90.0, 0, 300.0, false, 0.5));
 
     EXPECT_EQ (loopCopies (1), Rows ({ "1" }));
     EXPECT_EQ (loopCopies (2), Rows ({ "1" }));
@@ -123,11 +123,11 @@ TEST_F (SampleSettingsStorage, SingleSettingsChangeOnlyExistingRows)
 
     for (auto id : { 1, 2 })
     {
-        service.setTempo (id, 128.5);
-        service.setKey (id, 36);
-        service.setGain (id, 0.5);
-        service.setFades (id, 0.125, 0.25);
-        service.setFilters (id, { true, 900.0, 2.5, true, 40.0, 0.75, false });
+        service.sampleSettings().setTempo (id, 128.5);
+        service.sampleSettings().setKey (id, 36);
+        service.sampleSettings().setGain (id, 0.5);
+        service.sampleSettings().setFades (id, 0.125, 0.25);
+        service.sampleSettings().setFilters (id, { true, 900.0, 2.5, true, 40.0, 0.75, false });
     }
 
     EXPECT_EQ (meta ("tempo, key, gain, fade_in, fade_out", 1), "128.5|36|0.5|0.125|0.25");
@@ -136,11 +136,11 @@ TEST_F (SampleSettingsStorage, SingleSettingsChangeOnlyExistingRows)
     EXPECT_TRUE (test::queryRows (databaseFile, "SELECT * FROM sample_meta WHERE id = 2").empty());
 
     // An analysis result replaces the user's settings with the defaults.
-    service.writeSampleMeta (1, measured (120.0, 4, 812.5, false, 0.75));
+    service.sampleSettings().writeSampleMeta (1, measured (120.0, 4, 812.5, false, 0.75));
     EXPECT_EQ (meta ("tempo, key, length, use_filters, lowpass_slope, highpass_slope, gain, peak_level", 1), "120.0|4|812.5|0|0|0|1|0.75");
 
-    EXPECT_EQ (service.deleteSampleMeta (1), 1);
-    EXPECT_EQ (service.deleteSampleMeta (1), 0);
+    EXPECT_EQ (service.sampleSettings().deleteSampleMeta (1), 1);
+    EXPECT_EQ (service.sampleSettings().deleteSampleMeta (1), 0);
 }
 
 TEST_F (SampleSettingsStorage, SetOperationsReachEveryIdOfLargeSets)
@@ -159,20 +159,20 @@ TEST_F (SampleSettingsStorage, SetOperationsReachEveryIdOfLargeSets)
         transaction.commit();
     }
 
-    service.setLoopForFiles (ids, true);
+    service.sampleSettings().setLoopForFiles (ids, true);
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT loop FROM files"), Rows ({ "1" }));
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT loop FROM file_tags"), Rows ({ "1" }));
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT loop FROM sample_meta"), Rows ({ "1" }));
 
-    service.setKeyForFiles (ids, 7);
+    service.sampleSettings().setKeyForFiles (ids, 7);
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT key FROM sample_meta"), Rows ({ "7" }));
 
-    service.setTempoForFiles ({ 1, 2 }, 100.0);
-    service.doubleTempoForFiles (ids);
+    service.sampleSettings().setTempoForFiles ({ 1, 2 }, 100.0);
+    service.sampleSettings().doubleTempoForFiles (ids);
     EXPECT_EQ (test::queryRows (databaseFile, "SELECT DISTINCT tempo FROM sample_meta"), Rows ({ "200.0" }));
 
     exec ("UPDATE sample_meta SET tempo = NULL WHERE id = 5");
-    service.halveTempoForFiles ({ 1, 5 });
+    service.sampleSettings().halveTempoForFiles ({ 1, 5 });
     EXPECT_EQ (meta ("tempo", 1), "100.0");
     EXPECT_EQ (meta ("tempo", 5), "NULL");
     EXPECT_EQ (meta ("tempo", 6), "200.0");
@@ -183,14 +183,14 @@ TEST_F (SampleSettingsStorage, SetOperationsReachEveryIdOfLargeSets)
 TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
 {
     addFile (1, 1, true);
-    service.releaseStatements();
+    service.lifecycle().releaseStatements();
     const test::LogCapture log;
 
-    service.setTempoForFiles ({}, 1.0);
-    service.setKeyForFiles ({}, 1);
-    service.setLoopForFiles ({}, true);
-    service.doubleTempoForFiles ({});
-    service.halveTempoForFiles ({});
+    service.sampleSettings().setTempoForFiles ({}, 1.0);
+    service.sampleSettings().setKeyForFiles ({}, 1);
+    service.sampleSettings().setLoopForFiles ({}, true);
+    service.sampleSettings().doubleTempoForFiles ({});
+    service.sampleSettings().halveTempoForFiles ({});
 
     EXPECT_TRUE (log.text().isEmpty());
     EXPECT_EQ (meta ("tempo, key, loop", 1), "100.0|3|0");
@@ -199,15 +199,15 @@ TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
 TEST_F (SampleSettingsStorage, FailuresAreLoggedWithTheirOwnText)
 {
     addFile (1, 1, true);
-    service.releaseStatements();
+    service.lifecycle().releaseStatements();
     const test::LogCapture log;
 
-    service.setTempo (1, 1.0);
-    service.setKey (1, 1);
-    service.setGain (1, 1.0);
-    service.setFades (1, 0.0, 0.0);
-    service.setFilters (1, { false, 0.0, 0.0, false, 0.0, 0.0, false });
-    EXPECT_THROW (service.deleteSampleMeta (1), std::exception);
+    service.sampleSettings().setTempo (1, 1.0);
+    service.sampleSettings().setKey (1, 1);
+    service.sampleSettings().setGain (1, 1.0);
+    service.sampleSettings().setFades (1, 0.0, 0.0);
+    service.sampleSettings().setFilters (1, { false, 0.0, 0.0, false, 0.0, 0.0, false });
+    EXPECT_THROW (service.sampleSettings().deleteSampleMeta (1), std::exception);
 
     const auto text = log.text();
     for (auto line : { "LocalDataService:: Exception updating sample_meta BPM ", "LocalDataService:: Exception updating sample_meta key ",

@@ -88,7 +88,7 @@ namespace
         test::GeneratedLibrary library { folder.get(), librarySize };
         std::map<int, TagNode::Ptr> tags;
 
-        SampleListModel sqlList, indexList;
+        SampleListModel sqlList { *mainLog, *libraryState, *favourites }, indexList { *mainLog, *libraryState, *favourites };
         SearchRunner sql { sqlList, *tagsModel, *favourites, *libraryState, *mainLog };
         SearchRunner indexed { indexList, *tagsModel, *favourites, *libraryState, *mainLog };
 
@@ -112,7 +112,7 @@ namespace
                 db.exec ("UPDATE file_tags SET file_name = upper(file_name) WHERE file_id % 61 = 6");
                 db.exec ("UPDATE file_tags SET file_path = 'Elsewhere/Deeper' WHERE file_id % 67 = 7");
             }
-            dataService->getAllFileSources();
+            dataService->sources().getAllFileSources();
             libraryState->setTotalFileCount (librarySize);
 
             tagsModel->createTag (0, "Untagged", -1, 0, TagNode::standardTag, 0);
@@ -246,7 +246,7 @@ namespace
               {
                   q.multiSelectionOnly = true;
                   q.tempTableName = selectionTable;
-                  ASSERT_TRUE (t.dataService->writeTempIdTable (selectionTable, t.everyThird()));
+                  ASSERT_TRUE (t.dataService->selectionTables().writeIds (selectionTable, t.everyThird()));
               } },
             { "everything together", [] (SearchQuery& q, SearchIndexTest& t)
               {
@@ -354,19 +354,27 @@ TEST_F (SearchIndexTest, TheWritersChangesAreSearchedAtOnce)
     // Sample settings, loop flags, tags added and removed, a deleted file,
     // an analysis result, a rename: each through the writer, each searched next.
     const std::vector<std::pair<const char*, std::function<void()>>> writes {
-        { "tempo", [&] { dataService->setTempo (7, 500.0); } },
-        { "key", [&] { dataService->setKey (8, 11); } },
-        { "loop", [&] { dataService->setLoopForFiles ({ 9, 10, 11 }, true); } },
-        { "tag added", [&] { dataService->saveTag (*tags[9]); dataService->addTagToFiles ({ 12, 13, 14 }, 9); } },
-        { "tag removed", [&] { dataService->removeTagFromFiles ({ 12 }, tags[9]); } },
-        { "file deleted", [&] { dataService->deleteFileById (15); } },
-        { "analysis", [&] { AnalysisResult r; r.fileId = 18; r.length = 1234.5; r.loop = true; r.tempo = 99.0; r.key = 3;
+        { "tempo", [&]
+          { dataService->sampleSettings().setTempo (7, 500.0); } },
+        { "key", [&]
+          { dataService->sampleSettings().setKey (8, 11); } },
+        { "loop", [&]
+          { dataService->sampleSettings().setLoopForFiles ({ 9, 10, 11 }, true); } },
+        { "tag added", [&]
+          { dataService->tags().saveTag (*tags[9]); dataService->fileTags().addTagToFiles ({ 12, 13, 14 }, 9); } },
+        { "tag removed", [&]
+          { dataService->fileTags().removeTagFromFiles ({ 12 }, tags[9]); } },
+        { "file deleted", [&]
+          { dataService->files().deleteFileById (15); } },
+        { "analysis", [&]
+          { AnalysisResult r; r.fileId = 18; r.length = 1234.5; r.loop = true; r.tempo = 99.0; r.key = 3;
                             r.hash = 777; r.fileSize = 5; r.dateAdded = 6; r.peakLevel = 0.5; r.sourceId = library.files[17].sourceId;
-                            dataService->writeAnalysisResult (r); } },
-        { "renamed", [&] { const auto& f = library.files[19];
+                            dataService->analysisResults().writeAnalysisResult (r); } },
+        { "renamed", [&]
+          { const auto& f = library.files[19];
                            const auto old = library.sources[(size_t) f.sourceId - 1].path + juce::File::getSeparatorString() + f.folder
                                           + juce::File::getSeparatorString() + f.name;
-                           dataService->renameFile (juce::File (old).getSiblingFile ("Zzzz renamed.wav"), juce::File (old)); } },
+                           dataService->folders().renameFile (juce::File (old).getSiblingFile ("Zzzz renamed.wav"), juce::File (old)); } },
     };
 
     for (const auto& [name, write] : writes)
@@ -410,7 +418,7 @@ TEST_F (SearchIndexTest, SettingsBeyondTheIndexTableAreReadForThePageAndStillGiv
     }
 
     // A settings write after the load takes the same way.
-    dataService->setGain (1, 0.125);
+    dataService->sampleSettings().setGain (1, 0.125);
     expectSameAnswer (SearchQuery(), "after a gain write");
 }
 

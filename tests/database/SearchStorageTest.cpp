@@ -40,12 +40,12 @@ TEST_F (SearchStorageTest, SavedSearchesComeBackAfterARestartInRowOrderWithTheir
     {
         LocalDataService service;
         ASSERT_TRUE (service.open (databaseFile, true));
-        service.addSavedSearch ("Kicks", "<S1/>", "<L1/>");
-        service.addSavedSearch ("Kicks", "<S2/>", "<L2/>");
-        service.addSavedSearch ("Pads", "<S3/>", "<L3/>");
-        service.deleteSavedSearch (2);
-        service.updateSavedSearch ({ 1, "Dry kicks", "<S1b/>", "<L1b/>" });
-        service.deleteSavedSearch (42);
+        service.savedSearches().add ("Kicks", "<S1/>", "<L1/>");
+        service.savedSearches().add ("Kicks", "<S2/>", "<L2/>");
+        service.savedSearches().add ("Pads", "<S3/>", "<L3/>");
+        service.savedSearches().remove (2);
+        service.savedSearches().update ({ 1, "Dry kicks", "<S1b/>", "<L1b/>" });
+        service.savedSearches().remove (42);
     }
 
     const std::vector<std::string> expected { "1|Dry kicks|<S1b/>|<L1b/>", "3|Pads|<S3/>|<L3/>" };
@@ -56,7 +56,7 @@ TEST_F (SearchStorageTest, SavedSearchesComeBackAfterARestartInRowOrderWithTheir
 
     LocalDataService reopened;
     ASSERT_TRUE (reopened.open (databaseFile, false));
-    reopened.loadSavedSearches();
+    reopened.savedSearches().load();
     EXPECT_EQ (entries(), expected);
 }
 
@@ -64,14 +64,14 @@ TEST_F (SearchStorageTest, ASavedSearchThatCannotBeStoredNeverReachesTheModel)
 {
     LocalDataService service;
     ASSERT_TRUE (service.open (databaseFile, true));
-    service.addSavedSearch ("Kicks", "<S/>", "<L/>");
+    service.savedSearches().add ("Kicks", "<S/>", "<L/>");
 
     test::openDirectly (databaseFile).exec ("DROP TABLE saved_searches");
     test::LogCapture log;
 
-    service.addSavedSearch ("Snares", "<S/>", "<L/>");
-    service.updateSavedSearch ({ 1, "Renamed", "<S/>", "<L/>" });
-    service.deleteSavedSearch (1);
+    service.savedSearches().add ("Snares", "<S/>", "<L/>");
+    service.savedSearches().update ({ 1, "Renamed", "<S/>", "<L/>" });
+    service.savedSearches().remove (1);
 
     EXPECT_EQ (entries(), (std::vector<std::string> { "1|Kicks|<S/>|<L/>" }));
     EXPECT_TRUE (log.contains ("LocalDataService:: exception writing saved search "));
@@ -85,17 +85,17 @@ TEST_F (SearchStorageTest, ASelectionTableHoldsExactlyTheLastIdsWritten)
     ASSERT_TRUE (service.open (databaseFile, true));
     test::LogCapture log;
 
-    EXPECT_TRUE (service.writeTempIdTable (tableName, { 3, 1, 2 }));
+    EXPECT_TRUE (service.selectionTables().writeIds (tableName, { 3, 1, 2 }));
     EXPECT_EQ (tableRows (tableName), (std::vector<std::string> { "1", "2", "3" }));
 
-    EXPECT_TRUE (service.removeTempTableId (tableName, 2));
-    EXPECT_FALSE (service.removeTempTableId (tableName, 2));
+    EXPECT_TRUE (service.selectionTables().removeId (tableName, 2));
+    EXPECT_FALSE (service.selectionTables().removeId (tableName, 2));
     EXPECT_EQ (tableRows (tableName), (std::vector<std::string> { "1", "3" }));
 
-    EXPECT_TRUE (service.writeTempIdTable (tableName, { 7 }));
+    EXPECT_TRUE (service.selectionTables().writeIds (tableName, { 7 }));
     EXPECT_EQ (tableRows (tableName), (std::vector<std::string> { "7" }));
 
-    EXPECT_TRUE (service.writeTempIdTable (tableName, {}));
+    EXPECT_TRUE (service.selectionTables().writeIds (tableName, {}));
     EXPECT_TRUE (tableRows (tableName).empty());
     EXPECT_FALSE (log.contains ("Exception"));
 }
@@ -106,8 +106,8 @@ TEST_F (SearchStorageTest, ATableNameTheProgramDidNotMakeIsNeverRun)
     ASSERT_TRUE (service.open (databaseFile, true));
     test::LogCapture log;
 
-    EXPECT_FALSE (service.writeTempIdTable ("temp_x` (id INTEGER); DROP TABLE files; --", { 1 }));
-    EXPECT_FALSE (service.removeTempTableId ("files", 1));
+    EXPECT_FALSE (service.selectionTables().writeIds ("temp_x` (id INTEGER); DROP TABLE files; --", { 1 }));
+    EXPECT_FALSE (service.selectionTables().removeId ("files", 1));
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM sqlite_master WHERE name = 'files'"), "1");
     EXPECT_TRUE (log.contains ("LocalDataService:: Exception writing selection IDs to temporary table "));
     EXPECT_TRUE (log.contains ("LocalDataService:: Exception removing ID from temporary table "));

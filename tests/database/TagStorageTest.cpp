@@ -12,6 +12,7 @@
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
+#include "support/ListServices.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -163,7 +164,7 @@ namespace
 TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
 {
     test::LogCapture watcher;
-    service.loadTags();
+    service.tags().loadTags();
 
     EXPECT_TRUE (watcher.text().contains ("LocalDataService:: No tags in database, loading from file"));
     EXPECT_EQ (rows ("SELECT id, name, parent_id FROM tags WHERE id < 4 ORDER BY id"),
@@ -176,7 +177,7 @@ TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
 
     const auto firstRun = snapshot (*tags);
     tags->resetTree();
-    service.loadTags();
+    service.tags().loadTags();
 
     EXPECT_TRUE (watcher.text().contains ("LocalDataService:: Get tag names from DB"));
     EXPECT_TRUE (snapshot (*tags) == firstRun);
@@ -184,7 +185,7 @@ TEST_F (TagStorage, FirstRunStoresTheDictionaryAndTheNextStartLoadsTheSameTree)
     EXPECT_EQ (test::namesOf (tagsForPath ("/lib/Cymatic Kick/x.wav", "/lib")), std::set<juce::String> { "Kick" });
 
     // Loaded once: a second call changes nothing.
-    service.loadTags();
+    service.tags().loadTags();
     EXPECT_EQ (tags->getAllTags().size(), firstRun.size());
 }
 
@@ -194,7 +195,7 @@ TEST_F (TagStorage, AnUnreadableDictionaryIsSetAsideAndTheBuiltInOneIsStored)
 
     {
         test::ScopedUserDictionary dictionary ("{ \"Drums\": [");
-        service.loadTags();
+        service.tags().loadTags();
         EXPECT_FALSE (dataFolder.getChildFile (TagsModel::dictionaryFileName).exists());
     }
 
@@ -208,23 +209,23 @@ TEST_F (TagStorage, AnUnreadableDictionaryIsSetAsideAndTheBuiltInOneIsStored)
     EXPECT_EQ (rows ("SELECT count(*) FROM tags"), Rows { std::to_string (builtIn.size()) });
 
     tags->resetTree();
-    service.loadTags();
+    service.tags().loadTags();
     EXPECT_EQ (snapshot (*tags), builtIn);
 }
 
 TEST_F (TagStorage, UserTagIsAppliedToMatchingFilesWithTheRightCounts)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto source = addSource ("lib");
     const auto loop = addFile (source, ".", "Big Boom Loop.wav");
     const auto other = addFile (source, ".", "Boomer.wav");
     const auto inFolder = addFile (source, "FX/Boom", "hit.wav", { "Snare" });
     const auto named = addFile (source, ".", "Boom.wav", { "Kick" });
-    service.recountTagUsage();
-    service.loadFileTagMap();
+    service.fileTags().recountTagUsage();
+    service.fileTags().loadFileTagMap();
 
     test::FakeOverlay overlay;
-    const auto tag = service.createUserTag ("Boom", TagNode::standardTag, true, &overlay);
+    const auto tag = service.tags().createUserTag ("Boom", TagNode::standardTag, true, &overlay);
 
     ASSERT_NE (tag, nullptr);
     EXPECT_EQ (tag->getId(), 10001);
@@ -246,23 +247,23 @@ TEST_F (TagStorage, UserTagIsAppliedToMatchingFilesWithTheRightCounts)
     EXPECT_EQ (overlay.flags, 1);
 
     const auto counts = useCounts();
-    service.recountTagUsage();
+    service.fileTags().recountTagUsage();
     EXPECT_EQ (useCounts(), counts);
     EXPECT_TRUE (unfindableFiles().empty());
 }
 
 TEST_F (TagStorage, CancellingTheNewTagJobLeavesNoTrace)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto source = addSource ("lib");
     const auto loop = addFile (source, ".", "Boom Loop.wav");
-    service.loadFileTagMap();
+    service.fileTags().loadFileTagMap();
     const auto before = useCounts();
 
     test::FakeOverlay overlay;
     juce::Timer::callAfterDelay (1, [&overlay] { overlay.pressCancel(); });
 
-    EXPECT_EQ (service.createUserTag ("Boom", TagNode::standardTag, true, &overlay), nullptr);
+    EXPECT_EQ (service.tags().createUserTag ("Boom", TagNode::standardTag, true, &overlay), nullptr);
     EXPECT_EQ (overlay.getTitle(), "Applying new tag");
 
     EXPECT_EQ (tags->getTagById (10001), nullptr);
@@ -272,17 +273,17 @@ TEST_F (TagStorage, CancellingTheNewTagJobLeavesNoTrace)
     EXPECT_EQ (tagsOfFile (loop), Rows { "0" });
     EXPECT_EQ (useCounts(), before);
 
-    service.restoreDeletedUserTags();
+    service.tags().restoreDeletedUserTags();
     EXPECT_EQ (tags->getTagById (10001), nullptr);
-    EXPECT_EQ (service.createUserTag ("Other", TagNode::standardTag, false, nullptr)->getId(), 10001);
+    EXPECT_EQ (service.tags().createUserTag ("Other", TagNode::standardTag, false, nullptr)->getId(), 10001);
 }
 
 TEST_F (TagStorage, OtherWritersGetThroughWhileTheNewTagJobRuns)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto source = addSource ("lib");
     addFile (source, ".", "Boom Loop.wav");
-    service.loadFileTagMap();
+    service.fileTags().loadFileTagMap();
 
     // Writes from another thread and from another connection, made while the
     // job reports progress; each gets a few seconds before it counts as stalled.
@@ -320,7 +321,7 @@ TEST_F (TagStorage, OtherWritersGetThroughWhileTheNewTagJobRuns)
     };
 
     WritingOverlay overlay (service, databaseFile);
-    const auto tag = service.createUserTag ("Boom", TagNode::standardTag, true, &overlay);
+    const auto tag = service.tags().createUserTag ("Boom", TagNode::standardTag, true, &overlay);
 
     ASSERT_TRUE (overlay.tried.load());
     overlay.viaService.wait();
@@ -332,23 +333,23 @@ TEST_F (TagStorage, OtherWritersGetThroughWhileTheNewTagJobRuns)
 
 TEST_F (TagStorage, AUserTagCannotTakeANameThatIsInUse)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto before = rows ("SELECT * FROM tags ORDER BY id");
 
-    EXPECT_EQ (service.createUserTag ("Kick", TagNode::standardTag, false, nullptr), nullptr);
-    EXPECT_EQ (service.createUserTag ("", TagNode::standardTag, false, nullptr), nullptr);
+    EXPECT_EQ (service.tags().createUserTag ("Kick", TagNode::standardTag, false, nullptr), nullptr);
+    EXPECT_EQ (service.tags().createUserTag ("", TagNode::standardTag, false, nullptr), nullptr);
 
     EXPECT_EQ (rows ("SELECT * FROM tags WHERE id < 10000 ORDER BY id"), before);
     EXPECT_EQ (tags->getTagForKeyword ("kick")->getId(), idOf ("Kick"));
 
     // A deleted tag's name is free again; the new tag takes its place.
-    const auto mine = service.createUserTag ("Mine", TagNode::standardTag, false, nullptr);
-    service.createUserTag ("Yours", TagNode::standardTag, false, nullptr);
-    service.deleteTag (mine->getId());
+    const auto mine = service.tags().createUserTag ("Mine", TagNode::standardTag, false, nullptr);
+    service.tags().createUserTag ("Yours", TagNode::standardTag, false, nullptr);
+    service.tags().deleteTag (mine->getId());
     tags->removeTag (mine);
-    EXPECT_EQ (service.createUserTag ("Yours", TagNode::standardTag, false, nullptr), nullptr);
+    EXPECT_EQ (service.tags().createUserTag ("Yours", TagNode::standardTag, false, nullptr), nullptr);
 
-    const auto again = service.createUserTag ("Mine", TagNode::standardTag, false, nullptr);
+    const auto again = service.tags().createUserTag ("Mine", TagNode::standardTag, false, nullptr);
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (rows ("SELECT id, name, deleted FROM tags WHERE id >= 10000 ORDER BY id"), (Rows { "10002|Yours|0", "10003|Mine|0" }));
     EXPECT_EQ (rows ("SELECT tag_id, name, deleted FROM tag_names WHERE tag_id >= 10000 ORDER BY tag_id"),
@@ -357,25 +358,25 @@ TEST_F (TagStorage, AUserTagCannotTakeANameThatIsInUse)
 
 TEST_F (TagStorage, DeletingRestoringAndErasingUserTagsKeepsEveryFileFindable)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto source = addSource ("lib");
     const auto alone = addFile (source, ".", "a.wav");
     const auto withStore = addFile (source, ".", "b.wav", { "Vexa", "Untagged" });
     const auto withKick = addFile (source, ".", "c.wav", { "Kick" });
-    service.recountTagUsage();
-    service.loadFileTagMap();
+    service.fileTags().recountTagUsage();
+    service.fileTags().loadFileTagMap();
 
-    auto mine = service.createUserTag ("Mine", TagNode::genreTag, false, nullptr);
+    auto mine = service.tags().createUserTag ("Mine", TagNode::genreTag, false, nullptr);
     exec ("INSERT INTO tag_excludes VALUES (10001, 'mine ?x', 0, STRINGHASH('Mine'))");
-    EXPECT_EQ (service.addTagToFiles ({ alone, withStore, withKick }, mine->getId()), 3);
+    EXPECT_EQ (service.fileTags().addTagToFiles ({ alone, withStore, withKick }, mine->getId()), 3);
     EXPECT_EQ (tagsOfFile (alone), Rows { "10001" });
 
-    service.deleteTag (0);
+    service.tags().deleteTag (0);
     EXPECT_EQ (value ("SELECT count(*) FROM file_tags WHERE tag_id = 0"), "0");
 
     // Both the lone file and the one with only a store tag besides get Untagged.
-    EXPECT_EQ (service.getFilesOnlyTaggedWith (10001), (std::vector<int> { alone, withStore }));
-    service.deleteTag (10001);
+    EXPECT_EQ (service.fileTags().getFilesOnlyTaggedWith (10001), (std::vector<int> { alone, withStore }));
+    service.tags().deleteTag (10001);
     tags->removeTag (mine);
 
     EXPECT_EQ (tagsOfFile (alone), Rows { "0" });
@@ -388,7 +389,7 @@ TEST_F (TagStorage, DeletingRestoringAndErasingUserTagsKeepsEveryFileFindable)
     EXPECT_TRUE (unfindableFiles().empty());
 
     // Restored as it was: type, hash, names and excludes.
-    service.restoreDeletedUserTags();
+    service.tags().restoreDeletedUserTags();
     const auto restored = tags->getTagById (10001);
     ASSERT_NE (restored, nullptr);
     EXPECT_EQ (restored->getType(), TagNode::genreTag);
@@ -400,13 +401,13 @@ TEST_F (TagStorage, DeletingRestoringAndErasingUserTagsKeepsEveryFileFindable)
                (Rows { "0", "0" }));
 
     tags->resetTree();
-    service.loadTags();
+    service.tags().loadTags();
     EXPECT_EQ (tags->getTagById (10001)->getNames(), juce::StringArray { "mine" });
 
     // Erased for good, excludes included.
-    service.deleteTag (10001);
+    service.tags().deleteTag (10001);
     tags->removeTag (tags->getTagById (10001));
-    service.eraseDeletedUserTags();
+    service.tags().eraseDeletedUserTags();
     EXPECT_EQ (value ("SELECT (SELECT count(*) FROM tags WHERE id >= 10000) + (SELECT count(*) FROM tag_names WHERE tag_id >= 10000)"
                       " + (SELECT count(*) FROM tag_excludes WHERE tag_id >= 10000)"), "0");
     EXPECT_TRUE (unfindableFiles().empty());
@@ -421,24 +422,24 @@ TEST_F (TagStorage, FactoryResetRelinksRowsByNameAndLeavesNoFileUnfindable)
     int kick, snare, both, amb, mine;
     {
         test::ScopedUserDictionary dictionary (first);
-        service.loadTags();
+        service.tags().loadTags();
         const auto source = addSource ("lib");
         kick = addFile (source, ".", "1.wav", { "Kick" });
         snare = addFile (source, ".", "2.wav", { "Snare" });
         both = addFile (source, ".", "3.wav", { "Kick", "Snare" });
         amb = addFile (source, ".", "4.wav", { ambient });
         mine = addFile (source, ".", "5.wav");
-        service.addTagToFiles ({ mine }, service.createUserTag ("Mine", TagNode::standardTag, false, nullptr)->getId());
+        service.fileTags().addTagToFiles ({ mine }, service.tags().createUserTag ("Mine", TagNode::standardTag, false, nullptr)->getId());
     }
 
     {
         test::ScopedUserDictionary dictionary (second);
         tags->resetTree();
-        service.resetFactoryTags();
+        service.tags().resetFactoryTags();
         tags->resetTree();
-        service.getAndCreateTags();
-        service.loadTagNames();
-        service.loadTagExcludes();
+        service.tags().getAndCreateTags();
+        service.tags().loadTagNames();
+        service.tags().loadTagExcludes();
     }
 
     EXPECT_EQ (idOf (ambient), 2);
@@ -447,27 +448,27 @@ TEST_F (TagStorage, FactoryResetRelinksRowsByNameAndLeavesNoFileUnfindable)
     EXPECT_EQ (tagsOfFile (kick), Rows { "4" });
     EXPECT_EQ (tagsOfFile (amb), Rows { "2" });
     EXPECT_EQ (tagsOfFile (mine), Rows { "10001" });
-    EXPECT_EQ (tagsOfFile (both), (Rows { "4", std::to_string (4 + LocalDataService::shiftedFileTagIdOffset) }));
-    EXPECT_EQ (tagsOfFile (snare), (Rows { "0", std::to_string (4 + LocalDataService::shiftedFileTagIdOffset) }));
+    EXPECT_EQ (tagsOfFile (both), (Rows { "4", std::to_string (4 + TagStore::shiftedFileTagIdOffset) }));
+    EXPECT_EQ (tagsOfFile (snare), (Rows { "0", std::to_string (4 + TagStore::shiftedFileTagIdOffset) }));
     EXPECT_EQ (rows ("SELECT id, use_count FROM tags WHERE id IN (0, 2, 4, 10001) ORDER BY id"),
                (Rows { "0|1", "2|1", "4|2", "10001|1" }));
     EXPECT_EQ (tags->getFileTags (kick), std::vector<int> { 4 });
-    EXPECT_EQ (tags->getFileTags (snare), (std::vector<int> { 4 + LocalDataService::shiftedFileTagIdOffset, 0 }));
+    EXPECT_EQ (tags->getFileTags (snare), (std::vector<int> { 4 + TagStore::shiftedFileTagIdOffset, 0 }));
     EXPECT_TRUE (unfindableFiles().empty());
 }
 
 TEST_F (TagStorage, RemovingATagFromAFileCountsOnlyARowThatWasThere)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto source = addSource ("lib");
     const auto file = addFile (source, ".", "a.wav", { "Kick", "Snare" });
-    service.recountTagUsage();
+    service.fileTags().recountTagUsage();
     tags->resetTree();
-    service.loadTags();
-    service.loadFileTagMap();
+    service.tags().loadTags();
+    service.fileTags().loadFileTagMap();
 
-    EXPECT_FALSE (service.removeTagFromFile (file, idOf ("Snare")));
-    EXPECT_FALSE (service.removeTagFromFile (file, idOf ("Snare")));
+    EXPECT_FALSE (service.fileTags().removeTagFromFile (file, idOf ("Snare")));
+    EXPECT_FALSE (service.fileTags().removeTagFromFile (file, idOf ("Snare")));
     EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'Snare'"), "0");
     EXPECT_EQ (tags->getTagById (idOf ("Snare"))->getCount(), 0);
     EXPECT_EQ (tags->getFileTags (file), std::vector<int> { idOf ("Kick") });
@@ -476,7 +477,7 @@ TEST_F (TagStorage, RemovingATagFromAFileCountsOnlyARowThatWasThere)
 
 TEST_F (TagStorage, BulkTagChangesKeepTheUntaggedRuleAndExactCounts)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto source = addSource ("lib");
     const auto untagged = addFile (source, ".", "u.wav");
     const auto storeOnly = addFile (source, ".", "s.wav");
@@ -484,29 +485,29 @@ TEST_F (TagStorage, BulkTagChangesKeepTheUntaggedRuleAndExactCounts)
     const auto kickGenre = addFile (source, ".", "kg.wav", { "Kick", "Techno" });
     const auto genreOnly = addFile (source, ".", "g.wav", { "Techno" });
     const auto kickSnare = addFile (source, ".", "ks.wav", { "Kick", "Snare" });
-    service.recountTagUsage();
+    service.fileTags().recountTagUsage();
     tags->resetTree();
-    service.loadTags();
-    service.loadFileTagMap();
+    service.tags().loadTags();
+    service.fileTags().loadFileTagMap();
 
     const auto snare = idOf ("Snare");
-    EXPECT_EQ (service.addTagToFiles ({ untagged, kick }, snare), 2);
-    EXPECT_EQ (service.addTagToFiles ({ kick }, snare), 0);
+    EXPECT_EQ (service.fileTags().addTagToFiles ({ untagged, kick }, snare), 2);
+    EXPECT_EQ (service.fileTags().addTagToFiles ({ kick }, snare), 0);
     EXPECT_EQ (tagsOfFile (untagged), Rows { std::to_string (snare) });
 
     // A store tag never replaces the Untagged row.
-    EXPECT_EQ (service.addTagToFiles ({ storeOnly }, idOf ("Vexa")), 1);
+    EXPECT_EQ (service.fileTags().addTagToFiles ({ storeOnly }, idOf ("Vexa")), 1);
     EXPECT_EQ (tagsOfFile (storeOnly), (Rows { "0", std::to_string (idOf ("Vexa")) }));
 
-    service.removeTagFromFiles ({ kickGenre, kickSnare }, tags->getTagById (idOf ("Kick")));
+    service.fileTags().removeTagFromFiles ({ kickGenre, kickSnare }, tags->getTagById (idOf ("Kick")));
     EXPECT_EQ (tagsOfFile (kickGenre), (Rows { "0", std::to_string (idOf ("Techno")) }));
     EXPECT_EQ (tagsOfFile (kickSnare), Rows { std::to_string (snare) });
 
     // A genre that was a file's only tag leaves the Untagged row behind.
-    service.removeTagFromFiles ({ genreOnly }, tags->getTagById (idOf ("Techno")));
+    service.fileTags().removeTagFromFiles ({ genreOnly }, tags->getTagById (idOf ("Techno")));
     EXPECT_EQ (tagsOfFile (genreOnly), Rows { "0" });
 
-    service.removeTagFromFiles ({ storeOnly }, tags->getTagById (idOf ("Vexa")));
+    service.fileTags().removeTagFromFiles ({ storeOnly }, tags->getTagById (idOf ("Vexa")));
     EXPECT_EQ (tagsOfFile (storeOnly), Rows { "0" });
 
     // The file-tag map holds what the rows hold: the Untagged row became the snare's.
@@ -515,7 +516,7 @@ TEST_F (TagStorage, BulkTagChangesKeepTheUntaggedRuleAndExactCounts)
     EXPECT_EQ (tags->getFileTags (kickSnare), std::vector<int> { snare });
 
     const auto counts = useCounts();
-    service.recountTagUsage();
+    service.fileTags().recountTagUsage();
     EXPECT_EQ (useCounts(), counts);
 
     for (auto id : { 0, snare, idOf ("Kick"), idOf ("Techno"), idOf ("Vexa") })
@@ -529,14 +530,14 @@ TEST_F (TagStorage, BulkTagChangesKeepTheUntaggedRuleAndExactCounts)
 // leaves the file-tag map and the counts as they were.
 TEST_F (TagStorage, ATagWriteTheDatabaseRefusesLeavesTheTagModelAsItWas)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto source = addSource ("lib");
     const auto untagged = addFile (source, ".", "u.wav");
     const auto kick = addFile (source, ".", "k.wav", { "Kick" });
-    service.recountTagUsage();
+    service.fileTags().recountTagUsage();
     tags->resetTree();
-    service.loadTags();
-    service.loadFileTagMap();
+    service.tags().loadTags();
+    service.fileTags().loadFileTagMap();
 
     const auto snare = idOf ("Snare");
     const auto mapBefore = tags->getFileTags (untagged);
@@ -544,7 +545,7 @@ TEST_F (TagStorage, ATagWriteTheDatabaseRefusesLeavesTheTagModelAsItWas)
     const auto rowsBefore = rows ("SELECT file_id, tag_id FROM file_tags ORDER BY id");
 
     exec ("CREATE TRIGGER refuse_tag_rows BEFORE INSERT ON file_tags BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_THROW (service.addTagToFiles ({ untagged, kick }, snare), std::exception);
+    EXPECT_THROW (service.fileTags().addTagToFiles ({ untagged, kick }, snare), std::exception);
 
     EXPECT_EQ (tags->getFileTags (untagged), mapBefore);
     EXPECT_EQ (tags->getFileTags (kick), std::vector<int> { idOf ("Kick") });
@@ -554,7 +555,7 @@ TEST_F (TagStorage, ATagWriteTheDatabaseRefusesLeavesTheTagModelAsItWas)
 
 TEST_F (TagStorage, NamesWithQuotesWildcardsEmojiOrFiveHundredCharactersAreStoredAndMatchedExactly)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto source = addSource ("lib");
     const auto exact = addFile (source, ".", "loop 50%_kick.wav");
     const auto lookAlike = addFile (source, ".", "loop 50x_kick.wav");
@@ -565,7 +566,7 @@ TEST_F (TagStorage, NamesWithQuotesWildcardsEmojiOrFiveHundredCharactersAreStore
 
     for (auto& name : names)
     {
-        const auto tag = service.createUserTag (name, TagNode::standardTag, name == "50%_kick", nullptr);
+        const auto tag = service.tags().createUserTag (name, TagNode::standardTag, name == "50%_kick", nullptr);
         ASSERT_NE (tag, nullptr) << name;
         ids.push_back (tag->getId());
     }
@@ -575,7 +576,7 @@ TEST_F (TagStorage, NamesWithQuotesWildcardsEmojiOrFiveHundredCharactersAreStore
     EXPECT_EQ (value ("SELECT count(*) FROM tags WHERE id >= 10000 AND tag_hash IS NOT STRINGHASH(name)"), "0");
 
     tags->resetTree();
-    service.loadTags();
+    service.tags().loadTags();
 
     for (size_t i = 0; i < ids.size(); ++i)
     {
@@ -588,15 +589,15 @@ TEST_F (TagStorage, NamesWithQuotesWildcardsEmojiOrFiveHundredCharactersAreStore
     const auto found = tagsForPath ("/lib/" + names[2] + " take.wav", "/lib");
     EXPECT_NE (std::find (found.begin(), found.end(), tags->getTagById (ids[2])), found.end());
 
-    service.deleteTagName ("50%_kic_");
+    service.tags().deleteTagName ("50%_kic_");
     EXPECT_EQ (value ("SELECT count(*) FROM tag_names WHERE name = '50%_kick'"), "1");
-    service.deleteTagName ("50%_kick");
+    service.tags().deleteTagName ("50%_kick");
     EXPECT_EQ (value ("SELECT count(*) FROM tag_names WHERE name = '50%_kick'"), "0");
 }
 
 TEST_F (TagStorage, RetaggingAFileReplacesItsUntaggedRowInOneTransaction)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto sourceId = addSource ("lib");
     const auto root = folder / "lib";
     const auto wav = root.getChildFile ("Drums").getChildFile ("Kick").getChildFile ("kick 1.wav");
@@ -616,51 +617,52 @@ TEST_F (TagStorage, RetaggingAFileReplacesItsUntaggedRowInOneTransaction)
     const auto drums = tags->getTagById (idOf ("Drums"));
 
     // A failing write leaves the file as it was and says so.
-    EXPECT_FALSE (service.retagFile (wav, source, { kick, kick }, fileId));
+    EXPECT_FALSE (service.fileTags().retagFile (wav, source, { kick, kick }, fileId));
     EXPECT_EQ (tagsOfFile (fileId), Rows { "0" });
 
-    EXPECT_TRUE (service.retagFile (wav, source, { kick, drums }, fileId));
+    EXPECT_TRUE (service.fileTags().retagFile (wav, source, { kick, drums }, fileId));
     EXPECT_EQ (tagsOfFile (fileId), (Rows { "2", std::to_string (kick->getId()) }));
     EXPECT_EQ (rows ("SELECT DISTINCT file_path, file_name, source_id, length, loop, filesize FROM file_tags WHERE file_id = " + std::to_string (fileId)),
                Rows { wav.getParentDirectory().getRelativePathFrom (root).toStdString() + "|kick 1.wav|" + std::to_string (sourceId)
                       + "|-1|0|" + std::to_string (wav.getSize()) });
     EXPECT_EQ (value ("SELECT count(*) FROM file_tags WHERE date_added > 0 AND file_id = " + std::to_string (fileId)), "2");
 
-    EXPECT_TRUE (service.retagFile (wav, source, { kick }, fileId));
+    EXPECT_TRUE (service.fileTags().retagFile (wav, source, { kick }, fileId));
     EXPECT_EQ (tagsOfFile (fileId), (Rows { "2", std::to_string (kick->getId()) }));
 
     // Nothing, or a store tag alone, leaves an untagged file findable.
     const auto other = addFile (sourceId, ".", "x.wav");
-    EXPECT_TRUE (service.retagFile (root.getChildFile ("x.wav"), source, {}, other));
-    EXPECT_TRUE (service.retagFile (root.getChildFile ("x.wav"), source, { tags->getTagById (idOf ("Vexa")) }, other));
+    EXPECT_TRUE (service.fileTags().retagFile (root.getChildFile ("x.wav"), source, {}, other));
+    EXPECT_TRUE (service.fileTags().retagFile (root.getChildFile ("x.wav"), source, { tags->getTagById (idOf ("Vexa")) }, other));
     EXPECT_EQ (tagsOfFile (other), (Rows { "0", std::to_string (idOf ("Vexa")) }));
     EXPECT_TRUE (unfindableFiles().empty());
 }
 
 TEST_F (TagStorage, CountsAndParentsOfStoredTagsChangeInPlace)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto kick = tags->getTagById (idOf ("Kick"));
-    const auto first = service.createUserTag ("First", TagNode::standardTag, false, nullptr);
-    const auto second = service.createUserTag ("Second", TagNode::standardTag, false, nullptr);
+    const auto first = service.tags().createUserTag ("First", TagNode::standardTag, false, nullptr);
+    const auto second = service.tags().createUserTag ("Second", TagNode::standardTag, false, nullptr);
 
-    service.addTagCounts ({ { kick->getId(), 2 }, { idOf ("Snare"), 0 }, { first->getId(), -3 } });
+    service.fileTags().addTagCounts ({ { kick->getId(), 2 }, { idOf ("Snare"), 0 }, { first->getId(), -3 } });
     EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'Kick'"), "2");
     EXPECT_EQ (kick->getCount(), 2);
     EXPECT_EQ (value ("SELECT use_count FROM tags WHERE name = 'First'"), "0");
 
-    service.setTagParents ({ second }, first->getId());
+    service.tags().setTagParents ({ second }, first->getId());
     EXPECT_EQ (value ("SELECT parent_id FROM tags WHERE name = 'Second'"), std::to_string (first->getId()));
-    EXPECT_EQ (service.getUserTagIds(), (std::vector<int> { first->getId(), second->getId() }));
+    EXPECT_EQ (service.tags().getUserTagIds(), (std::vector<int> { first->getId(), second->getId() }));
 
     tags->resetTree();
-    service.loadTags();
+    service.tags().loadTags();
     EXPECT_EQ (tags->getTagById (second->getId())->getParent(), tags->getTagById (first->getId()));
 }
 
 TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
 {
-    service.loadTags();
+    test::ListServices listServices;
+    service.tags().loadTags();
     const auto sourceId = addSource ("lib");
     const auto root = folder / "lib";
     juce::SharedResourcePointer<LibraryState> library;
@@ -669,17 +671,17 @@ TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
     const auto sample = root.getChildFile ("Loops").getChildFile ("groove.wav");
     sample.create();
     const auto fileId = addFile (sourceId, "Loops", "groove.wav", { "Kick" });
-    service.loadFileTagMap();
+    service.fileTags().loadFileTagMap();
 
-    AudioLibraryItem item (fileId, "groove", sample, sourceId, 1234, 0, {}, {});
+    AudioLibraryItem item (*listServices.favourites, fileId, "groove", sample, sourceId, 1234, 0, {}, {});
     item.setLength (2000);
     item.setLoop (true);
     const auto snare = tags->getTagById (idOf ("Snare"));
     test::LogCapture watcher;
 
-    service.addTagToFile (item, snare);
-    service.addTagToFile (item, snare);
-    service.addTagToFile (item, tags->getOrCreateTextTag ("word"));
+    service.fileTags().addTagToFile (item, snare);
+    service.fileTags().addTagToFile (item, snare);
+    service.fileTags().addTagToFile (item, tags->getOrCreateTextTag ("word"));
 
     EXPECT_EQ (rows ("SELECT file_path, file_name, source_id, length, loop, filesize, tag_hash = STRINGHASH('Snare') FROM file_tags WHERE tag_id = "
                      + std::to_string (snare->getId())),
@@ -694,7 +696,7 @@ TEST_F (TagStorage, AddingATagToOneSampleWritesItsRowOnce)
 
 TEST_F (TagStorage, RefreshedCountsCoverTheSearchedSourcesAndHideStoreFilesWithoutLogin)
 {
-    service.loadTags();
+    service.tags().loadTags();
     const auto first = addSource ("one");
     const auto second = addSource ("two");
     addFile (first, ".", "a.wav", { "Kick" });
@@ -709,7 +711,7 @@ TEST_F (TagStorage, RefreshedCountsCoverTheSearchedSourcesAndHideStoreFilesWitho
     for (auto& [sources, loggedIn, expected] : cases)
     {
         kick->setCount (99);
-        service.refreshTagCounts (sources, loggedIn);
+        service.fileTags().refreshTagCounts (sources, loggedIn);
         EXPECT_EQ (kick->getCount(), expected);
         EXPECT_EQ (kick->hasSamples(), expected > 0);
     }

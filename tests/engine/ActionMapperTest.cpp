@@ -6,6 +6,7 @@
 #include "state/VexaModel.h"
 #include "support/ChangeCounter.h"
 #include "support/ModelServicesForTests.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ namespace
 
         SampleFile restored;
         test::ModelServicesForTests services;
-        SampleListModel list;
+        test::ListServices listServices;
+        SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
         VexaModel model { services.get(), &list, nullptr };
         std::atomic<int> randoms { 0 }, backs { 0 }, offMessageThread { 0 };
     };

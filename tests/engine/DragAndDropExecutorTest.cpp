@@ -20,6 +20,7 @@
 #include "support/ParameterHost.h"
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
 
     std::shared_ptr<AudioLibraryItem> select (const juce::File& file, double tempo = 120.0)
     {
-        auto item = std::make_shared<AudioLibraryItem> (1, file.getFileNameWithoutExtension(), file, 1,
+        auto item = std::make_shared<AudioLibraryItem> (*listServices.favourites, 1, file.getFileNameWithoutExtension(), file, 1,
                                                         file.getSize(), 0, juce::String(), juce::String());
         item->setTempo (tempo);
         item->setLength (lengthMs (file));
@@ -100,7 +101,8 @@ protected:
     ModelServicesForTests services;
     juce::SharedResourcePointer<SettingsState> settings;
     RecordingSelectionTable table;
-    SampleListModel list;
+    test::ListServices listServices;
+    SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
     MultipleSelectionModel selection { *services.tags, table };
     VexaModel model { services.get(), &list, &selection };
     ParameterHost host;

@@ -10,6 +10,7 @@
 #include "state/VexaModel.h"
 #include "support/ChangeCounter.h"
 #include "support/TestHelpers.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -216,10 +217,11 @@ TEST (TonalithPluginProcessor, AnUpgradeMarkerIsReportedOnceAndRemoved)
 
 TEST (TonalithPluginProcessor, AMissingLocalFileIsMarkedAndNotLoaded)
 {
+    test::ListServices listServices;
     test::TempFolder folder;
     auto processor = test::makeProcessor();
 
-    auto item = std::make_shared<AudioLibraryItem> (7, "gone");
+    auto item = std::make_shared<AudioLibraryItem> (*listServices.favourites, 7, "gone");
     item->setFile (folder / "gone.wav");
     item->setDownloadStatus (DownloadStatus::local);
 
@@ -229,7 +231,7 @@ TEST (TonalithPluginProcessor, AMissingLocalFileIsMarkedAndNotLoaded)
                                      + (folder / "gone.wav").getFullPathName()));
 
     // A store sample that is not downloaded and has no preview is missing too.
-    auto online = std::make_shared<AudioLibraryItem> (8, "remote");
+    auto online = std::make_shared<AudioLibraryItem> (*listServices.favourites, 8, "remote");
     online->setDownloadStatus (DownloadStatus::remote);
     EXPECT_FALSE (processor->playSampleFromFile (online, false));
     EXPECT_TRUE (online->isFileMissing());
@@ -237,6 +239,7 @@ TEST (TonalithPluginProcessor, AMissingLocalFileIsMarkedAndNotLoaded)
 
 TEST (TonalithPluginProcessor, TheFirstLoadNeverPlaysTheNextOneDoes)
 {
+    test::ListServices listServices;
     juce::SharedResourcePointer<SettingsState> settings;
     settings->autoPlay = true;
 
@@ -250,7 +253,7 @@ TEST (TonalithPluginProcessor, TheFirstLoadNeverPlaysTheNextOneDoes)
     processor->getSampler().setStretchEnabled (false);
     processor->prepareToPlay (48000.0, 512);
 
-    auto item = std::make_shared<AudioLibraryItem> (1, "tone");
+    auto item = std::make_shared<AudioLibraryItem> (*listServices.favourites, 1, "tone");
     item->setFile (file);
     item->setDownloadStatus (DownloadStatus::local);
 

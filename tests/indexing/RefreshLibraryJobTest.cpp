@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vexa
 {
 
@@ -72,6 +74,34 @@ TEST_F (RefreshLibraryJobTest, DeletedModifiedAndNewFoldersReachTheDatabaseAndTh
     EXPECT_EQ (fileRows().size(), 6u);
 }
 
+TEST_F (RefreshLibraryJobTest, AfterEachRefreshTheSourceCountsEqualARecount)
+{
+    const auto source = makeLibrary();
+
+    // What the disk does before each refresh.
+    const std::vector<std::function<void()>> steps {
+        [this]
+        { wav ("Lib/A/kick 4.wav"); wav ("Lib/A/kick 5.wav"); },
+        [this]
+        { (folder / "Lib/A/kick 1.wav").deleteFile(); },
+        [this]
+        { (folder / "Lib/B").deleteRecursively(); wav ("Lib/D/perc 1.wav"); },
+        [this]
+        { (folder / "Lib/A/kick 3.wav").deleteFile(); wav ("Lib/C/hat 2.wav"); wav ("Lib/C/E/ride.wav"); },
+    };
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        steps[i]();
+        EXPECT_TRUE (refresh()) << i;
+
+        const auto files = number ("SELECT count(*) FROM files");
+        EXPECT_EQ (countRows(), Rows { std::to_string (files) + "|" + std::to_string (files) }) << i;
+        EXPECT_EQ (source->getFileCount(), files) << i;
+        EXPECT_EQ (source->getTaggedCount(), files) << i;
+    }
+}
+
 TEST_F (RefreshLibraryJobTest, StrayFilesMarkAFolderModifiedButNeverChangeItsRows)
 {
     makeLibrary();
@@ -96,7 +126,7 @@ TEST_F (RefreshLibraryJobTest, StrayFilesMarkAFolderModifiedButNeverChangeItsRow
 TEST_F (RefreshLibraryJobTest, AKeepMissingSourceIsLeftAloneUntilItsRootIsBack)
 {
     const auto source = makeLibrary();
-    service.setSourceStatus (source->getId(), SourceStatus::UpToDate | SourceStatus::KeepMissing);
+    service.sources().setSourceStatus (source->getId(), SourceStatus::UpToDate | SourceStatus::KeepMissing);
     const auto away = folder / "Away";
     ASSERT_TRUE ((folder / "Lib").moveFileTo (away));
 
@@ -195,7 +225,7 @@ TEST_F (RefreshLibraryJobTest, AnInterruptedScanIsFinishedByTheNextRefresh)
     poller.startTimer (5);
     const auto source = scan (folder / "Big", &overlay).source;
     poller.stopTimer();
-    service.recountTagUsage();   // as the launcher does after a stop
+    service.fileTags().recountTagUsage(); // as the launcher does after a stop
 
     ASSERT_NE (source, nullptr);
     const auto stored = number ("SELECT count(*) FROM files");
@@ -233,7 +263,7 @@ TEST_F (RefreshLibraryJobTest, AScanKilledInAnotherProcessIsFinishedByTheNextRef
     EXPECT_EQ (rows ("SELECT file_count, tagged_count, status FROM filesources"), Rows { "600|0|4" });
     EXPECT_EQ (number ("SELECT count(*) FROM files"), 0);
 
-    service.getAllFileSources();
+    service.sources().getAllFileSources();
     ASSERT_EQ (library->getInterruptedSources().size(), 1u);
 
     EXPECT_TRUE (refresh());
@@ -253,7 +283,7 @@ TEST_F (RefreshLibraryJobTest, AReplacedFolderBecomesOneSourceWhoseFilesKeepThei
     const auto drums = scan (folder / "Lib/Drums").source;
     const auto bass = scan (folder / "Lib/Bass").source;
     const auto idsBefore = rows ("SELECT id, name FROM files ORDER BY id");
-    service.setFavourite (true, std::stoi (text ("SELECT id FROM files WHERE name = 'snare.wav'")));
+    service.favourites().setFavourite (true, std::stoi (text ("SELECT id FROM files WHERE name = 'snare.wav'")));
 
     ReplaceLibrariesJob job (services, nullptr);
     job.newRoot = folder / "Lib";
@@ -317,7 +347,7 @@ TEST_F (RefreshLibraryJobTest, RemovingASourceDeletesItsRowsAndFavouritesAndLowe
     wav ("Gone/snare gone.wav");
     scan (folder / "Keep");
     const auto gone = scan (folder / "Gone").source;
-    service.setFavourite (true, std::stoi (text ("SELECT id FROM files WHERE name = 'kick gone.wav'")));
+    service.favourites().setFavourite (true, std::stoi (text ("SELECT id FROM files WHERE name = 'kick gone.wav'")));
 
     RemoveLibraryTask task (services, gone->getId(), nullptr);
     task.runThread();
@@ -337,7 +367,7 @@ TEST_F (RefreshLibraryJobTest, RetaggingAllMatchesEveryFileAgainAndHoldsTheFlag)
     const auto source = scan (folder / "Lib").source;
     EXPECT_EQ (number ("SELECT count(*) FROM file_tags WHERE tag_id = 0"), 2);
 
-    ASSERT_NE (service.createUserTag ("Zzq", TagNode::standardTag, false, nullptr), nullptr);
+    ASSERT_NE (service.tags().createUserTag ("Zzq", TagNode::standardTag, false, nullptr), nullptr);
     ASSERT_TRUE (library->tryAcquireLibraryOperation());   // another job first
 
     test::FakeOverlay overlay;

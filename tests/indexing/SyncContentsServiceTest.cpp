@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <tuple>
 
 namespace vexa
 {
@@ -67,7 +69,7 @@ namespace
             tags->clearFileTagMap();
             ASSERT_TRUE (data.open (databaseFile, true));
             // The dictionary stored, so the tags' use counts can be read back.
-            data.loadTags();
+            data.tags().loadTags();
             source = std::make_unique<test::FixtureSource> (data, folder / "Library");
             library->setTotalFileCount (0);
         }
@@ -165,6 +167,37 @@ TEST_F (SyncContentsServiceTest, ANewFileIsTaggedOnceWithItsFoldersAndCounted)
     EXPECT_TRUE (waitFor ([&] { return instances.analysisRuns >= 1; }));
 }
 
+TEST_F (SyncContentsServiceTest, ANewFileIsCountedByOneWriteAndTheCountsEqualARecount)
+{
+    {
+        auto db = test::openDirectly (databaseFile);
+        db.exec ("CREATE TABLE count_writes (source_id INTEGER)");
+        db.exec ("CREATE TRIGGER count_written AFTER UPDATE OF file_count, tagged_count ON filesources "
+                 "BEGIN INSERT INTO count_writes VALUES (NEW.id); END");
+    }
+
+    const auto recount = [this]
+    {
+        const auto files = query ("SELECT count(*) FROM files WHERE source_id = " + std::to_string (source->getId()));
+        return files + "/" + files + " " + files + "/" + files + " " + files;
+    };
+
+    // Each change, the counts it leaves and the count writes so far.
+    const std::vector<std::tuple<std::function<void()>, std::string, int>> steps {
+        { [&] { addThroughSync ("A/kick.wav"); }, "1/1 1/1 1", 1 },
+        { [&] { addThroughSync ("A/B/snare.wav"); }, "2/2 2/2 2", 2 },
+        { [&] { EXPECT_TRUE (root().getChildFile ("A/kick.wav").deleteFile()); }, "1/1 1/1 1", 3 },
+    };
+
+    for (const auto& [change, expected, writes] : steps)
+    {
+        change();
+        EXPECT_TRUE (waitFor ([&] { return counts() == expected; })) << counts();
+        EXPECT_EQ (counts(), recount());
+        EXPECT_EQ (rowCount ("count_writes"), writes);
+    }
+}
+
 TEST_F (SyncContentsServiceTest, ARenameOrMoveKeepsTheRowItsIdAndItsAnalysis)
 {
     const auto id = addThroughSync ("A/loop.wav");
@@ -247,7 +280,7 @@ TEST_F (SyncContentsServiceTest, DeletedFilesAndFoldersLeaveWithTheirCountsAndOt
 
 TEST_F (SyncContentsServiceTest, AVanishedRootStartsTheMissingCheckAndItsReturnClearsKeepMissing)
 {
-    data.setSourceStatus (source->getId(), SourceStatus::UpToDate | SourceStatus::KeepMissing);
+    data.sources().setSourceStatus (source->getId(), SourceStatus::UpToDate | SourceStatus::KeepMissing);
     ASSERT_TRUE (waitFor ([&] { return sourceState().hasStatus (SourceStatus::KeepMissing); }));
 
     // What the instances do about it (a question, a library job) may need the
@@ -309,7 +342,7 @@ TEST_F (SyncContentsServiceTest, ABurstOfThousandsOfFilesIsStoredWithoutLosingOn
 TEST_F (SyncContentsServiceTest, AStorePackFileDeletedIsNoLongerDownloadedAndThePackNotFullyDownloaded)
 {
     const int packStatus = SourceStatus::UpToDate | SourceStatus::StorePack | SourceStatus::HasContent | SourceStatus::FullyDownloaded;
-    data.setSourceStatus (source->getId(), packStatus);
+    data.sources().setSourceStatus (source->getId(), packStatus);
     test::LogCapture capture;
     const auto file = source->addWav ("Pack/one.wav");
     // Reported once the new folder is watched.

@@ -18,7 +18,7 @@ namespace
         {
             const auto root = folder / name;
             root.createDirectory();
-            const auto [id, rootFolderId] = service.createSourceWithRoot (root, name, fileCount);
+            const auto [id, rootFolderId] = service.sources().createSourceWithRoot (root, name, fileCount);
             FileSourceInfo info;
             info.fileCount = fileCount;
             info.status = SourceStatus::Tagging;
@@ -51,7 +51,7 @@ TEST_F (TaggerTest, AnEmptyRunStillCommitsSendsItsEventAndCompletesAnAgreeingSou
         EXPECT_EQ (event[field].toString(), "0") << field;
 
     // The savepoint is gone: another write commits on its own.
-    service.setSourceName (source->getId(), "Renamed");
+    service.sources().setSourceName (source->getId(), "Renamed");
     EXPECT_EQ (text ("SELECT name FROM filesources"), "Renamed");
 }
 
@@ -123,7 +123,7 @@ TEST_F (TaggerTest, AFailedRunIsRolledBackWhole)
     EXPECT_EQ (tagger.getResult().source, source);
     EXPECT_EQ (number ("SELECT count(*) FROM files"), 0);
     EXPECT_EQ (rows ("SELECT status, tagged_count FROM filesources"), Rows { "4|0" });
-    service.setSourceName (source->getId(), "After");
+    service.sources().setSourceName (source->getId(), "After");
     EXPECT_EQ (text ("SELECT name FROM filesources"), "After");
 }
 

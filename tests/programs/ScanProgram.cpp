@@ -63,7 +63,7 @@ int main (int argc, char** argv)
     if (! data.open (database, true))
         return 3;
 
-    data.loadTags();
+    data.tags().loadTags();
     vexa::LibraryJobServices services { data, *library, *tags, *log };
     HangingScan job (services, args.has ("--hang"));
     job.setFolder (folder);

@@ -66,11 +66,11 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto [sourceId, rootFolderId] = database->createSourceWithRoot (root, "host check library");
+    const auto [sourceId, rootFolderId] = database->sources().createSourceWithRoot (root, "host check library");
     const auto source = library->addSource (sourceId, root, rootFolderId, "host check library", vexa::FileSourceInfo {}, false);
 
-    if (source == nullptr || ! database->addLocalFile (sample, *source, {})
-        || database->findFileByAbsolutePath (sample.getFullPathName()) <= 0)
+    if (source == nullptr || ! database->files().addLocalFile (sample, *source, {})
+        || database->files().findFileByAbsolutePath (sample.getFullPathName()) <= 0)
     {
         std::cerr << "cannot add " << sample.getFullPathName() << " to the library" << std::endl;
         return 1;

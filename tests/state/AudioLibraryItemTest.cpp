@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,9 @@ namespace
 
 TEST_F (AudioLibraryItemTest, TheFavouriteFlagIsTheModelsAndSettingItRepaints)
 {
-    AudioLibraryItem five (5, "five.wav"), six (6, "six.wav");
-    AudioLibraryItem placeholder (AudioLibraryItem::placeholderId, "Pending");
+    test::ListServices listServices;
+    AudioLibraryItem five (*listServices.favourites, 5, "five.wav"), six (*listServices.favourites, 6, "six.wav");
+    AudioLibraryItem placeholder (*listServices.favourites, AudioLibraryItem::placeholderId, "Pending");
     test::ChangeCounter onSix { six };
 
     favourites->add (5, false);
@@ -54,7 +56,8 @@ TEST_F (AudioLibraryItemTest, TheFavouriteFlagIsTheModelsAndSettingItRepaints)
 
 TEST_F (AudioLibraryItemTest, ReleasedOnAnotherThreadWhileTheMessageThreadWaitsForIt)
 {
-    auto item = std::make_shared<AudioLibraryItem> (11, "held elsewhere.wav");
+    test::ListServices listServices;
+    auto item = std::make_shared<AudioLibraryItem> (*listServices.favourites, 11, "held elsewhere.wav");
     favourites->add (11, false);
 
     // The message thread blocks on the worker that drops the last reference:
@@ -72,14 +75,15 @@ TEST_F (AudioLibraryItemTest, ReleasedOnAnotherThreadWhileTheMessageThreadWaitsF
 
 TEST_F (AudioLibraryItemTest, ItemsMadeAndDroppedOnWorkerThreadsLeaveNoListenerBehind)
 {
+    test::ListServices listServices;
     const auto listenersBefore = favourites->getNumListeners();
     std::vector<std::thread> workers;
 
     for (int t = 0; t < 4; ++t)
-        workers.emplace_back ([t]
+        workers.emplace_back ([t, &listServices]
         {
             for (int i = 0; i < 50; ++i)
-                AudioLibraryItem item (t * 100 + i, "worker.wav");
+                AudioLibraryItem item (*listServices.favourites, t * 100 + i, "worker.wav");
         });
 
     for (auto& w : workers)
@@ -87,7 +91,8 @@ TEST_F (AudioLibraryItemTest, ItemsMadeAndDroppedOnWorkerThreadsLeaveNoListenerB
 
     {
         // A list registers once, whatever it holds, and leaves with itself.
-        SampleListModel list;
+        test::ListServices listServices;
+        SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
         list.getItem (0);
         EXPECT_EQ (favourites->getNumListeners(), listenersBefore + 1);
     }
@@ -104,6 +109,7 @@ TEST_F (AudioLibraryItemTest, ItemsMadeAndDroppedOnWorkerThreadsLeaveNoListenerB
 
 TEST_F (AudioLibraryItemTest, StoredPropertiesApplyAndBadNumbersKeepTheMarker)
 {
+    test::ListServices listServices;
     struct Case
     {
         std::map<juce::String, juce::String> properties;
@@ -127,7 +133,7 @@ TEST_F (AudioLibraryItemTest, StoredPropertiesApplyAndBadNumbersKeepTheMarker)
 
     for (const auto& c : cases)
     {
-        AudioLibraryItem item (3, "markers.wav");
+        AudioLibraryItem item (*listServices.favourites, 3, "markers.wav");
         item.applyProperties (c.properties);
         EXPECT_DOUBLE_EQ (item.getStartPoint(), c.start);
         EXPECT_DOUBLE_EQ (item.getEndPoint(), c.end);
@@ -140,6 +146,7 @@ TEST_F (AudioLibraryItemTest, StoredPropertiesApplyAndBadNumbersKeepTheMarker)
 
 TEST_F (AudioLibraryItemTest, StatusQueriesFollowTheStoredStatus)
 {
+    test::ListServices listServices;
     struct Case { DownloadStatus::Statuses status; bool local, online, downloaded, downloading; };
     const Case cases[] {
         { DownloadStatus::notSet, false, false, false, false },
@@ -153,7 +160,7 @@ TEST_F (AudioLibraryItemTest, StatusQueriesFollowTheStoredStatus)
 
     for (const auto& c : cases)
     {
-        AudioLibraryItem item (1, "s.wav");
+        AudioLibraryItem item (*listServices.favourites, 1, "s.wav");
         item.setDownloadStatus (c.status);
         EXPECT_EQ (item.isLocal(), c.local) << c.status;
         EXPECT_EQ (item.isOnline(), c.online) << c.status;
@@ -161,14 +168,15 @@ TEST_F (AudioLibraryItemTest, StatusQueriesFollowTheStoredStatus)
         EXPECT_EQ (item.isDownloading(), c.downloading) << c.status;
     }
 
-    AudioLibraryItem item (1, "s.wav");
+    AudioLibraryItem item (*listServices.favourites, 1, "s.wav");
     item.setDownloaded();
     EXPECT_EQ (item.getDownloadStatus(), DownloadStatus::downloaded);
 }
 
 TEST_F (AudioLibraryItemTest, AnalysedNeedsBothAHashAndAPeakLevel)
 {
-    AudioLibraryItem item (1, "s.wav");
+    test::ListServices listServices;
+    AudioLibraryItem item (*listServices.favourites, 1, "s.wav");
     EXPECT_FALSE (item.isAnalysed());
 
     item.setAnalysis (500, true, 120.0, 4, 123456789ull);
@@ -190,10 +198,11 @@ TEST_F (AudioLibraryItemTest, AnalysedNeedsBothAHashAndAPeakLevel)
 
 TEST_F (AudioLibraryItemTest, StoreNamesDeriveFromTheLinksAndThePath)
 {
+    test::ListServices listServices;
     const auto name = juce::String::fromUTF8 ("\xc3\xbc kick_1%.wav");
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Pack \"x\"").getChildFile (name);
     const juce::String preview ("https://store.example/p/1.ogg");
-    AudioLibraryItem item (9, name, file, 2, 1000, 1700000000000, "https://store.example/d/1", preview);
+    AudioLibraryItem item (*listServices.favourites, 9, name, file, 2, 1000, 1700000000000, "https://store.example/d/1", preview);
 
     const auto expectedPreview = juce::String::toHexString (preview.hashCode()) + ".ogg";
     EXPECT_EQ (item.getPreviewName(), expectedPreview);
@@ -203,7 +212,7 @@ TEST_F (AudioLibraryItemTest, StoreNamesDeriveFromTheLinksAndThePath)
     EXPECT_EQ (item.getSourceId(), 2);
     EXPECT_EQ (item.getFileSize(), 1000);
 
-    AudioLibraryItem placeholder (AudioLibraryItem::placeholderId, "Loading...");
+    AudioLibraryItem placeholder (*listServices.favourites, AudioLibraryItem::placeholderId, "Loading...");
     placeholder.setRowData (9, "b.wav", file, 2, 1, 2, "", "https://store.example/p/2.ogg");
     EXPECT_EQ (placeholder.getListId(), 9);
     EXPECT_EQ (placeholder.getPreviewName(), SampleFile::previewNameFor ("https://store.example/p/2.ogg"));
@@ -212,10 +221,11 @@ TEST_F (AudioLibraryItemTest, StoreNamesDeriveFromTheLinksAndThePath)
 
 TEST_F (AudioLibraryItemTest, TagsAreKeptOncePerTagObject)
 {
+    test::ListServices listServices;
     auto a = std::make_shared<TagNode> ("Kick", 1, nullptr);
     auto b = std::make_shared<TagNode> ("Kick", 1, nullptr);
 
-    AudioLibraryItem item (1, "s.wav");
+    AudioLibraryItem item (*listServices.favourites, 1, "s.wav");
     test::ChangeCounter listener { item };
 
     item.addTag (a, false);

@@ -32,7 +32,7 @@ namespace
             ASSERT_TRUE (dataService->open (folder / "vexa.db3", true));
             auto db = test::openDirectly (folder / "vexa.db3");
             library.writeTo (db);
-            dataService->getAllFileSources();
+            dataService->sources().getAllFileSources();
             ASSERT_NE (libraryState->getSource (1), nullptr);
             tree = std::make_unique<LibraryTreeState> (node, &undoManager, services->getModelServices());
         }

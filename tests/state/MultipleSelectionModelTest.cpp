@@ -10,6 +10,7 @@
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
 #include "platform/MainLog.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ namespace
     {
         juce::SharedResourcePointer<MainLog> mainLog;
         juce::SharedResourcePointer<TagsModel> tagsModel;
+        juce::SharedResourcePointer<FavouritesModel> favourites;
         juce::SharedResourcePointer<LocalDataService> dataService;
         DatabaseSelectionTable selectionTable { *dataService };
         TagNode::Ptr kick = tagsModel->createTag (2, "Kick", -1, 0, TagNode::standardTag, 2);
@@ -28,7 +30,7 @@ namespace
 
         std::shared_ptr<AudioLibraryItem> item (int id, std::vector<TagNode::Ptr> tags)
         {
-            auto made = std::make_shared<AudioLibraryItem> (id, "sample " + juce::String (id));
+            auto made = std::make_shared<AudioLibraryItem> (*favourites, id, "sample " + juce::String (id));
             for (auto& t : tags)
             {
                 made->addTag (t, false);

@@ -1,6 +1,7 @@
 #include "state/SampleListModel.h"
 #include "support/ChangeCounter.h"
 #include "support/LibraryFixture.h"
+#include "support/ListServices.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -33,7 +34,8 @@ namespace
 
         test::TempFolder folder;
         test::ScopedEmptyLibrary library;
-        SampleListModel list;
+        test::ListServices listServices;
+        SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
     };
 
     bool consecutivePicksAreDistinct (const std::vector<int>& picks, size_t span)

@@ -2,6 +2,7 @@
 #include "support/ModelServicesForTests.h"
 #include "support/ChangeCounter.h"
 #include "support/TagsFixture.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace
 
         std::shared_ptr<AudioLibraryItem> makeItem (int id)
         {
-            auto item = std::make_shared<AudioLibraryItem> (id, "kick.wav", folder / "kick.wav", 3, 4096, 0,
+            auto item = std::make_shared<AudioLibraryItem> (*favourites, id, "kick.wav", folder / "kick.wav", 3, 4096, 0,
                                                             juce::String(), juce::String());
             item->setLength (1500);
             item->setTempo (124.0);
@@ -77,12 +78,13 @@ TEST_F (SelectedSampleStateTest, TakesTheItemButLeavesTheFileSizeAndTheViewSetti
 
 TEST_F (SelectedSampleStateTest, MarkersOutsideTheSampleAreClampedWhenCopiedToAnItem)
 {
+    test::ListServices listServices;
     selected.samplePath = (folder / "snare.wav").getFullPathName();
     selected.sampleId = 9;
     selected.startPoint = -0.2f;
     selected.endPoint = 1.3f;
     selected.sampleFileSize = (juce::int64) 5000000000;
-    AudioLibraryItem item { -1, "snare.wav" };
+    AudioLibraryItem item { *listServices.favourites, -1, "snare.wav" };
 
     selected.copyToItem (&item);
 

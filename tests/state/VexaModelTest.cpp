@@ -21,6 +21,7 @@
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
 #include "platform/MainLog.h"
+#include "support/ListServices.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ namespace
         juce::SharedResourcePointer<TagsModel> tagsModel;
         juce::SharedResourcePointer<SharedServices> services;
         test::RecordingSelectionTable selectionTable;
-        SampleListModel list;
+        test::ListServices listServices;
+        SampleListModel list { *listServices.log, *listServices.library, *listServices.favourites };
         MultipleSelectionModel selection { *tagsModel, selectionTable };
         VexaModel model { services->getModelServices(), &list, &selection };
 
@@ -132,7 +134,7 @@ TEST_F (VexaModelTest, AStateWithoutTheLocationAndLibraryTreeNodesKeepsEverythin
 
     for (const bool alreadySetUp : { true, false })
     {
-        SampleListModel otherList;
+        SampleListModel otherList { *listServices.log, *listServices.library, *listServices.favourites };
         MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
         VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
@@ -195,7 +197,7 @@ TEST_F (VexaModelTest, OlderStatesMigrate)
 
     for (const auto& c : cases)
     {
-        SampleListModel freshList;
+        SampleListModel freshList { *listServices.log, *listServices.library, *listServices.favourites };
         MultipleSelectionModel freshSelection { *tagsModel, selectionTable };
         VexaModel fresh (services->getModelServices(), &freshList, &freshSelection);
 
@@ -235,7 +237,7 @@ TEST_F (VexaModelTest, ANewerStateKeepsItsVersionAndTheNodesThisVersionDoesNotKn
 
     for (const bool alreadySetUp : { true, false })
     {
-        SampleListModel otherList;
+        SampleListModel otherList { *listServices.log, *listServices.library, *listServices.favourites };
         MultipleSelectionModel otherSelection { *tagsModel, selectionTable };
         VexaModel other (services->getModelServices(), &otherList, &otherSelection);
         if (alreadySetUp)
@@ -306,14 +308,14 @@ TEST_F (VexaModelTest, AStateThatIsNotAWholeWaveTreeGivesAFreshStateAndALogLine)
 TEST_F (VexaModelTest, SelectingAPlaceholderIsRefused)
 {
     model.createFreshState();
-    auto real = std::make_shared<AudioLibraryItem> (12, "kick.wav", juce::File ("/samples/kick.wav"), 1, 10, 0, "", "");
+    auto real = std::make_shared<AudioLibraryItem> (*listServices.favourites, 12, "kick.wav", juce::File ("/samples/kick.wav"), 1, 10, 0, "", "");
     model.selectItem (real);
     ASSERT_EQ (model.getSelectedItem(), real);
     EXPECT_FALSE (model.getSelectedSampleState()->isStateOnly.get());
     EXPECT_EQ (model.getSelectedSampleState()->sampleId.get(), 12);
 
     test::LogCapture log;
-    model.selectItem (std::make_shared<AudioLibraryItem> (AudioLibraryItem::placeholderId, "Pending"));
+    model.selectItem (std::make_shared<AudioLibraryItem> (*listServices.favourites, AudioLibraryItem::placeholderId, "Pending"));
 
     EXPECT_EQ (model.getSelectedItem(), real);
     EXPECT_EQ (model.getSelectedSampleState()->sampleId.get(), 12);
@@ -409,13 +411,13 @@ TEST_F (VexaModelTest, ASavedSearchRestoresBothFilterNodes)
     const auto searchXml = search.toXmlString();
     const auto locationXml = location.toXmlString();
 
-    dataService->addSavedSearch ("Dusty loops", searchXml, locationXml);
+    dataService->savedSearches().add ("Dusty loops", searchXml, locationXml);
     model.clearSearch();
     location.clearFolderSelection();
     ASSERT_FALSE (location.isFolderFilterActive());
     ASSERT_EQ (search.searchText.get(), "");
 
-    dataService->loadSavedSearches();
+    dataService->savedSearches().load();
     const auto entry = savedSearches->getSearch (0);
     ASSERT_EQ (entry.name, "Dusty loops");
 
@@ -436,7 +438,7 @@ TEST_F (VexaModelTest, ResettingEverythingEmptiesSelectionSearchTagsAndFolderTre
     model.createFreshState();
     auto tag = tagsModel->createTag (2, "Kick", -1, 0, TagNode::standardTag, 2);
     model.toggleSearchTag (tag, true);
-    model.selectItem (std::make_shared<AudioLibraryItem> (5, "a.wav", juce::File ("/a.wav"), 1, 1, 0, "", ""));
+    model.selectItem (std::make_shared<AudioLibraryItem> (*listServices.favourites, 5, "a.wav", juce::File ("/a.wav"), 1, 1, 0, "", ""));
     model.getLibraryTreeState()->getState().appendChild (juce::ValueTree (FolderState::Ids::folderId), nullptr);
     model.getUserAccountState()->username = "ada";
 

@@ -117,7 +117,7 @@ public:
     ScopedEmptyLibrary library;
     juce::SharedResourcePointer<MainLog> mainLog;
     juce::SharedResourcePointer<LocalDataService> dataService;
-    AnalysisDataService service;
+    AnalysisDataService service { *dataService, *library, *mainLog };
     FakeAnalysisWorker worker;
 };
 

@@ -80,7 +80,7 @@ protected:
         tags->resetTree();
         tags->clearFileTagMap();
         ASSERT_TRUE (service.open (databaseFile, true));
-        service.loadTags();
+        service.tags().loadTags();
     }
 
     void TearDown() override

@@ -37,7 +37,7 @@ struct LibraryStorageFixture : ::testing::Test
     // A stored and registered source with its root folder row.
     int addLibrary (const juce::File& root)
     {
-        const auto [sourceId, rootFolderId] = service.createSourceWithRoot (root, root.getFileName());
+        const auto [sourceId, rootFolderId] = service.sources().createSourceWithRoot (root, root.getFileName());
         library->addSource (sourceId, root, rootFolderId, root.getFileName(), FileSourceInfo {}, false);
         return sourceId;
     }

@@ -1,0 +1,344 @@
+#include "database/SearchIndexEvaluator.h"
+
+#include "database/SearchIndexHelpers.h"
+#include "database/SearchSql.h"
+#include "state/TagNode.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace vexa
+{
+
+using namespace searchIndexHelpers;
+
+//==============================================================================
+bool SearchIndexEvaluator::canAnswer (const SearchQuery& query)
+{
+    if (query.recentOnly)
+        return false;
+
+    // Content groups that must carry all tags are tracked with one bit per tag.
+    return ! (query.hideDuplicates && query.matchAllTags && distinctTagIds (query.tags).size() > 64);
+}
+
+bool SearchIndexEvaluator::nameContains (uint32_t slot, const std::string& word) const
+{
+    const auto* name = names.data() + nameStarts[slot];
+    return word.empty() || memmem (name, nameLength (slot), word.data(), word.size()) != nullptr;
+}
+
+std::vector<uint32_t> SearchIndexEvaluator::slotsContaining (const std::string& word) const
+{
+    std::vector<uint32_t> found;
+    const char* const base = names.data();
+    const char* const end = base + names.size();
+    const char* from = base;
+    auto next = nameOwners.begin();
+    auto searchFrom = next;
+
+    while (from < end)
+    {
+        const auto* hit = findWord (from, end, word);
+        if (hit == end)
+            break;
+
+        // Hits come in order, so the owner is looked for from the last one on.
+        const auto position = (uint32_t) (hit - base);
+        while (next != nameOwners.end() && next - searchFrom < 8 && next->first <= position)
+            ++next;
+        if (next != nameOwners.end() && next->first <= position)
+            next = std::upper_bound (next, nameOwners.end(), std::make_pair (position, std::numeric_limits<uint32_t>::max()));
+        auto owner = next - 1;
+        searchFrom = next;
+        const auto slot = owner->second;
+
+        if ((flags[slot] & alive) != 0 && nameStarts[slot] == owner->first)
+            found.push_back (slot);
+
+        from = base + owner->first + std::strlen (base + owner->first) + 1;
+    }
+
+    return found;
+}
+
+SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& query, const std::vector<int>& favourites,
+                                                   const std::vector<int>& tableSelection) const
+{
+    jassert (canAnswer (query));
+
+    const auto tagIds = distinctTagIds (query.tags);
+    const bool byTags = ! query.tags.empty();
+    const bool allOfSeveral = query.matchAllTags && tagIds.size() >= 2;
+
+    std::vector<int64_t> sources (query.sourceIds.begin(), query.sourceIds.end());
+    std::sort (sources.begin(), sources.end());
+    const bool bySource = ! sources.empty();
+
+    std::vector<int64_t> folders;
+    const bool byFolder = bySource && query.folderIds.isNotEmpty();
+    if (byFolder)
+    {
+        for (auto id : SearchSql::parseFolderIds (query.folderIds))
+            folders.push_back (id);
+        std::sort (folders.begin(), folders.end());
+    }
+
+    std::vector<std::string> words;
+    bool textIsATypedWord = false;
+    for (const auto& word : query.textTags)
+    {
+        if (word == nullptr)
+            continue;
+        words.push_back (fold (word->getName().toStdString()));
+        textIsATypedWord = textIsATypedWord || word->getName() == query.text;
+    }
+    if (query.text.isNotEmpty() && ! textIsATypedWord)
+        words.push_back (fold (query.text.toStdString()));
+    // An empty word matches every name.
+    words.erase (std::remove_if (words.begin(), words.end(), [] (const std::string& w) { return w.empty(); }), words.end());
+
+    const bool byKey = SearchSql::filtersByKey (query);
+    std::vector<int32_t> wantedKeys;
+    if (byKey)
+    {
+        for (const auto& tag : query.keyTags)
+            if (tag != nullptr)
+                wantedKeys.push_back (tag->getKey());
+        std::sort (wantedKeys.begin(), wantedKeys.end());
+    }
+
+    std::vector<int> selected;
+    const bool bySelection = query.multiSelectionOnly
+                          && (! query.selectedIds.empty() || (query.tempTableName.isNotEmpty()));
+    if (bySelection)
+    {
+        if (! query.selectedIds.empty())
+            selected.assign (query.selectedIds.begin(), query.selectedIds.end());
+        else
+            selected = tableSelection;
+        std::sort (selected.begin(), selected.end());
+    }
+
+    std::vector<int> favouriteIds;
+    if (query.favouritesOnly)
+    {
+        favouriteIds = favourites;
+        std::sort (favouriteIds.begin(), favouriteIds.end());
+    }
+
+    // Candidates: the files of the listed tags, or of the first word, or all.
+    std::vector<uint32_t> candidates;
+    size_t firstWordToCheck = 0;
+    scratch.assign (fileIds.size(), 0);
+
+    if (byTags)
+    {
+        for (auto tag : tagIds)
+        {
+            const auto found = filesOfTag.find (tag);
+            if (found == filesOfTag.end())
+                continue;
+
+            const auto code = findCodeOfTag (tag);
+
+            for (auto slot : found->second)
+            {
+                if (scratch[slot] == 0 && (flags[slot] & alive) != 0 && hasTagCode (slot, code))
+                {
+                    scratch[slot] = 1;
+                    candidates.push_back (slot);
+                }
+            }
+        }
+        for (auto slot : candidates)
+            scratch[slot] = 0;
+    }
+    else if (! words.empty())
+    {
+        candidates = slotsContaining (words.front());
+        firstWordToCheck = 1;
+    }
+    else
+    {
+        candidates.reserve ((size_t) liveFiles);
+        for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
+            if ((flags[slot] & alive) != 0)
+                candidates.push_back (slot);
+    }
+
+    auto matches = [&] (uint32_t slot)
+    {
+        if (bySource && ! containsSorted (sources, (int64_t) sourceIds[slot]))
+            return false;
+        if (byFolder && ! containsSorted (folders, (int64_t) folderIds[slot]))
+            return false;
+
+        if (query.notLoggedIn)
+        {
+            if (statuses[slot] == notDownloadedStatus)
+                return false;
+        }
+        else if (query.notDownloadedOnly && statuses[slot] != notDownloadedStatus)
+        {
+            return false;
+        }
+
+        for (size_t w = firstWordToCheck; w < words.size(); ++w)
+            if (! nameContains (slot, words[w]))
+                return false;
+
+        if (query.loopMode == SearchQuery::oneShotsOnly && loops[slot] != 0)
+            return false;
+        if (query.loopMode != SearchQuery::allSamples && query.loopMode != SearchQuery::oneShotsOnly && loops[slot] != 1)
+            return false;
+
+        if (byKey && ((flags[slot] & keyNull) != 0 || ! containsSorted (wantedKeys, keys[slot])))
+            return false;
+
+        if (bySelection && ! containsSorted (selected, fileIds[slot]))
+            return false;
+        if (query.favouritesOnly && ! containsSorted (favouriteIds, fileIds[slot]))
+            return false;
+
+        return true;
+    };
+
+    std::vector<uint16_t> tagCodesWanted;
+    for (auto tag : tagIds)
+        tagCodesWanted.push_back (findCodeOfTag (tag));
+
+    auto tagMask = [&] (uint32_t slot)
+    {
+        uint64_t mask = 0;
+        for (size_t t = 0; t < tagCodesWanted.size() && t < 64; ++t)
+            if (hasTagCode (slot, tagCodesWanted[t]))
+                mask |= (uint64_t) 1 << t;
+        return mask;
+    };
+
+    Result result;
+    result.slots.reserve (candidates.size());
+
+    if (! query.hideDuplicates)
+    {
+        for (auto slot : candidates)
+        {
+            if (! matches (slot))
+                continue;
+
+            if (allOfSeveral)
+            {
+                bool all = true;
+                for (auto code : tagCodesWanted)
+                    all = all && hasTagCode (slot, code);
+                if (! all)
+                    continue;
+            }
+
+            result.slots.push_back (slot);
+        }
+        return result;
+    }
+
+    // One file per content: the lowest id of the matching files sharing a hash;
+    // with all of several tags, the content must carry them between its files.
+    const uint64_t allTags = tagIds.size() >= 64 ? ~(uint64_t) 0 : (((uint64_t) 1 << tagIds.size()) - 1);
+    struct Group
+    {
+        uint32_t slot;
+        uint64_t mask;
+    };
+    std::unordered_map<uint64_t, Group> numbered, other;
+
+    for (auto slot : candidates)
+    {
+        if (! matches (slot))
+            continue;
+
+        const auto mask = allOfSeveral ? tagMask (slot) : 0;
+
+        if (hashKinds[slot] == 0)
+        {
+            if (! allOfSeveral || mask == allTags)
+                result.slots.push_back (slot);
+            continue;
+        }
+
+        auto& groups = hashKinds[slot] == 1 ? numbered : other;
+        auto [entry, isNew] = groups.try_emplace (hashValues[slot], Group { slot, mask });
+        if (! isNew)
+        {
+            entry->second.mask |= mask;
+            if (fileIds[slot] < fileIds[entry->second.slot])
+                entry->second.slot = slot;
+        }
+    }
+
+    for (const auto* groups : { &numbered, &other })
+        for (const auto& entry : *groups)
+            if (! allOfSeveral || entry.second.mask == allTags)
+                result.slots.push_back (entry.second.slot);
+
+    return result;
+}
+
+std::set<int> SearchIndexEvaluator::tagsOf (const Result& result) const
+{
+    std::vector<uint8_t> seen;
+    std::set<int> others;
+
+    for (auto slot : result.slots)
+    {
+        const auto* tags = tagPool.data() + tagStarts[slot];
+        for (uint16_t i = 0; i < tagCounts[slot]; ++i)
+        {
+            const auto tag = tagOfCode[tags[i]] == nullInt ? 0 : tagOfCode[tags[i]];
+            if (tag >= 0 && tag < (1 << 20))
+            {
+                if ((size_t) tag >= seen.size())
+                    seen.resize ((size_t) tag + 1, 0);
+                seen[(size_t) tag] = 1;
+            }
+            else
+            {
+                others.insert (tag);
+            }
+        }
+    }
+
+    for (size_t tag = 0; tag < seen.size(); ++tag)
+        if (seen[tag] != 0)
+            others.insert ((int) tag);
+
+    return others;
+}
+
+std::set<int> SearchIndexEvaluator::keysOf (const Result& result) const
+{
+    constexpr int commonKeys = 37;
+    std::array<bool, commonKeys> seen {};
+    std::set<int> found;
+
+    for (auto slot : result.slots)
+    {
+        const int key = (flags[slot] & keyNull) != 0 ? 0 : keys[slot];
+        if (key >= 0 && key < commonKeys)
+            seen[(size_t) key] = true;
+        else
+            found.insert (key);
+    }
+
+    for (int key = 0; key < commonKeys; ++key)
+        if (seen[(size_t) key])
+            found.insert (key);
+
+    return found;
+}
+
+} // namespace vexa

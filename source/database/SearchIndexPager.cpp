@@ -1,0 +1,236 @@
+#include "database/SearchIndexPager.h"
+
+#include "database/SearchIndexHelpers.h"
+#include "database/SearchSql.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace vexa
+{
+
+using namespace searchIndexHelpers;
+
+//==============================================================================
+int SearchIndexPager::orderOf (int sortColumn)
+{
+    switch (sortColumn)
+    {
+        case SearchQuery::sortByName:         return byName;
+        case SearchQuery::sortByKey:          return byKey;
+        case SearchQuery::sortByTypeAndTempo: return byTempo;
+        case SearchQuery::sortByLength:       return byLength;
+        case SearchQuery::sortByFileSize:     return bySize;
+        case SearchQuery::sortByDateAdded:    return byDate;
+        default:                              return byId;
+    }
+}
+
+// The leading terms of each ordering, which keep their direction whatever the
+// sort direction: missing values, negative lengths, key 0, one-shots after loops.
+int64_t SearchIndexPager::groupOf (int order, uint32_t slot) const
+{
+    const auto f = flags[slot];
+
+    switch (order)
+    {
+        case byKey:    return (f & keyNull) != 0 ? 0 : (keys[slot] != 0 ? 1 : 2);
+        case byTempo:  return (f & loopNull) != 0 ? std::numeric_limits<int64_t>::max() : -(int64_t) loops[slot];
+        case byLength: return (f & lengthNull) != 0 ? 2 : (lengths[slot] < 0 ? 1 : 0);
+        case bySize:   return (f & sizeNull) != 0 ? 1 : 0;
+        case byDate:   return (f & dateNull) != 0 ? 1 : 0;
+        default:       return 0;
+    }
+}
+
+double SearchIndexPager::valueOf (int order, uint32_t slot) const
+{
+    constexpr auto lowest = -std::numeric_limits<double>::infinity();
+
+    switch (order)
+    {
+        case byKey:    return (flags[slot] & keyNull) != 0 ? lowest : (double) keys[slot];
+        case byTempo:  return (flags[slot] & tempoNull) != 0 ? lowest : tempi[slot];
+        case byLength: return lengths[slot];
+        case bySize:   return sizes[slot];
+        case byDate:   return dates[slot];
+        default:       return 0.0;
+    }
+}
+
+bool SearchIndexPager::before (int order, bool ascending, uint32_t a, uint32_t b) const
+{
+    if (order == byName)
+    {
+        // Byte by byte, a name before the longer names it begins.
+        const int c = std::strcmp (names.data() + nameStarts[a], names.data() + nameStarts[b]);
+        if (c != 0)
+            return ascending ? c < 0 : c > 0;
+    }
+    else if (order != byId)
+    {
+        const auto ga = groupOf (order, a), gb = groupOf (order, b);
+        if (ga != gb)
+            return ga < gb;
+
+        const auto va = valueOf (order, a), vb = valueOf (order, b);
+        if (va != vb)
+            return ascending ? va < vb : va > vb;
+    }
+
+    return ascending ? fileIds[a] < fileIds[b] : fileIds[a] > fileIds[b];
+}
+
+void SearchIndexPager::buildOrders()
+{
+    std::vector<uint32_t> live;
+    live.reserve ((size_t) liveFiles);
+    for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
+        if ((flags[slot] & alive) != 0)
+            live.push_back (slot);
+
+    for (int order = 0; order < numOrders; ++order)
+    {
+        orders[(size_t) order] = live;
+        std::sort (orders[(size_t) order].begin(), orders[(size_t) order].end(),
+                   [this, order] (uint32_t a, uint32_t b) { return before (order, true, a, b); });
+        pendingInOrder[(size_t) order].clear();
+    }
+}
+
+// Files that changed since the order was made leave it and are merged back
+// in where they now belong.
+void SearchIndexPager::fixOrder (int order)
+{
+    auto& pending = pendingInOrder[(size_t) order];
+    if (pending.empty())
+        return;
+
+    scratch.assign (fileIds.size(), 0);
+    std::vector<uint32_t> moved;
+    for (auto slot : pending)
+    {
+        if (scratch[slot] == 0 && (flags[slot] & alive) != 0)
+            moved.push_back (slot);
+        scratch[slot] = 1;
+    }
+
+    auto& current = orders[(size_t) order];
+    std::vector<uint32_t> kept;
+    kept.reserve (current.size());
+    for (auto slot : current)
+        if (scratch[slot] == 0)
+            kept.push_back (slot);
+
+    auto less = [this, order] (uint32_t a, uint32_t b) { return before (order, true, a, b); };
+    std::sort (moved.begin(), moved.end(), less);
+
+    // A few files: each found its place by binary search, not a full merge.
+    if (moved.size() <= 64)
+    {
+        current = std::move (kept);
+        for (auto slot : moved)
+            current.insert (std::upper_bound (current.begin(), current.end(), slot, less), slot);
+
+        pending.clear();
+        return;
+    }
+
+    current.clear();
+    current.reserve (kept.size() + moved.size());
+    std::merge (kept.begin(), kept.end(), moved.begin(), moved.end(), std::back_inserter (current), less);
+
+    pending.clear();
+}
+
+std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery& query)
+{
+    const auto total = result.slots.size();
+    const auto first = (size_t) std::max (0, query.offset);
+
+    if (first >= total)
+        return {};
+
+    const auto wanted = query.limit < 0 ? total - first : std::min ((size_t) query.limit, total - first);
+    if (wanted == 0)
+        return {};
+
+    const int order = orderOf (query.sortColumn);
+    const bool ascending = query.ascending;
+    std::vector<int> ids;
+    ids.reserve (wanted);
+
+    if (total <= sortedResultLimit || total * 16 <= (size_t) liveFiles)
+    {
+        auto slots = result.slots;
+        std::partial_sort (slots.begin(), slots.begin() + (std::ptrdiff_t) (first + wanted), slots.end(),
+                           [this, order, ascending] (uint32_t a, uint32_t b) { return before (order, ascending, a, b); });
+
+        for (size_t i = first; i < first + wanted; ++i)
+            ids.push_back (fileIds[slots[i]]);
+        return ids;
+    }
+
+    // Brought up to date first: it uses the scratch marks itself.
+    if (order != byId)
+        fixOrder (order);
+
+    scratch.assign (fileIds.size(), 0);
+    for (auto slot : result.slots)
+        scratch[slot] = 1;
+
+    size_t skipped = 0;
+
+    // By file id: the id table is that order.
+    if (order == byId)
+    {
+        const auto numIds = slotOfFile.size();
+        for (size_t i = 0; i < numIds && ids.size() < wanted; ++i)
+        {
+            const auto entry = slotOfFile[ascending ? i : numIds - 1 - i];
+            if (entry == 0 || scratch[(size_t) entry - 1] == 0)
+                continue;
+            if (skipped < first)
+                ++skipped;
+            else
+                ids.push_back (fileIds[(size_t) entry - 1]);
+        }
+
+        std::fill (scratch.begin(), scratch.end(), 0);
+        return ids;
+    }
+
+    // Read off the column's order: its groups in turn, each backwards when descending.
+    const auto& sorted = orders[(size_t) order];
+
+    for (size_t groupStart = 0; groupStart < sorted.size() && ids.size() < wanted;)
+    {
+        const auto group = groupOf (order, sorted[groupStart]);
+        const auto groupEnd = (size_t) (std::upper_bound (sorted.begin() + (std::ptrdiff_t) groupStart, sorted.end(), group,
+                                                          [this, order] (int64_t g, uint32_t slot) { return g < groupOf (order, slot); })
+                                        - sorted.begin());
+
+        for (size_t i = 0; i < groupEnd - groupStart && ids.size() < wanted; ++i)
+        {
+            const auto slot = sorted[ascending ? groupStart + i : groupEnd - 1 - i];
+            if (scratch[slot] == 0)
+                continue;
+            if (skipped < first)
+                ++skipped;
+            else
+                ids.push_back (fileIds[slot]);
+        }
+
+        groupStart = groupEnd;
+    }
+
+    std::fill (scratch.begin(), scratch.end(), 0);
+    return ids;
+}
+
+} // namespace vexa

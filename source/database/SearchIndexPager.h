@@ -1,0 +1,29 @@
+#pragma once
+
+#include "database/SearchIndexColumns.h"
+
+namespace vexa
+{
+
+// The search index's pager: one order per sort column, kept up to date as
+// files change, and the page of a result read off them (small results are
+// sorted instead), ordered as the page query orders it. One thread at a time.
+class SearchIndexPager : public SearchIndexColumns
+{
+public:
+    using SearchIndexColumns::SearchIndexColumns;
+
+    // The file ids of the query's page, in display order.
+    std::vector<int> page (const Result& result, const SearchQuery& query);
+
+protected:
+    void buildOrders();
+    void fixOrder (int order);
+
+    static int orderOf (int sortColumn);
+    int64_t groupOf (int order, uint32_t slot) const;
+    double valueOf (int order, uint32_t slot) const;
+    bool before (int order, bool ascending, uint32_t a, uint32_t b) const;
+};
+
+} // namespace vexa
