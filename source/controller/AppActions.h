@@ -266,7 +266,6 @@ private:
     void showPendingStartupAlert();
 
     juce::WeakReference<EditorServices> editor;
-    std::unique_ptr<AudioLibraryItem> restoredItemScratch;
     bool restoredSampleAwaitsLibrary = false;   // message thread
     std::atomic<bool> startingUp { true };
     std::atomic<bool> firstLoad { true };
