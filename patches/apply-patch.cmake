@@ -1,6 +1,6 @@
-# Copies one framework file and applies one patch to the copy, for the build.
-#   cmake -DPATCH_PROGRAM=... -DORIGINAL=... -DPATCH_FILE=... -DOUTPUT=... -P apply-patch.cmake
-# The patch must apply without fuzz; anything else stops the build, and no
+# Copies one framework file and applies patches to the copy, in order, for the build.
+#   cmake -DPATCH_PROGRAM=... -DORIGINAL=... -DPATCH_FILE=<file>[|<file>...] -DOUTPUT=... -P apply-patch.cmake
+# Each patch must apply without fuzz; anything else stops the build, and no
 # stale output is left behind for a later build to pick up.
 
 foreach(var PATCH_PROGRAM ORIGINAL PATCH_FILE OUTPUT)
@@ -20,19 +20,22 @@ set(work "${OUTPUT}.patching")
 file(REMOVE "${work}" "${work}.orig" "${work}.rej")
 file(COPY_FILE "${ORIGINAL}" "${work}")
 
-execute_process(
-    COMMAND "${PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-            --reject-file=- "${work}" "${PATCH_FILE}"
-    RESULT_VARIABLE result
-    OUTPUT_VARIABLE output
-    ERROR_VARIABLE output)
+string(REPLACE "|" ";" patch_files "${PATCH_FILE}")
+foreach(patch_file IN LISTS patch_files)
+    execute_process(
+        COMMAND "${PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
+                --reject-file=- "${work}" "${patch_file}"
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
 
-if(NOT result EQUAL 0)
-    file(REMOVE "${work}")
-    message(FATAL_ERROR
-        "\n${PATCH_FILE}\nno longer applies to\n${ORIGINAL}\n"
-        "The installed framework differs from the one the fix was made for: "
-        "check whether it still needs the fix and rework the patch.\n${output}")
-endif()
+    if(NOT result EQUAL 0)
+        file(REMOVE "${work}")
+        message(FATAL_ERROR
+            "\n${patch_file}\nno longer applies to\n${ORIGINAL}\n"
+            "The installed framework differs from the one the fix was made for: "
+            "check whether it still needs the fix and rework the patch.\n${output}")
+    endif()
+endforeach()
 
 file(RENAME "${work}" "${OUTPUT}")

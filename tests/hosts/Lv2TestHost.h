@@ -54,6 +54,15 @@ public:
     bool restoreStateFile (const std::string& path);
 
     std::string uriOf (LV2_URID urid) const;
+    std::string pluginUri() const;
+
+    // Sets a parameter as a host's control does (patch:Set of `property`, a
+    // full URI) and runs one block.
+    void setParameter (const std::string& property, float value);
+
+    // Asks for the current values as a host does (patch:Get) and runs one
+    // block: the values the plug-in sent in it, by property URI.
+    std::map<std::string, float> currentValues();
 
 private:
     LV2_URID map (const char* uri);
@@ -61,6 +70,9 @@ private:
     static const char* unmapCallback (LV2_URID_Unmap_Handle, LV2_URID);
     void connectPorts();
     void writeMidiInput (bool withNote);
+    // One block whose input holds one object (patch:Set or patch:Get); the
+    // values the plug-in sent in the block.
+    std::map<std::string, float> runWithObject (LV2_URID type, const std::string& property, float value);
 
     std::string failure;
     LilvWorld* world = nullptr;
