@@ -1,11 +1,4 @@
-// What an LV2 host sees of the built bundle, read the way hosts read it (lilv):
-// the labelled points of the stepped parameters, the maker's address, the
-// presets, the version, the defaults, and the values the plug-in reports when
-// a host asks for them (patch:Get), fresh and after a restore.
-//   vexa_lv2_view_host --metadata <bundle.lv2>
-//   vexa_lv2_view_host --values <bundle.lv2>
-//   vexa_lv2_view_host --unpatched-faults <bundle.lv2>   (each check must find its fault)
-
+#include "Lv2HostViewCheck.h"
 #include "Lv2TestHost.h"
 
 #include <lilv/lilv.h>
@@ -22,15 +15,6 @@ using namespace vexa::hostcheck;
 namespace
 {
     using Problems = std::vector<std::string>;
-
-    struct Node
-    {
-        explicit Node (LilvNode* n) : node (n) {}
-        ~Node() { lilv_node_free (node); }
-        Node (const Node&) = delete;
-        Node& operator= (const Node&) = delete;
-        LilvNode* node;
-    };
 
     struct Stepped
     {
@@ -55,7 +39,7 @@ namespace
     void readMetadata (LilvWorld* world, const std::string& bundle, Metadata& found)
     {
         {
-            const Node bundleUri (lilv_new_file_uri (world, nullptr, (bundle + "/").c_str()));
+            const LilvNodeHolder bundleUri (lilv_new_file_uri (world, nullptr, (bundle + "/").c_str()));
             lilv_world_load_bundle (world, bundleUri.node);
         }
 
@@ -75,10 +59,10 @@ namespace
         // for any of it, as here for its ports.
         lilv_plugin_get_num_ports (plugin);
         const std::string pluginUri = lilv_node_as_uri (lilv_plugin_get_uri (plugin));
-        const Node scalePoint (lilv_new_uri (world, LV2_CORE__scalePoint));
-        const Node rdfValue (lilv_new_uri (world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#value"));
-        const Node rdfsLabel (lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label"));
-        const Node lv2Default (lilv_new_uri (world, LV2_CORE__default));
+        const LilvNodeHolder scalePoint (lilv_new_uri (world, LV2_CORE__scalePoint));
+        const LilvNodeHolder rdfValue (lilv_new_uri (world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#value"));
+        const LilvNodeHolder rdfsLabel (lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label"));
+        const LilvNodeHolder lv2Default (lilv_new_uri (world, LV2_CORE__default));
 
         const auto labelAt = [&] (const LilvNode* parameter, float value, std::string& label)
         {
@@ -107,7 +91,7 @@ namespace
 
         for (const auto& stepped : steppedParameters)
         {
-            const Node parameter (lilv_new_uri (world, (pluginUri + ":" + stepped.id).c_str()));
+            const LilvNodeHolder parameter (lilv_new_uri (world, (pluginUri + ":" + stepped.id).c_str()));
 
             for (std::size_t i = 0; i < stepped.labels.size(); ++i)
             {
@@ -124,7 +108,7 @@ namespace
         }
 
         {
-            const Node parameter (lilv_new_uri (world, (pluginUri + ":Gain").c_str()));
+            const LilvNodeHolder parameter (lilv_new_uri (world, (pluginUri + ":Gain").c_str()));
             auto* value = lilv_world_get (world, parameter.node, lv2Default.node, nullptr);
 
             if (value == nullptr || lilv_node_as_float (value) != 1.0f)
@@ -144,7 +128,7 @@ namespace
         }
 
         {
-            const Node presetClass (lilv_new_uri (world, LV2_PRESETS__Preset));
+            const LilvNodeHolder presetClass (lilv_new_uri (world, LV2_PRESETS__Preset));
             auto* presets = lilv_plugin_get_related (plugin, presetClass.node);
 
             LILV_FOREACH (nodes, i, presets)
@@ -162,8 +146,8 @@ namespace
         }
 
         {
-            const Node minorKey (lilv_new_uri (world, LV2_CORE__minorVersion));
-            const Node microKey (lilv_new_uri (world, LV2_CORE__microVersion));
+            const LilvNodeHolder minorKey (lilv_new_uri (world, LV2_CORE__minorVersion));
+            const LilvNodeHolder microKey (lilv_new_uri (world, LV2_CORE__microVersion));
             auto* minor = lilv_world_get (world, lilv_plugin_get_uri (plugin), minorKey.node, nullptr);
             auto* micro = lilv_world_get (world, lilv_plugin_get_uri (plugin), microKey.node, nullptr);
             const auto minorNumber = minor != nullptr ? lilv_node_as_int (minor) : 0;
@@ -308,19 +292,16 @@ namespace
     }
 }
 
-int main (int argc, char** argv)
+std::optional<int> vexa::hostcheck::runLv2HostViewCheck (const std::string& mode, const std::string& bundle)
 {
-    const std::string mode (argc > 1 ? argv[1] : "");
+    if (mode == "--metadata")
+        return report (allOf (readMetadata (bundle)), "an LV2 host reads the right metadata");
 
-    if (argc == 3 && mode == "--metadata")
-        return report (allOf (readMetadata (argv[2])), "an LV2 host reads the right metadata");
+    if (mode == "--values")
+        return report (checkValues (bundle), "an LV2 host asking for the values gets the current ones");
 
-    if (argc == 3 && mode == "--values")
-        return report (checkValues (argv[2]), "an LV2 host asking for the values gets the current ones");
+    if (mode == "--unpatched-faults")
+        return expectUnpatchedFaults (bundle);
 
-    if (argc == 3 && mode == "--unpatched-faults")
-        return expectUnpatchedFaults (argv[2]);
-
-    std::cerr << "usage: vexa_lv2_view_host --metadata|--values|--unpatched-faults <bundle.lv2>" << std::endl;
-    return 2;
+    return std::nullopt;
 }

@@ -19,15 +19,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr std::size_t atomBufferBytes = 65536;
 
-    struct NodeHolder
-    {
-        explicit NodeHolder (LilvNode* n) : node (n) {}
-        ~NodeHolder() { lilv_node_free (node); }
-        NodeHolder (const NodeHolder&) = delete;
-        NodeHolder& operator= (const NodeHolder&) = delete;
-        LilvNode* node;
-    };
-
     struct SavedProperties
     {
         std::vector<Lv2TestHost::Property> properties;
@@ -66,7 +57,7 @@ Lv2TestHost::Lv2TestHost (const std::string& bundleFolder)
     world = lilv_world_new();
 
     {
-        const NodeHolder bundleUri (lilv_new_file_uri (world, nullptr, (bundleFolder + "/").c_str()));
+        const LilvNodeHolder bundleUri (lilv_new_file_uri (world, nullptr, (bundleFolder + "/").c_str()));
         lilv_world_load_bundle (world, bundleUri.node);
     }
 
@@ -156,10 +147,10 @@ std::string Lv2TestHost::uriOf (LV2_URID urid) const
 
 void Lv2TestHost::connectPorts()
 {
-    const NodeHolder inputClass (lilv_new_uri (world, LV2_CORE__InputPort));
-    const NodeHolder audioClass (lilv_new_uri (world, LV2_CORE__AudioPort));
-    const NodeHolder controlClass (lilv_new_uri (world, LV2_CORE__ControlPort));
-    const NodeHolder atomClass (lilv_new_uri (world, LV2_ATOM__AtomPort));
+    const LilvNodeHolder inputClass (lilv_new_uri (world, LV2_CORE__InputPort));
+    const LilvNodeHolder audioClass (lilv_new_uri (world, LV2_CORE__AudioPort));
+    const LilvNodeHolder controlClass (lilv_new_uri (world, LV2_CORE__ControlPort));
+    const LilvNodeHolder atomClass (lilv_new_uri (world, LV2_ATOM__AtomPort));
 
     const auto count = lilv_plugin_get_num_ports (plugin);
     std::vector<float> defaults (count);

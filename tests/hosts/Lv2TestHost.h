@@ -16,6 +16,16 @@
 namespace vexa::hostcheck
 {
 
+// Frees a node lilv made for us.
+struct LilvNodeHolder
+{
+    explicit LilvNodeHolder (LilvNode* n) : node (n) {}
+    ~LilvNodeHolder() { lilv_node_free (node); }
+    LilvNodeHolder (const LilvNodeHolder&) = delete;
+    LilvNodeHolder& operator= (const LilvNodeHolder&) = delete;
+    LilvNode* node;
+};
+
 // A small LV2 host on lilv: loads one plug-in from a bundle, runs it, and
 // saves and restores its state through the LV2 state interface and through
 // lilv's state files, as LV2 hosts do. One thread: the caller's.
