@@ -178,11 +178,12 @@ namespace
         return host.pluginUri() + ":" + id;
     }
 
-    Problems compareValues (Lv2TestHost& host, const std::map<std::string, float>& values,
-                            const std::vector<std::pair<std::string, float>>& expected, const std::string& when)
-    {
-        Problems problems;
+    using Expected = std::vector<std::pair<std::string, float>>;
 
+    // Adds what differs from `expected` in the values the host's instance sent.
+    void compareValues (Lv2TestHost& host, const std::map<std::string, float>& values, const Expected& expected,
+                        const std::string& when, Problems& problems)
+    {
         if (values.size() != 12)
             problems.push_back (when + ": " + std::to_string (values.size()) + " values reported, not 12");
 
@@ -199,7 +200,6 @@ namespace
                 std::cout << when << ": " << id << " = " << found->second << std::endl;
         }
 
-        return problems;
     }
 
     Problems checkValues (const std::string& bundle)
@@ -213,12 +213,10 @@ namespace
             if (! fresh.error().empty())
                 return { fresh.error() };
 
-            const auto values = fresh.currentValues();
-            const auto more = compareValues (fresh, values,
-                                             { { "Gain", 1.0f }, { "LowPassCutoff", 140.0f }, { "MIDImode", 0.0f },
-                                               { "Transpose", 0.0f } },
-                                             "a fresh instance");
-            problems.insert (problems.end(), more.begin(), more.end());
+            // Sent of its own accord once, then whenever asked.
+            const Expected defaults { { "Gain", 1.0f }, { "LowPassCutoff", 140.0f }, { "MIDImode", 0.0f }, { "Transpose", 0.0f } };
+            compareValues (fresh, fresh.valuesSentUnasked(), defaults, "a fresh instance", problems);
+            compareValues (fresh, fresh.currentValues(), defaults, "a fresh instance asked", problems);
 
             fresh.setParameter (parameterUri (fresh, "Gain"), 2.0f);
             fresh.setParameter (parameterUri (fresh, "Transpose"), 3.5f);
@@ -237,12 +235,9 @@ namespace
         if (restored.restoreState (*saved, saved->value) != LV2_STATE_SUCCESS)
             return { "the saved state was refused" };
 
-        const auto values = restored.currentValues();
-        const auto more = compareValues (restored, values,
-                                         { { "Gain", 2.0f }, { "Transpose", 3.5f }, { "MIDImode", 2.0f },
-                                           { "LowPassCutoff", 140.0f } },
-                                         "after a restore");
-        problems.insert (problems.end(), more.begin(), more.end());
+        const Expected restoredValues { { "Gain", 2.0f }, { "Transpose", 3.5f }, { "MIDImode", 2.0f }, { "LowPassCutoff", 140.0f } };
+        compareValues (restored, restored.valuesSentUnasked(), restoredValues, "after a restore", problems);
+        compareValues (restored, restored.currentValues(), restoredValues, "after a restore, asked", problems);
         return problems;
     }
 

@@ -252,13 +252,18 @@ std::map<std::string, float> Lv2TestHost::currentValues()
     return runWithObject (map (LV2_PATCH__Get), {}, 0.0f);
 }
 
+std::map<std::string, float> Lv2TestHost::valuesSentUnasked()
+{
+    return runWithObject (0, {}, 0.0f);
+}
+
 std::map<std::string, float> Lv2TestHost::runWithObject (LV2_URID type, const std::string& property, float value)
 {
     writeMidiInput (false);
 
     for (auto& p : ports)
     {
-        if (p.kind != Port::Kind::atomIn)
+        if (p.kind != Port::Kind::atomIn || type == 0)
             continue;
 
         LV2_Atom_Forge forge;

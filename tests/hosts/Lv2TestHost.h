@@ -74,14 +74,18 @@ public:
     // block: the values the plug-in sent in it, by property URI.
     std::map<std::string, float> currentValues();
 
+    // Runs one block with nothing in its input: the values the plug-in sent
+    // in it of its own accord, by property URI.
+    std::map<std::string, float> valuesSentUnasked();
+
 private:
     LV2_URID map (const char* uri);
     static LV2_URID mapCallback (LV2_URID_Map_Handle, const char* uri);
     static const char* unmapCallback (LV2_URID_Unmap_Handle, LV2_URID);
     void connectPorts();
     void writeMidiInput (bool withNote);
-    // One block whose input holds one object (patch:Set or patch:Get); the
-    // values the plug-in sent in the block.
+    // One block whose input holds one object (patch:Set or patch:Get, none
+    // for type 0); the values the plug-in sent in the block.
     std::map<std::string, float> runWithObject (LV2_URID type, const std::string& property, float value);
 
     std::string failure;
