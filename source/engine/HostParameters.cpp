@@ -24,11 +24,30 @@ namespace
     }
 }
 
+juce::NormalisableRange<float> HostParameters::gainRange()
+{
+    // Steps counted from the range's start would miss 1.0 (the default read
+    // back as 1.0001); counted from zero, unity gain is a legal value.
+    juce::NormalisableRange<float> range {
+        minGain, maxGain, [] (float start, float end, float proportion)
+        { return start + (end - start) * proportion; },
+        [] (float start, float end, float value)
+        { return (value - start) / (end - start); },
+        [] (float start, float end, float value)
+        {
+            const auto snapped = (float) (std::round ((double) value / (double) gainStep) * (double) gainStep);
+            return juce::jlimit (start, end, snapped);
+        }
+    };
+    range.interval = gainStep; // the number of steps hosts are told
+    return range;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout HostParameters::createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (makeFloat (gain, "Gain", { minGain, maxGain, gainStep }, 1.0f, gainToText, textToGain));
+    layout.add (makeFloat (gain, "Gain", gainRange(), 1.0f, gainToText, textToGain));
 
     layout.add (std::make_unique<juce::AudioParameterBool> (
         idOf (filtersEnabled), "Filters Enabled", false,

@@ -45,6 +45,8 @@ struct HostParameters
     static constexpr float maxCutoffHz = 22000.0f;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    // Gain steps of gainStep counted from zero, so 1.0 (0 dB) is a legal value.
+    static juce::NormalisableRange<float> gainRange();
 
     static float cutoffToHertz (float position);
 

@@ -77,9 +77,11 @@ TEST_F (ParameterFixture, TheTwelveParametersHaveTheirIdsNamesRangesAndDefaultsI
         EXPECT_FLOAT_EQ (range.end, e.end);
         EXPECT_FLOAT_EQ (range.interval, e.interval);
         EXPECT_FLOAT_EQ (range.skew, 1.0f);
-        // Gain's steps count from its lower end, so its default lies on the nearest step.
-        EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue, 0.0001f);
-        EXPECT_NEAR (p->convertFrom0to1 (p->getValue()), e.defaultValue, 0.0001f);
+        // Every default is a legal value read back as itself (Gain's steps once
+        // counted from its lower end, so its default read 1.0001).
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue);
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getValue()), e.defaultValue);
+        EXPECT_FLOAT_EQ (range.snapToLegalValue (e.defaultValue), e.defaultValue);
     }
 
     EXPECT_EQ (processor.getParameterState().state.getType().toString(), "PARAMETERS");
@@ -95,7 +97,7 @@ TEST_F (ParameterFixture, ValuesShowAsTheHostDisplaysThem)
     };
 
     const Case table[] = {
-        { "Gain", 2.0f, "+6.0dB" },        { "Gain", 0.5f, "-6.0dB" },         { "Gain", 3.1622779f, "+10.0dB" },
+        { "Gain", 1.0f, "0.0dB" },         { "Gain", 2.0f, "+6.0dB" },        { "Gain", 0.5f, "-6.0dB" },         { "Gain", 3.1622779f, "+10.0dB" },
         { "HighPassCutoff", 0.0f, "20Hz" }, { "HighPassCutoff", 60.0f, "403Hz" },
         { "HighPassCutoff", 78.0f, "992Hz" }, { "HighPassCutoff", 79.0f, "1.0kHz" },
         { "LowPassCutoff", 80.0f, "1.1kHz" }, { "LowPassCutoff", 140.0f, "22.0kHz" },

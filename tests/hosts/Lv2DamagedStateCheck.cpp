@@ -4,10 +4,12 @@
 // child process of its own, so a crash or a hang is seen as such.
 //   vexa_lv2_host --damaged-state <bundle.lv2>
 //   vexa_lv2_host --damaged-state-case <bundle.lv2> value|file <case>   (the child's side)
+// The same host reads what LV2 hosts see of the bundle (Lv2HostViewCheck.h).
 
 #include "CaseChildren.h"
 #include "DamagedStateCases.h"
 #include "FrameworkBase64.h"
+#include "Lv2HostViewCheck.h"
 #include "Lv2TestHost.h"
 
 #include <lv2/atom/atom.h>
@@ -311,6 +313,10 @@ int main (int argc, char** argv)
     if (mode == "--damaged-state-case" && argc == 5)
         return runOneCase (argv[2], argv[3], argv[4]);
 
-    std::cerr << "usage: vexa_lv2_host --damaged-state <bundle.lv2>" << std::endl;
+    if (argc == 3)
+        if (const auto result = vexa::hostcheck::runLv2HostViewCheck (mode, argv[2]); result.has_value())
+            return *result;
+
+    std::cerr << "usage: vexa_lv2_host --damaged-state|--metadata|--values|--unpatched-faults <bundle.lv2>" << std::endl;
     return 2;
 }

@@ -1,9 +1,12 @@
 #include "Lv2TestHost.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 
 #include <cmath>
 #include <cstring>
@@ -15,15 +18,6 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr std::size_t atomBufferBytes = 65536;
-
-    struct NodeHolder
-    {
-        explicit NodeHolder (LilvNode* n) : node (n) {}
-        ~NodeHolder() { lilv_node_free (node); }
-        NodeHolder (const NodeHolder&) = delete;
-        NodeHolder& operator= (const NodeHolder&) = delete;
-        LilvNode* node;
-    };
 
     struct SavedProperties
     {
@@ -63,7 +57,7 @@ Lv2TestHost::Lv2TestHost (const std::string& bundleFolder)
     world = lilv_world_new();
 
     {
-        const NodeHolder bundleUri (lilv_new_file_uri (world, nullptr, (bundleFolder + "/").c_str()));
+        const LilvNodeHolder bundleUri (lilv_new_file_uri (world, nullptr, (bundleFolder + "/").c_str()));
         lilv_world_load_bundle (world, bundleUri.node);
     }
 
@@ -153,10 +147,10 @@ std::string Lv2TestHost::uriOf (LV2_URID urid) const
 
 void Lv2TestHost::connectPorts()
 {
-    const NodeHolder inputClass (lilv_new_uri (world, LV2_CORE__InputPort));
-    const NodeHolder audioClass (lilv_new_uri (world, LV2_CORE__AudioPort));
-    const NodeHolder controlClass (lilv_new_uri (world, LV2_CORE__ControlPort));
-    const NodeHolder atomClass (lilv_new_uri (world, LV2_ATOM__AtomPort));
+    const LilvNodeHolder inputClass (lilv_new_uri (world, LV2_CORE__InputPort));
+    const LilvNodeHolder audioClass (lilv_new_uri (world, LV2_CORE__AudioPort));
+    const LilvNodeHolder controlClass (lilv_new_uri (world, LV2_CORE__ControlPort));
+    const LilvNodeHolder atomClass (lilv_new_uri (world, LV2_ATOM__AtomPort));
 
     const auto count = lilv_plugin_get_num_ports (plugin);
     std::vector<float> defaults (count);
@@ -241,6 +235,95 @@ bool Lv2TestHost::runBlocks (int blocks)
     }
 
     return true;
+}
+
+std::string Lv2TestHost::pluginUri() const
+{
+    return plugin != nullptr ? lilv_node_as_uri (lilv_plugin_get_uri (plugin)) : "";
+}
+
+void Lv2TestHost::setParameter (const std::string& property, float value)
+{
+    runWithObject (map (LV2_PATCH__Set), property, value);
+}
+
+std::map<std::string, float> Lv2TestHost::currentValues()
+{
+    return runWithObject (map (LV2_PATCH__Get), {}, 0.0f);
+}
+
+std::map<std::string, float> Lv2TestHost::valuesSentUnasked()
+{
+    return runWithObject (0, {}, 0.0f);
+}
+
+std::map<std::string, float> Lv2TestHost::runWithObject (LV2_URID type, const std::string& property, float value)
+{
+    writeMidiInput (false);
+
+    for (auto& p : ports)
+    {
+        if (p.kind != Port::Kind::atomIn || type == 0)
+            continue;
+
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &mapFeatureData);
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (p.atom.data()), atomBufferBytes);
+        LV2_Atom_Forge_Frame sequence, object;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &object, 0, type);
+
+        if (! property.empty())
+        {
+            lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, map (property.c_str()));
+            lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+            lv2_atom_forge_float (&forge, value);
+        }
+
+        lv2_atom_forge_pop (&forge, &object);
+        lv2_atom_forge_pop (&forge, &sequence);
+    }
+
+    lilv_instance_run (instance, (uint32_t) maxBlock);
+
+    std::map<std::string, float> sent;
+    const auto setType = map (LV2_PATCH__Set), objectType = map (LV2_ATOM__Object), floatType = map (LV2_ATOM__Float);
+    const auto propertyKey = map (LV2_PATCH__property), valueKey = map (LV2_PATCH__value);
+    const auto uridType = map (LV2_ATOM__URID);
+
+    for (auto& p : ports)
+    {
+        if (p.kind != Port::Kind::atomOut)
+            continue;
+
+        const auto* output = reinterpret_cast<const LV2_Atom_Sequence*> (p.atom.data());
+
+        if (output->atom.type != map (LV2_ATOM__Sequence))
+            continue;
+
+        LV2_ATOM_SEQUENCE_FOREACH (output, event)
+        {
+            if (event->body.type != objectType)
+                continue;
+
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+            if (object->body.otype != setType)
+                continue;
+
+            const LV2_Atom* key = nullptr;
+            const LV2_Atom* number = nullptr;
+            lv2_atom_object_get (object, propertyKey, &key, valueKey, &number, 0);
+
+            if (key != nullptr && number != nullptr && key->type == uridType && number->type == floatType)
+                sent[uriOf (reinterpret_cast<const LV2_Atom_URID*> (key)->body)] =
+                    reinterpret_cast<const LV2_Atom_Float*> (number)->body;
+        }
+    }
+
+    return sent;
 }
 
 std::optional<Lv2TestHost::Property> Lv2TestHost::saveState()

@@ -16,6 +16,16 @@
 namespace vexa::hostcheck
 {
 
+// Frees a node lilv made for us.
+struct LilvNodeHolder
+{
+    explicit LilvNodeHolder (LilvNode* n) : node (n) {}
+    ~LilvNodeHolder() { lilv_node_free (node); }
+    LilvNodeHolder (const LilvNodeHolder&) = delete;
+    LilvNodeHolder& operator= (const LilvNodeHolder&) = delete;
+    LilvNode* node;
+};
+
 // A small LV2 host on lilv: loads one plug-in from a bundle, runs it, and
 // saves and restores its state through the LV2 state interface and through
 // lilv's state files, as LV2 hosts do. One thread: the caller's.
@@ -54,6 +64,19 @@ public:
     bool restoreStateFile (const std::string& path);
 
     std::string uriOf (LV2_URID urid) const;
+    std::string pluginUri() const;
+
+    // Sets a parameter as a host's control does (patch:Set of `property`, a
+    // full URI) and runs one block.
+    void setParameter (const std::string& property, float value);
+
+    // Asks for the current values as a host does (patch:Get) and runs one
+    // block: the values the plug-in sent in it, by property URI.
+    std::map<std::string, float> currentValues();
+
+    // Runs one block with nothing in its input: the values the plug-in sent
+    // in it of its own accord, by property URI.
+    std::map<std::string, float> valuesSentUnasked();
 
 private:
     LV2_URID map (const char* uri);
@@ -61,6 +84,9 @@ private:
     static const char* unmapCallback (LV2_URID_Unmap_Handle, LV2_URID);
     void connectPorts();
     void writeMidiInput (bool withNote);
+    // One block whose input holds one object (patch:Set or patch:Get, none
+    // for type 0); the values the plug-in sent in the block.
+    std::map<std::string, float> runWithObject (LV2_URID type, const std::string& property, float value);
 
     std::string failure;
     LilvWorld* world = nullptr;

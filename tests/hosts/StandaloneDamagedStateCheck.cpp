@@ -3,9 +3,13 @@
 // tests). It must come up, close when asked as a window manager asks, and save
 // valid state on the way out. Each case runs in a child process of its own.
 // The cases damage the settings file a first run saves here, and a fixed one
-// kept beside this check, so every machine tries the same ones too.
+// kept beside this check, so every machine tries the same ones too. Ended by
+// SIGTERM or SIGINT instead, it must quit just as cleanly, and a second start
+// must find what the first left.
 //   vexa_standalone_host --damaged-settings <standalone> <fixed settings file>
+//   vexa_standalone_host --quit-on-signals <standalone>
 //   vexa_standalone_host --settings-case <standalone> <settings file>   (the child's side)
+//   vexa_standalone_host --quit-on-signals <standalone>
 
 #include "CaseChildren.h"
 #include "DamagedStateCases.h"
@@ -16,6 +20,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ftw.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -144,9 +149,10 @@ namespace
         Display* display;
     };
 
-    // Starts the Standalone, waits for its window, closes it the polite way and
-    // waits for the process to end. Returns why it failed, or empty.
-    std::string runStandalone (const std::string& app)
+    // Starts the Standalone, waits for its window, closes it the polite way (or
+    // sends it `quitSignal`) and waits for the process to end. Returns why it
+    // failed, or empty.
+    std::string runStandalone (const std::string& app, int quitSignal = 0)
     {
         AppWindows windows;
 
@@ -197,6 +203,13 @@ namespace
 
         // A window that has just appeared may not listen yet: ask again each second.
         bool quit = false;
+
+        if (quitSignal != 0)
+        {
+            // Once only: a session ending or a Ctrl+C sends one signal.
+            ::kill (pid, quitSignal);
+            quit = waitForExit (quitTimeout, status);
+        }
 
         for (const auto deadline = Clock::now() + quitTimeout; ! quit && Clock::now() < deadline;)
         {
@@ -289,6 +302,111 @@ namespace
         }
 
         std::cout << "case passed: the Standalone came up, quit and saved valid state" << std::endl;
+        return 0;
+    }
+
+    // The SQLite databases in the home folder, and their write-ahead files.
+    struct DatabaseFiles
+    {
+        std::vector<std::string> databases, writeAhead;
+    };
+
+    DatabaseFiles databaseFiles()
+    {
+        static DatabaseFiles found;
+        found = {};
+        ::nftw (
+            homeFolder().c_str(),
+            [] (const char* path, const struct stat*, int type, struct FTW*)
+            {
+                const std::string name (path);
+
+                const auto endsWith = [&name] (const char* suffix)
+                {
+                    return name.size() > std::strlen (suffix)
+                           && name.compare (name.size() - std::strlen (suffix), std::string::npos, suffix) == 0;
+                };
+
+                if (type == FTW_F && endsWith (".db3"))
+                    found.databases.push_back (name);
+
+                for (const auto* suffix : { "-wal", "-shm", "-journal" })
+                    if (type == FTW_F && endsWith (suffix))
+                        found.writeAhead.push_back (name);
+
+                return 0;
+            },
+            16, FTW_PHYS);
+        return found;
+    }
+
+    // Ended by each signal in turn, the Standalone saves its settings and
+    // closes its database; the next start finds what the last one left.
+    int quitOnSignals (const std::string& app)
+    {
+        const auto settingsPath = homeFolder() + "/.config/" + settingsName;
+        std::string moved;
+
+        for (const auto quitSignal : { SIGTERM, SIGINT })
+        {
+            const auto name = std::string (quitSignal == SIGTERM ? "SIGTERM" : "SIGINT");
+
+            if (const auto problem = runStandalone (app, quitSignal); ! problem.empty())
+            {
+                std::cout << "FAIL ended by " << name << ": " << problem << std::endl;
+                return 1;
+            }
+
+            const auto settings = textOf (readFile (settingsPath));
+
+            if (const auto problem = settingsProblem (settings); ! problem.empty())
+            {
+                std::cout << "FAIL ended by " << name << ": " << problem << "\n"
+                          << settings << std::endl;
+                return 1;
+            }
+
+            const auto files = databaseFiles();
+
+            if (files.databases.empty())
+            {
+                std::cout << "FAIL ended by " << name << ", no library database was found" << std::endl;
+                return 1;
+            }
+
+            if (! files.writeAhead.empty())
+            {
+                std::cout << "FAIL ended by " << name << ", the database was left open: " << files.writeAhead.front() << std::endl;
+                return 1;
+            }
+
+            if (! moved.empty() && settingValue (settings, "windowX") != std::optional<std::string> (moved))
+            {
+                std::cout << "FAIL the second start did not find the window where the first left it:\n"
+                          << settings << std::endl;
+                return 1;
+            }
+
+            std::cout << "ended by " << name << ": exit 0, settings saved, no write-ahead files" << std::endl;
+
+            // Move the window in the saved settings: the next run must keep it there.
+            moved = "137";
+            auto text = settings;
+            const auto key = std::string ("name=\"windowX\" val=\"");
+            const auto at = text.find (key);
+
+            if (at == std::string::npos)
+            {
+                std::cout << "FAIL the settings hold no window position\n"
+                          << settings << std::endl;
+                return 1;
+            }
+
+            text.replace (at + key.size(), text.find ('"', at + key.size()) - at - key.size(), moved);
+            writeFile (settingsPath, bytesOf (text));
+        }
+
+        std::cout << "the Standalone quits cleanly on SIGTERM and SIGINT" << std::endl;
         return 0;
     }
 
@@ -427,6 +545,10 @@ int main (int argc, char** argv)
     if (mode == "--settings-case" && argc == 4)
         return runOneCase (argv[2], argv[3]);
 
+    if (mode == "--quit-on-signals" && argc == 3)
+        return quitOnSignals (argv[2]);
+
     std::cerr << "usage: vexa_standalone_host --damaged-settings <standalone> <fixed settings file>" << std::endl;
+    std::cerr << "       vexa_standalone_host --quit-on-signals <standalone>" << std::endl;
     return 2;
 }
