@@ -6,6 +6,7 @@
 #include "engine/TimeStretchSampler.h"
 
 #include "engine/BufferedSampleReader.h"
+#include "engine/HostParameters.h"
 #include "engine/PreviewEnvelope.h"
 #include "engine/PreviewFilter.h"
 #include "engine/SampleLoader.h"
@@ -29,11 +30,11 @@ using Stretcher = RubberBand::RubberBandStretcher;
 
 namespace
 {
-const juce::String gainId { "Gain" };
-const juce::String highPassCutoffId = juce::String ("HighPass") + "Cutoff";
-const juce::String lowPassCutoffId = juce::String ("LowPass") + "Cutoff";
-const juce::String fadeInId { "FadeIn" };
-const juce::String fadeOutId { "FadeOut" };
+const juce::String& gainId = HostParameters::gain;
+const juce::String& highPassCutoffId = HostParameters::highPassCutoff;
+const juce::String& lowPassCutoffId = HostParameters::lowPassCutoff;
+const juce::String& fadeInId = HostParameters::fadeIn;
+const juce::String& fadeOutId = HostParameters::fadeOut;
 
 constexpr int defaultBaseOptions = Stretcher::OptionProcessRealTime | Stretcher::OptionPitchHighQuality;
 constexpr int maxFeedRounds = 64;
@@ -161,7 +162,7 @@ struct TimeStretchSampler::Impl
     juce::AudioProcessorValueTreeState* parameters = nullptr;
 
     // Live parameter values: the parameter state's once attached, else our own.
-    std::atomic<float> ownGain { 1.0f }, ownHighPass { 0.0f }, ownLowPass { 140.0f }, ownFadeIn { 0.0f },
+    std::atomic<float> ownGain { 1.0f }, ownHighPass { 0.0f }, ownLowPass { HostParameters::maxCutoff }, ownFadeIn { 0.0f },
         ownFadeOut { 0.0f };
     std::atomic<std::atomic<float>*> gainValue { &ownGain }, highPassValue { &ownHighPass },
         lowPassValue { &ownLowPass }, fadeInValue { &ownFadeIn }, fadeOutValue { &ownFadeOut };
@@ -784,9 +785,9 @@ struct TimeStretchSampler::Impl
 
     void applyFilters (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     {
-        highPassFilter.setCoefficients (cutoffToHz (highPassValue.load()->load()), sampleRate, highQ.load(),
+        highPassFilter.setCoefficients (HostParameters::cutoffToHertz (highPassValue.load()->load()), sampleRate, highQ.load(),
                                         highSteep.load());
-        lowPassFilter.setCoefficients (cutoffToHz (lowPassValue.load()->load()), sampleRate, lowQ.load(),
+        lowPassFilter.setCoefficients (HostParameters::cutoffToHertz (lowPassValue.load()->load()), sampleRate, lowQ.load(),
                                        lowSteep.load());
         highPassFilter.process (buffer, 0, numSamples);
         lowPassFilter.process (buffer, 0, numSamples);
@@ -1230,14 +1231,6 @@ void TimeStretchSampler::setFades (float fadeIn, float fadeOut)
 {
     impl->ownFadeIn = fadeIn;
     impl->ownFadeOut = fadeOut;
-}
-
-float TimeStretchSampler::cutoffToHz (float value)
-{
-    constexpr float base = 2.7182817f;
-    constexpr float factor = 0.05f;
-    const auto hz = (float) std::pow ((double) base, (double) factor * (double) value + 3.0);
-    return juce::jlimit (20.0f, 22000.0f, hz);
 }
 
 //==============================================================================
