@@ -66,7 +66,7 @@ int TagNode::getParentId() const
     return p != nullptr ? p->id : notStoredId;
 }
 
-std::vector<TagNode::Ptr> TagNode::getChildren() const
+const std::vector<TagNode::Ptr> TagNode::getChildren() const
 {
     const std::lock_guard<std::mutex> sl (linksLock);
     return children;
@@ -109,7 +109,7 @@ void TagNode::removeFromParent()
 }
 
 //==============================================================================
-juce::StringArray TagNode::getNames() const
+const juce::StringArray TagNode::getNames() const
 {
     const std::lock_guard<std::mutex> sl (linksLock);
     return names;
@@ -136,7 +136,7 @@ void TagNode::removeName (const juce::String& oldName)
         names.remove (index);
 }
 
-juce::StringArray TagNode::getExcludes() const
+const juce::StringArray TagNode::getExcludes() const
 {
     const std::lock_guard<std::mutex> sl (linksLock);
     return excludes;

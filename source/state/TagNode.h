@@ -66,17 +66,19 @@ public:
     void setParent (Ptr newParent);
     int getParentId() const;
 
-    std::vector<Ptr> getChildren() const;
+    const std::vector<Ptr> getChildren() const;
     void addChild (Ptr child);
     void clearChildren();
     void removeChild (const TagNode* child);
     void removeFromParent();
 
-    juce::StringArray getNames() const;
+    // Copies, const so that a change to one fails to compile instead of
+    // being lost.
+    const juce::StringArray getNames() const;
     void setNames (const juce::StringArray& newNames);
     void addName (const juce::String& newName);
     void removeName (const juce::String& oldName);
-    juce::StringArray getExcludes() const;
+    const juce::StringArray getExcludes() const;
     void setExcludes (const juce::StringArray& newExcludes);
     void addExclude (const juce::String& pattern);
 

@@ -38,8 +38,9 @@ class TimestretcherState;
 class UserAccountState;
 
 // The application model of one plug-in instance: its WAVE state tree with one
-// typed wrapper per node, the undo manager every state write goes through, the
-// search tags and the selected sample. Takes over the state the host hands
+// typed wrapper per node, the undo manager every state write goes through (its
+// history bounded, see StateUndoManager), the search tags and the selected
+// sample. Takes over the state the host hands
 // back (merged into the live tree, older versions migrated) and builds the
 // SearchQuery of every search. Message thread only.
 class VexaModel
