@@ -4,9 +4,7 @@
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
 
-#include <cstring>
 #include <mutex>
-#include <limits>
 
 namespace vexa
 {
@@ -32,128 +30,6 @@ namespace
         return manager != nullptr
                && (manager->isThisTheMessageThread() || manager->currentThreadHasLockedMessageManager());
     }
-
-    // Walks the framework's binary tree form without building anything, so
-    // that a damaged chunk is refused before the framework's reader trusts
-    // its counts (it reserves room for any number of children, allocates any
-    // binary length and recurses without limit).
-    class ChunkShapeCheck
-    {
-    public:
-        ChunkShapeCheck (const void* data, size_t size) : bytes (static_cast<const juce::uint8*> (data)), left (size) {}
-
-        bool isWholeTree() { return tree (0) && left == 0; }
-
-    private:
-        static constexpr int maxDepth = 256;
-
-        bool take (size_t n)
-        {
-            if (n > left)
-                return false;
-
-            bytes += n;
-            left -= n;
-            return true;
-        }
-
-        bool count (int& value)
-        {
-            if (left < 1)
-                return false;
-
-            const auto sizeByte = *bytes;
-            const auto n = (size_t) (sizeByte & 0x7f);
-
-            if ((sizeByte & 0x80) != 0 || n > 4 || ! take (1) || n > left)
-                return false;
-
-            juce::uint32 number = 0;
-
-            for (size_t i = 0; i < n; ++i)
-                number |= (juce::uint32) bytes[i] << (8 * i);
-
-            if (number > (juce::uint32) std::numeric_limits<int>::max())
-                return false;
-
-            value = (int) number;
-            return take (n);
-        }
-
-        bool text (bool mustHaveCharacters)
-        {
-            const auto* end = static_cast<const juce::uint8*> (std::memchr (bytes, 0, left));
-
-            if (end == nullptr || (mustHaveCharacters && end == bytes))
-                return false;
-
-            return take ((size_t) (end - bytes) + 1);
-        }
-
-        bool value (int depth)
-        {
-            int size = 0;
-
-            if (depth > maxDepth || ! count (size))
-                return false;
-
-            if (size == 0)
-                return true;
-
-            if ((size_t) size > left)
-                return false;
-
-            const auto marker = *bytes;
-            take (1);
-
-            switch (marker)
-            {
-                case 1:  return take (4);
-                case 6:
-                case 4:  return take (8);
-                case 2:
-                case 3:  return true;
-                case 7:
-                {
-                    int elements = 0;
-
-                    if (! count (elements) || (size_t) elements > left)
-                        return false;
-
-                    for (int i = 0; i < elements; ++i)
-                        if (! value (depth + 1))
-                            return false;
-
-                    return true;
-                }
-                default: return take ((size_t) size - 1);
-            }
-        }
-
-        bool tree (int depth)
-        {
-            int properties = 0, children = 0;
-
-            if (depth > maxDepth || ! text (true) || ! count (properties) || (size_t) properties > left / 2)
-                return false;
-
-            for (int i = 0; i < properties; ++i)
-                if (! text (true) || ! value (depth + 1))
-                    return false;
-
-            if (! count (children) || (size_t) children > left / 2)
-                return false;
-
-            for (int i = 0; i < children; ++i)
-                if (! tree (depth + 1))
-                    return false;
-
-            return true;
-        }
-
-        const juce::uint8* bytes;
-        size_t left;
-    };
 
     // True when the model will hold a restored tree byte for byte as it is:
     // a version it keeps (this one or newer, as a whole number), an empty help
@@ -291,9 +167,7 @@ juce::ValueTree PluginStateStore::load (const void* data, int sizeInBytes)
 {
     log.log ("AppActions::Load State. Size in bytes : " + juce::String (sizeInBytes));
 
-    const auto wellFormed = data != nullptr && sizeInBytes > 0
-                            && ChunkShapeCheck (data, (size_t) sizeInBytes).isWholeTree();
-    auto tree = wellFormed ? VexaModel::readStateTree (data, (size_t) sizeInBytes) : juce::ValueTree();
+    auto tree = sizeInBytes > 0 ? VexaModel::readStateTree (data, (size_t) sizeInBytes) : juce::ValueTree();
 
     if (! tree.isValid() || ! tree.hasType (VexaModel::Ids::WAVE))
     {

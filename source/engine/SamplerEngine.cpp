@@ -1,6 +1,7 @@
 #include "engine/SamplerEngine.h"
 
 #include "engine/BufferedSampleReader.h"
+#include "engine/HostParameters.h"
 #include "engine/NotePitch.h"
 #include "platform/MainLog.h"
 #include "state/SampleFile.h"
@@ -485,9 +486,9 @@ void SamplerEngine::applyGain (juce::AudioBuffer<float>& buffer, int numSamples)
 
 void SamplerEngine::applyFilters (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    highPassFilter.setCoefficients (TimeStretchSampler::cutoffToHz (highPassValue.load()), sampleRate, highQ.load(),
+    highPassFilter.setCoefficients (HostParameters::cutoffToHertz (highPassValue.load()), sampleRate, highQ.load(),
                                     highSteep.load());
-    lowPassFilter.setCoefficients (TimeStretchSampler::cutoffToHz (lowPassValue.load()), sampleRate, lowQ.load(),
+    lowPassFilter.setCoefficients (HostParameters::cutoffToHertz (lowPassValue.load()), sampleRate, lowQ.load(),
                                    lowSteep.load());
     highPassFilter.process (buffer, 0, numSamples);
     lowPassFilter.process (buffer, 0, numSamples);

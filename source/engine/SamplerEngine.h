@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Handover.h"
+#include "engine/HostParameters.h"
 #include "engine/MidiEventCursor.h"
 #include "engine/PreviewEnvelope.h"
 #include "engine/PreviewFilter.h"
@@ -55,7 +56,7 @@ struct SamplerEngine
         }
     };
 
-    LiveValue gainValue { 1.0f }, highPassValue { 0.0f }, lowPassValue { 140.0f }, fadeInValue { 0.0f }, fadeOutValue { 0.0f };
+    LiveValue gainValue { 1.0f }, highPassValue { 0.0f }, lowPassValue { HostParameters::maxCutoff }, fadeInValue { 0.0f }, fadeOutValue { 0.0f };
 
     // Written by the message thread, read by the rendering thread.
     std::atomic<int> fileId { -1 }, sourceId { -1 }, playingFileId { -1 };

@@ -5,6 +5,7 @@
 #include "engine/TimeStretchSampler.h"
 
 #include "engine/BufferedSampleReader.h"
+#include "engine/HostParameters.h"
 #include "engine/NotePitch.h"
 #include "engine/SamplerEngine.h"
 #include "platform/MainLog.h"
@@ -21,11 +22,11 @@ namespace vexa
 
 namespace
 {
-const juce::String gainId { "Gain" };
-const juce::String highPassCutoffId = juce::String ("HighPass") + "Cutoff";
-const juce::String lowPassCutoffId = juce::String ("LowPass") + "Cutoff";
-const juce::String fadeInId { "FadeIn" };
-const juce::String fadeOutId { "FadeOut" };
+const juce::String& gainId = HostParameters::gain;
+const juce::String& highPassCutoffId = HostParameters::highPassCutoff;
+const juce::String& lowPassCutoffId = HostParameters::lowPassCutoff;
+const juce::String& fadeInId = HostParameters::fadeIn;
+const juce::String& fadeOutId = HostParameters::fadeOut;
 } // namespace
 
 //==============================================================================
@@ -453,14 +454,6 @@ void TimeStretchSampler::setFades (float fadeIn, float fadeOut)
 {
     impl->fadeInValue.own = fadeIn;
     impl->fadeOutValue.own = fadeOut;
-}
-
-float TimeStretchSampler::cutoffToHz (float value)
-{
-    constexpr float base = 2.7182817f;
-    constexpr float factor = 0.05f;
-    const auto hz = (float) std::pow ((double) base, (double) factor * (double) value + 3.0);
-    return juce::jlimit (20.0f, 22000.0f, hz);
 }
 
 //==============================================================================

@@ -194,13 +194,10 @@ public:
     void applyFilterState (const AudioFiltersState& state);
 
     // Values used until attachParameters(): linear gain, raw cutoff values
-    // (0..140 on the exponential scale) and fades as fractions.
+    // (positions on the host parameters' cutoff scale) and fades as fractions.
     void setGain (float gain);
     void setCutoffs (float highPassValue, float lowPassValue);
     void setFades (float fadeIn, float fadeOut);
-
-    // The cutoff mapping of the host parameters: e^(0.05 x + 3) within 20..22000 Hz.
-    static float cutoffToHz (float value);
 
     //==============================================================================
     // Queries (message thread unless said)

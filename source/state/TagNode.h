@@ -6,7 +6,9 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vexa
@@ -14,7 +16,10 @@ namespace vexa
 
 // One tag of the process-wide tag tree. Always held by shared pointer and
 // compared by identity. The root's broadcasters tell views that counts or the
-// tree's shape changed. Fields are changed through TagsModel.
+// tree's shape changed. Fields are changed through TagsModel, under its lock,
+// by library jobs as well as the message thread; views read without that lock:
+// the counts are atomic, and the links and names are handed out as copies
+// taken under the node's own short lock.
 class TagNode : public juce::ChangeBroadcaster,
                 public AsyncBroadcaster<TreeStructureListener>
 {
@@ -47,8 +52,9 @@ public:
     // Tells the tree-structure listeners on the message thread, once per burst.
     void sendTreeStructureChangeMessage() { postOnce (&TreeStructureListener::treeStructureChanged); }
 
+    // Written only while no view holds the tag yet, or with the name it has.
     const juce::String& getName() const noexcept { return name; }
-    void setName (const juce::String& newName) { name = newName; }
+    void setName (const juce::String& newName);
     int getId() const noexcept { return id; }
     int getKey() const noexcept { return key; }
     void setKey (int newKey) noexcept { key = newKey; }
@@ -56,26 +62,32 @@ public:
     TagType getType() const noexcept { return type; }
     void setType (TagType newType) noexcept { type = newType; }
 
-    Ptr getParent() const { return parent; }
-    void setParent (Ptr newParent) { parent = std::move (newParent); }
-    int getParentId() const noexcept { return parent != nullptr ? parent->id : notStoredId; }
+    Ptr getParent() const;
+    void setParent (Ptr newParent);
+    int getParentId() const;
 
-    const std::vector<Ptr>& getChildren() const noexcept { return children; }
-    void addChild (Ptr child) { children.push_back (std::move (child)); }
-    void clearChildren() { children.clear(); }
+    const std::vector<Ptr> getChildren() const;
+    void addChild (Ptr child);
+    void clearChildren();
     void removeChild (const TagNode* child);
     void removeFromParent();
 
-    const juce::StringArray& getNames() const noexcept { return names; }
-    juce::StringArray& getNames() noexcept { return names; }
-    const juce::StringArray& getExcludes() const noexcept { return excludes; }
-    juce::StringArray& getExcludes() noexcept { return excludes; }
+    // Copies, const so that a change to one fails to compile instead of
+    // being lost.
+    const juce::StringArray getNames() const;
+    void setNames (const juce::StringArray& newNames);
+    void addName (const juce::String& newName);
+    void removeName (const juce::String& oldName);
+    const juce::StringArray getExcludes() const;
+    void setExcludes (const juce::StringArray& newExcludes);
+    void addExclude (const juce::String& pattern);
 
     juce::Colour getColour() const noexcept { return colour; }
     void setColour (juce::Colour newColour) noexcept { colour = newColour; }
     bool getFlag() const noexcept { return flag; }
     void setFlag (bool newFlag) noexcept { flag = newFlag; }
 
+    // Atomic, so any thread may read; the writers are serialised by TagsModel.
     bool setCount (int newCount) noexcept;
     int getCount (bool recursive = false) const;
     bool hasSamples (bool recursive = false) const;
@@ -93,6 +105,9 @@ public:
     void setUserTag (bool isUser) noexcept { userTag = isUser; }
 
 private:
+    // Guards parent, children, names and excludes; never held while another
+    // node's is taken.
+    mutable std::mutex linksLock;
     juce::String name;
     int id;
     int key = noKey;
@@ -104,8 +119,8 @@ private:
     TagType type;
     juce::Colour colour { juce::Colours::white };
     bool flag = false;
-    int count = 0;
-    bool samples = false;
+    std::atomic<int> count { 0 };
+    std::atomic<bool> samples { false };
     bool userTag = false;
 
     JUCE_DECLARE_NON_COPYABLE (TagNode)

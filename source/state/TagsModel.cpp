@@ -128,8 +128,8 @@ std::vector<TagNode::Ptr> TagsModel::loadTagTree()
 
         const auto id = (int) byId.size();
         auto tag = std::make_shared<TagNode> (entry.name, id, parent, type);
-        tag->getNames() = entry.names;
-        tag->getExcludes() = entry.excludes;
+        tag->setNames (entry.names);
+        tag->setExcludes (entry.excludes);
 
         if (entry.name == genresRootName)
         {
@@ -250,7 +250,7 @@ TagNode::Ptr TagsModel::createUserTag (const juce::String& name, TagNode::TagTyp
     tag->setUserTag (true);
 
     const auto lowerName = name.toLowerCase();
-    tag->getNames().add (lowerName);
+    tag->addName (lowerName);
     keywords.addKeyword (lowerName, tag->getHash());
     keywords.addExcludes (tag->getHash(), {});
 
@@ -271,7 +271,7 @@ void TagsModel::addTagName (int id, const juce::String& name)
         return;
     }
 
-    found->second->getNames().add (name);
+    found->second->addName (name);
     keywords.addKeyword (name, found->second->getHash());
 }
 
@@ -286,7 +286,7 @@ void TagsModel::addTagExclude (int id, const juce::String& pattern)
         return;
     }
 
-    found->second->getExcludes().add (pattern);
+    found->second->addExclude (pattern);
 }
 
 void TagsModel::registerKeywords()
@@ -295,10 +295,12 @@ void TagsModel::registerKeywords()
 
     for (auto& tag : allTags)
     {
-        if (tag->getNames().isEmpty())
+        const auto names = tag->getNames();
+
+        if (names.isEmpty())
             continue;
 
-        for (auto& name : tag->getNames())
+        for (auto& name : names)
             keywords.addKeyword (name, tag->getHash());
 
         keywords.addExcludes (tag->getHash(), tag->getExcludes());
@@ -314,13 +316,7 @@ void TagsModel::removeTagName (const juce::String& name)
         return;
 
     if (auto tag = getTagByHash (hash))
-    {
-        auto& names = tag->getNames();
-        const auto index = names.indexOf (name);
-
-        if (index >= 0)
-            names.remove (index);
-    }
+        tag->removeName (name);
 
     keywords.removeKeyword (name);
 }

@@ -3,6 +3,7 @@
 
 #include "state/SamplerState.h"
 #include "state/TimestretcherState.h"
+#include "state/TreeBytesCheck.h"
 #include "state/TagNode.h"
 #include "state/TagsModel.h"
 #include "state/SharedUserAccountState.h"
@@ -26,6 +27,7 @@
 #include "platform/MainLog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace vexa
@@ -107,6 +109,7 @@ VexaModel::VexaModel (const ModelServices& servicesToUse, SampleListModel* sampl
       mainLog (services.log),
       libraryQueries (services.libraryQueries)
 {
+    undoManager.watch (state);
     log ("Model:: Create Vexa Model");
 }
 
@@ -256,121 +259,6 @@ bool VexaModel::hasVersion() const
     return state.hasProperty (Ids::version);
 }
 
-namespace
-{
-    // Walks the framework's binary tree form with every count and length held
-    // to the bytes that are there, so that a damaged count can't keep the
-    // framework's reader looping over an exhausted stream.
-    class TreeBytesCheck
-    {
-    public:
-        TreeBytesCheck (const void* data, size_t size)
-            : pos (static_cast<const juce::uint8*> (data)), end (pos + size) {}
-
-        bool isWholeTree() { return tree (0) && pos == end; }
-
-    private:
-        static constexpr int maxDepth = 64;
-
-        bool string()
-        {
-            while (pos < end)
-                if (*pos++ == 0)
-                    return true;
-
-            return false;
-        }
-
-        bool compressedInt (int& value)
-        {
-            if (pos >= end)
-                return false;
-
-            const auto sizeByte = *pos++;
-            const auto numBytes = sizeByte & 0x7f;
-
-            if (numBytes > 4 || (size_t) (end - pos) < (size_t) numBytes)
-                return false;
-
-            juce::uint32 bits = 0;
-            for (int i = 0; i < numBytes; ++i)
-                bits |= (juce::uint32) pos[i] << (8 * i);
-
-            pos += numBytes;
-            value = (sizeByte & 0x80) != 0 ? -(int) bits : (int) bits;
-            return true;
-        }
-
-        bool count (int& value)
-        {
-            // Every entry takes at least one byte.
-            return compressedInt (value) && value >= 0 && (size_t) value <= (size_t) (end - pos);
-        }
-
-        bool value (int depth)
-        {
-            int numBytes = 0;
-
-            if (! count (numBytes) || depth > maxDepth)
-                return false;
-
-            if (numBytes == 0)
-                return true;
-
-            const auto* regionEnd = pos + numBytes;
-            const auto marker = *pos;
-
-            if (marker == 7) // an array: its items must lie inside its own bytes
-            {
-                const auto* outerEnd = end;
-                end = regionEnd;
-                ++pos;
-                int items = 0;
-                auto ok = count (items);
-
-                for (int i = 0; ok && i < items; ++i)
-                    ok = value (depth + 1);
-
-                ok = ok && pos == regionEnd;
-                end = outerEnd;
-                return ok;
-            }
-
-            pos = regionEnd;
-            return true;
-        }
-
-        bool tree (int depth)
-        {
-            if (depth > maxDepth || ! string())
-                return false;
-
-            int numProperties = 0;
-
-            if (! count (numProperties))
-                return false;
-
-            for (int i = 0; i < numProperties; ++i)
-                if (! string() || ! value (depth))
-                    return false;
-
-            int numChildren = 0;
-
-            if (! count (numChildren))
-                return false;
-
-            for (int i = 0; i < numChildren; ++i)
-                if (! tree (depth + 1))
-                    return false;
-
-            return true;
-        }
-
-        const juce::uint8* pos;
-        const juce::uint8* end;
-    };
-}
-
 bool VexaModel::isWrappedNodeType (const juce::Identifier& type)
 {
     return isWrapperNodeType (type);
@@ -381,7 +269,7 @@ juce::ValueTree VexaModel::readStateTree (const void* data, size_t numBytes)
     if (data == nullptr || numBytes == 0)
         return {};
 
-    if (! TreeBytesCheck (data, numBytes).isWholeTree())
+    if (! TreeBytesCheck::isWholeTree (data, numBytes))
         return {};
 
     auto tree = juce::ValueTree::readFromData (data, numBytes);

@@ -2,6 +2,7 @@
 
 #include "state/ModelServices.h"
 #include "state/SearchQuery.h"
+#include "state/StateUndoManager.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -37,8 +38,9 @@ class TimestretcherState;
 class UserAccountState;
 
 // The application model of one plug-in instance: its WAVE state tree with one
-// typed wrapper per node, the undo manager every state write goes through, the
-// search tags and the selected sample. Takes over the state the host hands
+// typed wrapper per node, the undo manager every state write goes through (its
+// history bounded, see StateUndoManager), the search tags and the selected
+// sample. Takes over the state the host hands
 // back (merged into the live tree, older versions migrated) and builds the
 // SearchQuery of every search. Message thread only.
 class VexaModel
@@ -66,8 +68,9 @@ public:
     bool hasVersion() const;
     void resetEverything();
 
-    // Reads a state tree saved in the framework's binary form; an invalid tree
-    // when the data is cut short or is not a whole tree.
+    // Reads a state tree saved in the framework's binary form (the one check
+    // of such bytes, TreeBytesCheck, runs first); an invalid tree when the
+    // data is damaged, cut short or not one whole tree.
     static juce::ValueTree readStateTree (const void* data, size_t numBytes);
     // True for the node types that the model keeps in wrappers; any thread.
     static bool isWrappedNodeType (const juce::Identifier& type);
@@ -97,7 +100,7 @@ public:
     bool isDataLoaded() const noexcept { return dataLoaded; }
     SampleListModel* getSampleListModel() const noexcept { return sampleListModel; }
     MultipleSelectionModel* getMultipleSelectionModel() const noexcept { return multipleSelectionModel; }
-    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    StateUndoManager& getUndoManager() noexcept { return undoManager; }
 
     LayoutState* getLayoutState() const noexcept { return layoutState.get(); }
     SearchFilterState* getSearchFilterState() const noexcept { return searchFilterState.get(); }
@@ -175,7 +178,7 @@ private:
     bool dataLoaded = false;
     std::shared_ptr<AudioLibraryItem> restoredItem;
     std::shared_ptr<AudioLibraryItem> selectedItem;
-    juce::UndoManager undoManager;
+    StateUndoManager undoManager;
     SampleListModel* sampleListModel = nullptr;
     MultipleSelectionModel* multipleSelectionModel = nullptr;
 

@@ -1,5 +1,6 @@
 #include "engine/BufferedSampleReader.h"
 #include "engine/EngineTestFiles.h"
+#include "engine/HostParameters.h"
 #include "engine/SampleLoadListener.h"
 #include "engine/TimeStretchSampler.h"
 #include "support/LogCapture.h"
@@ -185,9 +186,9 @@ TEST_F (SamplerTest, FiltersCutAtTheirCutoffs)
     // High-pass at 403 Hz: 100 Hz is two octaves below.
     EXPECT_LT (level (low, 60.0f, 140.0f), 0.08f);
 
-    EXPECT_NEAR (TimeStretchSampler::cutoffToHz (0.0f), 20.09f, 0.01f);
-    EXPECT_NEAR (TimeStretchSampler::cutoffToHz (60.0f), 403.4f, 0.1f);
-    EXPECT_EQ (TimeStretchSampler::cutoffToHz (140.0f), 22000.0f);
+    EXPECT_NEAR (HostParameters::cutoffToHertz (0.0f), 20.09f, 0.01f);
+    EXPECT_NEAR (HostParameters::cutoffToHertz (60.0f), 403.4f, 0.1f);
+    EXPECT_EQ (HostParameters::cutoffToHertz (140.0f), 22000.0f);
 }
 
 TEST_F (SamplerTest, MidiNote72PlaysAtTwiceTheSpeed)

@@ -13,7 +13,7 @@ namespace
         TagSearchTest()
         {
             kick = add (2, "Kick", -1, 3);
-            kick->getNames().add ("kik");
+            kick->addName ("kik");
             kickRoll = add (3, "Kick Roll", -1, 0);
             snare = add (4, "Snare", -1, 1);
             drums = add (5, "Drums", -1, 2);
@@ -80,7 +80,7 @@ TEST_F (TagSearchTest, ExcludedTagsNeverComeBackAndATagMayMatchTwice)
     EXPECT_EQ (search ("kick kick", TagSearch::anyType | TagSearch::wordWise | TagSearch::onlyWithSamples),
                (Names { "Kick@4", "Kick Records@4" }));
 
-    kick->getNames().add ("KIK");
+    kick->addName ("KIK");
     EXPECT_EQ (search ("Kik", TagSearch::anyType | TagSearch::alternativeNames), (Names { "Kick@0~kik", "Kick@0~KIK" }));
 }
 

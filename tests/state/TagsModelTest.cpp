@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace vexa
 {
 
@@ -208,6 +211,54 @@ TEST (TagsModel, CountsFollowFileTagsAndUnknownIdsAreLogged)
     EXPECT_FALSE (kick->getParent()->hasSamples());
     EXPECT_TRUE (kick->getParent()->hasSamples (true));
     EXPECT_EQ (kick->getParent()->getCount (true), 3);
+}
+
+// A library job adds, counts and removes tags under the model's lock while the
+// tag browser reads counts and children without it.
+TEST (TagsModel, CountsAndChildrenAreReadSafelyWhileAJobWritesThem)
+{
+    TagsModel model;
+    model.loadTagTree();
+    const auto drums = model.getTagForKeyword ("kick")->getParent();
+    ASSERT_EQ (drums->getCount (true), 0);
+
+    constexpr int numTags = 2000;
+    constexpr int firstId = 20000;
+    std::atomic<bool> done { false };
+    int removed = 0;
+
+    std::thread job ([&]
+    {
+        for (int id = firstId; id < firstId + numTags; ++id)
+        {
+            const auto tag = model.createTag (id, "Job " + juce::String (id), drums->getId(), 0, TagNode::standardTag, id);
+            model.addTagCount (id, 1);
+
+            if (id % 10 == 0)
+            {
+                model.removeTag (tag);
+                ++removed;
+            }
+        }
+
+        done = true;
+    });
+
+    int reads = 0;
+
+    while (! done.load() || reads == 0)
+    {
+        EXPECT_GE (drums->getCount (true), 0);
+        EXPECT_GE (drums->hasSamples (true), drums->hasSamples());
+
+        for (const auto& child : drums->getChildren())
+            EXPECT_EQ (child->getParent(), drums);
+
+        ++reads;
+    }
+
+    job.join();
+    EXPECT_EQ (drums->getCount (true), numTags - removed);
 }
 
 TEST (TagsModel, KeyAndTextTagsAreNeverStored)

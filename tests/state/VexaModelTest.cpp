@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <functional>
 #include <set>
 
@@ -451,6 +453,83 @@ TEST_F (VexaModelTest, ResettingEverythingEmptiesSelectionSearchTagsAndFolderTre
     EXPECT_EQ (model.getSelectedSampleState()->sampleId.get(), -1);
     EXPECT_EQ (model.getUserAccountState()->username.get(), "ada");
     EXPECT_EQ (tagsModel->getTagById (2), nullptr);
+}
+
+// Eight hours at the desk: help text on every hover, a playing host changing
+// tempo and launch state, words typed into the search, samples picked; about
+// sixty thousand writes, the message loop turning between gestures. From the
+// first hour on, the undo history and the heap stay where they were.
+TEST_F (VexaModelTest, ADayOfUseLeavesTheUndoHistoryAndTheHeapFlat)
+{
+    model.createFreshState();
+    auto& undo = model.getUndoManager();
+    auto& layout = *model.getLayoutState();
+    auto& host = *model.getHostState();
+
+    const juce::StringArray hovers { "Gain", "Fade In", "Fade Out", "Transpose", "Low Pass", "High Pass",
+                                     "Loop", "Reverse", "Favourite", "Tags", "Search", "Key" };
+    const juce::StringArray words { "kick", "snare", "dusty", "vinyl", "pad", "bass", "hat", "perc" };
+    std::vector<std::shared_ptr<AudioLibraryItem>> items;
+    for (int id = 1; id <= 64; ++id)
+        items.push_back (std::make_shared<AudioLibraryItem> (id, "s" + juce::String (id) + ".wav",
+                                                             juce::File ("/lib/s" + juce::String (id) + ".wav"), 1, 1000, 0, "", ""));
+
+    const auto heapInUse = []
+    {
+        const auto info = mallinfo2();
+        return (juce::int64) (info.uordblks + info.hblkhd);
+    };
+
+    const auto minuteOfUse = [&] (int minute)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto& hover = hovers[(minute * 7 + i) % hovers.size()];
+            layout.setHelp (hover, "Help on " + hover + ".");
+        }
+
+        host.setTempo (120.0 + minute % 5);
+        host.setLaunchQuantise ({ minute % 3 == 0, false, (float) (1 << (minute % 4)) });
+        host.setLaunchPending (minute % 2 == 0);
+
+        const auto& word = words[minute % words.size()];
+        for (int length = 1; length <= word.length(); ++length)
+            model.setSearchText (word.substring (0, length));
+
+        for (int i = 0; i < 4; ++i)
+        {
+            model.selectItem (items[(size_t) (minute * 4 + i) % items.size()]);
+            model.setStartPoint (0.01 * i);
+        }
+
+        if (minute % 30 == 0)
+            layout.uiWidth = 1200 + minute % 200;
+
+        ASSERT_TRUE (test::flushMessages());
+    };
+
+    int minute = 0;
+    const auto hourOfUse = [&]
+    {
+        for (const auto end = minute + 60; minute < end;)
+            minuteOfUse (minute++);
+    };
+
+    hourOfUse();
+    const auto units = undo.getNumberOfUnitsTakenUpByStoredCommands();
+    const auto transactions = undo.getNumTransactionsKept();
+    const auto heap = heapInUse();
+
+    for (int hour = 2; hour <= 8; ++hour)
+    {
+        hourOfUse();
+        SCOPED_TRACE ("hour " + std::to_string (hour));
+        EXPECT_LE (undo.getNumberOfUnitsTakenUpByStoredCommands(), juce::jmax (units, StateUndoManager::maxUnitsKept) * 5 / 4);
+        EXPECT_LE (undo.getNumTransactionsKept(), juce::jmax (transactions, StateUndoManager::minTransactionsKept) * 5 / 4);
+        EXPECT_LE (heapInUse() - heap, (juce::int64) 512 * 1024);
+    }
+
+    EXPECT_TRUE (undo.canUndo());
 }
 
 } // namespace vexa
