@@ -29,7 +29,6 @@ namespace vexa
 class AppActionsInstances;
 class AudioLibraryItem;
 class ItemMenu;
-struct Question;
 class QuestionBox;
 class TagDialogs;
 class ToastNotifications;
@@ -50,6 +49,7 @@ class MultipleSelectionModel;
 class ItemSelectionActions;
 class OnlineServices;
 class SampleEditActions;
+class SampleSelectionActions;
 class SamplerActions;
 class PluginStateStore;
 class SampleListModel;
@@ -198,22 +198,13 @@ public:
     void logUsageEvent (int eventType, const juce::var& data) override;
 
     //==============================================================================
-    // Selection
+    // Selection: the host's two buttons; the rest is in the selection's actions.
     void selectRandomSample() override;
     void selectPreviousRandomSample() override;
-    void selectRow (int row);
-    void selectItemAtRow (int row);
-    void selectPreviousSample();
-    void selectNextSample();
-    // Selects the item; a failure becomes a question to the user, never an exception.
-    void selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser);
-    void askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item);
-    void askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId);
+    SampleSelectionActions& getSampleSelection() noexcept { return *sampleSelection; }
     // Runs the open search again, from the top or keeping the current row.
     void rerunSearch (bool fromTop) override;
     ItemSelectionActions& getItemSelection() noexcept { return *itemSelection; }
-    // The store's download of a sample again; null until the online services exist.
-    std::function<void (const std::shared_ptr<AudioLibraryItem>&)> onDownloadAgain;
 
     //==============================================================================
     // Modal jobs. The controller waits for its running jobs before it goes:
@@ -253,8 +244,6 @@ private:
     void restoredStateApplied (const juce::ValueTree& tree);
     // True when the restored selected sample is a file of the library.
     bool resolveRestoredSample();
-    void askQuestion (Question question);
-    void removeSampleFromDatabase (int fileId, int sourceId);
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
@@ -295,6 +284,7 @@ private:
     std::unique_ptr<LocalSearchService> searchService;
     std::unique_ptr<AudioLibraryItem> currentSample;
     std::unique_ptr<ItemSelectionActions> itemSelection;
+    std::unique_ptr<SampleSelectionActions> sampleSelection;
     std::unique_ptr<PluginStateStore> stateStore;
     juce::SharedResourcePointer<SharedLifecycle> lifecycleServices;
     SavedSearchModel* const savedSearches = &services->savedSearches.get();

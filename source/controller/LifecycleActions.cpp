@@ -1,6 +1,7 @@
 #include "controller/LifecycleActions.h"
 
 #include "controller/AppActions.h"
+#include "controller/SampleSelectionActions.h"
 #include "controller/SearchActions.h"
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
@@ -409,7 +410,7 @@ std::shared_ptr<AudioLibraryItem> LifecycleActions::restoreSelectedSample()
         if (auto item = search.isOpen() ? search.getItem (fileId) : nullptr)
         {
             item->setRestoredFromState (true);
-            controller.selectItem (item, false);
+            controller.getSampleSelection().selectItem (item, false);
             result = item;
         }
         else if (auto* processor = controller.getProcessor())
