@@ -173,15 +173,8 @@ public:
     bool isMenuBarEnabled() const;
 
     //==============================================================================
-    // Library commands; the rest of the library work is in its actions.
+    // The library's commands (add, refresh, remove, rename, locate...).
     LibraryActions& getLibraryActions() noexcept { return *libraryActions; }
-    void addLibrary() { libraryActions->addLibrary(); }
-    void addMultipleLibraries() { libraryActions->addMultipleLibraries(); }
-    void addDroppedFolders (const juce::StringArray& paths) { libraryActions->addDroppedFolders (paths); }
-    bool refreshLibraries() { return libraryActions->refreshLibraries(); }
-    void askRemoveLibrary (int sourceId) { libraryActions->askRemoveLibrary (sourceId); }
-    void renameSource (int sourceId, const juce::String& name) { libraryActions->renameSource (sourceId, name); }
-    void locateLibrary (FileSource& source) { libraryActions->locateLibraryAndSearch (source); }
 
     // What the library actions ask of the controller.
     LibraryDialogs* getLibraryDialogs() override;
