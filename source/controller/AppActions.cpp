@@ -14,8 +14,10 @@
 #include "controller/PluginStateStore.h"
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
+#include "controller/StartupReport.h"
 #include "controller/StartupScreen.h"
 #include "controller/ToastNotifications.h"
+#include "online/SearchMetrics.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/SavedSearchModel.h"
 #include "database/LocalDataService.h"
@@ -46,6 +48,40 @@ namespace
 {
     const juce::Identifier samplerType { "SAMPLER" };
     const juce::Identifier useRmsMeteringId { "useRMSMetering" };
+
+    juce::String usageFormatName (juce::AudioProcessor::WrapperType type)
+    {
+        switch (type)
+        {
+            case juce::AudioProcessor::wrapperType_VST: return "VST2";
+            case juce::AudioProcessor::wrapperType_VST3: return "VST3";
+            case juce::AudioProcessor::wrapperType_AudioUnit: return "AU";
+            case juce::AudioProcessor::wrapperType_AAX: return "AAX";
+            case juce::AudioProcessor::wrapperType_Standalone: return "Standalone";
+            default: return "Unknown";
+        }
+    }
+
+    // Sources, leaving out store packs of which nothing is downloaded; and
+    // store packs among the searched sources (all when none is chosen).
+    std::pair<int, int> countUsageSources (const LibraryState& library, const std::vector<int>& searched)
+    {
+        int sources = 0, purchases = 0;
+
+        for (const auto& source : library.getSources())
+        {
+            const auto status = source->getStatus();
+            const bool pack = (status & SourceStatus::StorePack) != 0;
+
+            if (! pack || (status & SourceStatus::HasContent) != 0)
+                ++sources;
+
+            if (pack && (searched.empty() || std::find (searched.begin(), searched.end(), source->getId()) != searched.end()))
+                ++purchases;
+        }
+
+        return { sources, purchases };
+    }
 }
 
 AppActions::AppActions (OnlineServices* onlineToUse)
@@ -88,6 +124,12 @@ AppActions::AppActions (OnlineServices* onlineToUse)
                                                                 *libraryState, *log, [this] { return getItemMenu(); },
                                                                 &LocationFilterActions::revealInFileBrowser))
 {
+    searchMetrics = std::make_unique<SearchMetrics> (*tagsModel);
+
+    if (auto* search = model->getSearchFilterState(); search != nullptr && model->getLocationFilterState() != nullptr)
+        searchMetrics->attachToModel (*search, *model->getLocationFilterState());
+
+    startupReport = std::make_unique<StartupReport> ([this] { return lent (&EditorServices::startupScreen); }, *log);
     itemSelection = std::make_unique<ItemSelectionActions> (*model, *dataService, *libraryState, *log);
     sampleSelection = std::make_unique<SampleSelectionActions> (*this, *model, *sampleList, *searchService, *dataService,
                                                                 *libraryState, *log, *itemSelection);
@@ -133,7 +175,7 @@ AppActions::AppActions (OnlineServices* onlineToUse)
     model->createFreshState();
 
     instances->add (this);
-    setStatusText (startingStatus);
+    startupReport->setStatus (startingStatus);
 }
 
 AppActions::~AppActions()
@@ -303,14 +345,14 @@ bool AppActions::startup()
     catch (const StartupException& e)
     {
         if (! juce::Thread::currentThreadShouldExit())
-            failStartup (e.what());
+            startupReport->fail (e.what());
 
         return false;
     }
     catch (const std::exception& e)
     {
         log->log ("AppActions:: start-up failed : " + juce::String (e.what()));
-        failStartup (e.what());
+        startupReport->fail (e.what());
         return false;
     }
 
@@ -335,58 +377,21 @@ bool AppActions::startup()
     return true;
 }
 
-void AppActions::failStartup (const juce::String& reason)
-{
-    {
-        const juce::ScopedLock sl (statusLock);
-        startupError = reason.isNotEmpty() ? reason : juce::String ("Unknown exception");
-        startupAlertPending = true;
-    }
-
-    log->log ("AppActions:: Error starting : " + getStartupError());
-
-    // The flags stay set: the instance stays inert behind its start-up screen.
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
-    {
-        if (auto* self = weakThis.get())
-            self->showPendingStartupAlert();
-    });
-}
-
-juce::String AppActions::getStartupError() const
-{
-    const juce::ScopedLock sl (statusLock);
-    return startupError;
-}
-
-void AppActions::showPendingStartupAlert()
-{
-    auto* screen = lent (&EditorServices::startupScreen);
-
-    if (screen == nullptr)
-        return;
-
-    juce::String reason;
-    {
-        const juce::ScopedLock sl (statusLock);
-
-        if (! startupAlertPending)
-            return;
-
-        startupAlertPending = false;
-        reason = startupError;
-    }
-
-    screen->showStartupAlert ("Error starting : " + reason,
-                              juce::translate ("Fatal error occurred whilst starting, please contact ") + VEXA_COMPANY_EMAIL,
-                              juce::translate ("Close"));
-}
-
 void AppActions::loadData()
 {
     log->log ("AppActions:: Load Data");
     lifecycle->loadData();
     startTimer (analysisTimerMs);
+
+    // With the library known, the usage events can describe it; then the
+    // user's choice about sending them applies.
+    if (online != nullptr)
+    {
+        const auto format = processor != nullptr ? usageFormatName (processor->wrapperType) : juce::String ("Unknown");
+        const auto counts = countUsageSources (*libraryState, model->getSearchSourceIds());
+        online->setUsageFigures (format, libraryState->getTotalFileCount(), counts.first, counts.second);
+        online->setAnalyticsEnabled (settings->sendAnalytics.get());
+    }
 }
 
 void AppActions::shutdown()
@@ -397,32 +402,6 @@ void AppActions::shutdown()
         online->shutdownDownloads();
 
     stopTimer();
-}
-
-juce::String AppActions::getStatusText() const
-{
-    const juce::ScopedLock sl (statusLock);
-    return statusText;
-}
-
-void AppActions::setStatusText (const juce::String& text)
-{
-    {
-        const juce::ScopedLock sl (statusLock);
-        statusText = text;
-    }
-
-    // Posted in order from the start-up thread; an editor that opens later reads getStatusText.
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this), text]
-    {
-        auto* self = weakThis.get();
-
-        if (self == nullptr)
-            return;
-
-        if (auto* screen = self->lent (&EditorServices::startupScreen))
-            screen->startupStatusChanged (text);
-    });
 }
 
 bool AppActions::shouldAutoPlay()
@@ -516,7 +495,7 @@ void AppActions::attachEditor (EditorServices& services)
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
     {
         if (auto* self = weakThis.get())
-            self->showPendingStartupAlert();
+            self->startupReport->showPendingAlert();
 
         if (auto* self = weakThis.get())
             if (! self->isStartingUp() && self->dataService->isOpen())
@@ -592,12 +571,7 @@ void AppActions::askRefreshLibraries()
 
 juce::var AppActions::getSearchMetrics()
 {
-    auto metrics = std::make_unique<juce::DynamicObject>();
-
-    for (const auto* name : { "tagMetrics", "genreMetrics", "labelMetrics", "textMetrics", "otherMetrics" })
-        metrics->setProperty (name, juce::var (new juce::DynamicObject()));
-
-    return juce::var (metrics.release());
+    return searchMetrics->toJson();
 }
 
 void AppActions::logUsageEvent (int eventType, const juce::var& data)

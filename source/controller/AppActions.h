@@ -40,6 +40,7 @@ class SelectionJobs;
 class WindowCommands;
 class FavouritesModel;
 class SavedSearchModel;
+class SearchMetrics;
 class TagsModel;
 struct SharedLifecycle;
 class LibraryState;
@@ -50,6 +51,7 @@ class ItemSelectionActions;
 class OnlineServices;
 class SampleEditActions;
 class SampleSelectionActions;
+class StartupReport;
 class SamplerActions;
 class PluginStateStore;
 class SampleListModel;
@@ -125,12 +127,8 @@ public:
     bool isStartingUp() const override { return startingUp.load(); }
     bool startup() override;
     void shutdown() override;
-    juce::String getStatusText() const;
-    // Any thread; the open editor's start-up screen hears of it.
-    void setStatusText (const juce::String& text);
-    // The alert of a failed start-up, empty after success; shown once, in the
-    // first editor that opens.
-    juce::String getStartupError() const;
+    // The start-up's status and the alert of a failed start-up.
+    StartupReport& getStartupReport() noexcept { return *startupReport; }
     // Fills the models and shows what the instance was looking at; then keeps
     // background analysis going.
     void loadData();
@@ -240,9 +238,7 @@ private:
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
-    void failStartup (const juce::String& reason);
     bool retagAllLibraries();
-    void showPendingStartupAlert();
 
     juce::WeakReference<EditorServices> editor;
     bool editorSeen = false;
@@ -251,10 +247,7 @@ private:
     std::atomic<bool> startingUp { true };
     std::atomic<bool> firstLoad { true };
     Subscription analysedSourceSubscription, sourceActionSubscription, refreshSubscription;
-    juce::CriticalSection statusLock;
-    juce::String statusText;
-    juce::String startupError;
-    bool startupAlertPending = false;
+    std::unique_ptr<StartupReport> startupReport;
     std::atomic<float> fadeIn { 0.0f }, fadeOut { 0.0f };
     bool keepPreviewing = false;
     TonalithPluginProcessor* processor = nullptr;
@@ -296,6 +289,7 @@ private:
     std::unique_ptr<TagActions> tagActions;
     std::unique_ptr<TagMaintenanceActions> tagMaintenance;
     std::unique_ptr<LocationFilterActions> locationFilters;
+    std::unique_ptr<SearchMetrics> searchMetrics;
 
     juce::Array<ThreadWithModal*> runningJobs;
 

@@ -5,6 +5,7 @@
 #include "controller/SearchActions.h"
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
+#include "controller/StartupReport.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "engine/TonalithPluginProcessor.h"
@@ -106,7 +107,7 @@ void LifecycleActions::startup()
     }
 
     const auto databaseFile = getDatabaseFile();
-    controller.setStatusText (checkingDatabaseStatus);
+    controller.getStartupReport().setStatus (checkingDatabaseStatus);
 
     const auto* processor = controller.getProcessor();
     const bool firstInstance = processor == nullptr || processor->getInstanceIndex() == 0;
@@ -125,7 +126,7 @@ void LifecycleActions::startup()
         throw StartupException (StartupException::database);
     }
 
-    controller.setStatusText (finishingStatus);
+    controller.getStartupReport().setStatus (finishingStatus);
     dataService.checkJournalSize (true);
     openConnections (databaseFile);
 

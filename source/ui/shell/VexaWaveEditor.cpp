@@ -1,6 +1,7 @@
 #include "ui/shell/VexaWaveEditor.h"
 
 #include "controller/AppActions.h"
+#include "controller/StartupReport.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/LayoutState.h"
 
@@ -13,7 +14,7 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions& c)
 {
     addAndMakeVisible (startupScreen);
     addChildComponent (modalBox);
-    startupScreen.startupStatusChanged (c.getStatusText());
+    startupScreen.startupStatusChanged (c.getStartupReport().getStatus());
     setSize (LayoutState::defaultWidth, LayoutState::defaultHeight);
 
     services.editor = this;
