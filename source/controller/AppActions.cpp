@@ -488,7 +488,6 @@ void AppActions::restoredStateApplied (const juce::ValueTree& tree)
 void AppActions::attachEditor (EditorServices& services)
 {
     editor = &services;
-    editorSeen = true;
 
     // After the editor's construction has returned: the question reads the
     // database, so not before the start-up has opened it.

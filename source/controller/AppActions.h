@@ -160,7 +160,8 @@ public:
     void attachEditor (EditorServices& services);
     void detachEditor (EditorServices& services);
     EditorServices* getEditor() const noexcept { return editor.get(); }
-    bool wasEditorSeen() const noexcept { return editorSeen; }
+    // Whether an editor is open now (cleared when it closes).
+    bool isEditorOpen() const noexcept { return editor != nullptr; }
     ThreadWithModal::Overlay* getModals() override;
     ToastNotifications* getNotifications();
     MiniConfirmation* getMiniConfirmation();
@@ -241,7 +242,6 @@ private:
     bool retagAllLibraries();
 
     juce::WeakReference<EditorServices> editor;
-    bool editorSeen = false;
     std::unique_ptr<AudioLibraryItem> restoredItemScratch;
     bool restoredSampleAwaitsLibrary = false;   // message thread
     std::atomic<bool> startingUp { true };

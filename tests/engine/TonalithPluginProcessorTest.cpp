@@ -347,8 +347,9 @@ TEST (TonalithPluginProcessor, TheEditorComesFromTheFactoryItIsGiven)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (test::RecordingEditor::of (*processor), editor.get());
-    EXPECT_TRUE (test::controllerOf (*processor).wasEditorSeen());
+    EXPECT_TRUE (test::controllerOf (*processor).isEditorOpen());
     editor.reset();
+    EXPECT_FALSE (test::controllerOf (*processor).isEditorOpen());
 
     TonalithPluginProcessor bare { {} };
     EXPECT_EQ (bare.createEditorIfNeeded(), nullptr);
