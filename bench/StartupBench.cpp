@@ -7,6 +7,7 @@
 // would (the file system's cache stays warm). Counters give the two halves.
 
 #include "controller/AppActions.h"
+#include "controller/SampleSelectionActions.h"
 #include "database/LocalDataService.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/DataFolder.h"
@@ -199,7 +200,7 @@ namespace
         filter.sortColumn = SearchQuery::sortByName;
         filter.sortAscending = false;
         actions.getSearchActions().rerunSearch();
-        actions.selectRow (5);
+        actions.getSampleSelection().selectRow (5);
 
         juce::MemoryBlock saved;
         processor->getStateInformation (saved);

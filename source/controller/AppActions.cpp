@@ -9,13 +9,13 @@
 #include "controller/OnlineServices.h"
 #include "controller/SampleEditActions.h"
 #include "controller/SamplerActions.h"
+#include "controller/SampleSelectionActions.h"
 #include "controller/ItemSelectionActions.h"
-#include "controller/ItemSelectionException.h"
 #include "controller/PluginStateStore.h"
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
+#include "controller/StartupReport.h"
 #include "controller/StartupScreen.h"
-#include "controller/QuestionBox.h"
 #include "controller/ToastNotifications.h"
 #include "online/SearchMetrics.h"
 #include "database/DatabaseSelectionTable.h"
@@ -129,7 +129,10 @@ AppActions::AppActions (OnlineServices* onlineToUse)
     if (auto* search = model->getSearchFilterState(); search != nullptr && model->getLocationFilterState() != nullptr)
         searchMetrics->attachToModel (*search, *model->getLocationFilterState());
 
+    startupReport = std::make_unique<StartupReport> ([this] { return lent (&EditorServices::startupScreen); }, *log);
     itemSelection = std::make_unique<ItemSelectionActions> (*model, *dataService, *libraryState, *log);
+    sampleSelection = std::make_unique<SampleSelectionActions> (*this, *model, *sampleList, *searchService, *dataService,
+                                                                *libraryState, *log, *itemSelection);
     itemSelection->setAnalyser (&lifecycleServices->analyser);
     itemSelection->showNoKeyToast = [this] (const juce::String& text)
     {
@@ -172,7 +175,7 @@ AppActions::AppActions (OnlineServices* onlineToUse)
     model->createFreshState();
 
     instances->add (this);
-    setStatusText (startingStatus);
+    startupReport->setStatus (startingStatus);
 }
 
 AppActions::~AppActions()
@@ -342,14 +345,14 @@ bool AppActions::startup()
     catch (const StartupException& e)
     {
         if (! juce::Thread::currentThreadShouldExit())
-            failStartup (e.what());
+            startupReport->fail (e.what());
 
         return false;
     }
     catch (const std::exception& e)
     {
         log->log ("AppActions:: start-up failed : " + juce::String (e.what()));
-        failStartup (e.what());
+        startupReport->fail (e.what());
         return false;
     }
 
@@ -381,53 +384,6 @@ bool AppActions::startup()
     return true;
 }
 
-void AppActions::failStartup (const juce::String& reason)
-{
-    {
-        const juce::ScopedLock sl (statusLock);
-        startupError = reason.isNotEmpty() ? reason : juce::String ("Unknown exception");
-        startupAlertPending = true;
-    }
-
-    log->log ("AppActions:: Error starting : " + getStartupError());
-
-    // The flags stay set: the instance stays inert behind its start-up screen.
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
-    {
-        if (auto* self = weakThis.get())
-            self->showPendingStartupAlert();
-    });
-}
-
-juce::String AppActions::getStartupError() const
-{
-    const juce::ScopedLock sl (statusLock);
-    return startupError;
-}
-
-void AppActions::showPendingStartupAlert()
-{
-    auto* screen = lent (&EditorServices::startupScreen);
-
-    if (screen == nullptr)
-        return;
-
-    juce::String reason;
-    {
-        const juce::ScopedLock sl (statusLock);
-
-        if (! startupAlertPending)
-            return;
-
-        startupAlertPending = false;
-        reason = startupError;
-    }
-
-    screen->showStartupAlert ("Error starting : " + reason,
-                              juce::translate ("Fatal error occurred whilst starting, please contact ") + VEXA_COMPANY_EMAIL,
-                              juce::translate ("Close"));
-}
-
 void AppActions::loadData()
 {
     log->log ("AppActions:: Load Data");
@@ -453,32 +409,6 @@ void AppActions::shutdown()
         online->shutdownDownloads();
 
     stopTimer();
-}
-
-juce::String AppActions::getStatusText() const
-{
-    const juce::ScopedLock sl (statusLock);
-    return statusText;
-}
-
-void AppActions::setStatusText (const juce::String& text)
-{
-    {
-        const juce::ScopedLock sl (statusLock);
-        statusText = text;
-    }
-
-    // Posted in order from the start-up thread; an editor that opens later reads getStatusText.
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this), text]
-    {
-        auto* self = weakThis.get();
-
-        if (self == nullptr)
-            return;
-
-        if (auto* screen = self->lent (&EditorServices::startupScreen))
-            screen->startupStatusChanged (text);
-    });
 }
 
 bool AppActions::shouldAutoPlay()
@@ -571,7 +501,7 @@ void AppActions::attachEditor (EditorServices& services)
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
     {
         if (auto* self = weakThis.get())
-            self->showPendingStartupAlert();
+            self->startupReport->showPendingAlert();
 
         if (auto* self = weakThis.get())
             if (! self->isStartingUp() && self->dataService->isOpen())
@@ -699,7 +629,7 @@ void AppActions::onRefresh (bool refreshing)
 
     if (dataService->files().findFileByAbsolutePath (path) > 0 && restoredItemScratch->getSampleId() > 0)
         if (auto item = searchService->getItem (restoredItemScratch->getSampleId()))
-            selectItem (item, false);
+            sampleSelection->selectItem (item, false);
 }
 
 LibraryDialogs* AppActions::getLibraryDialogs()
@@ -746,208 +676,8 @@ void AppActions::rerunSearch (bool fromTop)
 }
 
 //==============================================================================
-void AppActions::selectRandomSample()
-{
-    const auto row = sampleList->pickRandomRow();
-
-    if (row >= 0)
-        selectRow (row);
-}
-
-void AppActions::selectPreviousRandomSample()
-{
-    const auto row = sampleList->previousRandomRow();
-
-    if (row >= 0)
-        selectRow (row);
-}
-
-void AppActions::selectRow (int row)
-{
-    const auto isLoaded = [this] (int r)
-    {
-        const auto [first, size] = sampleList->getWindowRange();
-        return r >= first && r < first + size;
-    };
-
-    bool wasLoaded = true;
-
-    if (! isLoaded (row))
-    {
-        wasLoaded = false;
-
-        try
-        {
-            if (searchService->isOpen())
-                searchService->getMatchingSamples (row, false, false);
-        }
-        catch (const std::exception& e)
-        {
-            log->log ("AppActions:: Search failed : " + juce::String (e.what()));
-        }
-
-        if (! isLoaded (row))
-            return;
-    }
-
-    selectItemAtRow (row);
-    sampleList->setCurrentRow (row);
-    sampleList->notifyCurrentRow (wasLoaded);
-}
-
-void AppActions::selectItemAtRow (int row)
-{
-    if (! keepPreviewing && processor != nullptr)
-        processor->stopNote();
-
-    auto item = sampleList->getItem (row);
-
-    if (item == nullptr || item->getListId() == AudioLibraryItem::placeholderId)
-        return;
-
-    sampleList->setCurrentRow (row);
-    selectItem (item, true);
-
-    if (auto* layout = model->getLayoutState())
-        layout->sampleRow = row;
-}
-
-void AppActions::selectPreviousSample()
-{
-    const auto current = sampleList->getCurrentRow();
-
-    if (sampleList->getTotalSize() > 0 && current > 0)
-        selectRow (current - 1);
-}
-
-void AppActions::selectNextSample()
-{
-    const auto current = sampleList->getCurrentRow();
-
-    if (sampleList->getTotalSize() > 0 && current < sampleList->getTotalSize() - 1)
-        selectRow (current + 1);
-}
-
-void AppActions::selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser)
-{
-    try
-    {
-        itemSelection->selectItem (item, byUser);
-    }
-    catch (const ItemSelectionException& e)
-    {
-        const auto& failed = e.getItem();
-        const auto status = failed->getDownloadStatus();
-
-        if (status == DownloadStatus::remote || status == DownloadStatus::downloading)
-            return;
-
-        if (status == DownloadStatus::downloaded)
-        {
-            askToDownloadAgain (failed);
-            return;
-        }
-
-        askToRemoveFromDatabase (juce::translate ("Couldn't read ") + failed->getFile().getFullPathName() + "\n\n"
-                                     + juce::translate ("Would you like to remove it from the library database?"),
-                                 failed->getListId(), failed->getSourceId());
-    }
-    catch (const std::exception& e)
-    {
-        // Nothing that goes wrong on the way to the preview ends the host's process.
-        log->log ("AppActions:: Selecting an item failed : " + juce::String (e.what()));
-    }
-}
-
-void AppActions::askQuestion (Question question)
-{
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this), question]
-    {
-        auto* self = weakThis.get();
-
-        if (auto* box = self != nullptr ? self->getQuestionBox() : nullptr)
-            box->ask (question);
-    });
-}
-
-void AppActions::askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item)
-{
-    item->setDownloadStatus (DownloadStatus::remote);
-    item->setBroken (false);
-    dataService->files().setFileStatus (item->getListId(), DownloadStatus::remote);
-
-    Question question;
-    question.title = juce::translate ("Error reading sample");
-    question.body = juce::translate ("Couldn't read ") + item->getFile().getFullPathName() + "\n\n"
-                    + juce::translate ("Would you like to download this sample again?");
-    question.okText = juce::translate ("Download");
-    question.cancelText = juce::translate ("Ignore");
-    question.onClose = [weakThis = juce::WeakReference<AppActions> (this), item] (bool ok)
-    {
-        if (auto* self = weakThis.get(); self != nullptr && ok && self->onDownloadAgain != nullptr)
-            self->onDownloadAgain (item);
-    };
-
-    askQuestion (question);
-}
-
-void AppActions::askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId)
-{
-    // A library that is known but unreachable (a drive not plugged in) is left alone.
-    if (const auto source = libraryState->getSource (sourceId))
-    {
-        const auto root = libraryState->getSourceRoot (sourceId);
-
-        if (root == juce::File() || ! root.exists())
-            return;
-    }
-
-    sampleList->setCursorToCurrentRow();
-    sampleList->setCurrentRow (-1);
-
-    Question question;
-    question.title = juce::translate ("Error reading sample");
-    question.body = message;
-    question.okText = juce::translate ("Ignore");
-    question.cancelText = juce::translate ("Remove");
-    question.onClose = [weakThis = juce::WeakReference<AppActions> (this), fileId, sourceId] (bool ok)
-    {
-        if (auto* self = weakThis.get(); self != nullptr && ! ok)
-            self->removeSampleFromDatabase (fileId, sourceId);
-    };
-
-    askQuestion (question);
-}
-
-void AppActions::removeSampleFromDatabase (int fileId, int sourceId)
-{
-    log->log ("AppActions:: remove sample from database");
-
-    // A sample whose library is gone still leaves the database.
-    if (const auto source = libraryState->getSource (sourceId))
-    {
-        libraryState->setTotalFileCount (libraryState->getTotalFileCount() - 1);
-        dataService->files().deleteFileById (fileId);
-
-        try
-        {
-            dataService->sources().changeFileCounts (*source, -1, -1);
-        }
-        catch (const std::exception& e)
-        {
-            log->log ("AppActions:: Could not store the tagged count : " + juce::String (e.what()));
-        }
-    }
-    else
-    {
-        dataService->files().deleteFileById (fileId);
-    }
-
-    rerunSearch (true);
-
-    if (auto* selected = model->getSelectedSampleState())
-        selected->refresh();
-}
+void AppActions::selectRandomSample() { sampleSelection->selectRandomSample(); }
+void AppActions::selectPreviousRandomSample() { sampleSelection->selectPreviousRandomSample(); }
 
 //==============================================================================
 AppActions::JobEnd AppActions::runJob (ThreadWithModal& job)

@@ -29,7 +29,6 @@ namespace vexa
 class AppActionsInstances;
 class AudioLibraryItem;
 class ItemMenu;
-struct Question;
 class QuestionBox;
 class TagDialogs;
 class ToastNotifications;
@@ -51,6 +50,8 @@ class MultipleSelectionModel;
 class ItemSelectionActions;
 class OnlineServices;
 class SampleEditActions;
+class SampleSelectionActions;
+class StartupReport;
 class SamplerActions;
 class PluginStateStore;
 class SampleListModel;
@@ -126,12 +127,8 @@ public:
     bool isStartingUp() const override { return startingUp.load(); }
     bool startup() override;
     void shutdown() override;
-    juce::String getStatusText() const;
-    // Any thread; the open editor's start-up screen hears of it.
-    void setStatusText (const juce::String& text);
-    // The alert of a failed start-up, empty after success; shown once, in the
-    // first editor that opens.
-    juce::String getStartupError() const;
+    // The start-up's status and the alert of a failed start-up.
+    StartupReport& getStartupReport() noexcept { return *startupReport; }
     // Fills the models and shows what the instance was looking at; then keeps
     // background analysis going.
     void loadData();
@@ -176,15 +173,8 @@ public:
     bool isMenuBarEnabled() const;
 
     //==============================================================================
-    // Library commands; the rest of the library work is in its actions.
+    // The library's commands (add, refresh, remove, rename, locate...).
     LibraryActions& getLibraryActions() noexcept { return *libraryActions; }
-    void addLibrary() { libraryActions->addLibrary(); }
-    void addMultipleLibraries() { libraryActions->addMultipleLibraries(); }
-    void addDroppedFolders (const juce::StringArray& paths) { libraryActions->addDroppedFolders (paths); }
-    bool refreshLibraries() { return libraryActions->refreshLibraries(); }
-    void askRemoveLibrary (int sourceId) { libraryActions->askRemoveLibrary (sourceId); }
-    void renameSource (int sourceId, const juce::String& name) { libraryActions->renameSource (sourceId, name); }
-    void locateLibrary (FileSource& source) { libraryActions->locateLibraryAndSearch (source); }
 
     // What the library actions ask of the controller.
     LibraryDialogs* getLibraryDialogs() override;
@@ -201,22 +191,13 @@ public:
     void logUsageEvent (int eventType, const juce::var& data) override;
 
     //==============================================================================
-    // Selection
+    // Selection: the host's two buttons; the rest is in the selection's actions.
     void selectRandomSample() override;
     void selectPreviousRandomSample() override;
-    void selectRow (int row);
-    void selectItemAtRow (int row);
-    void selectPreviousSample();
-    void selectNextSample();
-    // Selects the item; a failure becomes a question to the user, never an exception.
-    void selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser);
-    void askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item);
-    void askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId);
+    SampleSelectionActions& getSampleSelection() noexcept { return *sampleSelection; }
     // Runs the open search again, from the top or keeping the current row.
     void rerunSearch (bool fromTop) override;
     ItemSelectionActions& getItemSelection() noexcept { return *itemSelection; }
-    // The store's download of a sample again; null until the online services exist.
-    std::function<void (const std::shared_ptr<AudioLibraryItem>&)> onDownloadAgain;
 
     //==============================================================================
     // Modal jobs. The controller waits for its running jobs before it goes:
@@ -256,24 +237,17 @@ private:
     void restoredStateApplied (const juce::ValueTree& tree);
     // True when the restored selected sample is a file of the library.
     bool resolveRestoredSample();
-    void askQuestion (Question question);
-    void removeSampleFromDatabase (int fileId, int sourceId);
     void endRunningJobs();
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
-    void failStartup (const juce::String& reason);
     bool retagAllLibraries();
-    void showPendingStartupAlert();
 
     juce::WeakReference<EditorServices> editor;
     bool restoredSampleAwaitsLibrary = false;   // message thread
     std::atomic<bool> startingUp { true };
     std::atomic<bool> firstLoad { true };
     Subscription analysedSourceSubscription, sourceActionSubscription, refreshSubscription;
-    juce::CriticalSection statusLock;
-    juce::String statusText;
-    juce::String startupError;
-    bool startupAlertPending = false;
+    std::unique_ptr<StartupReport> startupReport;
     std::atomic<float> fadeIn { 0.0f }, fadeOut { 0.0f };
     bool keepPreviewing = false;
     TonalithPluginProcessor* processor = nullptr;
@@ -297,6 +271,7 @@ private:
     std::unique_ptr<LocalSearchService> searchService;
     std::unique_ptr<AudioLibraryItem> currentSample;
     std::unique_ptr<ItemSelectionActions> itemSelection;
+    std::unique_ptr<SampleSelectionActions> sampleSelection;
     std::unique_ptr<PluginStateStore> stateStore;
     juce::SharedResourcePointer<SharedLifecycle> lifecycleServices;
     SavedSearchModel* const savedSearches = &services->savedSearches.get();

@@ -1,9 +1,11 @@
 #include "controller/LifecycleActions.h"
 
 #include "controller/AppActions.h"
+#include "controller/SampleSelectionActions.h"
 #include "controller/SearchActions.h"
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
+#include "controller/StartupReport.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "engine/TonalithPluginProcessor.h"
@@ -105,7 +107,7 @@ void LifecycleActions::startup()
     }
 
     const auto databaseFile = getDatabaseFile();
-    controller.setStatusText (checkingDatabaseStatus);
+    controller.getStartupReport().setStatus (checkingDatabaseStatus);
 
     const auto* processor = controller.getProcessor();
     const bool firstInstance = processor == nullptr || processor->getInstanceIndex() == 0;
@@ -124,7 +126,7 @@ void LifecycleActions::startup()
         throw StartupException (StartupException::database);
     }
 
-    controller.setStatusText (finishingStatus);
+    controller.getStartupReport().setStatus (finishingStatus);
     dataService.lifecycle().checkJournalSize (true);
     openConnections (databaseFile);
 
@@ -409,7 +411,7 @@ std::shared_ptr<AudioLibraryItem> LifecycleActions::restoreSelectedSample()
         if (auto item = search.isOpen() ? search.getItem (fileId) : nullptr)
         {
             item->setRestoredFromState (true);
-            controller.selectItem (item, false);
+            controller.getSampleSelection().selectItem (item, false);
             result = item;
         }
         else if (auto* processor = controller.getProcessor())

@@ -1,5 +1,6 @@
 #include "controller/AppActions.h"
 #include "controller/DragActions.h"
+#include "controller/SampleSelectionActions.h"
 #include "controller/SelectionJobs.h"
 #include "controller/SharedServices.h"
 #include "controller/RecordingFakes.h"
@@ -170,7 +171,7 @@ TEST_F (InstanceWithAudio, RenderedFilesBecomeALibraryThatIsWatchedAndSearched)
     actions().getSearchActions().setSearchText ("Kick");
     const auto item = findInList (kick);
     ASSERT_NE (item, nullptr);
-    actions().selectItem (item, false);
+    actions().getSampleSelection().selectItem (item, false);
     ASSERT_TRUE (runMessageLoopUntil ([&drag] { return drag.isDragReady(); }, analysisTimeoutMs));
 
     const auto dragged = drag.startDrag (false, *item);

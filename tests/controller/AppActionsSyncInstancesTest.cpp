@@ -100,7 +100,7 @@ TEST (AppActionsSyncInstances, ALibraryChangedWhileNoInstanceRanIsFoundAtTheNext
 
     {
         RunningInstance first;
-        first.actions().addDroppedFolders ({ root.getFullPathName() });
+        first.actions().getLibraryActions().addDroppedFolders ({ root.getFullPathName() });
         ASSERT_EQ (test::queryText (getDatabaseFile(), "SELECT count(*) FROM files"), "3");
         EXPECT_TRUE (first.window().services.toasts.empty());
     }

@@ -1,4 +1,5 @@
 #include "controller/AppActions.h"
+#include "controller/StartupReport.h"
 #include "controller/RecordingFakes.h"
 #include "engine/HostParameters.h"
 #include "state/DataFolder.h"
@@ -56,16 +57,16 @@ TEST (AppActions, StartsWithItsFlagsAndStatusAndClearsThemAfterStartUp)
     auto processor = test::makeProcessor (&online);
     auto& actions = test::controllerOf (*processor);
     EXPECT_TRUE (actions.isStartingUp());
-    EXPECT_EQ (actions.getStatusText(), "Starting");
+    EXPECT_EQ (actions.getStartupReport().getStatus(), "Starting");
     EXPECT_FALSE (processor->isUsingRmsMetering());
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&actions] { return ! actions.isStartingUp(); }));
     EXPECT_EQ (online.sessionsRestored, 1);
     EXPECT_TRUE (processor->isUsingRmsMetering());
 
-    std::thread startupLike ([&actions] { actions.setStatusText ("Checking Database"); });
+    std::thread startupLike ([&actions] { actions.getStartupReport().setStatus ("Checking Database"); });
     startupLike.join();
-    EXPECT_EQ (actions.getStatusText(), "Checking Database");
+    EXPECT_EQ (actions.getStartupReport().getStatus(), "Checking Database");
 
     settings->useRMSMetering = false;
 }

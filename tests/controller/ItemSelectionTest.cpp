@@ -1,6 +1,7 @@
 #include "controller/AppActions.h"
 #include "controller/ItemSelectionActions.h"
 #include "controller/RecordingFakes.h"
+#include "controller/SampleSelectionActions.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "database/SampleSettings.h"
@@ -122,7 +123,7 @@ TEST_F (ItemSelection, SelectingARowBringsItsStoredEditsIntoForce)
     actions->getSampleList().clearCache();
     actions->getSearchService().getMatchingSamples (0, true, false);
 
-    actions->selectRow (3);
+    actions->getSampleSelection().selectRow (3);
 
     auto& model = actions->getModel();
     ASSERT_NE (model.getSelectedItem(), nullptr);
@@ -151,7 +152,7 @@ TEST_F (ItemSelection, SelectingARowBringsItsStoredEditsIntoForce)
     dataService->sampleSettings().setGain (fileIdAt (4), 0.5);
     actions->getSampleList().clearCache();
     actions->getSearchService().getMatchingSamples (0, true, false);
-    actions->selectItem (actions->getSampleList().getItem (4), false);
+    actions->getSampleSelection().selectItem (actions->getSampleList().getItem (4), false);
     EXPECT_NEAR (parameter (HostParameters::gain), 1.5f, 0.001f);
 }
 
@@ -160,17 +161,17 @@ TEST_F (ItemSelection, PreviousAndNextStopAtTheEnds)
     auto& list = actions->getSampleList();
 
     list.setCurrentRow (-1);
-    actions->selectPreviousSample();
+    actions->getSampleSelection().selectPreviousSample();
     EXPECT_EQ (list.getCurrentRow(), -1);
-    actions->selectNextSample();
+    actions->getSampleSelection().selectNextSample();
     EXPECT_EQ (list.getCurrentRow(), 0);
-    actions->selectPreviousSample();
+    actions->getSampleSelection().selectPreviousSample();
     EXPECT_EQ (list.getCurrentRow(), 0);
 
-    actions->selectRow (numFiles - 1);
-    actions->selectNextSample();
+    actions->getSampleSelection().selectRow (numFiles - 1);
+    actions->getSampleSelection().selectNextSample();
     EXPECT_EQ (list.getCurrentRow(), numFiles - 1);
-    actions->selectPreviousSample();
+    actions->getSampleSelection().selectPreviousSample();
     EXPECT_EQ (list.getCurrentRow(), numFiles - 2);
 }
 
@@ -198,7 +199,7 @@ TEST_F (ItemSelection, ASampleWhoseLibraryVanishedAsksTheMissingFileQuestion)
     const auto fileId = item->getListId();
     libraryState->clear();
 
-    actions->selectItem (item, true);
+    actions->getSampleSelection().selectItem (item, true);
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! fakeEditor().services.questions.empty(); }));
 
     const auto& question = fakeEditor().services.questions.back();
@@ -234,7 +235,7 @@ TEST_F (ItemSelection, AMissingFileAsksToRemoveOrDownloadAgainByItsStatus)
         item->setDownloadStatus (c.status);
         item->setBroken (true);
 
-        actions->selectItem (item, true);
+        actions->getSampleSelection().selectItem (item, true);
         runMessageLoopUntil ([this] { return ! fakeEditor().services.questions.empty(); }, c.asked ? 5000 : 200);
 
         ASSERT_EQ (fakeEditor().services.questions.size(), c.asked ? 1u : 0u);

@@ -1,4 +1,5 @@
 #include "controller/AppActions.h"
+#include "controller/StartupReport.h"
 #include "controller/LifecycleActions.h"
 #include "controller/RecordingFakes.h"
 #include "database/LocalDataService.h"
@@ -87,8 +88,8 @@ TEST_F (LifecycleTest, ADatabaseThatFailsToOpenGivesTheDatabaseAlertOnceInTheEdi
 
     auto processor = test::makeProcessor();
     auto& actions = test::controllerOf (*processor);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return actions.getStartupError().isNotEmpty(); }));
-    EXPECT_EQ (actions.getStartupError(), "database");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return actions.getStartupReport().getError().isNotEmpty(); }));
+    EXPECT_EQ (actions.getStartupReport().getError(), "database");
     EXPECT_TRUE (actions.isStartingUp());
     EXPECT_FALSE (dataService->isOpen());
 
@@ -121,18 +122,18 @@ TEST_F (LifecycleTest, ASecondInstanceWaitsForTheFirstToOpenTheDatabaseThenShare
         // The first instance's open needs the writer, held here for a while.
         auto writer = dataService->getDatabase();
         ASSERT_TRUE (test::runMessageLoopUntil ([&] {
-            return firstActions.getStatusText() == "Checking Database" && secondActions.getStatusText() == "Checking Database";
+            return firstActions.getStartupReport().getStatus() == "Checking Database" && secondActions.getStartupReport().getStatus() == "Checking Database";
         }));
         EXPECT_FALSE (test::runMessageLoopUntil ([&] { return ! secondActions.isStartingUp(); }, 400))
             << "the second does not start before the first has opened the database";
         EXPECT_TRUE (firstActions.isStartingUp());
-        EXPECT_EQ (secondActions.getStatusText(), "Checking Database") << "the second waits for the first";
+        EXPECT_EQ (secondActions.getStartupReport().getStatus(), "Checking Database") << "the second waits for the first";
         EXPECT_FALSE (dataService->isOpen());
     }
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return isStarted (*first) && isStarted (*second); }));
-    EXPECT_TRUE (firstActions.getStartupError().isEmpty());
-    EXPECT_TRUE (secondActions.getStartupError().isEmpty());
+    EXPECT_TRUE (firstActions.getStartupReport().getError().isEmpty());
+    EXPECT_TRUE (secondActions.getStartupReport().getError().isEmpty());
     EXPECT_TRUE (secondActions.getSearchService().isOpen());
     EXPECT_EQ (dataService->getDatabasePath(), getDatabaseFile());
 }
@@ -146,8 +147,8 @@ TEST_F (LifecycleTest, ALaterInstanceGivesUpAfterABoundedWaitWithTheDatabaseErro
 
     {
         auto writer = dataService->getDatabase();
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return secondActions.getStartupError().isNotEmpty(); }));
-        EXPECT_EQ (secondActions.getStartupError(), "database");
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return secondActions.getStartupReport().getError().isNotEmpty(); }));
+        EXPECT_EQ (secondActions.getStartupReport().getError(), "database");
         EXPECT_TRUE (first->getController()->isStartingUp()) << "the first is still opening";
     }
 

@@ -1,3 +1,4 @@
+#include "controller/SampleSelectionActions.h"
 #include "controller/SeededInstance.h"
 #include "state/TagsModel.h"
 #include "state/LayoutState.h"
@@ -57,7 +58,7 @@ TEST_F (LoadData, EveryLoadRestoresTheSelectionSortAndSearchOfASavedState)
     ASSERT_NE (chosen, nullptr);
     chosen->getFile().getParentDirectory().createDirectory();
     ASSERT_TRUE (chosen->getFile().replaceWithText ("sample"));
-    actions().selectItem (chosen, true);
+    actions().getSampleSelection().selectItem (chosen, true);
 
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
@@ -103,7 +104,7 @@ TEST_F (LoadData, ASelectedSampleWhoseFileIsGoneIsMarkedBrokenAndOnePathNotInThe
     auto item = list().getItem (0);
     ASSERT_NE (item, nullptr);
     ASSERT_FALSE (item->getFile().exists());
-    actions().selectItem (item, false);
+    actions().getSampleSelection().selectItem (item, false);
     actions().loadData();
     ASSERT_NE (model().getSelectedItem(), nullptr);
     EXPECT_TRUE (model().getSelectedItem()->isBroken());

@@ -1,3 +1,4 @@
+#include "controller/SampleSelectionActions.h"
 #include "controller/TagInstance.h"
 #include "state/FolderState.h"
 #include "state/LayoutState.h"
@@ -251,7 +252,7 @@ TEST_F (LocationFilterActionsTest, FoldersAreRevealedOnlyForKnownLibraries)
     locations->revealSelectedSample();
     EXPECT_EQ (revealed.size(), 1u);
 
-    actions().selectItem (loadItem (generated.files[0].id), false);
+    actions().getSampleSelection().selectItem (loadItem (generated.files[0].id), false);
     locations->revealSelectedSample();
     ASSERT_EQ (revealed.size(), 2u);
     EXPECT_EQ (revealed[1], generated.absoluteFile (generated.files[0]));

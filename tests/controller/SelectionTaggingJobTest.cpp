@@ -1,5 +1,6 @@
 #include "controller/AddTagToSelectionJob.h"
 #include "controller/RemoveTagFromSelectionJob.h"
+#include "controller/SampleSelectionActions.h"
 #include "controller/TagInstance.h"
 #include "indexing/LibraryOperationHold.h"
 #include "state/MultipleSelectionModel.h"
@@ -78,7 +79,7 @@ TEST_F (SelectionTaggingJobTest, AThousandAndMoreFilesGetTheTagAndLoseItWithTrue
     const auto& plain = firstFile ([] (auto& f) { return f.tags.empty() && f.status == 1; });
     ASSERT_EQ (ids.count (plain.id), 1u);
     auto selected = loadItem (plain.id);
-    actions().selectItem (selected, false);
+    actions().getSampleSelection().selectItem (selected, false);
     auto cached = loadedItemAmong (ids, plain.id);
     ASSERT_NE (cached, nullptr);
 

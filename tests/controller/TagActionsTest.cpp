@@ -1,3 +1,4 @@
+#include "controller/SampleSelectionActions.h"
 #include "controller/TagInstance.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SearchFilterState.h"
@@ -161,6 +162,12 @@ enum class Close { detachOnly, deleteEditor, removePlugin };
 
 struct TagActionsClosingTest : TagActionsTest, ::testing::WithParamInterface<Close> {};
 
+std::string closeName (const ::testing::TestParamInfo<Close>& info)
+{
+    static const char* const names[] = { "DetachOnly", "DeleteEditor", "RemovePlugin" };
+    return names[(int) info.param];
+}
+
 TEST_P (TagActionsClosingTest, ClosingWhileANewTagIsAppliedTouchesNothingThatWent)
 {
     const auto close = GetParam();
@@ -219,14 +226,14 @@ TEST_P (TagActionsClosingTest, ClosingWhileANewTagIsAppliedTouchesNothingThatWen
 }
 
 INSTANTIATE_TEST_SUITE_P (EditorOrPlugin, TagActionsClosingTest,
-                          ::testing::Values (Close::detachOnly, Close::deleteEditor, Close::removePlugin));
+                          ::testing::Values (Close::detachOnly, Close::deleteEditor, Close::removePlugin), closeName);
 
 TEST_F (TagActionsTest, OneSampleKeepsUntaggedExactlyWhileItHasNoRealTag)
 {
     const auto& plain = firstFile ([] (auto& f) { return f.tags.empty() && f.status == 1; });
     auto item = loadItem (plain.id);
     ASSERT_NE (item, nullptr);
-    actions().selectItem (item, false);
+    actions().getSampleSelection().selectItem (item, false);
     ASSERT_EQ (tagIdsOfFile (plain.id), std::vector<int> { 0 });
 
     const auto snare = tagNamed ("Snare");
@@ -317,7 +324,7 @@ TEST_F (TagActionsTest, DeletingATagMovesItsChildrenUpAndTakesItOutOfEverything)
 
     const auto& file = firstFile ([] (auto& f) { return f.tags.empty() && f.status == 1; });
     auto item = loadItem (file.id);
-    actions().selectItem (item, false);
+    actions().getSampleSelection().selectItem (item, false);
     tagActions().addTagToSelectedItem (cymbals);
     model().toggleSearchTag (cymbals, true);
 

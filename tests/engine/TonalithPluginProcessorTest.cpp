@@ -1,4 +1,5 @@
 #include "controller/AppActions.h"
+#include "controller/StartupReport.h"
 #include "controller/RecordingFakes.h"
 #include "engine/EngineTestFiles.h"
 #include "engine/HostParameters.h"
@@ -119,7 +120,7 @@ TEST (TonalithPluginProcessor, RendersSilenceAndLeavesMidiAloneWhileStarting)
     EXPECT_EQ (midi.getNumEvents(), 1);
 
     ASSERT_TRUE (waitUntilStarted (*processor));
-    EXPECT_EQ (test::controllerOf (*processor).getStatusText(), "Finishing");
+    EXPECT_EQ (test::controllerOf (*processor).getStartupReport().getStatus(), "Finishing");
 
     fill (buffer, 0.5f);
     processor->processBlock (buffer, midi);

@@ -1,6 +1,7 @@
 #include "ui/shell/VexaWaveEditor.h"
 
 #include "controller/AppActions.h"
+#include "controller/StartupReport.h"
 #include "controller/SearchActions.h"
 #include "controller/TagMaintenanceActions.h"
 #include "engine/TonalithPluginProcessor.h"
@@ -39,7 +40,7 @@ namespace
 
     juce::String statusOf (AppActions* actions)
     {
-        return actions != nullptr ? actions->getStatusText() : juce::String();
+        return actions != nullptr ? actions->getStartupReport().getStatus() : juce::String();
     }
 } // namespace
 
@@ -360,7 +361,7 @@ void VexaWaveEditor::filesDropped (const juce::StringArray& paths, int, int)
     if (! isInterestedInFileDrag (paths))
         return;
 
-    actions->addDroppedFolders (paths);
+    actions->getLibraryActions().addDroppedFolders (paths);
     actions->getSearchActions().showLocations();
 }
 

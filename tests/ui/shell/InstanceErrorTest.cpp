@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace vexa
 {
 
@@ -27,6 +29,48 @@ namespace
     }
 
     bool isWhitish (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
+
+    // The notice's background with only the given heading and body drawn, as
+    // the notice lays them out, to hold the notice's own picture against.
+    juce::Image expectedText (const InstanceError& notice, const juce::String& heading, const juce::String& bodyText)
+    {
+        juce::Image image (juce::Image::ARGB, notice.getWidth(), notice.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff171717));
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (18.0f));
+        g.drawText (heading, notice.getHeadingArea(), juce::Justification::centred, true);
+
+        juce::AttributedString text;
+        text.append (bodyText, juce::Font(), juce::Colours::white);
+        text.setJustification (juce::Justification::left);
+        text.setWordWrap (juce::AttributedString::byWord);
+        text.setLineSpacing (0.0f);
+
+        const auto area = notice.getBodyArea();
+        juce::TextLayout layout;
+        layout.createLayout (text, (float) area.getWidth());
+        layout.draw (g, area.toFloat());
+        return image;
+    }
+
+    // How many pixels of the area differ between the two pictures.
+    int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+                if (std::abs (p.getRed() - q.getRed()) > 8 || std::abs (p.getGreen() - q.getGreen()) > 8
+                    || std::abs (p.getBlue() - q.getBlue()) > 8)
+                    ++count;
+            }
+
+        return count;
+    }
     bool isWarningOrange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 40 && c.getGreen() < 100 && c.getBlue() < 30; }
 }
 
@@ -45,12 +89,22 @@ TEST (InstanceError, ShowsTheHostsAdviceOnALineOfItsOwn)
         InstanceError notice;
         notice.setBitwig (c.bitwig);
         notice.setReaper (c.reaper);
+        notice.setBounds (0, 0, 1080, 648);
         EXPECT_EQ (notice.getBodyText(), c.expected) << c.bitwig << c.reaper;
-    }
 
-    EXPECT_EQ (juce::String (InstanceError::heading), "Instance type mismatch.");
-    EXPECT_TRUE (bitwig.contains ("setting.  Using"));
-    EXPECT_TRUE (reaper.contains ("setting.  Disable"));
+        // What it drew: the heading on its line right of the icon, the body in its column.
+        const auto drawn = notice.createComponentSnapshot (notice.getLocalBounds(), true, 1.0f);
+        const auto icon = notice.getWarningIconArea();
+        const juce::Rectangle<int> headingLine (icon.getRight() + 2, 648 / 2 - 12, 1080 - icon.getRight() - 2, 24);
+        const auto expected = expectedText (notice, "Instance type mismatch.", c.expected);
+        EXPECT_EQ (differingPixels (drawn, expected, headingLine), 0) << c.bitwig << c.reaper;
+        EXPECT_EQ (differingPixels (drawn, expected, notice.getBodyArea()), 0) << c.bitwig << c.reaper;
+
+        // The comparison tells texts apart: another heading or advice would not pass.
+        const auto other = expectedText (notice, "Instance type mismatch!", c.expected + "\n" + reaper);
+        EXPECT_GT (differingPixels (drawn, other, headingLine), 0);
+        EXPECT_GT (differingPixels (drawn, other, notice.getBodyArea()), 0);
+    }
 }
 
 TEST (InstanceError, LaysItselfOutAroundTheMiddleOfTheEditor)
