@@ -343,6 +343,11 @@ void AppActions::failStartup (const juce::String& reason)
     log->log ("AppActions:: Error starting : " + getStartupError());
 
     // The flags stay set: the instance stays inert behind its start-up screen.
+    postStartupAlert();
+}
+
+void AppActions::postStartupAlert()
+{
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
     {
         if (auto* self = weakThis.get())
@@ -356,6 +361,25 @@ juce::String AppActions::getStartupError() const
     return startupError;
 }
 
+void AppActions::noteStartupNotice (const juce::String& title, const juce::String& message)
+{
+    {
+        const juce::ScopedLock sl (statusLock);
+        noticeTitle = title;
+        noticeMessage = message;
+        startupAlertPending = true;
+    }
+
+    log->log ("AppActions:: " + title + " : " + message);
+    postStartupAlert();
+}
+
+juce::String AppActions::getStartupNotice() const
+{
+    const juce::ScopedLock sl (statusLock);
+    return noticeTitle;
+}
+
 void AppActions::showPendingStartupAlert()
 {
     auto* screen = processor != nullptr ? dynamic_cast<StartupScreen*> (processor->getActiveEditor()) : nullptr;
@@ -363,7 +387,7 @@ void AppActions::showPendingStartupAlert()
     if (screen == nullptr)
         return;
 
-    juce::String reason;
+    juce::String reason, title, message;
     {
         const juce::ScopedLock sl (statusLock);
 
@@ -372,6 +396,14 @@ void AppActions::showPendingStartupAlert()
 
         startupAlertPending = false;
         reason = startupError;
+        title = noticeTitle;
+        message = noticeMessage;
+    }
+
+    if (reason.isEmpty())
+    {
+        screen->showStartupAlert (title, message, juce::translate ("Close"));
+        return;
     }
 
     screen->showStartupAlert ("Error starting : " + reason,

@@ -119,6 +119,11 @@ public:
     // The alert of a failed start-up, empty after success; shown once, in the
     // first editor that opens.
     juce::String getStartupError() const;
+    // Something a start-up that went on needs the user to know (a damaged
+    // database set aside): shown once, like the alert of a failed start-up.
+    // Any thread. The title noted, for the log and tests.
+    void noteStartupNotice (const juce::String& title, const juce::String& message);
+    juce::String getStartupNotice() const;
     // Fills the models and shows what the instance was looking at; then keeps
     // background analysis going.
     void loadData();
@@ -236,6 +241,7 @@ private:
     void failStartup (const juce::String& reason);
     bool retagAllLibraries();
     void showPendingStartupAlert();
+    void postStartupAlert();
 
     bool editorSeen = false;
     std::unique_ptr<AudioLibraryItem> restoredItemScratch;
@@ -246,6 +252,7 @@ private:
     juce::CriticalSection statusLock;
     juce::String statusText;
     juce::String startupError;
+    juce::String noticeTitle, noticeMessage;
     bool startupAlertPending = false;
     std::atomic<float> fadeIn { 0.0f }, fadeOut { 0.0f };
     bool keepPreviewing = false;
