@@ -81,6 +81,8 @@ DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File&
         return { Verdict::whole, "as the last close left it" };
 
     Outcome outcome { Verdict::notChecked, {}, true };
+    const auto shm = sibling (databaseFile, shmSuffix);
+    const bool hadWal = wal.exists(), hadShm = shm.exists();
 
     try
     {
@@ -115,6 +117,15 @@ DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File&
     {
         outcome.reason = e.what();
     }
+
+    // A reader of a database in write-ahead-log mode makes the log and its index
+    // when they are missing, and without its checkpoint leaves them: those two,
+    // still empty, go again.
+    if (! hadWal && wal.getSize() == 0)
+        wal.deleteFile();
+
+    if (! hadShm && ! wal.exists())
+        shm.deleteFile();
 
     return outcome;
 }
