@@ -384,8 +384,11 @@ TEST (DamagedDataFolder, NoDamagedFolderCrashesHangsOrGrowsAndTheUsersFilesStayA
         SCOPED_TRACE (c.name);
         const auto dataFolder = juce::File (commands[i].home).getChildFile (".config/Vexa");
 
-        ASSERT_TRUE (outcome.passed()) << outcome.describe() << "\n"
-                                       << hostcheck::lastLines (outcome.log, 20);
+        if (! outcome.passed())
+        {
+            ADD_FAILURE() << outcome.describe() << "\n" << hostcheck::lastLines (outcome.log, 20);
+            continue;
+        }
 
         const auto result = lineAfter (outcome.log, "result");
         const auto alert = lineAfter (outcome.log, "alert");
