@@ -134,6 +134,13 @@ namespace
         return fails;
     }
 
+    juce::MemoryBlock fileBytes (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
     void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
     {
         file.getParentDirectory().createDirectory();
@@ -414,7 +421,7 @@ TEST (DamagedDataFolder, NoDamagedFolderCrashesHangsOrGrowsAndTheUsersFilesStayA
                 EXPECT_EQ (alert, damagedTitle);
                 EXPECT_EQ (setAside.size(), 1);
                 EXPECT_TRUE (database (dataFolder).existsAsFile()) << "a fresh database";
-                EXPECT_EQ (test::queryText (database (dataFolder), "PRAGMA quick_check"), "ok");
+                EXPECT_FALSE (quickCheckFails (fileBytes (database (dataFolder)), scratch)) << "the fresh database is whole";
                 break;
 
             case Expect::refused:
