@@ -393,7 +393,8 @@ TEST (DamagedDataFolder, NoDamagedFolderCrashesHangsOrGrowsAndTheUsersFilesStayA
 
         if (! outcome.passed())
         {
-            ADD_FAILURE() << outcome.describe() << "\n" << hostcheck::lastLines (outcome.log, 20);
+            ADD_FAILURE() << outcome.describe() << "\n"
+                          << hostcheck::lastLines (outcome.log, 20);
             continue;
         }
 

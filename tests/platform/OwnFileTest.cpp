@@ -21,9 +21,12 @@ TEST (OwnFile, ReadsOnlyARegularFileOfASaneSizeAndNeverWaitsOnAPipe)
     ASSERT_TRUE ((folder / "tooLarge.txt").replaceWithData (tooLarge.getData(), tooLarge.getSize()));
 
     const std::pair<const char*, OwnFile::Result> cases[] = {
-        { "missing.xml", OwnFile::Result::missing },   { "folder.xml", OwnFile::Result::missing },
-        { "pipe.xml", OwnFile::Result::notAFile },     { "plain.xml", OwnFile::Result::ok },
-        { "largest.txt", OwnFile::Result::ok },        { "tooLarge.txt", OwnFile::Result::tooLarge },
+        { "missing.xml", OwnFile::Result::missing },
+        { "folder.xml", OwnFile::Result::missing },
+        { "pipe.xml", OwnFile::Result::notAFile },
+        { "plain.xml", OwnFile::Result::ok },
+        { "largest.txt", OwnFile::Result::ok },
+        { "tooLarge.txt", OwnFile::Result::tooLarge },
     };
 
     for (const auto& [name, expected] : cases)
