@@ -421,8 +421,12 @@ TEST (DamagedDataFolder, NoDamagedFolderCrashesHangsOrGrowsAndTheUsersFilesStayA
                 EXPECT_EQ (result, "started");
                 EXPECT_EQ (alert, damagedTitle);
                 EXPECT_EQ (setAside.size(), 1);
-                EXPECT_TRUE (database (dataFolder).existsAsFile()) << "a fresh database";
-                EXPECT_FALSE (quickCheckFails (fileBytes (database (dataFolder)), scratch)) << "the fresh database is whole";
+                EXPECT_TRUE (database (dataFolder).existsAsFile() && ! isPipe (database (dataFolder))) << "a fresh database";
+
+                if (! isPipe (database (dataFolder)))
+                {
+                    EXPECT_FALSE (quickCheckFails (fileBytes (database (dataFolder)), scratch)) << "the fresh database is whole";
+                }
                 break;
 
             case Expect::refused:
