@@ -374,12 +374,6 @@ void AppActions::noteStartupNotice (const juce::String& title, const juce::Strin
     postStartupAlert();
 }
 
-juce::String AppActions::getStartupNotice() const
-{
-    const juce::ScopedLock sl (statusLock);
-    return noticeTitle;
-}
-
 void AppActions::showPendingStartupAlert()
 {
     auto* screen = processor != nullptr ? dynamic_cast<StartupScreen*> (processor->getActiveEditor()) : nullptr;

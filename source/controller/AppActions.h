@@ -121,9 +121,8 @@ public:
     juce::String getStartupError() const;
     // Something a start-up that went on needs the user to know (a damaged
     // database set aside): shown once, like the alert of a failed start-up.
-    // Any thread. The title noted, for the log and tests.
+    // Any thread.
     void noteStartupNotice (const juce::String& title, const juce::String& message);
-    juce::String getStartupNotice() const;
     // Fills the models and shows what the instance was looking at; then keeps
     // background analysis going.
     void loadData();

@@ -64,7 +64,7 @@ DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File&
 {
     const auto wal = sibling (databaseFile, walSuffix);
 
-    for (const auto& file : { databaseFile, wal, sibling (databaseFile, shmSuffix) })
+    for (const auto& file : { databaseFile, wal, sibling (databaseFile, shmSuffix), sibling (databaseFile, journalSuffix) })
         if (! OwnFile::isAbsentOrRegular (file))
             return { Verdict::damaged, file.getFileName() + " is not a regular file" };
 
@@ -138,7 +138,7 @@ juce::File DatabaseIntegrityCheck::setAside (const juce::File& databaseFile, juc
     juce::Array<std::pair<juce::File, juce::File>> moved;
     bool allMoved = true;
 
-    for (const auto* suffix : { "", walSuffix, shmSuffix })
+    for (const auto* suffix : { "", walSuffix, shmSuffix, journalSuffix })
     {
         const auto from = sibling (databaseFile, suffix);
 

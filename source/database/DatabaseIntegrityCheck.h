@@ -31,7 +31,7 @@ public:
 
     static Outcome check (const juce::File& databaseFile);
 
-    // Moves the database and its "-wal" and "-shm" files, unchanged, to a dated
+    // Moves the database and its "-wal", "-shm" and "-journal" files, unchanged, to a dated
     // name beside it ("vexa damaged 2026-12-18 01-50-12.db3"). The new name of
     // the main file, or an empty path when not everything could be moved (then
     // nothing is).
@@ -45,6 +45,7 @@ public:
 
     static constexpr const char* walSuffix = "-wal";
     static constexpr const char* shmSuffix = "-shm";
+    static constexpr const char* journalSuffix = "-journal";
     static constexpr const char* closeRecordSuffix = "-closed";
     static constexpr const char* damagedNameRoot = "vexa damaged ";
     // Errors reported by the quick check before it gives up.

@@ -57,7 +57,9 @@ class EventCursor
 {
 public:
     EventCursor (const juce::MidiBuffer& buffer, bool withTrigger)
-        : it (buffer.cbegin()), end (buffer.cend()), triggerPending (withTrigger)
+        : it (buffer.cbegin()),
+          end (buffer.cend()),
+          triggerPending (withTrigger)
     {
     }
 
@@ -144,13 +146,16 @@ private:
 //==============================================================================
 struct TimeStretchSampler::Impl
 {
-    explicit Impl (MainLog& logToUse) : log (logToUse), loader (logToUse)
+    explicit Impl (MainLog& logToUse)
+        : log (logToUse),
+          loader (logToUse)
     {
         stretchInput.setSize (2, stretchBufferFrames);
         stretchOutput.setSize (2, stretchBufferFrames);
         stretchInput.clear();
         stretchOutput.clear();
-        envelope.onIdle = [this] { voice.stop(); };
+        envelope.onIdle = [this]
+        { voice.stop(); };
     }
 
     MainLog& log;
@@ -242,7 +247,8 @@ struct TimeStretchSampler::Impl
     {
         stretchInput.clear();
 
-        auto run = [this] (double ratio) {
+        auto run = [this] (double ratio)
+        {
             stretcher->setTimeRatio (ratio);
 
             for (int chunk = 0; chunk < 4; ++chunk)
@@ -873,7 +879,10 @@ juce::MidiMessage TimeStretchSampler::makeTriggerEvent (int op)
     return juce::MidiMessage (bytes, (int) sizeof (bytes));
 }
 
-TimeStretchSampler::TimeStretchSampler (MainLog& log) : impl (std::make_unique<Impl> (log)) {}
+TimeStretchSampler::TimeStretchSampler (MainLog& log)
+    : impl (std::make_unique<Impl> (log))
+{
+}
 
 TimeStretchSampler::~TimeStretchSampler()
 {
@@ -1085,7 +1094,10 @@ void TimeStretchSampler::setSampleTempo (double bpm)
     impl->pitchDirty = true;
 }
 
-void TimeStretchSampler::setTuning (const TuningTable& table) { impl->tuningHandover.write (table); }
+void TimeStretchSampler::setTuning (const TuningTable& table)
+{
+    impl->tuningHandover.write (table);
+}
 
 void TimeStretchSampler::setBaseOptions (int options)
 {

@@ -307,6 +307,12 @@ TEST (DamagedDataFolder, NoDamagedFolderCrashesHangsOrGrowsAndTheUsersFilesStayA
                            makePipe (f.getChildFile ("vexa.db3-wal"));
                        },
                        Expect::startsFresh });
+    cases.push_back ({ "vexa.db3 whole, a pipe as its rollback journal", [&] (const juce::File& f)
+                       {
+                           writeBytes (database (f), seeded);
+                           makePipe (f.getChildFile ("vexa.db3-journal"));
+                       },
+                       Expect::startsFresh });
     cases.push_back ({ "vexa.db3 a pipe", [&] (const juce::File& f)
                        { makePipe (database (f)); },
                        Expect::startsFresh });

@@ -589,7 +589,8 @@ TEST (SamplerAudio, TheWholeSampleIsLentForSnapping)
     EXPECT_EQ (sampler.getLoadedAudio(), nullptr);
 
     sampler.setSnapSetting (1);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return sampler.getLoadedAudio() != nullptr; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return sampler.getLoadedAudio() != nullptr; }));
     const auto audio = sampler.getLoadedAudio();
     EXPECT_FLOAT_EQ (audio->getSample (0, 10 * 44100 - 1), 0.5f);
 }
