@@ -27,7 +27,7 @@ namespace
 
     constexpr int parallelChildren = 2;
     constexpr auto childTimeout = std::chrono::seconds (60);
-    constexpr juce::int64 peakMemoryLimitKb = 400 * 1024;
+    constexpr juce::int64 peakMemoryLimitKb = 256 * 1024;
     constexpr const char* damagedTitle = "The sample database was damaged";
 
     enum class Expect
