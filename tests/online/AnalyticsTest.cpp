@@ -272,7 +272,9 @@ TEST_F (AnalyticsTest, AGeoCacheThatIsNoSaneFileIsLookedUpAgainAndNeverWaitedOn)
 
         AppAnalytics analytics (fastPeriodMs);
         analytics.setEnabled (true);
-        ASSERT_TRUE (test::waitUntil ([&] { return analytics.isGeoKnown(); }, 20000));
+        ASSERT_TRUE (test::waitUntil ([&]
+                                      { return analytics.isGeoKnown(); },
+                                      20000));
         EXPECT_EQ (analytics.getCountry(), "Peru");
         EXPECT_EQ (geoCache().loadFileAsString(), "{\"country_name\": \"Peru\", \"city\": \"Lima\"}") << "the cache is written anew";
     }
