@@ -5,9 +5,12 @@
 // generated one of 100,000 files in the data folder's database. Each
 // iteration starts with no process-wide service alive, as a fresh process
 // would (the file system's cache stays warm). Counters give the two halves.
+// With argument 1 the database was not closed cleanly last time, so start-up
+// reads it through with the integrity check.
 
 #include "controller/AppActions.h"
 #include "controller/SampleSelectionActions.h"
+#include "database/DatabaseIntegrityCheck.h"
 #include "database/LocalDataService.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/DataFolder.h"
@@ -217,8 +220,15 @@ namespace
 
         double startupMs = 0.0, loadMs = 0.0;
 
+        // Argument 1: the last session ended without closing the database
+        // (a crash, a host killed), so start-up reads it through to check it.
+        const bool uncleanClose = state.range (0) != 0;
+
         for (auto _ : state)
         {
+            if (uncleanClose)
+                DatabaseIntegrityCheck::getCloseRecord (getDatabaseFile()).deleteFile();
+
             using Clock = std::chrono::steady_clock;
             const auto start = Clock::now();
 
@@ -259,6 +269,8 @@ namespace
 }
 
 BENCHMARK (BM_InstanceReadyWithRestoredSearch)
+    ->Arg (0)
+    ->Arg (1)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond)
     ->Iterations (10)

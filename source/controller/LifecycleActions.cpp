@@ -6,6 +6,7 @@
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
 #include "controller/StartupReport.h"
+#include "database/DatabaseIntegrityCheck.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "engine/TonalithPluginProcessor.h"
@@ -119,6 +120,9 @@ void LifecycleActions::startup()
     if (juce::Thread::currentThreadShouldExit())
         throw StartupException (StartupException::database);
 
+    if (firstInstance && ! dataService.isOpen())
+        checkDatabaseBeforeOpening (databaseFile);
+
     // A later instance shares what the first one opened.
     if (! dataService.isOpen() && ! dataService.open (databaseFile, firstInstance))
     {
@@ -140,6 +144,42 @@ void LifecycleActions::startup()
                 showLibraryUpdateNotice();
         });
     }
+}
+
+// A database that fails its integrity check is never written: it is kept,
+// untouched, under a dated name and a fresh one takes its place, which the user
+// fills again from their library folders. When it can't be moved, or is no
+// database at all, the instance refuses to start rather than write into it.
+void LifecycleActions::checkDatabaseBeforeOpening (const juce::File& databaseFile)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto outcome = DatabaseIntegrityCheck::check (databaseFile);
+
+    if (outcome.readThrough)
+        log.log ("LifecycleActions:: checked the database in " + juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started))
+                 + " ms" + (outcome.reason.isNotEmpty() ? " : " + outcome.reason : juce::String()));
+
+    if (outcome.verdict == DatabaseIntegrityCheck::Verdict::foreign)
+    {
+        log.log ("LocalDataService:: DB file can't be read, not opening it: " + databaseFile.getFullPathName() + " : " + outcome.reason);
+        throw StartupException (StartupException::database);
+    }
+
+    if (outcome.verdict != DatabaseIntegrityCheck::Verdict::damaged)
+        return;
+
+    log.log ("LifecycleActions:: the database is damaged : " + outcome.reason);
+    const auto aside = DatabaseIntegrityCheck::setAside (databaseFile, juce::Time::getCurrentTime());
+
+    if (aside == juce::File())
+    {
+        log.log ("LifecycleActions:: the damaged database could not be set aside; not starting on it");
+        throw StartupException (StartupException::database);
+    }
+
+    log.log ("LifecycleActions:: the damaged database is kept as " + aside.getFullPathName());
+    controller.getStartupReport().notice (juce::translate (damagedDatabaseTitle),
+                                  juce::translate (damagedDatabaseMessage).replace ("{{file}}", aside.getFullPathName()));
 }
 
 void LifecycleActions::waitForDatabase()

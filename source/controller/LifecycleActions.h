@@ -69,7 +69,13 @@ public:
     static constexpr const char* libraryUpdateBody =
         "Your libraries need to be re-analysed for missing data, this will happen in the background.";
 
+    static constexpr const char* damagedDatabaseTitle = "The sample database was damaged";
+    static constexpr const char* damagedDatabaseMessage =
+        "It has been kept unchanged as \"{{file}}\" and a new, empty database is used. "
+        "Add your library folders again to fill it.";
+
 private:
+    void checkDatabaseBeforeOpening (const juce::File& databaseFile);
     void waitForDatabase();
     void openConnections (const juce::File& databaseFile);
     void loadProcessData();

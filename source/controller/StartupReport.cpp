@@ -46,7 +46,24 @@ void StartupReport::fail (const juce::String& reason)
     }
 
     log.log ("AppActions:: Error starting : " + getError());
+    postAlert();
+}
 
+void StartupReport::notice (const juce::String& title, const juce::String& message)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        noticeTitle = title;
+        noticeMessage = message;
+        alertPending = true;
+    }
+
+    log.log ("AppActions:: " + title + " : " + message);
+    postAlert();
+}
+
+void StartupReport::postAlert()
+{
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<StartupReport> (this)]
     {
         if (auto* self = weakThis.get())
@@ -67,7 +84,7 @@ void StartupReport::showPendingAlert()
     if (shown == nullptr)
         return;
 
-    juce::String reason;
+    juce::String reason, title, message;
     {
         const juce::ScopedLock sl (lock);
 
@@ -76,6 +93,14 @@ void StartupReport::showPendingAlert()
 
         alertPending = false;
         reason = error;
+        title = noticeTitle;
+        message = noticeMessage;
+    }
+
+    if (reason.isEmpty())
+    {
+        shown->showStartupAlert (title, message, juce::translate ("Close"));
+        return;
     }
 
     shown->showStartupAlert ("Error starting : " + reason,

@@ -30,7 +30,13 @@ public:
     // Empty after a successful start-up.
     juce::String getError() const;
 
-    // Shows the alert of a failed start-up, once, when an editor is open. Message thread.
+    // Something a start-up that went on needs the user to know (a damaged
+    // database set aside): shown once, like the alert of a failed start-up.
+    // Any thread.
+    void notice (const juce::String& title, const juce::String& message);
+
+    // Shows the alert of a failed start-up, or the notice, once, when an
+    // editor is open. Message thread.
     void showPendingAlert();
 
 private:
@@ -39,7 +45,10 @@ private:
     juce::CriticalSection lock;
     juce::String status;
     juce::String error;
+    juce::String noticeTitle, noticeMessage;
     bool alertPending = false;
+
+    void postAlert();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StartupReport)
     JUCE_DECLARE_NON_COPYABLE (StartupReport)

@@ -1,5 +1,6 @@
 #include "database/WriterLifecycle.h"
 
+#include "database/DatabaseIntegrityCheck.h"
 #include "database/MigrationService.h"
 #include "database/WriterSavepoint.h"
 
@@ -26,7 +27,7 @@ WriterLifecycle::WriterLifecycle (WriterConnection& connectionToUse, AppMetaStor
 WriterLifecycle::~WriterLifecycle()
 {
     auto writer = connection.access();
-    closeConnection();
+    closeOpenedConnection();
 }
 
 bool WriterLifecycle::open (const juce::File& databaseFile, bool migrate)
@@ -115,7 +116,7 @@ bool WriterLifecycle::open (const juce::File& databaseFile, bool migrate)
 void WriterLifecycle::close()
 {
     auto writer = connection.access();
-    closeConnection();
+    closeOpenedConnection();
     openFlag = false;
     appMeta.clear();
 }
@@ -129,6 +130,18 @@ void WriterLifecycle::closeConnection()
 {
     migrationService.reset();
     connection.disconnect();
+}
+
+// A file this writer opened whole and closes cleanly needs no reading through
+// at the next start-up, as long as nothing else changes it meanwhile.
+void WriterLifecycle::closeOpenedConnection()
+{
+    const auto path = connection.getPath();
+    const bool wasOpen = openFlag && connection.access().isConnected();
+    closeConnection();
+
+    if (wasOpen)
+        DatabaseIntegrityCheck::noteCleanClose (path);
 }
 
 // Runs the schema script. Pragmas run first, on their own; the tables, the

@@ -47,6 +47,7 @@ public:
 
 private:
     void closeConnection();
+    void closeOpenedConnection();
     bool createNewDatabase();
     bool migrateDatabase();
     void log (const juce::String& text) const;

@@ -2,6 +2,7 @@
 
 #include "online/OnlineSettings.h"
 #include "online/WebRequest.h"
+#include "platform/OwnFile.h"
 #include "state/DataFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -240,12 +241,15 @@ void AppAnalytics::loadGeoLocation()
     const auto cache = geoCacheFile();
 
     // The cache's age runs from its creation: a rewrite keeps its time.
-    if (cache.existsAsFile()
-        && juce::Time::currentTimeMillis() - cache.getLastModificationTime().toMilliseconds() < geoCacheLifetimeMs)
+    juce::String text;
+
+    // Anything but a sane regular file is no cache: a new lookup replaces it.
+    if (juce::Time::currentTimeMillis() - cache.getLastModificationTime().toMilliseconds() < geoCacheLifetimeMs
+        && OwnFile::readText (cache, text, OwnFile::Format::json) == OwnFile::Result::ok)
     {
         juce::String country, city;
 
-        if (readGeoReply (cache.loadFileAsString(), country, city))
+        if (readGeoReply (text, country, city))
         {
             const juce::ScopedLock sl (geo->lock);
             geo->country = country;

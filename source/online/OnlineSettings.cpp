@@ -1,5 +1,6 @@
 #include "online/OnlineSettings.h"
 
+#include "platform/OwnFile.h"
 #include "state/DataFolder.h"
 
 namespace vexa
@@ -58,8 +59,9 @@ juce::String OnlineSettings::get (Key key)
     {
         const auto file = getDataFolder().getChildFile (configFolderName).getChildFile (entry.name);
 
-        if (file.existsAsFile())
-            value = file.loadFileAsString().trim();
+        // Only a sane regular file: a pipe there must not hold the caller up.
+        if (juce::String text; OwnFile::readText (file, text) == OwnFile::Result::ok)
+            value = text.trim();
     }
 
     if (value.isEmpty())

@@ -1,6 +1,7 @@
 #include "state/DataFolder.h"
 
 #include "platform/MainLog.h"
+#include "platform/OwnFile.h"
 
 #include <mutex>
 
@@ -60,11 +61,20 @@ juce::File getDatabaseFile()
     const auto dataFolderPath = getDataFolder();
     const auto marker = dataFolderPath.getChildFile (dataFolder::userDbLocationMarker);
 
-    if (marker.existsAsFile())
+    juce::String text;
+    const auto read = OwnFile::readText (marker, text);
+
+    if (read != OwnFile::Result::ok && read != OwnFile::Result::missing)
+    {
+        // Not a path anyone wrote: the database stays in the data folder.
+        const auto aside = OwnFile::setAside (marker, marker.getFileName() + ".unreadable");
+        juce::SharedResourcePointer<MainLog>()->log ("DataFolder:: " + marker.getFullPathName() + " " + OwnFile::describe (read)
+                                                     + (aside != juce::File() ? "; set aside as " + aside.getFileName() : juce::String())
+                                                     + "; the database stays in the data folder");
+    }
+    else if (read == OwnFile::Result::ok)
     {
         // Taken exactly as written: a trailing line break names another path.
-        const auto text = marker.loadFileAsString();
-
         if (text.isNotEmpty() && juce::File::isAbsolutePath (text))
         {
             const juce::File redirected (text);

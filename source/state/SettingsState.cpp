@@ -2,6 +2,8 @@
 
 #include "state/DataFolder.h"
 
+#include "platform/OwnFile.h"
+
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -73,16 +75,25 @@ SettingsState::~SettingsState()
 void SettingsState::load()
 {
     const auto file = getSettingsFile();
+    juce::String text;
+    const auto read = OwnFile::readText (file, text, OwnFile::Format::xml);
 
-    if (! file.existsAsFile())
+    if (read == OwnFile::Result::missing)
     {
         log->log ("SettingsState:: Settings file doesnt exist");
         return;
     }
 
+    if (read != OwnFile::Result::ok)
+    {
+        log->log ("SettingsState:: Settings file " + file.getFullPathName() + " " + OwnFile::describe (read));
+        keepUnreadableFileAside (file);
+        log->log ("SettingsState:: Settings loaded");
+        return;
+    }
+
     // The parser forgives a file cut short; a whole document ends with the
     // root element's closing bracket.
-    const auto text = file.loadFileAsString();
     juce::XmlDocument document (text);
     const auto xml = document.getDocumentElement();
     const bool whole = document.getLastParseError().isEmpty() && text.trimEnd().endsWithChar ('>');
@@ -146,9 +157,9 @@ bool SettingsState::isFiniteNumber (const juce::String& text, bool mustFitAnInte
 // support rather than overwrite it with the defaults at the next save.
 void SettingsState::keepUnreadableFileAside (const juce::File& file)
 {
-    const auto aside = file.getParentDirectory().getNonexistentChildFile (unreadableFileRoot, ".xml", false);
+    const auto aside = OwnFile::setAside (file, unreadableFileRoot);
 
-    if (file.moveFileTo (aside))
+    if (aside != juce::File())
         log->log ("SettingsState:: Settings file unreadable, kept as " + aside.getFullPathName() + "; using defaults");
     else
         log->log ("SettingsState:: Settings file unreadable and couldn't be kept aside; using defaults");

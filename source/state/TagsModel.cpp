@@ -3,6 +3,8 @@
 #include "state/StringHash.h"
 #include "state/DataFolder.h"
 
+#include "platform/OwnFile.h"
+
 #include "VexaBinaryData.h"
 
 #include <algorithm>
@@ -65,11 +67,14 @@ juce::var TagsModel::loadDictionaryFile (juce::String& source) const
     if (dataFolder != juce::File())
     {
         const auto file = dataFolder.getChildFile (dictionaryFileName);
+        juce::String text;
+        const auto read = OwnFile::readText (file, text, OwnFile::Format::json);
 
-        if (file.existsAsFile())
+        if (read != OwnFile::Result::missing)
         {
             juce::var dictionary;
-            const auto parsed = juce::JSON::parse (file.loadFileAsString(), dictionary);
+            const auto parsed = read == OwnFile::Result::ok ? juce::JSON::parse (text, dictionary)
+                                                            : juce::Result::fail ("it " + OwnFile::describe (read));
             auto* object = dictionary.getDynamicObject();
 
             if (parsed.wasOk() && object != nullptr && ! object->getProperties().isEmpty())
@@ -80,11 +85,10 @@ juce::var TagsModel::loadDictionaryFile (juce::String& source) const
 
             // A tree that can't be read would leave only "Untagged", and that
             // would be stored: set it aside and keep the built-in dictionary.
-            const auto aside = dataFolder.getNonexistentChildFile (juce::File (setAsideFileName).getFileNameWithoutExtension(), ".json", false);
             const auto why = parsed.failed() ? parsed.getErrorMessage() : juce::String ("it holds no tag tree");
-            const auto moved = file.moveFileTo (aside);
+            const auto aside = OwnFile::setAside (file, juce::File (setAsideFileName).getFileNameWithoutExtension());
             log->log ("TagsModel:: Couldn't read tag dictionary " + file.getFullPathName() + ": " + why
-                      + (moved ? ". Set aside as " + aside.getFileName() : ". It could not be set aside")
+                      + (aside != juce::File() ? ". Set aside as " + aside.getFileName() : ". It could not be set aside")
                       + "; using the built-in dictionary");
         }
     }

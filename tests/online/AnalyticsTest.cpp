@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vexa
 {
 
@@ -251,6 +253,30 @@ TEST_F (AnalyticsTest, TheGeoCacheServesFourteenDays)
 
         // A rewrite keeps the cache's age.
         EXPECT_LT (std::abs (geoCache().getLastModificationTime().toMilliseconds() - written.toMilliseconds()), 2000) << c.ageDays;
+    }
+}
+
+TEST_F (AnalyticsTest, AGeoCacheThatIsNoSaneFileIsLookedUpAgainAndNeverWaitedOn)
+{
+    server.setReply ("/check", "{\"country_name\": \"Peru\", \"city\": \"Lima\"}");
+
+    for (const bool pipe : { true, false })
+    {
+        SCOPED_TRACE (pipe ? "a pipe" : "arrays nested 100,000 deep");
+        geoCache().deleteFile();
+
+        if (pipe)
+            ASSERT_EQ (::mkfifo (geoCache().getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            writeGeoCache (juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000), 0);
+
+        AppAnalytics analytics (fastPeriodMs);
+        analytics.setEnabled (true);
+        ASSERT_TRUE (test::waitUntil ([&]
+                                      { return analytics.isGeoKnown(); },
+                                      20000));
+        EXPECT_EQ (analytics.getCountry(), "Peru");
+        EXPECT_EQ (geoCache().loadFileAsString(), "{\"country_name\": \"Peru\", \"city\": \"Lima\"}") << "the cache is written anew";
     }
 }
 

@@ -1,0 +1,182 @@
+#include "database/DatabaseIntegrityCheck.h"
+
+#include "platform/OwnFile.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <sys/stat.h>
+#endif
+
+namespace vexa
+{
+
+namespace
+{
+    juce::File sibling (const juce::File& databaseFile, const char* suffix)
+    {
+        return juce::File (databaseFile.getFullPathName() + suffix);
+    }
+
+    // What changes whenever anyone writes the file, renames it or puts another in
+    // its place; the change time can't be set back by hand.
+    juce::String fingerprint (const juce::File& file)
+    {
+#if JUCE_LINUX || JUCE_BSD
+        struct stat info
+        {
+        };
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return {};
+
+        return juce::StringArray { juce::String ((juce::uint64) info.st_dev), juce::String ((juce::uint64) info.st_ino),
+                                   juce::String ((juce::int64) info.st_size),
+                                   juce::String ((juce::int64) info.st_mtim.tv_sec) + "." + juce::String ((juce::int64) info.st_mtim.tv_nsec),
+                                   juce::String ((juce::int64) info.st_ctim.tv_sec) + "." + juce::String ((juce::int64) info.st_ctim.tv_nsec) }
+            .joinIntoString (" ");
+#else
+        if (! file.existsAsFile())
+            return {};
+
+        return file.getFullPathName() + " " + juce::String (file.getSize()) + " "
+               + juce::String (file.getLastModificationTime().toMilliseconds());
+#endif
+    }
+
+    bool renameFile (const juce::File& from, const juce::File& to)
+    {
+        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    }
+}
+
+juce::File DatabaseIntegrityCheck::getCloseRecord (const juce::File& databaseFile)
+{
+    return sibling (databaseFile, closeRecordSuffix);
+}
+
+DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File& databaseFile)
+{
+    const auto wal = sibling (databaseFile, walSuffix);
+
+    for (const auto& file : { databaseFile, wal, sibling (databaseFile, shmSuffix), sibling (databaseFile, journalSuffix) })
+        if (! OwnFile::isAbsentOrRegular (file))
+            return { Verdict::damaged, file.getFileName() + " is not a regular file" };
+
+    if (! databaseFile.existsAsFile())
+        return { Verdict::absent, {} };
+
+    if (databaseFile.getSize() == 0)
+        return { Verdict::whole, "empty" };
+
+    juce::String record;
+
+    if (! wal.exists() && OwnFile::readText (getCloseRecord (databaseFile), record) == OwnFile::Result::ok
+        && record.trim() == fingerprint (databaseFile))
+        return { Verdict::whole, "as the last close left it" };
+
+    Outcome outcome { Verdict::notChecked, {}, true };
+    const auto shm = sibling (databaseFile, shmSuffix);
+    const bool hadWal = wal.exists(), hadShm = shm.exists();
+
+    try
+    {
+        SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        // No checkpoint when this connection closes: the main file is never written.
+        sqlite3_db_config (db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        db.setBusyTimeout (1000);
+
+        SQLite::Statement quickCheck (db, "PRAGMA quick_check(" + std::to_string (maxErrorsReported) + ")");
+        juce::StringArray errors;
+
+        while (quickCheck.executeStep())
+        {
+            const auto line = juce::String::fromUTF8 (quickCheck.getColumn (0).getText());
+
+            if (line != "ok")
+                errors.add (line);
+        }
+
+        outcome.verdict = errors.isEmpty() ? Verdict::whole : Verdict::damaged;
+        outcome.reason = errors.joinIntoString ("; ");
+    }
+    catch (const SQLite::Exception& e)
+    {
+        // A busy or unreadable file proves nothing either way.
+        const auto code = e.getErrorCode() & 0xff;
+        outcome.verdict = code == SQLITE_CORRUPT ? Verdict::damaged : code == SQLITE_NOTADB ? Verdict::foreign
+                                                                                            : Verdict::notChecked;
+        outcome.reason = e.what();
+    }
+    catch (const std::exception& e)
+    {
+        outcome.reason = e.what();
+    }
+
+    // A reader of a database in write-ahead-log mode makes the log and its index
+    // when they are missing, and without its checkpoint leaves them: those two,
+    // still empty, go again.
+    if (! hadWal && wal.getSize() == 0)
+        wal.deleteFile();
+
+    if (! hadShm && ! wal.exists())
+        shm.deleteFile();
+
+    return outcome;
+}
+
+juce::File DatabaseIntegrityCheck::setAside (const juce::File& databaseFile, juce::Time when)
+{
+    const auto aside = databaseFile.getParentDirectory().getNonexistentChildFile (
+        damagedNameRoot + when.formatted ("%Y-%m-%d %H-%M-%S"), databaseFile.getFileExtension(), false);
+
+    juce::Array<std::pair<juce::File, juce::File>> moved;
+    bool allMoved = true;
+
+    for (const auto* suffix : { "", walSuffix, shmSuffix, journalSuffix })
+    {
+        const auto from = sibling (databaseFile, suffix);
+
+        if (! from.exists() && ! from.isSymbolicLink())
+            continue;
+
+        const auto to = sibling (aside, suffix);
+
+        if (to.exists() || ! renameFile (from, to))
+        {
+            allMoved = false;
+            break;
+        }
+
+        moved.add ({ from, to });
+    }
+
+    if (allMoved && ! moved.isEmpty())
+        return aside;
+
+    // Half moved is worse than not at all: the log would meet another database.
+    for (const auto& [from, to] : moved)
+        renameFile (to, from);
+
+    return {};
+}
+
+void DatabaseIntegrityCheck::noteCleanClose (const juce::File& databaseFile)
+{
+    const auto record = getCloseRecord (databaseFile);
+
+    if (databaseFile == juce::File() || ! databaseFile.existsAsFile() || sibling (databaseFile, walSuffix).exists())
+    {
+        record.deleteFile();
+        return;
+    }
+
+    record.replaceWithText (fingerprint (databaseFile));
+}
+
+} // namespace vexa
