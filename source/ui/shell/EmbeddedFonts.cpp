@@ -36,7 +36,7 @@ EmbeddedFonts::EmbeddedFonts()
         }
         else
         {
-            juce::SharedResourcePointer<MainLog>()->log (
+            log->log (
                 juce::String ("EmbeddedFonts:: font file missing or unreadable, using the default sans-serif: ")
                 + fontResourceNames[i]);
             fonts[(size_t) i] = juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f,

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "platform/MainLog.h"
+
 #include <array>
 
 namespace vexa
@@ -40,6 +42,8 @@ public:
     bool isEmbedded (int index) const;
 
 private:
+    // Held for the set's life, so its lines and the instances' share one file.
+    juce::SharedResourcePointer<MainLog> log;
     std::array<juce::Font, numFonts> fonts;
     std::array<bool, numFonts> embedded {};
 
