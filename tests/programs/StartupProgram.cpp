@@ -9,7 +9,9 @@
 //
 // Usage: vexa_startup_program
 
-#include "controller/StartupFakes.h"
+#include "controller/RecordingFakes.h"
+#include "controller/StartupReport.h"
+#include "support/RecordingEditor.h"
 #include "support/TestHelpers.h"
 
 #include <juce_events/juce_events.h>
@@ -22,7 +24,7 @@ int main()
     juce::ScopedJuceInitialiser_GUI juce;
 
     {
-        auto processor = vexa::test::makeProcessorWithStartupScreen();
+        auto processor = vexa::test::makeProcessor();
         auto& actions = vexa::test::controllerOf (*processor);
 
         const bool ended = vexa::test::runMessageLoopUntil (
@@ -36,7 +38,8 @@ int main()
             return 4;
         }
 
-        std::unique_ptr<vexa::test::StartupRecordingEditor> editor (vexa::test::openStartupEditor (*processor));
+        processor->createEditorIfNeeded();
+        std::unique_ptr<vexa::test::RecordingEditor> editor (vexa::test::RecordingEditor::of (*processor));
         const bool started = actions.getStartupReport().getError().isEmpty();
 
         if (started)
@@ -44,13 +47,13 @@ int main()
 
         vexa::test::flushMessages();
         vexa::test::runMessageLoopUntil ([&]
-                                         { return editor != nullptr && ! editor->alerts.empty(); },
+                                         { return editor != nullptr && ! editor->services.alerts.empty(); },
                                          300);
 
         std::cout << "result " << (started ? juce::String ("started") : "refused " + actions.getStartupReport().getError()) << std::endl;
 
         if (editor != nullptr)
-            for (const auto& alert : editor->alerts)
+            for (const auto& alert : editor->services.alerts)
                 std::cout << "alert " << alert.title << std::endl;
 
         editor.reset();

@@ -471,7 +471,7 @@ TEST_F (VexaModelTest, ADayOfUseLeavesTheUndoHistoryAndTheHeapFlat)
     const juce::StringArray words { "kick", "snare", "dusty", "vinyl", "pad", "bass", "hat", "perc" };
     std::vector<std::shared_ptr<AudioLibraryItem>> items;
     for (int id = 1; id <= 64; ++id)
-        items.push_back (std::make_shared<AudioLibraryItem> (id, "s" + juce::String (id) + ".wav",
+        items.push_back (std::make_shared<AudioLibraryItem> (*listServices.favourites, id, "s" + juce::String (id) + ".wav",
                                                              juce::File ("/lib/s" + juce::String (id) + ".wav"), 1, 1000, 0, "", ""));
 
     const auto heapInUse = []
