@@ -25,6 +25,12 @@ public:
 
     void restoreSession() override { ++sessionsRestored; }
     void shutdownDownloads() override { ++downloadShutdowns; }
+    void setAnalyticsEnabled (bool enabled) override { analyticsChoices.push_back (enabled); }
+
+    void setUsageFigures (const juce::String& format, int totalSamples, int sources, int purchases) override
+    {
+        usageFigures = { format, juce::String (totalSamples), juce::String (sources), juce::String (purchases) };
+    }
 
     int countEvents (int type) const { return (int) std::count (events.begin(), events.end(), type); }
 
@@ -32,6 +38,8 @@ public:
     std::vector<juce::var> eventData;
     int sessionsRestored = 0;
     int downloadShutdowns = 0;
+    std::vector<bool> analyticsChoices;
+    juce::StringArray usageFigures;
 };
 
 // Stands in for the plug-in window: a real editor component that hands out
