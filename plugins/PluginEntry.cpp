@@ -4,6 +4,7 @@
 #include "controller/AppActions.h"
 #include "controller/StoreServices.h"
 #include "engine/TonalithPluginProcessor.h"
+#include "ui/shell/DefaultLookAndFeel.h"
 #include "ui/shell/VexaWaveEditor.h"
 
 namespace vexa
@@ -27,9 +28,13 @@ namespace
 
 TonalithPluginProcessor* createTonalithProcessor()
 {
+    // The editor factory lives as long as the processor, and with it the
+    // process's look-and-feel: the first instance installs it, the last removes it.
+    auto lookAndFeel = std::make_shared<juce::SharedResourcePointer<DefaultLookAndFeel>>();
     return new TonalithPluginProcessor (
         [] (TonalithPluginProcessor&) { return std::make_unique<PluginController>(); },
-        [] (TonalithPluginProcessor& processor) { return new VexaWaveEditor (processor); });
+        [lookAndFeel] (TonalithPluginProcessor& processor)
+        { return new VexaWaveEditor (processor, dynamic_cast<AppActions*> (processor.getController())); });
 }
 
 } // namespace vexa

@@ -15,6 +15,8 @@
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
 #include "controller/StartupScreen.h"
+#include "controller/QuestionBox.h"
+#include "controller/ToastNotifications.h"
 #include "online/SearchMetrics.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/SavedSearchModel.h"
@@ -110,7 +112,7 @@ AppActions::AppActions (OnlineServices* onlineToUse)
           &lifecycleServices->analyser.getDataService(), &services->syncContents })),
       windowCommands (std::make_unique<WindowCommands> (WindowCommands::Services {
           *model, *settings, *libraryState, *log, fileRevealer, online,
-          [this]() -> juce::Component* { return processor != nullptr ? processor->getActiveEditor() : nullptr; },
+          [this] { return getEditor(); },
           [this] { return getWrapperType(); }, [this] { return commandManager; } })),
       maintenanceActions (std::make_unique<MaintenanceActions> (*this, *services, *lifecycleServices, *instances)),
       tagActions (std::make_unique<TagActions> (*this, *model, *sampleList, *searchService, *dataService, *tagsModel,
@@ -398,7 +400,7 @@ juce::String AppActions::getStartupError() const
 
 void AppActions::showPendingStartupAlert()
 {
-    auto* screen = processor != nullptr ? dynamic_cast<StartupScreen*> (processor->getActiveEditor()) : nullptr;
+    auto* screen = lent (&EditorServices::startupScreen);
 
     if (screen == nullptr)
         return;
@@ -464,10 +466,10 @@ void AppActions::setStatusText (const juce::String& text)
     {
         auto* self = weakThis.get();
 
-        if (self == nullptr || self->processor == nullptr)
+        if (self == nullptr)
             return;
 
-        if (auto* screen = dynamic_cast<StartupScreen*> (self->processor->getActiveEditor()))
+        if (auto* screen = self->lent (&EditorServices::startupScreen))
             screen->startupStatusChanged (text);
     });
 }
@@ -553,34 +555,30 @@ void AppActions::restoredStateApplied (const juce::ValueTree& tree)
 }
 
 //==============================================================================
-EditorOverlays* AppActions::getEditorOverlays() const
+void AppActions::attachEditor (EditorServices& services)
 {
-    if (processor == nullptr)
-        return nullptr;
+    editor = &services;
 
-    return dynamic_cast<EditorOverlays*> (processor->getActiveEditor());
-}
-
-void AppActions::editorOpened()
-{
-    editorSeen = true;
-
-    // The processor knows its editor only once this call has returned.
+    // After the editor's construction has returned: the question reads the
+    // database, so not before the start-up has opened it.
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
     {
         if (auto* self = weakThis.get())
             self->showPendingStartupAlert();
 
-        // The question reads the database: not before the start-up has opened it.
         if (auto* self = weakThis.get())
             if (! self->isStartingUp() && self->dataService->isOpen())
                 self->tagMaintenance->askKeyScan (false);
     });
 }
 
-void AppActions::editorClosed()
+void AppActions::detachEditor (EditorServices& services)
 {
+    if (editor.get() != &services)
+        return;
+
     log->log ("AppActions:: Editor Closed");
+    editor = nullptr;
     windowCommands->editorClosed();
     stopAnalysis();
 
@@ -589,52 +587,18 @@ void AppActions::editorClosed()
         job->detachOverlay();
 }
 
-ThreadWithModal::Overlay* AppActions::getModals()
-{
-    auto* editor = getEditorOverlays();
-    return editor != nullptr ? editor->getModals() : nullptr;
-}
-
-ToastNotifications* AppActions::getNotifications()
-{
-    auto* editor = getEditorOverlays();
-    return editor != nullptr ? editor->getNotifications() : nullptr;
-}
-
-MiniConfirmation* AppActions::getMiniConfirmation()
-{
-    auto* editor = getEditorOverlays();
-    return editor != nullptr ? editor->getMiniConfirmation() : nullptr;
-}
-
-FloatingWindowOverlay* AppActions::getFloatingWindowOverlay()
-{
-    auto* editor = getEditorOverlays();
-    return editor != nullptr ? editor->getFloatingWindowOverlay() : nullptr;
-}
-
-QuestionBox* AppActions::getQuestionBox()
-{
-    auto* editor = getEditorOverlays();
-    return editor != nullptr ? editor->getQuestionBox() : nullptr;
-}
-
-TagDialogs* AppActions::getTagDialogs()
-{
-    auto* editor = getEditorOverlays();
-    return editor != nullptr ? editor->getTagDialogs() : nullptr;
-}
-
-ItemMenu* AppActions::getItemMenu()
-{
-    auto* editor = getEditorOverlays();
-    return editor != nullptr ? editor->getItemMenu() : nullptr;
-}
+ThreadWithModal::Overlay* AppActions::getModals() { return lent (&EditorServices::modals); }
+ToastNotifications* AppActions::getNotifications() { return lent (&EditorServices::toasts); }
+MiniConfirmation* AppActions::getMiniConfirmation() { return lent (&EditorServices::miniConfirmation); }
+FloatingWindowOverlay* AppActions::getFloatingWindowOverlay() { return lent (&EditorServices::floatingOverlay); }
+QuestionBox* AppActions::getQuestionBox() { return lent (&EditorServices::questions); }
+TagDialogs* AppActions::getTagDialogs() { return lent (&EditorServices::tagDialogs); }
+ItemMenu* AppActions::getItemMenu() { return lent (&EditorServices::itemMenu); }
 
 bool AppActions::isMenuBarEnabled() const
 {
-    auto* editor = getEditorOverlays();
-    return editor == nullptr || editor->isMenuBarEnabled();
+    auto* services = editor.get();
+    return services == nullptr || services->menuBarEnabled;
 }
 
 //==============================================================================
@@ -733,7 +697,7 @@ void AppActions::onRefresh (bool refreshing)
 
 LibraryDialogs* AppActions::getLibraryDialogs()
 {
-    return dynamic_cast<LibraryDialogs*> (getEditorOverlays());
+    return lent (&EditorServices::libraryDialogs);
 }
 
 void AppActions::clearSearch()
@@ -893,10 +857,8 @@ void AppActions::askQuestion (Question question)
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this), question]
     {
         auto* self = weakThis.get();
-        auto* editor = self != nullptr ? self->getEditorOverlays() : nullptr;
-        auto* box = editor != nullptr ? editor->getQuestionBox() : nullptr;
 
-        if (box != nullptr)
+        if (auto* box = self != nullptr ? self->getQuestionBox() : nullptr)
             box->ask (question);
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/EditorOverlays.h"
+#include "controller/EditorServices.h"
 #include "controller/FileRevealer.h"
 #include "controller/FolderChooser.h"
 #include "controller/LibraryActions.h"
@@ -9,7 +9,6 @@
 #include "controller/LongRunningAction.h"
 #include "controller/OnlineUsageEvents.h"
 #include "controller/SearchActions.h"
-#include "controller/QuestionBox.h"
 #include "controller/SharedServices.h"
 #include "controller/TagActions.h"
 #include "controller/TagMaintenanceActions.h"
@@ -29,6 +28,11 @@ namespace vexa
 
 class AppActionsInstances;
 class AudioLibraryItem;
+class ItemMenu;
+struct Question;
+class QuestionBox;
+class TagDialogs;
+class ToastNotifications;
 class DatabaseSelectionTable;
 class DragActions;
 class LibraryFolderJobs;
@@ -60,6 +64,15 @@ class VexaModel;
 // connection, keeps background analysis going, follows the library's
 // streams and runs the instance's modal jobs. Message thread, except where
 // a member says otherwise.
+//
+// It is the composition root of the instance's member actions (search,
+// sampler, selection, edits, tags, library, maintenance, drag, windows...):
+// it builds them, hands them their services and gives them out. Views call
+// those member actions directly, through the getters below; the controller
+// adds no forwarders of its own for them.
+//
+// It reaches the open editor only through the EditorServices the editor lends
+// it (attachEditor / detachEditor), never through the host's editor.
 class AppActions : public juce::Timer,
                    public juce::AudioProcessorValueTreeState::Listener,
                    public ProcessorController,
@@ -95,7 +108,6 @@ public:
     SelectionJobs& getSelectionJobs() noexcept { return *selectionJobs; }
     WindowCommands& getWindowCommands() noexcept { return *windowCommands; }
     MaintenanceActions& getMaintenanceActions() noexcept { return *maintenanceActions; }
-    QuestionBox* getQuestionBox();
 
     //==============================================================================
     // Timer, analysis and parameters
@@ -144,18 +156,23 @@ public:
     std::function<void()> onStateRestored;
 
     //==============================================================================
-    // Editor hand-over; every accessor is null while no editor is open.
-    void editorOpened();
-    void editorClosed();
-    bool wasEditorSeen() const noexcept { return editorSeen; }
+    // Editor hand-over. The editor, once built, lends its services; it takes
+    // them back (detachEditor) before they go. Running jobs then carry on
+    // without their overlay. Every accessor below is null while no editor is
+    // attached.
+    void attachEditor (EditorServices& services);
+    void detachEditor (EditorServices& services);
+    EditorServices* getEditor() const noexcept { return editor.get(); }
+    // Whether an editor is open now (cleared when it closes).
+    bool isEditorOpen() const noexcept { return editor != nullptr; }
     ThreadWithModal::Overlay* getModals() override;
     ToastNotifications* getNotifications();
     MiniConfirmation* getMiniConfirmation();
     FloatingWindowOverlay* getFloatingWindowOverlay();
+    QuestionBox* getQuestionBox();
     TagDialogs* getTagDialogs();
     ItemMenu* getItemMenu();
     bool isMenuBarEnabled() const;
-    void setMenuBarEnabled (bool) {}
 
     //==============================================================================
     // Library commands; the rest of the library work is in its actions.
@@ -204,6 +221,9 @@ public:
     // Modal jobs. The controller waits for its running jobs before it goes:
     // closing the editor takes their overlay away and lets them finish;
     // destroying the controller cancels them and joins their threads.
+    // A job, like a menu or a folder chooser, waits while the message loop
+    // runs: the handler that started it touches itself afterwards only once a
+    // weak reference (or the job's end) says it still stands.
     enum class JobEnd { finished, cancelled, controllerGone };
 
     // Runs the job to its end while the message loop keeps going. After
@@ -222,7 +242,13 @@ public:
         "The contents of one or more libraries has changed, would you like to refresh?";
 
 private:
-    EditorOverlays* getEditorOverlays() const;
+    template <typename Service>
+    Service* lent (Service* EditorServices::*member) const
+    {
+        auto* services = editor.get();
+        return services != nullptr ? services->*member : nullptr;
+    }
+
     void onAnalysedSource (int sourceId);
     void onSourceAction();
     void onRefresh (bool refreshing);
@@ -238,7 +264,7 @@ private:
     bool retagAllLibraries();
     void showPendingStartupAlert();
 
-    bool editorSeen = false;
+    juce::WeakReference<EditorServices> editor;
     std::unique_ptr<AudioLibraryItem> restoredItemScratch;
     bool restoredSampleAwaitsLibrary = false;   // message thread
     std::atomic<bool> startingUp { true };

@@ -52,7 +52,7 @@ void AppActionsInstances::callOnEditorInstance (Callable callable)
 
         for (auto* actions : registry->instances)
         {
-            if (actions->wasEditorSeen())
+            if (actions->isEditorOpen())
             {
                 callable (actions);
                 return;

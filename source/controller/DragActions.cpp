@@ -1,6 +1,6 @@
 #include "controller/DragActions.h"
 
-#include "controller/EditorOverlays.h"
+#include "controller/ToastNotifications.h"
 #include "controller/FolderChooser.h"
 #include "controller/LibraryFolderActions.h"
 #include "database/LocalDataService.h"
@@ -121,9 +121,10 @@ void DragActions::chooseRenderedFilesFolder()
 {
     auto& settings = services.settings;
     const auto current = settings.pathForRenderedFiles.get();
+    const juce::WeakReference<DragActions> stillHere (this);
     const auto chosen = services.folderChooser.chooseFolder (TRANS (chooserTitle), juce::File (current));
 
-    if (! chosen.has_value())
+    if (stillHere == nullptr || ! chosen.has_value())
         return;
 
     const auto path = chosen->getFullPathName();
@@ -139,10 +140,13 @@ void DragActions::chooseRenderedFilesFolder()
     {
         if (const auto source = services.library.findSourceByRoot (juce::File (current)))
         {
-            if (services.libraryActions != nullptr)
-                services.libraryActions->removeSource (source->getId());
+            if (services.libraryActions != nullptr && ! services.libraryActions->removeSource (source->getId()))
+                return;
 
             addRenderedFilesLibrary (*chosen);
+
+            if (stillHere == nullptr)
+                return;
         }
     }
 
@@ -176,7 +180,9 @@ void DragActions::addRenderedFilesLibrary (const juce::File& folder)
 
     // Added like any library, then watched: files moved in later reach the
     // library through the folder sync.
-    if (! services.libraryActions->addWatchedSource (folder, renderedFilesName))
+    const juce::WeakReference<DragActions> stillHere (this);
+
+    if (! services.libraryActions->addWatchedSource (folder, renderedFilesName) && stillHere != nullptr)
         services.log.log ("AppActions:: The rendered files library was not added");
 }
 

@@ -72,6 +72,10 @@ private:
 
     Services services;
     DragAndDropExecutor executor;
+
+    // The folder chooser and the library jobs keep the message loop going:
+    // the controller, and these actions with it, may go meanwhile.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DragActions)
 };
 
 } // namespace vexa

@@ -7,8 +7,8 @@
 namespace vexa
 {
 
-// What the window and help commands need of the open editor, which
-// implements this: its modal box for a component of the controller's, and
+// What the window and help commands need of the open editor, lent through
+// EditorServices: its modal box for a component of the controller's, and
 // the editor's own pages for the About box and the help window.
 // Message thread.
 class EditorWindows

@@ -7,7 +7,7 @@
 namespace vexa
 {
 
-// A popup menu of the open editor, which implements this. Message thread.
+// A popup menu of the open editor, lent through EditorServices. Message thread.
 class ItemMenu
 {
 public:

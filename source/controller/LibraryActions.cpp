@@ -139,12 +139,13 @@ bool LibraryActions::chooseAndAddSources()
     if (dialogs == nullptr)
         return false;
 
+    // The chooser waits for the user while the message loop runs: the controller may go meanwhile.
+    const std::weak_ptr<bool> stillHere (alive);
     const auto chosen = dialogs->chooseFolders (juce::translate (chooserTitle), chooserStart (true), true);
 
-    if (chosen.isEmpty())
+    if (stillHere.expired() || chosen.isEmpty())
         return false;
 
-    const std::weak_ptr<bool> stillHere (alive);
     const auto ok = addSources (chosen);
 
     if (stillHere.expired())
@@ -171,9 +172,10 @@ bool LibraryActions::addSubfolderSources()
     if (dialogs == nullptr)
         return false;
 
+    const std::weak_ptr<bool> stillHere (alive);
     const auto chosen = dialogs->chooseFolders (juce::translate (chooserTitle), chooserStart (true), false);
 
-    if (chosen.isEmpty())
+    if (stillHere.expired() || chosen.isEmpty())
         return false;
 
     juce::Array<juce::File> subFolders;
@@ -181,7 +183,6 @@ bool LibraryActions::addSubfolderSources()
     for (const auto& entry : juce::RangedDirectoryIterator (chosen.getFirst(), false, "*", juce::File::findDirectories))
         subFolders.add (entry.getFile());
 
-    const std::weak_ptr<bool> stillHere (alive);
     const auto ok = addSources (subFolders);
 
     if (stillHere.expired())
@@ -395,7 +396,8 @@ void LibraryActions::askRemoveLibrary (int sourceId)
             if (filter->getIncludedSourceIds() == std::vector<int> { sourceId })
                 filter->clearLocationFilter();
 
-        removeSource (sourceId);
+        if (! removeSource (sourceId))
+            return;
 
         if (! services.library.isEmpty())
             controller.rerunSearch (true);
@@ -404,7 +406,7 @@ void LibraryActions::askRemoveLibrary (int sourceId)
     });
 }
 
-void LibraryActions::removeSource (int sourceId)
+bool LibraryActions::removeSource (int sourceId)
 {
     services.log.log ("LibraryActions:: Remove source " + juce::String (sourceId));
 
@@ -432,7 +434,7 @@ void LibraryActions::removeSource (int sourceId)
                 RemoveLibraryTask task (services, sourceId, controller.getModals());
 
                 if (! controller.runLibraryJob (task))
-                    return;
+                    return false;
             }
 
             refreshTagCounts();
@@ -447,6 +449,8 @@ void LibraryActions::removeSource (int sourceId)
     {
         services.log.log ("LibraryActions::removeSource : " + juce::String (e.what()));
     }
+
+    return true;
 }
 
 bool LibraryActions::moveSource (FileSource& source, juce::File& target)
@@ -633,8 +637,8 @@ void LibraryActions::keepOrRemove (const std::vector<LibraryState::SourcePtr>& s
     {
         if (keep)
             markKeepMissing (*source);
-        else
-            removeSource (source->getId());
+        else if (! removeSource (source->getId()))
+            return;
     }
 
     if (services.library.isRefreshInProgress() && ! runRefreshJob())
@@ -652,7 +656,9 @@ void LibraryActions::locateAndRefresh (const std::vector<LibraryState::SourcePtr
         return;
     }
 
-    locateLibrary (*sources.front());
+    if (! locateLibrary (*sources.front()))
+        return;
+
     controller.reloadSelectedSample();
     controller.rerunSearch (true);
 
@@ -677,7 +683,8 @@ void LibraryActions::askToLocateMissingLibrary (std::vector<LibraryState::Source
     show (locateTitle, juce::translate (locateBody) + source->getName(), LibraryDialogs::okFlag, "Locate",
           [this, source, rest = std::move (sources)] (bool)
     {
-        locateLibrary (*source);
+        if (! locateLibrary (*source))
+            return;
 
         if (! rest.empty())
         {
@@ -694,11 +701,17 @@ void LibraryActions::askToLocateMissingLibrary (std::vector<LibraryState::Source
     });
 }
 
-void LibraryActions::locateLibrary (FileSource& source)
+bool LibraryActions::locateLibrary (FileSource& source)
 {
+    // Held across the chooser, which waits for the user: the library may drop it meanwhile.
+    const auto held = services.library.getSource (source.getId());
+    const std::weak_ptr<bool> stillHere (alive);
     auto* dialogs = controller.getLibraryDialogs();
     const auto chosen = dialogs != nullptr ? dialogs->chooseFolders (juce::translate (chooserTitle), chooserStart (false), false)
                                            : juce::Array<juce::File>();
+
+    if (stillHere.expired())
+        return false;
 
     if (chosen.isEmpty())
     {
@@ -715,11 +728,14 @@ void LibraryActions::locateLibrary (FileSource& source)
     }
 
     startAutoSync();
+    return true;
 }
 
 void LibraryActions::locateLibraryAndSearch (FileSource& source)
 {
-    locateLibrary (source);
+    if (! locateLibrary (source))
+        return;
+
     controller.reloadSelectedSample();
     controller.rerunSearch (true);
 }

@@ -62,7 +62,8 @@ public:
     void replaceLibraries (const juce::File& folder);
     void showScanReport (const TaggingResult& result);
     void showMultipleScanReport();
-    void removeSource (int sourceId);
+    // False when the controller went while its job ran: the caller must then touch nothing.
+    bool removeSource (int sourceId);
     // The target becomes the new root. False, with nothing changed, when the
     // target is refused or the copy could not be completed.
     bool moveSource (FileSource& source, juce::File& target);
@@ -75,7 +76,8 @@ public:
     // Missing libraries
     bool checkMissingLibraries (bool skipIfBusy);
     void askToLocateMissingLibrary (std::vector<LibraryState::SourcePtr> sources);
-    void locateLibrary (FileSource& source);
+    // The chooser waits for the user: false when the controller went meanwhile.
+    bool locateLibrary (FileSource& source);
 
     bool isAddingLibraries() const noexcept { return addingLibraries.load(); }
     const MultiAddReport* getMultiAddReport() const noexcept { return report.get(); }

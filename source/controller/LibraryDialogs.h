@@ -8,7 +8,8 @@ namespace vexa
 {
 
 // The questions, messages, folder chooser and missing-library dialog the
-// library actions show; the open editor implements it. Message thread.
+// library actions show; the open editor lends them through EditorServices.
+// Message thread.
 class LibraryDialogs
 {
 public:

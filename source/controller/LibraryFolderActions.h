@@ -16,7 +16,8 @@ public:
     // False when nothing was added: the folder is missing, already part of
     // the library or holds one of its folders, or the instance went.
     virtual bool addWatchedSource (const juce::File& folder, const juce::String& name) = 0;
-    virtual void removeSource (int sourceId) = 0;
+    // False when the instance went while it ran: the caller must then touch nothing.
+    virtual bool removeSource (int sourceId) = 0;
 };
 
 } // namespace vexa

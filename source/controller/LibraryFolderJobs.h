@@ -19,7 +19,7 @@ public:
     LibraryFolderJobs (LibraryActions::Controller& controller, LibraryActions& actions, LibraryJobServices& services);
 
     bool addWatchedSource (const juce::File& folder, const juce::String& name) override;
-    void removeSource (int sourceId) override { actions.removeSource (sourceId); }
+    bool removeSource (int sourceId) override { return actions.removeSource (sourceId); }
 
 private:
     LibraryActions::Controller& controller;

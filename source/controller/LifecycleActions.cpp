@@ -427,7 +427,12 @@ void LifecycleActions::runPostLoadChecks()
     // through the online interface; what is here of them is their log line.
     // Missing libraries are asked about now, with a refresh that may not wait.
     auto& libraryActions = controller.getLibraryActions();
+    const std::weak_ptr<bool> token (alive);
     const auto missing = libraryActions.checkMissingLibraries (true);
+
+    // The refresh keeps the message loop going: the controller may have gone with it.
+    if (const auto living = token.lock(); living == nullptr || ! *living)
+        return;
 
     log.log (settings.autoCheckForUpdates.get() ? "LifecycleActions:: auto check for updates"
                                                 : "LifecycleActions:: not checking for updates");
@@ -436,8 +441,8 @@ void LifecycleActions::runPostLoadChecks()
     if (! missing)
         libraryActions.startAutoSync();
 
-    if (auto* processor = controller.getProcessor())
-        if (auto* editor = processor->getActiveEditor(); editor != nullptr && editor->isShowing())
+    if (auto* services = controller.getEditor())
+        if (auto* editor = services->editor; editor != nullptr && editor->isShowing())
             editor->grabKeyboardFocus();
 }
 

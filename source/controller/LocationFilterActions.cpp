@@ -167,11 +167,20 @@ void LocationFilterActions::showSampleContextMenu (const std::shared_ptr<AudioLi
 
     entries.push_back ({ filterBySampleFolderId, juce::translate (filterBySampleFolderText) });
 
-    switch (showItemMenu (std::move (entries), sample->getDownloadStatus() != DownloadStatus::remote))
+    // The menu waits for the user while the message loop runs: the controller,
+    // these actions and the view that passed the sample may all go meanwhile.
+    const auto item = sample;
+    const juce::WeakReference<LocationFilterActions> stillHere (this);
+    const auto chosen = showItemMenu (std::move (entries), item->getDownloadStatus() != DownloadStatus::remote);
+
+    if (stillHere == nullptr)
+        return;
+
+    switch (chosen)
     {
-        case showInFolderId:          revealSampleFile (*sample); break;
-        case filterBySampleLibraryId: filterByLibrary (sample->getSourceId(), true, true); break;
-        case filterBySampleFolderId:  filterBySampleFolder (*sample); break;
+        case showInFolderId:          revealSampleFile (*item); break;
+        case filterBySampleLibraryId: filterByLibrary (item->getSourceId(), true, true); break;
+        case filterBySampleFolderId:  filterBySampleFolder (*item); break;
         default:                      break;
     }
 }

@@ -72,6 +72,7 @@ private:
     MenuProvider menus;
     Reveal reveal;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LocationFilterActions)
     JUCE_DECLARE_NON_COPYABLE (LocationFilterActions)
 };
 

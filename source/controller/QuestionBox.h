@@ -23,7 +23,7 @@ struct Question
     std::function<void (bool ok)> onClose;
 };
 
-// The open editor's modal question box, which implements this. Message thread.
+// The open editor's modal question box, lent through EditorServices. Message thread.
 class QuestionBox
 {
 public:

@@ -5,9 +5,9 @@
 namespace vexa
 {
 
-// What the start-up tells the instance's open editor, which implements this
-// beside its overlays: each status as it changes, and the one alert of a
-// failed start-up. Message thread.
+// What the start-up tells the instance's open editor through the start-up
+// screen it lends in EditorServices: each status as it changes, and the one
+// alert of a failed start-up. Message thread.
 class StartupScreen
 {
 public:

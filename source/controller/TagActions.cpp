@@ -100,7 +100,21 @@ TagNode::Ptr TagActions::createUserTag (const juce::String& name, TagNode::TagTy
     else if (isTagNameTaken (trimmed))
         log.log ("AppActions:: " + trimmed + " already exists in the database.");
     else
-        tag = data.createUserTag (trimmed, type, applyToExisting, controller.getModals());
+    {
+        // The controller runs the matching job, so closing the editor takes its
+        // box away; when the controller goes meanwhile, nothing here is touched again.
+        bool controllerGone = false;
+        tag = data.createUserTag (trimmed, type, applyToExisting, controller.getModals(),
+                                  [&controllerGone, &c = controller] (ThreadWithModal& job)
+                                  {
+                                      const auto end = c.runJob (job);
+                                      controllerGone = end == AppActions::JobEnd::controllerGone;
+                                      return end == AppActions::JobEnd::finished;
+                                  });
+
+        if (controllerGone)
+            return {};
+    }
 
     if (tag != nullptr)
     {

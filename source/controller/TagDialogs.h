@@ -29,8 +29,8 @@ struct TagManagementChoice
     bool deleteUser = false;
 };
 
-// What the tag actions need of the open editor's dialogs, which implement
-// this: the toggle question, the two tag prompts and the tag management
+// What the tag actions need of the open editor's dialogs, lent through
+// EditorServices: the toggle question, the two tag prompts and the tag management
 // dialog. Each showing replaces the previous one of its kind. Message thread.
 class TagDialogs
 {

@@ -1,5 +1,6 @@
 #include "controller/WindowCommands.h"
 
+#include "controller/EditorServices.h"
 #include "controller/EditorWindows.h"
 #include "controller/FileRevealer.h"
 #include "controller/HelpDocumentWindow.h"
@@ -43,9 +44,15 @@ WindowCommands::~WindowCommands()
     helpPage.reset();
 }
 
+EditorServices* WindowCommands::getEditor() const
+{
+    return services.editor != nullptr ? services.editor() : nullptr;
+}
+
 EditorWindows* WindowCommands::getEditorWindows() const
 {
-    return services.editor != nullptr ? dynamic_cast<EditorWindows*> (services.editor()) : nullptr;
+    auto* editor = getEditor();
+    return editor != nullptr ? editor->windows : nullptr;
 }
 
 //==============================================================================
@@ -70,7 +77,8 @@ void WindowCommands::toggleHelpWindow (bool flip)
     }
 
     // The page is the editor's: without an editor there is nothing to show.
-    auto* editor = services.editor != nullptr ? services.editor() : nullptr;
+    auto* lent = getEditor();
+    auto* editor = lent != nullptr ? lent->editor : nullptr;
     auto* windows = getEditorWindows();
 
     if (editor == nullptr || windows == nullptr)

@@ -9,6 +9,7 @@
 namespace vexa
 {
 
+struct EditorServices;
 class EditorWindows;
 class FileRevealer;
 class FolderState;
@@ -23,8 +24,8 @@ class VexaModel;
 // About box, the key-mapping editor, the update check, the side panel's page
 // switches, the support e-mail link, the global tempo, showing a library
 // folder in the file browser and the switches of the general settings.
-// Windows of the editor's making are opened through its EditorWindows and
-// do nothing while no editor is open. Message thread.
+// Windows of the editor's making are opened through the EditorWindows it
+// lends and do nothing while no editor is open. Message thread.
 class WindowCommands
 {
 public:
@@ -37,8 +38,8 @@ public:
         FileRevealer& revealer;
         // Null when the online services are not there.
         OnlineServices* online = nullptr;
-        // The instance's open editor, null without one.
-        std::function<juce::Component*()> editor;
+        // What the instance's open editor lends, null without one.
+        std::function<EditorServices*()> editor;
         std::function<int()> wrapperType;
         std::function<juce::ApplicationCommandManager*()> commandManager;
     };
@@ -95,6 +96,7 @@ public:
     static constexpr const char* keyMapTitle = "Edit keyboard shortcuts";
 
 private:
+    EditorServices* getEditor() const;
     EditorWindows* getEditorWindows() const;
     void flipSetting (juce::CachedValue<bool>& setting);
 

@@ -283,7 +283,7 @@ void LocalDataService::loadTags()
 }
 
 TagNode::Ptr LocalDataService::createUserTag (const juce::String& name, TagNode::TagType type, bool applyToExisting,
-                                              ThreadWithModal::Overlay* modals)
+                                              ThreadWithModal::Overlay* modals, const ThreadWithModal::Runner& runner)
 {
     log ("LocalDataService:: Creating user tag " + name);
 
@@ -291,6 +291,8 @@ TagNode::Ptr LocalDataService::createUserTag (const juce::String& name, TagNode:
         return {};
 
     std::vector<int> matches;
+    // The box the job showed in, while its editor is still open.
+    ThreadWithModal::Overlay* finishedBox = nullptr;
 
     if (applyToExisting)
     {
@@ -304,7 +306,8 @@ TagNode::Ptr LocalDataService::createUserTag (const juce::String& name, TagNode:
         // writers and taggers must get through without meeting a half-made tag.
         const TagNode probe (name, TagNode::notStoredId, nullptr);
         TagExistingJob job (modals);
-        matches = job.applyTag (probe, *candidates);
+        matches = job.applyTag (probe, *candidates, runner);
+        finishedBox = job.getOverlay();
 
         // Cancelled: nothing of the tag was made, so nothing is left behind.
         if (matches.size() == 1 && matches.front() == TagExistingJob::cancelledResult)
@@ -323,8 +326,8 @@ TagNode::Ptr LocalDataService::createUserTag (const juce::String& name, TagNode:
     const auto& [count, changes] = *stored;
     models.apply (changes);
 
-    if (applyToExisting && modals != nullptr)
-        modals->show (TRANS ("Finished applying new tag"),
+    if (finishedBox != nullptr)
+        finishedBox->show (TRANS ("Finished applying new tag"),
                       TRANS ("Tag applied to {COUNT} files.").replace ("{COUNT}", juce::String (count)),
                       ThreadWithModal::okButtonFlag, true, {}, {}, ThreadWithModal::overlayWidth, ThreadWithModal::overlayMinHeight);
 

@@ -381,10 +381,11 @@ public:
     int removeTagFromFiles (const std::set<int>& fileIds, const TagNode::Ptr& tag);
 
     // Creates a user tag and, when asked, applies it to the matching files of
-    // the library behind a cancellable job. Empty when cancelled or failed.
-    // Message thread when applying (the job keeps the message loop running).
+    // the library behind a cancellable job, run by runner when given (which
+    // may track it), else here. Empty when cancelled or failed. Message thread
+    // when applying (the job keeps the message loop running).
     TagNode::Ptr createUserTag (const juce::String& name, TagNode::TagType type, bool applyToExisting,
-                                ThreadWithModal::Overlay* modals);
+                                ThreadWithModal::Overlay* modals, const ThreadWithModal::Runner& runner = {});
     void deleteTag (int tagId);
     std::vector<int> getFilesOnlyTaggedWith (int tagId);
     void addUntaggedRow (int fileId);

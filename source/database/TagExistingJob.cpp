@@ -41,7 +41,7 @@ TagExistingJob::~TagExistingJob()
     stopThread (stopTimeoutMs);
 }
 
-std::vector<int> TagExistingJob::applyTag (const TagNode& tag, const CandidateFiles& files)
+std::vector<int> TagExistingJob::applyTag (const TagNode& tag, const CandidateFiles& files, const Runner& runner)
 {
     log->log ("TagExistingJob:: add \"" + tag.getName() + "\" tag to existing sounds.");
 
@@ -56,7 +56,7 @@ std::vector<int> TagExistingJob::applyTag (const TagNode& tag, const CandidateFi
     const auto words = TagKeywords::splitWords (tag.getName());
     tagNameIsOneWord = words.size() == 1 && words[0].toLowerCase() == tagName;
 
-    if (! runThread())
+    if (! (runner != nullptr ? runner (*this) : runThread()))
         return { cancelledResult };
 
     return matches;

@@ -23,8 +23,9 @@ public:
     explicit TagExistingJob (Overlay* modals);
     ~TagExistingJob() override;
 
-    // The ids of the matching files, or the one id -1 when the user cancelled.
-    std::vector<int> applyTag (const TagNode& tag, const CandidateFiles& files);
+    // The ids of the matching files, or the one id -1 when the user cancelled
+    // (or the runner's launcher went). Without a runner the job runs itself.
+    std::vector<int> applyTag (const TagNode& tag, const CandidateFiles& files, const Runner& runner = {});
 
     int matchName (const juce::String& text, int fileId) const;
 

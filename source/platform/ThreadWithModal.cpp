@@ -21,12 +21,9 @@ ThreadWithModal::ThreadWithModal (const juce::String& title, bool progressBar, b
 
 ThreadWithModal::~ThreadWithModal()
 {
+    // No message loop here: a launcher that checked it still stands after
+    // runThread may go on using itself until the job goes.
     stopTimer();
-
-    // Lets posted body-text changes reach the overlay before it is reused.
-    if (modals != nullptr && juce::MessageManager::getInstance()->isThisTheMessageThread())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (finalPumpMs);
-
     stopThread (stopTimeoutMs);
 }
 
@@ -49,6 +46,10 @@ bool ThreadWithModal::runThread()
 
     while (isTimerRunning())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (dispatchSliceMs);
+
+    // Lets posted body-text changes reach the overlay before it is reused.
+    if (modals != nullptr)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (finalPumpMs);
 
     const auto cancelledByOverlay = modals != nullptr && modals->getResult() == cancelResult;
     return ! (cancelledByOverlay || cancelRequested.load());

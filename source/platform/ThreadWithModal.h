@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 
 namespace vexa
 {
@@ -33,11 +34,17 @@ public:
         virtual void setTitleText (const juce::String& text) = 0;   // any thread
     };
 
+    // Runs a job to its end for whoever launches it, who may keep track of
+    // it meanwhile; false when the job was cancelled or its launcher went.
+    using Runner = std::function<bool (ThreadWithModal& job)>;
+
     ThreadWithModal (const juce::String& title, bool progressBar, bool withCancel, Overlay* modals,
                      int stopTimeoutMs, const juce::String& cancelText = {});
     ~ThreadWithModal() override;
 
     // Message thread. Runs the job to its end; false when the user cancelled.
+    // The message loop runs inside, until the job's last texts have reached
+    // its overlay; the job itself never runs it again.
     bool runThread();
     void keepModalAfterRun() noexcept { hideModalWhenDone = false; }
 
@@ -48,6 +55,8 @@ public:
     // The overlay is going (its editor closes): hides it and carries on
     // without it. Message thread.
     void detachOverlay();
+    // The overlay the job shows in: null without one, or once detached. Message thread.
+    Overlay* getOverlay() const noexcept { return modals; }
 
     // Any thread; ignored once the job was cancelled.
     virtual void setProgress (double value);

@@ -2,7 +2,7 @@
 #include "controller/DragActions.h"
 #include "controller/SelectionJobs.h"
 #include "controller/SharedServices.h"
-#include "controller/StartupFakes.h"
+#include "controller/RecordingFakes.h"
 #include "engine/EngineTestFiles.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/AudioLibraryItem.h"
@@ -36,7 +36,7 @@ protected:
         forgetEverything();
         processor = std::make_unique<TonalithPluginProcessor> (
             [] (TonalithPluginProcessor&) { return std::make_unique<AppActions> (nullptr); },
-            [] (TonalithPluginProcessor& p) { return new StartupRecordingEditor (p); });
+            [] (TonalithPluginProcessor& p) { return new RecordingEditor (p); });
         ASSERT_TRUE (runMessageLoopUntil ([this] { return ! processor->getController()->isStartingUp(); }));
         flushMessages();
         processor->prepareToPlay (48000.0, 512);

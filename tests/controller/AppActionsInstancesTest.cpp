@@ -1,6 +1,7 @@
 #include "controller/AppActions.h"
 #include "controller/AppActionsInstances.h"
 #include "support/ChangeCounter.h"
+#include "support/RecordingEditorServices.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST (AppActionsInstances, AnEmptyRegistryCallsNothing)
     EXPECT_TRUE (collect (&AppActionsInstances::callOnEditorInstance).empty());
 }
 
-TEST (AppActionsInstances, TwoInstancesRegisterAndTheEditorInstanceIsPickedAsTheFirstEverOpened)
+TEST (AppActionsInstances, TwoInstancesRegisterAndTheEditorInstanceIsTheOneWhoseEditorIsOpen)
 {
     auto one = std::make_unique<AppActions> (nullptr);
     auto two = std::make_unique<AppActions> (nullptr);
@@ -42,14 +43,21 @@ TEST (AppActionsInstances, TwoInstancesRegisterAndTheEditorInstanceIsPickedAsThe
     // No editor ever opened: the first in set order.
     EXPECT_EQ (collect (&AppActionsInstances::callOnEditorInstance), std::vector<AppActions*> { low });
 
-    // The other one opened (and closed) its editor: it stays the pick.
-    high->editorOpened();
-    high->editorClosed();
+    // The other one opened its editor: it is the pick while the editor is open.
+    test::RecordingEditorServices highEditor, lowEditor;
+    high->attachEditor (highEditor.get());
     EXPECT_EQ (collect (&AppActionsInstances::callOnEditorInstance), std::vector<AppActions*> { high });
 
-    // Both seen an editor: the first in set order.
-    low->editorOpened();
+    // Closed again: no editor is open, so the first in set order.
+    high->detachEditor (highEditor.get());
     EXPECT_EQ (collect (&AppActionsInstances::callOnEditorInstance), std::vector<AppActions*> { low });
+
+    // Both open: the first in set order.
+    high->attachEditor (highEditor.get());
+    low->attachEditor (lowEditor.get());
+    EXPECT_EQ (collect (&AppActionsInstances::callOnEditorInstance), std::vector<AppActions*> { low });
+    low->detachEditor (lowEditor.get());
+    high->detachEditor (highEditor.get());
 
     two.reset();
     EXPECT_EQ (registry->size(), 1);

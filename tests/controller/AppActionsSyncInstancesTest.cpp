@@ -17,16 +17,16 @@ TEST (AppActionsSyncInstances, AStartUpRefreshThatFindsChangesAsksInTheOpenEdito
 {
     auto processor = test::makeProcessor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    auto* fake = dynamic_cast<test::FakeEditor*> (editor.get());
+    auto* fake = test::RecordingEditor::of (*processor);
     ASSERT_NE (fake, nullptr);
 
     juce::SharedResourcePointer<SharedServices> services;
     services->syncContents.setStartupChangeSearch ([] (StartupRefreshThread&) { return true; });
     services->syncContents.startAutoSync();
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! fake->toasts.empty(); }));
-    EXPECT_EQ (fake->toasts.front().text, "The contents of one or more libraries has changed, would you like to refresh?");
-    EXPECT_EQ (fake->toasts.front().firstButtonText, "Yes");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! fake->services.toasts.empty(); }));
+    EXPECT_EQ (fake->services.toasts.front().text, "The contents of one or more libraries has changed, would you like to refresh?");
+    EXPECT_EQ (fake->services.toasts.front().firstButtonText, "Yes");
 
     editor.reset();
 }
@@ -74,7 +74,7 @@ namespace
         }
 
         AppActions& actions() { return test::controllerOf (*processor); }
-        test::FakeEditor& window() { return *dynamic_cast<test::FakeEditor*> (editor.get()); }
+        test::RecordingEditor& window() { return *test::RecordingEditor::of (*processor); }
 
         std::unique_ptr<TonalithPluginProcessor> processor = test::makeProcessor();
         std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditorIfNeeded() };
@@ -102,7 +102,7 @@ TEST (AppActionsSyncInstances, ALibraryChangedWhileNoInstanceRanIsFoundAtTheNext
         RunningInstance first;
         first.actions().addDroppedFolders ({ root.getFullPathName() });
         ASSERT_EQ (test::queryText (getDatabaseFile(), "SELECT count(*) FROM files"), "3");
-        EXPECT_TRUE (first.window().toasts.empty());
+        EXPECT_TRUE (first.window().services.toasts.empty());
     }
 
     // Nothing changed: a new start-up asks nothing.
@@ -111,7 +111,7 @@ TEST (AppActionsSyncInstances, ALibraryChangedWhileNoInstanceRanIsFoundAtTheNext
         RunningInstance unchanged;
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return capture.contains ("SyncContentService::StartupRefreshThread:: exiting thread, finished."); }, 20000));
         ASSERT_TRUE (test::flushMessages());
-        EXPECT_TRUE (unchanged.window().toasts.empty());
+        EXPECT_TRUE (unchanged.window().services.toasts.empty());
     }
 
     ASSERT_TRUE (root.getChildFile ("Kicks/kick 2.wav").deleteFile());
@@ -119,14 +119,14 @@ TEST (AppActionsSyncInstances, ALibraryChangedWhileNoInstanceRanIsFoundAtTheNext
 
     {
         RunningInstance next;
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! next.window().toasts.empty(); }, 20000));
-        EXPECT_EQ (next.window().toasts.front().text, "The contents of one or more libraries has changed, would you like to refresh?");
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! next.window().services.toasts.empty(); }, 20000));
+        EXPECT_EQ (next.window().services.toasts.front().text, "The contents of one or more libraries has changed, would you like to refresh?");
         // It only asks: the library is as it was scanned until the user answers.
         EXPECT_EQ (test::queryRows (getDatabaseFile(), "SELECT name FROM files ORDER BY name"),
                    (std::vector<std::string> { "kick 1.wav", "kick 2.wav", "snare 1.wav" }));
 
         // Yes: the libraries are refreshed.
-        next.window().toasts.front().onAnswer ("Yes");
+        next.window().services.toasts.front().onAnswer ("Yes");
         EXPECT_EQ (test::queryRows (getDatabaseFile(), "SELECT name FROM files ORDER BY name"),
                    (std::vector<std::string> { "kick 1.wav", "snare 1.wav", "snare 2.wav" }));
         EXPECT_EQ (test::queryText (getDatabaseFile(), "SELECT file_count || '/' || tagged_count FROM filesources"), "3/3");

@@ -107,14 +107,14 @@ TEST (AppActions, OverlaysAndTheRefreshQuestionNeedAnOpenEditor)
     actions.askRefreshLibraries();   // nothing to show it in, nothing else happens
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    auto* fake = dynamic_cast<test::FakeEditor*> (editor.get());
+    auto* fake = test::RecordingEditor::of (*processor);
     ASSERT_NE (fake, nullptr);
-    EXPECT_EQ (actions.getModals(), &fake->overlay);
+    EXPECT_EQ (actions.getModals(), &fake->services.overlay);
     EXPECT_NE (actions.getNotifications(), nullptr);
 
     actions.askRefreshLibraries();
-    ASSERT_EQ (fake->toasts.size(), 1u);
-    const auto& toast = fake->toasts.front();
+    ASSERT_EQ (fake->services.toasts.size(), 1u);
+    const auto& toast = fake->services.toasts.front();
     EXPECT_EQ (toast.type, ToastMessage::warning);
     EXPECT_EQ (toast.text, "The contents of one or more libraries has changed, would you like to refresh?");
     EXPECT_EQ (toast.flags, 0x4 | 0x8);

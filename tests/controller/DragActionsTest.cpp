@@ -1,5 +1,4 @@
 #include "controller/DragActions.h"
-#include "controller/EditorOverlays.h"
 #include "controller/FolderChooser.h"
 #include "controller/LibraryActions.h"
 #include "controller/LibraryFolderJobs.h"
@@ -19,6 +18,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/LibraryJobFixture.h"
 #include "support/ModelServicesForTests.h"
+#include "support/RecordingEditorServices.h"
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
 
@@ -43,10 +43,16 @@ struct AnsweringChooser : FolderChooser
 {
     std::optional<juce::File> answer;
     juce::StringArray titles;
+    // Runs as if while the chooser waited for the user.
+    std::function<void()> whileOpen;
 
     std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File&) override
     {
         titles.add (title);
+
+        if (auto meanwhile = std::move (whileOpen))
+            meanwhile();
+
         return answer;
     }
 };
@@ -64,12 +70,6 @@ struct JobsOnlyController : LibraryActions::Controller
     void sortByName() override {}
     void reloadSelectedSample() override {}
     void updateAnalysisStatus() override {}
-};
-
-struct RecordingToasts : ToastNotifications
-{
-    std::vector<ToastMessage> toasts;
-    void showToast (const ToastMessage& toast) override { toasts.push_back (toast); }
 };
 
 struct FilesById : LibraryQueries
@@ -139,7 +139,7 @@ protected:
     JobsOnlyController controller;
     LibraryActions libraryActions { controller, model, jobServices, *shared.account };
     LibraryFolderJobs libraryFolders { controller, libraryActions, jobServices };
-    RecordingToasts toasts;
+    RecordingEditorServices toasts;
     bool editorOpen = true;
     DragActions actions { DragActions::Services { model, *settings, *shared.log, data, library, drag, chooser,
                                                   &libraryFolders,
@@ -244,6 +244,25 @@ TEST_F (DragActionsTest, ChoosingAFolderMovesTheLibraryOnlyWhenTheOldFolderWasOn
     chooser.answer.reset();
     actions.chooseRenderedFilesFolder();
     EXPECT_EQ (settings->pathForRenderedFiles.get(), third.getFullPathName());
+}
+
+// The chooser keeps the message loop going: the controller, and these actions
+// with it, may go before it answers.
+TEST_F (DragActionsTest, AFolderChosenAfterTheActionsWentChangesNothing)
+{
+    const auto before = settings->pathForRenderedFiles.get();
+    auto doomed = std::make_unique<DragActions> (DragActions::Services { model, *settings, *shared.log, data, library, drag,
+                                                                         chooser, &libraryFolders, {} });
+    chooser.answer = folder / "Chosen";
+    ASSERT_TRUE (chooser.answer->createDirectory());
+    chooser.whileOpen = [&doomed] { doomed.reset(); };
+
+    auto* going = doomed.get();
+    going->chooseRenderedFilesFolder();
+
+    EXPECT_EQ (doomed, nullptr);
+    EXPECT_EQ (settings->pathForRenderedFiles.get(), before);
+    EXPECT_TRUE (library.getSources().empty());
 }
 
 // A rendered-files folder inside a library is that library's already; made a

@@ -95,7 +95,7 @@ struct ItemSelection : ::testing::Test
         dataService->close();
     }
 
-    FakeEditor& fakeEditor() { return *dynamic_cast<FakeEditor*> (editor.get()); }
+    RecordingEditor& fakeEditor() { return *RecordingEditor::of (*processor); }
     int fileIdAt (int row) { return actions->getSampleList().getItem (row)->getListId(); }
     float parameter (const juce::String& id) { return processor->getParameterState().getRawParameterValue (id)->load(); }
 };
@@ -145,7 +145,7 @@ TEST_F (ItemSelection, SelectingARowBringsItsStoredEditsIntoForce)
     EXPECT_EQ (selected->startPoint.get(), 0.25f);
     EXPECT_EQ (selected->endPoint.get(), 0.75f);
     EXPECT_EQ (selected->samplePath.get(), model.getSelectedItem()->getFile().getFullPathName());
-    EXPECT_TRUE (fakeEditor().questions.empty());
+    EXPECT_TRUE (fakeEditor().services.questions.empty());
 
     // A restored selection leaves the parameters as they are.
     dataService->setGain (fileIdAt (4), 0.5);
@@ -199,9 +199,9 @@ TEST_F (ItemSelection, ASampleWhoseLibraryVanishedAsksTheMissingFileQuestion)
     libraryState->clear();
 
     actions->selectItem (item, true);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! fakeEditor().questions.empty(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! fakeEditor().services.questions.empty(); }));
 
-    const auto& question = fakeEditor().questions.back();
+    const auto& question = fakeEditor().services.questions.back();
     EXPECT_EQ (question.title, "Error reading sample");
     EXPECT_EQ (question.body, "Couldn't read " + item->getFile().getFullPathName()
                                   + "\n\nWould you like to remove it from the library database?");
@@ -211,7 +211,7 @@ TEST_F (ItemSelection, ASampleWhoseLibraryVanishedAsksTheMissingFileQuestion)
     EXPECT_EQ (question.width, 540);
     EXPECT_EQ (question.minHeight, 195);
 
-    fakeEditor().answer (false);
+    fakeEditor().services.answer (false);
     EXPECT_EQ (queryText (databaseFile, "SELECT count(*) FROM files WHERE id = " + std::to_string (fileId)), "0");
 }
 
@@ -228,20 +228,20 @@ TEST_F (ItemSelection, AMissingFileAsksToRemoveOrDownloadAgainByItsStatus)
                           Case { DownloadStatus::remote, "", false } })
     {
         SCOPED_TRACE ((int) c.status);
-        fakeEditor().questions.clear();
+        fakeEditor().services.questions.clear();
         auto item = actions->getSampleList().getItem (5);
         item->getFile().deleteFile();
         item->setDownloadStatus (c.status);
         item->setBroken (true);
 
         actions->selectItem (item, true);
-        runMessageLoopUntil ([this] { return ! fakeEditor().questions.empty(); }, c.asked ? 5000 : 200);
+        runMessageLoopUntil ([this] { return ! fakeEditor().services.questions.empty(); }, c.asked ? 5000 : 200);
 
-        ASSERT_EQ (fakeEditor().questions.size(), c.asked ? 1u : 0u);
+        ASSERT_EQ (fakeEditor().services.questions.size(), c.asked ? 1u : 0u);
 
         if (c.asked)
         {
-            EXPECT_EQ (fakeEditor().questions.back().okText, c.okText);
+            EXPECT_EQ (fakeEditor().services.questions.back().okText, c.okText);
         }
 
         if (c.status == DownloadStatus::downloaded)
@@ -254,7 +254,7 @@ TEST_F (ItemSelection, AMissingFileAsksToRemoveOrDownloadAgainByItsStatus)
 
         // Ignore changes nothing.
         if (c.asked)
-            fakeEditor().answer (true);
+            fakeEditor().services.answer (true);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "support/LibraryJobFixture.h"
 #include "support/LogCapture.h"
 #include "support/ModelServicesForTests.h"
+#include "support/RecordingEditorServices.h"
 
 #include <gtest/gtest.h>
 
@@ -16,72 +17,6 @@ namespace vexa
 namespace
 {
     using Rows = std::vector<std::string>;
-
-    // Records the boxes, choosers and dialogs the actions show, and answers them as a test says.
-    struct RecordingDialogs : LibraryDialogs
-    {
-        struct Shown
-        {
-            juce::String title, body, okText;
-            int flags;
-            std::function<void (bool)> onClose;
-        };
-
-        void show (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
-                   std::function<void (bool)> onClose) override
-        {
-            shown.push_back ({ title, body, okText, flags, std::move (onClose) });
-        }
-
-        void showMissingLibraries (const juce::String& title, const juce::String& message,
-                                   std::function<void (bool)> keepOrRemove, std::function<void()> locate) override
-        {
-            missingTitle = title;
-            missingMessage = message;
-            keepOrRemoveHandler = std::move (keepOrRemove);
-            locateHandler = std::move (locate);
-        }
-
-        juce::Array<juce::File> chooseFolders (const juce::String&, const juce::File& start, bool several) override
-        {
-            chooserStarts.add (start);
-            chooserAllowedSeveral.push_back (several);
-
-            if (choices.empty())
-                return {};
-
-            auto next = choices.front();
-            choices.pop_front();
-            return next;
-        }
-
-        // Presses a button of the last box shown; its handler runs once.
-        void answer (bool ok)
-        {
-            ASSERT_FALSE (shown.empty());
-            auto handler = std::move (shown.back().onClose);
-            shown.back().onClose = nullptr;
-
-            if (handler)
-                handler (ok);
-        }
-
-        juce::StringArray titles() const
-        {
-            juce::StringArray t;
-            for (auto& s : shown)
-                t.add (s.title);
-            return t;
-        }
-
-        std::vector<Shown> shown;
-        std::deque<juce::Array<juce::File>> choices;
-        juce::Array<juce::File> chooserStarts;
-        std::vector<bool> chooserAllowedSeveral;
-        juce::String missingTitle, missingMessage;
-        std::function<void (bool)> keepOrRemoveHandler;
-        std::function<void()> locateHandler;
-    };
 
     // Records the overlay's bodies as jobs set them.
     struct RecordingOverlay : test::FakeOverlay
@@ -111,7 +46,7 @@ namespace
         void updateAnalysisStatus() override { calls.add ("analysis status"); }
 
         RecordingOverlay overlay;
-        RecordingDialogs dialogs;
+        test::RecordingEditorServices dialogs;
         juce::StringArray calls;
     };
 
@@ -134,7 +69,7 @@ namespace
         test::ModelServicesForTests modelServices;
         VexaModel model { modelServices.get(), nullptr, nullptr };
         FakeController controller;
-        RecordingDialogs& dialogs = controller.dialogs;
+        test::RecordingEditorServices& dialogs = controller.dialogs;
         LibraryActions actions { controller, model, services, *modelServices.account };
     };
 }
@@ -172,11 +107,11 @@ TEST_F (LibraryActionsTest, AGeneratedFolderIsAddedWithTheExactReport)
     wav ("Gen/qqc/._zzq.wav");
     (folder / "Gen/qqc/notes.txt").replaceWithText ("not audio");
 
-    dialogs.choices.push_back ({ folder / "Gen" });
+    dialogs.folderChoices.push_back ({ folder / "Gen" });
     actions.addLibrary();
 
-    ASSERT_EQ (dialogs.titles(), juce::StringArray { "Library Scan Results" });
-    EXPECT_EQ (dialogs.shown[0].body, "1 Tag:     100 files\n2 Tags:   15 files\n\n5 untagged files\n\n0 duplicates\n\n120 files scanned in 1 libraries\n\n");
+    ASSERT_EQ (dialogs.boxTitles(), juce::StringArray { "Library Scan Results" });
+    EXPECT_EQ (dialogs.boxes[0].body, "1 Tag:     100 files\n2 Tags:   15 files\n\n5 untagged files\n\n0 duplicates\n\n120 files scanned in 1 libraries\n\n");
     EXPECT_EQ (controller.overlay.bodies, juce::StringArray { "\nAdding Library 1 of 1.\nGen" });
     EXPECT_EQ (controller.calls, (juce::StringArray { "stop analysis", "sort by name", "analysis status" }));
     EXPECT_EQ (rows ("SELECT name, file_count, tagged_count, status FROM filesources"), Rows { "Gen|120|120|32" });
@@ -189,39 +124,39 @@ TEST_F (LibraryActionsTest, AFolderInsideOrAroundTheLibraryIsNeverScannedAgain)
     const auto drums = makeFolder ("Lib/Drums");
     const auto bass = makeFolder ("Lib/Bass", 2);
     wav ("Lib/top kick.wav");
-    dialogs.choices.push_back ({ drums, bass });
+    dialogs.folderChoices.push_back ({ drums, bass });
     actions.addLibrary();
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
 
     // The root itself, a folder inside it: "Source Exists", nothing else.
     for (auto existing : { drums, drums.getChildFile ("Inner") })
     {
         existing.createDirectory();
-        dialogs.choices.push_back ({ existing });
+        dialogs.folderChoices.push_back ({ existing });
         actions.addLibrary();
-        EXPECT_EQ (dialogs.titles(), juce::StringArray { "Source Exists" });
-        EXPECT_EQ (dialogs.shown.back().body, "This folder is already part of your library.");
-        dialogs.shown.clear();
+        EXPECT_EQ (dialogs.boxTitles(), juce::StringArray { "Source Exists" });
+        EXPECT_EQ (dialogs.boxes.back().body, "This folder is already part of your library.");
+        dialogs.boxes.clear();
     }
 
     // A folder around two sources: the question names both; Cancel changes nothing.
-    dialogs.choices.push_back ({ folder / "Lib" });
+    dialogs.folderChoices.push_back ({ folder / "Lib" });
     actions.addLibrary();
-    ASSERT_EQ (dialogs.titles(), juce::StringArray { "Contains Existing Folder" });
-    EXPECT_EQ (dialogs.shown.back().okText, "Replace");
-    EXPECT_EQ (dialogs.shown.back().body,
+    ASSERT_EQ (dialogs.boxTitles(), juce::StringArray { "Contains Existing Folder" });
+    EXPECT_EQ (dialogs.boxes.back().okText, "Replace");
+    EXPECT_EQ (dialogs.boxes.back().body,
                "This folder contains a folder which is already part of your library.\nThe following libraries will be replaced:\n\nDrums\nBass\n");
     controller.calls.clear();
-    dialogs.answer (false);
+    dialogs.answerBox (false);
     EXPECT_EQ (controller.calls, juce::StringArray { "run analysis" });
     EXPECT_EQ (number ("SELECT count(*) FROM filesources"), 2);
 
     // Replace: one source, and the report of a replace.
-    dialogs.choices.push_back ({ folder / "Lib" });
+    dialogs.folderChoices.push_back ({ folder / "Lib" });
     actions.addLibrary();
-    dialogs.answer (true);
-    ASSERT_EQ (dialogs.shown.back().title, "Library Scan Results");
-    EXPECT_TRUE (dialogs.shown.back().body.endsWith ("3 existing tagged files\n1 new files scanned\n4 total files\n\n")) << dialogs.shown.back().body;
+    dialogs.answerBox (true);
+    ASSERT_EQ (dialogs.boxes.back().title, "Library Scan Results");
+    EXPECT_TRUE (dialogs.boxes.back().body.endsWith ("3 existing tagged files\n1 new files scanned\n4 total files\n\n")) << dialogs.boxes.back().body;
     EXPECT_EQ (rows ("SELECT name, file_count FROM filesources"), Rows { "Lib|4" });
     ASSERT_EQ (library->getSources().size(), 1u);
     EXPECT_EQ (library->getSources().front()->getRoot(), folder / "Lib");
@@ -232,32 +167,32 @@ TEST_F (LibraryActionsTest, ListsStopAtAnExistingFolderAndSayWhenNothingWasChose
     const auto first = makeFolder ("First");
     const auto existing = makeFolder ("Existing");
     const auto third = makeFolder ("Third");
-    dialogs.choices.push_back ({ existing });
+    dialogs.folderChoices.push_back ({ existing });
     actions.addLibrary();
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
 
-    dialogs.choices.push_back ({ first, existing, third });
+    dialogs.folderChoices.push_back ({ first, existing, third });
     actions.addLibrary();
-    EXPECT_EQ (dialogs.titles(), juce::StringArray { "Source Exists" });
+    EXPECT_EQ (dialogs.boxTitles(), juce::StringArray { "Source Exists" });
     EXPECT_EQ (rows ("SELECT name FROM filesources ORDER BY id"), (Rows { "Existing", "First" }));
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
 
     // Only files chosen: "Nothing added", two blanks after the full stop.
-    dialogs.choices.push_back ({ wav ("loose.wav") });
+    dialogs.folderChoices.push_back ({ wav ("loose.wav") });
     actions.addLibrary();
-    ASSERT_EQ (dialogs.titles(), juce::StringArray { "Nothing added" });
-    EXPECT_EQ (dialogs.shown[0].body, "You did not choose a directory to add.  Please try again.");
-    EXPECT_EQ (dialogs.shown[0].flags, LibraryDialogs::okFlag | LibraryDialogs::warningFlag);
-    dialogs.shown.clear();
+    ASSERT_EQ (dialogs.boxTitles(), juce::StringArray { "Nothing added" });
+    EXPECT_EQ (dialogs.boxes[0].body, "You did not choose a directory to add.  Please try again.");
+    EXPECT_EQ (dialogs.boxes[0].flags, LibraryDialogs::okFlag | LibraryDialogs::warningFlag);
+    dialogs.boxes.clear();
 
     // A cancelled chooser: nothing at all.
     actions.addLibrary();
-    EXPECT_TRUE (dialogs.shown.empty());
+    EXPECT_TRUE (dialogs.boxes.empty());
 
     // Dropped files only: the report of nothing.
     actions.addDroppedFolders ({ (folder / "loose.wav").getFullPathName() });
-    ASSERT_EQ (dialogs.titles(), juce::StringArray { "Library Scan Results" });
-    EXPECT_EQ (dialogs.shown[0].body, "\n0 duplicates\n\n0 files scanned in 0 libraries\n\n");
+    ASSERT_EQ (dialogs.boxTitles(), juce::StringArray { "Library Scan Results" });
+    EXPECT_EQ (dialogs.boxes[0].body, "\n0 duplicates\n\n0 files scanned in 0 libraries\n\n");
 }
 
 TEST_F (LibraryActionsTest, TheChooserStartsBesideTheLastFolderChosen)
@@ -265,13 +200,13 @@ TEST_F (LibraryActionsTest, TheChooserStartsBesideTheLastFolderChosen)
     model.getLayoutState()->lastChosenDirectory = (folder / "Samples/Drums").getFullPathName();
     const auto a = makeFolder ("Packs/A");
     const auto b = makeFolder ("Packs/B");
-    dialogs.choices.push_back ({ a, b });
+    dialogs.folderChoices.push_back ({ a, b });
     actions.addLibrary();
 
     EXPECT_EQ (dialogs.chooserStarts, juce::Array<juce::File> { folder / "Samples" });
     EXPECT_EQ (dialogs.chooserAllowedSeveral, std::vector<bool> { true });
     EXPECT_EQ (model.getLayoutState()->lastChosenDirectory.get(), b.getFullPathName());
-    EXPECT_TRUE (dialogs.shown.back().body.endsWith ("2 files scanned in 2 libraries\n\n"));
+    EXPECT_TRUE (dialogs.boxes.back().body.endsWith ("2 files scanned in 2 libraries\n\n"));
 }
 
 TEST_F (LibraryActionsTest, TheControllerGoingDuringAScanEndsTheAddWithoutTouchingTheActionsAgain)
@@ -293,7 +228,7 @@ TEST_F (LibraryActionsTest, TheControllerGoingDuringAScanEndsTheAddWithoutTouchi
         GoingController going;
         auto doomed = std::make_unique<LibraryActions> (going, model, services, *modelServices.account);
         going.owner = &doomed;
-        going.dialogs.choices.push_back ({ several ? makeFolder ("Many/A").getParentDirectory() : makeFolder ("One") });
+        going.dialogs.folderChoices.push_back ({ several ? makeFolder ("Many/A").getParentDirectory() : makeFolder ("One") });
 
         if (several)
         {
@@ -306,8 +241,61 @@ TEST_F (LibraryActionsTest, TheControllerGoingDuringAScanEndsTheAddWithoutTouchi
         }
 
         EXPECT_EQ (doomed, nullptr);
-        EXPECT_TRUE (going.dialogs.shown.empty()) << "no report from actions that are gone";
+        EXPECT_TRUE (going.dialogs.boxes.empty()) << "no report from actions that are gone";
         EXPECT_EQ (going.calls, (juce::StringArray { "stop analysis", "sort by name" }));
+    }
+}
+
+TEST_F (LibraryActionsTest, TheControllerGoingWhileTheChooserOrARemovalWaitsLeavesTheActionsUntouched)
+{
+    // The chooser and the removal job keep the message loop going; the
+    // controller, and these actions with it, go meanwhile.
+    struct GoingController : FakeController
+    {
+        bool runLibraryJob (ThreadWithModal&) override
+        {
+            owner->reset();
+            return false;
+        }
+
+        std::unique_ptr<LibraryActions>* owner = nullptr;
+    };
+
+    const auto kept = makeFolder ("Kept");
+    dialogs.folderChoices.push_back ({ kept });
+    actions.addLibrary();
+    ASSERT_EQ (library->getSources().size(), 1u);
+    const auto keptId = library->getSources().front()->getId();
+
+    enum class Waiting { addChooser, severalChooser, locateChooser, removal };
+
+    for (const auto waiting : { Waiting::addChooser, Waiting::severalChooser, Waiting::locateChooser, Waiting::removal })
+    {
+        GoingController going;
+        auto doomed = std::make_unique<LibraryActions> (going, model, services, *modelServices.account);
+        going.owner = &doomed;
+        going.dialogs.folderChoices.push_back ({ makeFolder ("Chosen") });
+        going.dialogs.whileChooserOpen = [&doomed] { doomed.reset(); };
+
+        switch (waiting)
+        {
+            case Waiting::addChooser:     doomed->addLibrary(); break;
+            case Waiting::severalChooser: doomed->addMultipleLibraries(); break;
+            case Waiting::locateChooser:  doomed->locateLibraryAndSearch (*library->getSources().front()); break;
+            case Waiting::removal:
+                going.dialogs.whileChooserOpen = nullptr;
+                doomed->askRemoveLibrary (keptId);
+                going.dialogs.answerBox (true);
+                break;
+        }
+
+        EXPECT_EQ (doomed, nullptr) << (int) waiting;
+        const auto expectedCalls = waiting == Waiting::locateChooser ? juce::StringArray()
+                                 : waiting == Waiting::removal       ? juce::StringArray { "stop analysis" }
+                                                                     : juce::StringArray { "stop analysis", "sort by name" };
+        EXPECT_EQ (going.calls, expectedCalls) << (int) waiting;
+        EXPECT_EQ (going.dialogs.boxes.size(), waiting == Waiting::removal ? 1u : 0u) << (int) waiting;
+        EXPECT_EQ (library->getSources().front()->getRoot(), kept) << "nothing changed once the actions went";
     }
 }
 
@@ -316,7 +304,7 @@ TEST_F (LibraryActionsTest, SubFoldersBecomeLibrariesEachWithItsPlaceInTheList)
     for (auto* name : { "One", "Two", "Three", "Four" })
         makeFolder ("Many/" + juce::String (name), 2);
 
-    dialogs.choices.push_back ({ folder / "Many" });
+    dialogs.folderChoices.push_back ({ folder / "Many" });
     actions.addMultipleLibraries();
 
     EXPECT_EQ (dialogs.chooserAllowedSeveral, std::vector<bool> { false });
@@ -330,8 +318,8 @@ TEST_F (LibraryActionsTest, SubFoldersBecomeLibrariesEachWithItsPlaceInTheList)
     names.sort (false);
     EXPECT_EQ (names, (juce::StringArray { "Four", "One", "Three", "Two" }));
     EXPECT_EQ (number ("SELECT count(*) FROM filesources"), 4);
-    ASSERT_EQ (dialogs.titles(), juce::StringArray { "Library Scan Results" });
-    EXPECT_TRUE (dialogs.shown[0].body.endsWith ("8 files scanned in 4 libraries\n\n"));
+    ASSERT_EQ (dialogs.boxTitles(), juce::StringArray { "Library Scan Results" });
+    EXPECT_TRUE (dialogs.boxes[0].body.endsWith ("8 files scanned in 4 libraries\n\n"));
 }
 
 TEST_F (LibraryActionsTest, StopInTheSecondOfFourFoldersEndsTheList)
@@ -356,14 +344,14 @@ TEST_F (LibraryActionsTest, StopInTheSecondOfFourFoldersEndsTheList)
     };
     stopper.startTimer (5);
 
-    dialogs.choices.push_back ({ first, folder / "List/B", third, fourth });
+    dialogs.folderChoices.push_back ({ first, folder / "List/B", third, fourth });
     actions.addLibrary();
     stopper.stopTimer();
 
     EXPECT_EQ (number ("SELECT count(*) FROM filesources"), 2);
     EXPECT_TRUE (actions.getMultiAddReport()->stopRequested);
-    ASSERT_EQ (dialogs.titles(), juce::StringArray { "Library Scan Results" });
-    EXPECT_TRUE (dialogs.shown[0].body.endsWith ("6001 files scanned in 2 libraries\n\n"));
+    ASSERT_EQ (dialogs.boxTitles(), juce::StringArray { "Library Scan Results" });
+    EXPECT_TRUE (dialogs.boxes[0].body.endsWith ("6001 files scanned in 2 libraries\n\n"));
 
     // Tag use was counted again from the rows after the stop.
     EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Kick'"), number ("SELECT count(*) FROM files"));
@@ -373,17 +361,17 @@ TEST_F (LibraryActionsTest, StopInTheSecondOfFourFoldersEndsTheList)
 TEST_F (LibraryActionsTest, RemovingALocalLibraryKeepsItsFilesAndAStorePackBecomesRemote)
 {
     const auto local = makeFolder ("Local", 2);
-    dialogs.choices.push_back ({ local, makeFolder ("Other") });
+    dialogs.folderChoices.push_back ({ local, makeFolder ("Other") });
     actions.addLibrary();
     const auto localId = library->findSourceByRoot (local)->getId();
 
     model.getLocationFilterState()->setLibraryIncluded (localId, true, true);
     ASSERT_EQ (model.getLocationFilterState()->getIncludedSourceIds(), std::vector<int> { localId });
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
     actions.askRemoveLibrary (localId);
-    ASSERT_EQ (dialogs.titles(), juce::StringArray { "Removing Library Source." });
-    EXPECT_EQ (dialogs.shown[0].flags, LibraryDialogs::okFlag | LibraryDialogs::cancelFlag | LibraryDialogs::warningFlag);
-    dialogs.answer (true);
+    ASSERT_EQ (dialogs.boxTitles(), juce::StringArray { "Removing Library Source." });
+    EXPECT_EQ (dialogs.boxes[0].flags, LibraryDialogs::okFlag | LibraryDialogs::cancelFlag | LibraryDialogs::warningFlag);
+    dialogs.answerBox (true);
 
     EXPECT_EQ (rows ("SELECT name FROM filesources"), Rows { "Other" });
     EXPECT_TRUE (local.getChildFile ("kick 0.wav").existsAsFile());
@@ -413,7 +401,7 @@ TEST_F (LibraryActionsTest, RemovingALocalLibraryKeepsItsFilesAndAStorePackBecom
     // The last library gone: the search is cleared.
     controller.calls.clear();
     actions.askRemoveLibrary (library->findSourceByRoot (folder / "Other")->getId());
-    dialogs.answer (true);
+    dialogs.answerBox (true);
     library->removeSource (packId);
     EXPECT_TRUE (controller.calls.contains ("search from top") || controller.calls.contains ("clear search"));
 
@@ -427,7 +415,7 @@ TEST_F (LibraryActionsTest, MovingALibraryMovesEverythingOrNothing)
 {
     const auto root = makeFolder ("Downloads/Pack", 3);
     wav ("Downloads/Pack/Sub/snare.wav");
-    dialogs.choices.push_back ({ root });
+    dialogs.folderChoices.push_back ({ root });
     actions.addLibrary();
     const auto source = library->findSourceByRoot (root);
     ASSERT_NE (source, nullptr);
@@ -470,7 +458,7 @@ TEST_F (LibraryActionsTest, MissingLibrariesAreIgnoredRemovedOrLocated)
 {
     const auto drums = makeFolder ("Drums");
     const auto bass = makeFolder ("Bass");
-    dialogs.choices.push_back ({ drums, bass });
+    dialogs.folderChoices.push_back ({ drums, bass });
     actions.addLibrary();
     ASSERT_TRUE (drums.moveFileTo (folder / "Drums moved"));
     ASSERT_TRUE (bass.moveFileTo (folder / "Bass moved"));
@@ -499,26 +487,26 @@ TEST_F (LibraryActionsTest, MissingLibrariesAreIgnoredRemovedOrLocated)
 
     // Three missing, located from the last to the first; a cancelled chooser marks only its own.
     const auto third = makeFolder ("Third");
-    dialogs.choices.push_back ({ third });
+    dialogs.folderChoices.push_back ({ third });
     actions.addLibrary();
     for (auto f : { drums, bass, third })
         ASSERT_TRUE (f.moveFileTo (f.getSiblingFile (f.getFileName() + " new")));
 
     ASSERT_TRUE (actions.checkMissingLibraries (false));
     EXPECT_EQ (dialogs.missingTitle, "Missing Libraries");
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
     dialogs.locateHandler();
-    ASSERT_EQ (dialogs.shown.size(), 1u);
-    EXPECT_EQ (dialogs.shown[0].body, "Locate the following missing library :\n\nThird");
-    EXPECT_EQ (dialogs.shown[0].okText, "Locate");
+    ASSERT_EQ (dialogs.boxes.size(), 1u);
+    EXPECT_EQ (dialogs.boxes[0].body, "Locate the following missing library :\n\nThird");
+    EXPECT_EQ (dialogs.boxes[0].okText, "Locate");
 
-    dialogs.choices.push_back ({ folder / "Third new" });
-    dialogs.answer (true);
-    EXPECT_EQ (dialogs.shown.back().body, "Locate the following missing library :\n\nBass");
-    dialogs.answer (true);                               // the chooser is cancelled
-    EXPECT_EQ (dialogs.shown.back().body, "Locate the following missing library :\n\nDrums");
-    dialogs.choices.push_back ({ folder / "Drums new" });
-    dialogs.answer (true);
+    dialogs.folderChoices.push_back ({ folder / "Third new" });
+    dialogs.answerBox (true);
+    EXPECT_EQ (dialogs.boxes.back().body, "Locate the following missing library :\n\nBass");
+    dialogs.answerBox (true);                               // the chooser is cancelled
+    EXPECT_EQ (dialogs.boxes.back().body, "Locate the following missing library :\n\nDrums");
+    dialogs.folderChoices.push_back ({ folder / "Drums new" });
+    dialogs.answerBox (true);
 
     EXPECT_EQ (rows ("SELECT name, path, status & 16 FROM filesources ORDER BY id"),
                (Rows { "Drums|" + (folder / "Drums new").getFullPathName().toStdString() + "|0",
@@ -530,7 +518,7 @@ TEST_F (LibraryActionsTest, MissingLibrariesAreIgnoredRemovedOrLocated)
 TEST_F (LibraryActionsTest, OneMissingLibraryCanBeRemovedAndAStorePackIsNeverMissing)
 {
     const auto drums = makeFolder ("Drums");
-    dialogs.choices.push_back ({ drums });
+    dialogs.folderChoices.push_back ({ drums });
     actions.addLibrary();
     drums.deleteRecursively();
 
@@ -550,7 +538,7 @@ TEST_F (LibraryActionsTest, OneMissingLibraryCanBeRemovedAndAStorePackIsNeverMis
 
 TEST_F (LibraryActionsTest, RenamingASourceChangesItsRowAndItsName)
 {
-    dialogs.choices.push_back ({ makeFolder ("Named") });
+    dialogs.folderChoices.push_back ({ makeFolder ("Named") });
     actions.addLibrary();
     const auto source = library->getSources().front();
 

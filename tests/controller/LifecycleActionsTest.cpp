@@ -1,6 +1,6 @@
 #include "controller/AppActions.h"
 #include "controller/LifecycleActions.h"
-#include "controller/StartupFakes.h"
+#include "controller/RecordingFakes.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "state/DataFolder.h"
@@ -33,15 +33,15 @@ namespace
 TEST_F (LifecycleTest, ReportsEachStatusToTheStartupScreenAndStartsWithoutAnAlert)
 {
     test::RecordingOnlineServices online;
-    auto processor = test::makeProcessorWithStartupScreen (&online);
-    std::unique_ptr<test::StartupRecordingEditor> editor (test::openStartupEditor (*processor));
+    auto processor = test::makeProcessor (&online);
+    std::unique_ptr<test::RecordingEditor> editor (test::openEditor (*processor));
     ASSERT_NE (editor, nullptr);
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return isStarted (*processor) && editor->statuses.size() >= 3; }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return isStarted (*processor) && editor->services.statuses.size() >= 3; }));
     ASSERT_TRUE (test::flushMessages());
 
-    EXPECT_EQ (editor->statuses, (std::vector<juce::String> { "Starting", "Checking Database", "Finishing" }));
-    EXPECT_TRUE (editor->alerts.empty());
+    EXPECT_EQ (editor->services.statuses, (std::vector<juce::String> { "Starting", "Checking Database", "Finishing" }));
+    EXPECT_TRUE (editor->services.alerts.empty());
     EXPECT_TRUE (dataService->isOpen());
     EXPECT_TRUE (test::controllerOf (*processor).getSearchService().isOpen());
     EXPECT_EQ (online.sessionsRestored, 1) << "the remembered session is restored once per start-up";
@@ -55,19 +55,19 @@ TEST_F (LifecycleTest, ADataFolderThatCannotBeMadeGivesTheDataFolderAlertAndTheI
     ASSERT_TRUE (dataFolder.moveFileTo (aside));
     ASSERT_TRUE (dataFolder.replaceWithText ("a plain file where the folder should be"));
 
-    auto processor = test::makeProcessorWithStartupScreen();
-    std::unique_ptr<test::StartupRecordingEditor> editor (test::openStartupEditor (*processor));
-    const bool alerted = test::runMessageLoopUntil ([&] { return ! editor->alerts.empty(); });
+    auto processor = test::makeProcessor();
+    std::unique_ptr<test::RecordingEditor> editor (test::openEditor (*processor));
+    const bool alerted = test::runMessageLoopUntil ([&] { return ! editor->services.alerts.empty(); });
     ASSERT_TRUE (test::flushMessages());
 
     dataFolder.deleteFile();
     aside.moveFileTo (dataFolder);
 
     ASSERT_TRUE (alerted);
-    ASSERT_EQ (editor->alerts.size(), 1u);
-    EXPECT_EQ (editor->alerts[0].title, "Error starting : data folder");
-    EXPECT_EQ (editor->alerts[0].message, contactMessage);
-    EXPECT_EQ (editor->alerts[0].button, "Close");
+    ASSERT_EQ (editor->services.alerts.size(), 1u);
+    EXPECT_EQ (editor->services.alerts[0].title, "Error starting : data folder");
+    EXPECT_EQ (editor->services.alerts[0].message, contactMessage);
+    EXPECT_EQ (editor->services.alerts[0].button, "Close");
     EXPECT_TRUE (processor->getController()->isStartingUp());
 
     juce::AudioBuffer<float> buffer (2, 64);
@@ -85,7 +85,7 @@ TEST_F (LifecycleTest, ADatabaseThatFailsToOpenGivesTheDatabaseAlertOnceInTheEdi
     const auto databaseFile = getDatabaseFile();
     ASSERT_TRUE (databaseFile.replaceWithText (juce::String::repeatedString ("not a database ", 400)));
 
-    auto processor = test::makeProcessorWithStartupScreen();
+    auto processor = test::makeProcessor();
     auto& actions = test::controllerOf (*processor);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return actions.getStartupError().isNotEmpty(); }));
     EXPECT_EQ (actions.getStartupError(), "database");
@@ -93,16 +93,16 @@ TEST_F (LifecycleTest, ADatabaseThatFailsToOpenGivesTheDatabaseAlertOnceInTheEdi
     EXPECT_FALSE (dataService->isOpen());
 
     // No editor was open: the alert waits for the first one.
-    std::unique_ptr<test::StartupRecordingEditor> editor (test::openStartupEditor (*processor));
+    std::unique_ptr<test::RecordingEditor> editor (test::openEditor (*processor));
     ASSERT_TRUE (test::flushMessages());
-    ASSERT_EQ (editor->alerts.size(), 1u);
-    EXPECT_EQ (editor->alerts[0].title, "Error starting : database");
-    EXPECT_EQ (editor->alerts[0].message, contactMessage);
+    ASSERT_EQ (editor->services.alerts.size(), 1u);
+    EXPECT_EQ (editor->services.alerts[0].title, "Error starting : database");
+    EXPECT_EQ (editor->services.alerts[0].message, contactMessage);
     editor.reset();
 
-    std::unique_ptr<test::StartupRecordingEditor> again (test::openStartupEditor (*processor));
+    std::unique_ptr<test::RecordingEditor> again (test::openEditor (*processor));
     ASSERT_TRUE (test::flushMessages());
-    EXPECT_TRUE (again->alerts.empty()) << "the alert is shown once";
+    EXPECT_TRUE (again->services.alerts.empty()) << "the alert is shown once";
     again.reset();
 
     EXPECT_TRUE (databaseFile.loadFileAsString().startsWith ("not a database")) << "the file is left as it was";
@@ -111,8 +111,8 @@ TEST_F (LifecycleTest, ADatabaseThatFailsToOpenGivesTheDatabaseAlertOnceInTheEdi
 
 TEST_F (LifecycleTest, ASecondInstanceWaitsForTheFirstToOpenTheDatabaseThenSharesIt)
 {
-    auto first = test::makeProcessorWithStartupScreen();
-    auto second = test::makeProcessorWithStartupScreen();
+    auto first = test::makeProcessor();
+    auto second = test::makeProcessor();
     ASSERT_EQ (second->getInstanceIndex(), first->getInstanceIndex() + 1);
     auto& firstActions = test::controllerOf (*first);
     auto& secondActions = test::controllerOf (*second);
@@ -139,8 +139,8 @@ TEST_F (LifecycleTest, ASecondInstanceWaitsForTheFirstToOpenTheDatabaseThenShare
 
 TEST_F (LifecycleTest, ALaterInstanceGivesUpAfterABoundedWaitWithTheDatabaseError)
 {
-    auto first = test::makeProcessorWithStartupScreen();
-    auto second = test::makeProcessorWithStartupScreen();
+    auto first = test::makeProcessor();
+    auto second = test::makeProcessor();
     auto& secondActions = test::controllerOf (*second);
     secondActions.getLifecycleActions().setDatabaseWaitLimit (300);
 
@@ -246,12 +246,12 @@ TEST_F (LifecycleTest, TheCleanUpsDeleteExactlyTheirSetsAndNothingElse)
 TEST_F (LifecycleTest, OnlyTheFirstInstanceCleansUp)
 {
     const auto staged = makeFile (LifecycleActions::getStagingDownloadsFolder().getChildFile ("a.wav"));
-    auto first = test::makeProcessorWithStartupScreen();
+    auto first = test::makeProcessor();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return isStarted (*first); }));
     EXPECT_FALSE (staged.exists());
 
     makeFile (staged);
-    auto second = test::makeProcessorWithStartupScreen();
+    auto second = test::makeProcessor();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return isStarted (*second); }));
     EXPECT_TRUE (staged.exists());
     staged.deleteFile();

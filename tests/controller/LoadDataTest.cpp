@@ -149,4 +149,33 @@ TEST_F (LoadData, AnEmptyLibraryOpensTheLocationsPageAndClearsTheSearch)
     EXPECT_EQ (list().getTotalSize(), 0);
 }
 
+// The refresh of the checks after a load keeps the message loop going: the
+// plug-in may be removed meanwhile, and the checks then go no further.
+TEST_F (LoadData, RemovingThePluginDuringThePostLoadRefreshEndsTheChecks)
+{
+    actions().loadData();
+    actions().stopAnalysis();
+    openEditor();
+    auto& checks = actions().getLifecycleActions();
+
+    // No library missing: the checks go straight to the refresh.
+    for (const auto& source : library->getSources())
+        library->setSourceStatus (source->getId(), source->getStatus() | SourceStatus::KeepMissing, false);
+
+    library->refreshStart();
+    auto removed = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([this, removed]
+    {
+        editor.reset();
+        processor.reset();
+        *removed = true;
+    });
+
+    checks.runPostLoadChecks();
+    EXPECT_TRUE (*removed) << "removed while the refresh ran";
+
+    if (library->isRefreshInProgress())
+        library->refreshEnd();
+}
+
 } // namespace vexa

@@ -26,7 +26,7 @@ namespace
             ASSERT_NE (window, nullptr);
             locations = std::make_unique<LocationFilterActions> (
                 model(), list(), actions().getSearchService(), *dataService, *library, *log,
-                [this] { return window; }, [this] (const juce::File& f) { revealed.push_back (f); });
+                [this]() -> ItemMenu* { return &window->services; }, [this] (const juce::File& f) { revealed.push_back (f); });
         }
 
         void TearDown() override
@@ -66,7 +66,7 @@ namespace
         std::vector<int> menuIds (size_t index)
         {
             std::vector<int> ids;
-            for (auto& e : window->menus.at (index))
+            for (auto& e : window->services.menus.at (index))
                 ids.push_back (e.id);
             return ids;
         }
@@ -189,24 +189,24 @@ TEST_F (LocationFilterActionsTest, TheSampleMenuOffersItsEntriesExactlyUnderThei
 
     locations->showSampleContextMenu (localItem);
     EXPECT_EQ (menuIds (0), (std::vector<int> { 1019, 1020, 1001 }));
-    EXPECT_EQ (window->menus[0][0].text, "Filter by sample's library");
-    EXPECT_EQ (window->menus[0][1].text, "Filter by sample's folder");
-    EXPECT_EQ (window->menus[0][2].text, "Show in folder");
+    EXPECT_EQ (window->services.menus[0][0].text, "Filter by sample's library");
+    EXPECT_EQ (window->services.menus[0][1].text, "Filter by sample's folder");
+    EXPECT_EQ (window->services.menus[0][2].text, "Show in folder");
 
     locations->showSampleContextMenu (onlineItem);
     EXPECT_EQ (menuIds (1), (std::vector<int> { 1019, 1020 }));
 
     // Each choice does its own thing.
-    window->menuChoice = LocationFilterActions::showInFolderId;
+    window->services.menuChoice = LocationFilterActions::showInFolderId;
     locations->showSampleContextMenu (localItem);
     ASSERT_EQ (revealed.size(), 1u);
     EXPECT_EQ (revealed[0], localItem->getFile());
 
-    window->menuChoice = LocationFilterActions::filterBySampleLibraryId;
+    window->services.menuChoice = LocationFilterActions::filterBySampleLibraryId;
     locations->showSampleContextMenu (localItem);
     EXPECT_EQ (location().getIncludedSourceIds(), std::vector<int> { 2 });
 
-    window->menuChoice = LocationFilterActions::filterBySampleFolderId;
+    window->services.menuChoice = LocationFilterActions::filterBySampleFolderId;
     locations->showSampleContextMenu (localItem);
     EXPECT_EQ (location().getSelectedFolderName(), generated.folderPaths.at (local.folderId));
 
@@ -215,9 +215,24 @@ TEST_F (LocationFilterActionsTest, TheSampleMenuOffersItsEntriesExactlyUnderThei
         if (source->getId() != 1)
             library->removeSource (source->getId());
 
-    window->menuChoice = 0;
+    window->services.menuChoice = 0;
     locations->showSampleContextMenu (localItem);
-    EXPECT_EQ (menuIds (window->menus.size() - 1), (std::vector<int> { 1020, 1001 }));
+    EXPECT_EQ (menuIds (window->services.menus.size() - 1), (std::vector<int> { 1020, 1001 }));
+}
+
+// The menu waits for the user while the message loop runs: what went meanwhile is not touched.
+TEST_F (LocationFilterActionsTest, AChoiceFromAMenuOutlivingItsActionsDoesNothing)
+{
+    auto localItem = loadItem (firstFile ([] (auto& f) { return f.sourceId == 2; }).id);
+    ASSERT_NE (localItem, nullptr);
+
+    auto* going = locations.get();
+    window->services.menuChoice = LocationFilterActions::showInFolderId;
+    window->services.whileMenuOpen = [this] { locations.reset(); };
+    going->showSampleContextMenu (localItem);
+
+    EXPECT_EQ (locations, nullptr);
+    EXPECT_TRUE (revealed.empty());
 }
 
 TEST_F (LocationFilterActionsTest, FoldersAreRevealedOnlyForKnownLibraries)

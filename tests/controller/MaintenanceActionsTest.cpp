@@ -101,10 +101,10 @@ TEST_F (SeededInstance, TheExportRunsAsAJobAndEndsOnItsNotice)
     actions().loadData();
     actions().getMaintenanceActions().exportDatabase();
 
-    EXPECT_EQ (editor->overlay.getTitle(), "Database and Settings exported");
+    EXPECT_EQ (editor->services.overlay.getTitle(), "Database and Settings exported");
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    EXPECT_TRUE (editor->overlay.body.startsWith ("ZIP file created at " + documents.getFullPathName() + "\n\n"));
-    EXPECT_TRUE (editor->overlay.isShowing());
+    EXPECT_TRUE (editor->services.overlay.body.startsWith ("ZIP file created at " + documents.getFullPathName() + "\n\n"));
+    EXPECT_TRUE (editor->services.overlay.isShowing());
     EXPECT_TRUE (DatabaseExport::archiveFile (juce::Time::getCurrentTime()).existsAsFile());
     DatabaseExport::archiveFile (juce::Time::getCurrentTime()).deleteFile();
 }

@@ -173,26 +173,26 @@ TEST_F (SearchActionsTest, SelectedOnlyOverAThousandRowsRunsBehindThePleaseWaitO
     auto& selection = *model().getMultipleSelectionModel();
     ASSERT_EQ (selection.getNumSelected(), 1200);
     ASSERT_TRUE (selection.needsTableSync());
-    const int showsBefore = editor->overlay.shows;
+    const int showsBefore = editor->services.overlay.shows;
 
     search().toggleShowSelectedOnly();
 
     EXPECT_TRUE (filter().onlyShowMultiselected.get());
-    EXPECT_EQ (editor->overlay.shows, showsBefore + 1);
-    EXPECT_EQ (editor->overlay.getTitle(), "Please Wait");
+    EXPECT_EQ (editor->services.overlay.shows, showsBefore + 1);
+    EXPECT_EQ (editor->services.overlay.getTitle(), "Please Wait");
     EXPECT_EQ (list().getTotalSize(), 1200);
     expectListMatchesTheSearch ("selected only");
 
     // Off again: a direct search, no overlay.
     search().toggleShowSelectedOnly();
-    EXPECT_EQ (editor->overlay.shows, showsBefore + 1);
+    EXPECT_EQ (editor->services.overlay.shows, showsBefore + 1);
     EXPECT_GT (list().getTotalSize(), 1200);
 
     // A small result is searched directly.
     search().setSearchText ("kick 3");
     ASSERT_LT (list().getTotalSize(), SearchActions::largeResultRows);
     search().toggleShowSelectedOnly();
-    EXPECT_EQ (editor->overlay.shows, showsBefore + 1);
+    EXPECT_EQ (editor->services.overlay.shows, showsBefore + 1);
     expectListMatchesTheSearch ("small selected only");
 }
 

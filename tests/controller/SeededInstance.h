@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/AppActions.h"
-#include "controller/StartupFakes.h"
+#include "controller/RecordingFakes.h"
 #include "database/LocalDataService.h"
 #include "state/DataFolder.h"
 #include "state/FavouritesModel.h"
@@ -30,7 +30,7 @@ struct SeededInstance : ::testing::Test
     TempFolder folder;
     GeneratedLibrary generated { folder.get(), librarySize };
     std::unique_ptr<TonalithPluginProcessor> processor;
-    std::unique_ptr<StartupRecordingEditor> editor;
+    std::unique_ptr<RecordingEditor> editor;
 
     void SetUp() override
     {
@@ -62,7 +62,7 @@ struct SeededInstance : ::testing::Test
 
     static std::unique_ptr<TonalithPluginProcessor> startInstance()
     {
-        auto p = makeProcessorWithStartupScreen();
+        auto p = makeProcessor();
         const bool started = runMessageLoopUntil ([&p] { return ! p->getController()->isStartingUp(); });
         // What the start-up posted last (its notices) is delivered before a test goes on.
         return started && flushMessages() ? std::move (p) : nullptr;
@@ -72,7 +72,7 @@ struct SeededInstance : ::testing::Test
     VexaModel& model() { return actions().getModel(); }
     SampleListModel& list() { return actions().getSampleList(); }
 
-    void openEditor() { editor.reset (openStartupEditor (*processor)); }
+    void openEditor() { editor.reset (vexa::test::openEditor (*processor)); }
 
     // What the instance's current search should show, worked out without SQL.
     std::vector<int> expected()

@@ -88,7 +88,7 @@ TEST_F (SelectionTaggingJobTest, AThousandAndMoreFilesGetTheTagAndLoseItWithTrue
 
     tagActions().addTagToSelection (tag);
 
-    EXPECT_EQ (window->overlay.shows, 1);
+    EXPECT_EQ (window->services.overlay.shows, 1);
     EXPECT_EQ (filesWithTag (tag->getId(), ids), 1500);
     EXPECT_EQ (selectionCount (tag->getId()), countBefore + 1500 - alreadyTagged);
     EXPECT_EQ (selectedFilesWithUntaggedAndARealTag (ids), 0);
@@ -172,7 +172,7 @@ TEST_F (SelectionTaggingJobTest, TheJobWaitsWhileAnotherLibraryOperationHoldsThe
     juce::Timer::callAfterDelay (400, [&]
     {
         rowsWhileHeld = filesWithTag (tag->getId(), ids);
-        titleWhileHeld = window->overlay.getTitle();
+        titleWhileHeld = window->services.overlay.getTitle();
         library->releaseLibraryOperation();
     });
 

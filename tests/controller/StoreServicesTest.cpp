@@ -39,7 +39,7 @@ TEST_F (StoreServicesTest, ALogoutSearchesAgainInEveryInstance)
 TEST_F (StoreServicesTest, TheLoadedLibraryIsDescribedThenTheUsersChoiceApplies)
 {
     test::RecordingOnlineServices online;
-    auto instance = test::makeProcessorWithStartupScreen (&online);
+    auto instance = test::makeProcessor (&online);
     ASSERT_TRUE (test::runMessageLoopUntil ([&instance]
                                             { return ! instance->getController()->isStartingUp(); }));
 

@@ -62,24 +62,24 @@ TEST_F (TagActionsTest, CreatesPromotesAndDeletesTagsWithTheQuestionAndItsToggle
 
     // The question, answered Cancel with the toggle off: the tag stays, later removals don't ask.
     tagActions().askRemoveTag (made);
-    ASSERT_EQ (window->questions.size(), 1u);
-    EXPECT_EQ (window->questions.back().title, "Remove tag?");
-    EXPECT_TRUE (window->questions.back().body.contains ("\"Wibbly\""));
-    EXPECT_TRUE (window->questions.back().withToggle);
-    window->answer (false, false);
+    ASSERT_EQ (window->services.toggleQuestions.size(), 1u);
+    EXPECT_EQ (window->services.toggleQuestions.back().title, "Remove tag?");
+    EXPECT_TRUE (window->services.toggleQuestions.back().body.contains ("\"Wibbly\""));
+    EXPECT_TRUE (window->services.toggleQuestions.back().withToggle);
+    window->services.answer (false, false);
     EXPECT_EQ (tags->getTagById (made->getId()), made);
     EXPECT_EQ (shared->tagDeleteAlways.get(), TagActions::tagDeleteWithoutAsking);
 
     tagActions().askRemoveTag (made);
-    EXPECT_EQ (window->questions.size(), 1u);
+    EXPECT_EQ (window->services.toggleQuestions.size(), 1u);
     EXPECT_EQ (tags->getTagById (made->getId()), nullptr);
     EXPECT_EQ (queryText (db(), "SELECT deleted FROM tags WHERE id = " + std::to_string (made->getId())), "1");
 
     // OK with the toggle on deletes and keeps asking.
     shared->tagDeleteAlways = TagActions::tagDeleteAsk;
     tagActions().askRemoveTag (promoted);
-    ASSERT_EQ (window->questions.size(), 2u);
-    window->answer (true, true);
+    ASSERT_EQ (window->services.toggleQuestions.size(), 2u);
+    window->services.answer (true, true);
     EXPECT_EQ (tags->getTagById (promoted->getId()), nullptr);
     EXPECT_EQ (shared->tagDeleteAlways.get(), TagActions::tagDeleteAsk);
 }
@@ -142,18 +142,84 @@ TEST_F (TagActionsTest, NamesAreRefusedWhenBlankOrTakenAndStoredExactlyOtherwise
 
     // The new-tag prompt says why a taken name is refused and makes nothing.
     tagActions().askForNewTagName();
-    ASSERT_NE (window->newTagAnswer, nullptr);
+    ASSERT_NE (window->services.newTagAnswer, nullptr);
     const auto before = storedTagCount();
-    window->newTagAnswer ("Snare", TagNode::standardTag, false);
-    EXPECT_EQ (window->overlay.getTitle(), "Tag already exists");
-    EXPECT_EQ (window->overlay.body, "\"Snare\" already exists in the database.");
-    window->newTagAnswer ("", TagNode::standardTag, false);
+    window->services.newTagAnswer ("Snare", TagNode::standardTag, false);
+    EXPECT_EQ (window->services.overlay.getTitle(), "Tag already exists");
+    EXPECT_EQ (window->services.overlay.body, "\"Snare\" already exists in the database.");
+    window->services.newTagAnswer ("", TagNode::standardTag, false);
     EXPECT_EQ (storedTagCount(), before);
 
-    window->newTagAnswer ("Sparkly", TagNode::genreTag, false);
+    window->services.newTagAnswer ("Sparkly", TagNode::genreTag, false);
     EXPECT_EQ (storedTagCount(), before + 1);
     EXPECT_EQ (tagNamed ("sparkly")->getType(), TagNode::genreTag);
 }
+
+// Applying a new tag to the library runs a job that keeps the message loop
+// going: the editor, or the whole plug-in, may go meanwhile.
+enum class Close { detachOnly, deleteEditor, removePlugin };
+
+struct TagActionsClosingTest : TagActionsTest, ::testing::WithParamInterface<Close> {};
+
+TEST_P (TagActionsClosingTest, ClosingWhileANewTagIsAppliedTouchesNothingThatWent)
+{
+    const auto close = GetParam();
+    const auto before = storedTagCount();
+    tagActions().askForNewTagName();
+    auto answer = window->services.newTagAnswer;   // the prompt's own copy may go with the editor
+    ASSERT_NE (answer, nullptr);
+
+    auto* services = &window->services;
+    int touchesAtClose = -1;
+    bool closed = false;
+
+    // Delivered only by the message loop the job runs.
+    juce::MessageManager::callAsync ([&]
+    {
+        if (close == Close::detachOnly)
+        {
+            actions().detachEditor (services->get());
+            touchesAtClose = services->touches();
+        }
+        else
+        {
+            delete window;
+            window = nullptr;
+
+            if (close == Close::removePlugin)
+                processor.reset();
+        }
+
+        closed = true;
+    });
+
+    answer ("Zorble", TagNode::standardTag, true);
+    EXPECT_TRUE (closed) << "closed while the job ran";
+
+    switch (close)
+    {
+        case Close::detachOnly:
+            // The job finished without the box; nothing reached the services once taken back.
+            EXPECT_EQ (services->touches(), touchesAtClose);
+            EXPECT_NE (services->overlay.getTitle(), "Finished applying new tag");
+            EXPECT_EQ (storedTagCount(), before + 1);
+            break;
+
+        case Close::deleteEditor:
+            EXPECT_EQ (actions().getEditor(), nullptr);
+            EXPECT_EQ (storedTagCount(), before + 1) << "the job finishes without its editor";
+            break;
+
+        case Close::removePlugin:
+            // The controller cancelled the job before it went: nothing of the tag was made.
+            EXPECT_EQ (processor, nullptr);
+            EXPECT_EQ (storedTagCount(), before);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorOrPlugin, TagActionsClosingTest,
+                          ::testing::Values (Close::detachOnly, Close::deleteEditor, Close::removePlugin));
 
 TEST_F (TagActionsTest, OneSampleKeepsUntaggedExactlyWhileItHasNoRealTag)
 {
@@ -284,7 +350,7 @@ TEST_F (TagActionsTest, PromptsAreShownInTheWindow)
     test::LogCapture capture;
     tagActions().askForTagToAdd (true);
     tagActions().askForTagToAdd (false);
-    EXPECT_EQ (window->addTagPrompts, (std::vector<bool> { true, false }));
+    EXPECT_EQ (window->services.addTagPrompts, (std::vector<bool> { true, false }));
     EXPECT_TRUE (capture.contains ("AppActions:: asking user with modal tag to be added to item"));
 }
 

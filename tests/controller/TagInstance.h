@@ -1,8 +1,6 @@
 #pragma once
 
-#include "controller/ItemMenu.h"
 #include "controller/SeededInstance.h"
-#include "controller/TagDialogs.h"
 #include "database/LocalSearchService.h"
 #include "state/AudioLibraryItem.h"
 #include "state/SourceStatus.h"
@@ -14,54 +12,11 @@
 namespace vexa::test
 {
 
-// The plug-in window for the tag and location actions: records the questions,
-// prompts and menus it is asked to show and answers them as a test says.
-class TagRecordingEditor : public StartupRecordingEditor,
-                           public TagDialogs,
-                           public ItemMenu
-{
-public:
-    using StartupRecordingEditor::StartupRecordingEditor;
-
-    TagDialogs* getTagDialogs() override { return this; }
-    ItemMenu* getItemMenu() override { return this; }
-
-    void ask (const ToggleQuestion& question) override { questions.push_back (question); }
-    void showAddTagPrompt (bool forSelection) override { addTagPrompts.push_back (forSelection); }
-    void showNewTagPrompt (std::function<void (const juce::String&, int, bool)> onOk) override { newTagAnswer = onOk; }
-    void showTagManagement (const juce::String& title, int, int, std::function<void (const TagManagementChoice&)> onConfirm) override
-    {
-        managementTitle = title;
-        managementAnswer = onConfirm;
-    }
-
-    int show (const std::vector<ItemMenu::Entry>& entries) override
-    {
-        menus.push_back (entries);
-        return menuChoice;
-    }
-
-    // Closes the newest question as the user would.
-    void answer (bool ok, bool toggleOn)
-    {
-        auto question = questions.back();
-        question.onClose (ok, toggleOn);
-    }
-
-    std::vector<ToggleQuestion> questions;
-    std::vector<bool> addTagPrompts;
-    std::function<void (const juce::String&, int, bool)> newTagAnswer;
-    juce::String managementTitle;
-    std::function<void (const TagManagementChoice&)> managementAnswer;
-    std::vector<std::vector<ItemMenu::Entry>> menus;
-    int menuChoice = 0;
-};
-
 // A started instance on the generated library, with its data loaded, its
 // window open and the stored tag counts equal to a recount.
 struct TagInstance : SeededInstance
 {
-    TagRecordingEditor* window = nullptr;
+    RecordingEditor* window = nullptr;
     juce::SharedResourcePointer<TagsModel> tags;
 
     void SetUp() override
@@ -75,7 +30,7 @@ struct TagInstance : SeededInstance
         processor.reset();
         processor = std::make_unique<TonalithPluginProcessor> (
             [] (TonalithPluginProcessor&) { return std::make_unique<AppActions> (nullptr); },
-            [] (TonalithPluginProcessor& p) { return new TagRecordingEditor (p); });
+            [] (TonalithPluginProcessor& p) { return new RecordingEditor (p); });
         ASSERT_TRUE (runMessageLoopUntil ([this] { return ! processor->getController()->isStartingUp(); }));
         ASSERT_TRUE (flushMessages());
 
@@ -93,7 +48,7 @@ struct TagInstance : SeededInstance
         for (const auto& source : library->getSources())
             library->setSourceStatus (source->getId(), SourceStatus::UpToDate, false);
 
-        window = dynamic_cast<TagRecordingEditor*> (processor->createEditorIfNeeded());
+        window = vexa::test::openEditor (*processor);
         ASSERT_NE (window, nullptr);
         ASSERT_TRUE (flushMessages());
     }

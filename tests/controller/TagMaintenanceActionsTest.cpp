@@ -60,22 +60,22 @@ TEST_F (TagMaintenanceActionsTest, TheKeyScanAsksOnceAndHonoursTheReplaceToggle)
 
     dataService->setAppMeta ("ask_key_scan", "0");
     maintenance->askKeyScan (false);
-    EXPECT_TRUE (window->questions.empty());
+    EXPECT_TRUE (window->services.toggleQuestions.empty());
 
     dataService->setAppMeta ("ask_key_scan", "1");
     maintenance->askKeyScan (false);
     maintenance->askKeyScan (false);   // the window opened again before the answer
-    ASSERT_EQ (window->questions.size(), 1u);
-    EXPECT_EQ (window->questions[0].title, "Scan library for keys?");
-    EXPECT_FALSE (window->questions[0].withToggle);
+    ASSERT_EQ (window->services.toggleQuestions.size(), 1u);
+    EXPECT_EQ (window->services.toggleQuestions[0].title, "Scan library for keys?");
+    EXPECT_FALSE (window->services.toggleQuestions[0].withToggle);
 
     // Cancel leaves the question for the next time.
-    window->answer (false, false);
+    window->services.answer (false, false);
     EXPECT_EQ (dataService->getAppMeta ("ask_key_scan"), "1");
 
     maintenance->askKeyScan (false);
-    ASSERT_EQ (window->questions.size(), 2u);
-    window->answer (true, false);
+    ASSERT_EQ (window->services.toggleQuestions.size(), 2u);
+    window->services.answer (true, false);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return dataService->getAppMeta ("ask_key_scan") == "0"; }));
     EXPECT_EQ (keyOf (a.id), 30);          // A min
     EXPECT_EQ (keyOf (b.id), b.key);       // had a key: not scanned
@@ -83,14 +83,14 @@ TEST_F (TagMaintenanceActionsTest, TheKeyScanAsksOnceAndHonoursTheReplaceToggle)
     EXPECT_FALSE (library->isLibraryOperationHeld());
 
     maintenance->askKeyScan (false);
-    EXPECT_EQ (window->questions.size(), 2u);
+    EXPECT_EQ (window->services.toggleQuestions.size(), 2u);
 
     // Asked on request, with the replace toggle.
     maintenance->askKeyScan (true);
-    ASSERT_EQ (window->questions.size(), 3u);
-    EXPECT_TRUE (window->questions[2].withToggle);
-    EXPECT_EQ (window->questions[2].toggleText, "Replace existing key data");
-    window->answer (true, true);
+    ASSERT_EQ (window->services.toggleQuestions.size(), 3u);
+    EXPECT_TRUE (window->services.toggleQuestions[2].withToggle);
+    EXPECT_EQ (window->services.toggleQuestions[2].toggleText, "Replace existing key data");
+    window->services.answer (true, true);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return keyOf (c.id) == 0; }));
     EXPECT_EQ (keyOf (b.id), 21);          // F# min
     EXPECT_EQ (keyOf (a.id), 30);
@@ -101,7 +101,7 @@ TEST_F (TagMaintenanceActionsTest, TheKeyScanAsksOnceAndHonoursTheReplaceToggle)
         library->removeSource (source->getId());
 
     maintenance->askKeyScan (false);
-    EXPECT_EQ (window->questions.size(), 3u);
+    EXPECT_EQ (window->services.toggleQuestions.size(), 3u);
     EXPECT_EQ (dataService->getAppMeta ("ask_key_scan"), "0");
 }
 
@@ -109,12 +109,12 @@ TEST_F (TagMaintenanceActionsTest, AWindowThatOpensIsAskedAboutKeys)
 {
     dataService->setAppMeta ("ask_key_scan", "1");
     delete window;
-    window = dynamic_cast<test::TagRecordingEditor*> (processor->createEditorIfNeeded());
+    window = test::openEditor (*processor);
     ASSERT_NE (window, nullptr);
 
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! window->questions.empty(); }));
-    EXPECT_EQ (window->questions[0].title, "Scan library for keys?");
-    window->answer (false, false);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! window->services.toggleQuestions.empty(); }));
+    EXPECT_EQ (window->services.toggleQuestions[0].title, "Scan library for keys?");
+    window->services.answer (false, false);
     EXPECT_EQ (dataService->getAppMeta ("ask_key_scan"), "1");
 }
 
@@ -156,9 +156,9 @@ TEST_F (TagMaintenanceActionsTest, RestoringFactoryTagsKeepsUserTagsAndReregiste
     model().toggleSearchTag (snare, true);
 
     maintenance->showRestoreTagsPopup();
-    EXPECT_EQ (window->managementTitle, "Tag management");
-    ASSERT_NE (window->managementAnswer, nullptr);
-    window->managementAnswer ({ true, false, true, false });
+    EXPECT_EQ (window->services.managementTitle, "Tag management");
+    ASSERT_NE (window->services.managementAnswer, nullptr);
+    window->services.managementAnswer ({ true, false, true, false });
 
     EXPECT_EQ (retagRuns, 1);
     const auto restored = tags->getTagById (kickId);

@@ -22,7 +22,7 @@ namespace
         test::TempFolder folder;
         juce::File root = folder.get().getChildFile ("Lib");
         std::unique_ptr<TonalithPluginProcessor> processor;
-        test::TagRecordingEditor* window = nullptr;
+        test::RecordingEditor* window = nullptr;
 
         void SetUp() override
         {
@@ -40,12 +40,12 @@ namespace
 
             processor = std::make_unique<TonalithPluginProcessor> (
                 [] (TonalithPluginProcessor&) { return std::make_unique<AppActions> (nullptr); },
-                [] (TonalithPluginProcessor& p) { return new test::TagRecordingEditor (p); });
+                [] (TonalithPluginProcessor& p) { return new test::RecordingEditor (p); });
             ASSERT_TRUE (runMessageLoopUntil ([this] { return ! processor->getController()->isStartingUp(); }));
             ASSERT_TRUE (flushMessages());
             actions().loadData();
             actions().stopAnalysis();
-            window = dynamic_cast<test::TagRecordingEditor*> (processor->createEditorIfNeeded());
+            window = test::openEditor (*processor);
             ASSERT_NE (window, nullptr);
             ASSERT_TRUE (flushMessages());
         }
@@ -110,7 +110,7 @@ TEST_F (TagRestoreTest, RestoringFactoryTagsThenRetaggingGivesTheDictionaryTagsB
     EXPECT_TRUE (fileHasTag (snr, favourite->getId()));
     EXPECT_EQ (tags->getTagById (favourite->getId())->getName(), "Favourite Hits");
     EXPECT_EQ (queryText (getDatabaseFile(), "SELECT deleted FROM tags WHERE id = " + std::to_string (favourite->getId())), "0");
-    EXPECT_EQ (window->overlay.getTitle(), "Retagging all libraries");
+    EXPECT_EQ (window->services.overlay.getTitle(), "Retagging all libraries");
     EXPECT_FALSE (library->isLibraryOperationHeld());
 
     // Counts are the rows that carry each tag.

@@ -1,4 +1,3 @@
-#include "controller/EditorWindows.h"
 #include "controller/FileRevealer.h"
 #include "controller/HelpDocumentWindow.h"
 #include "controller/OnlineServices.h"
@@ -13,6 +12,7 @@
 #include "state/VexaModel.h"
 #include "support/ChangeCounter.h"
 #include "support/ModelServicesForTests.h"
+#include "support/RecordingEditorServices.h"
 #include "support/RecordingSelectionTable.h"
 #include "support/TestHelpers.h"
 
@@ -25,34 +25,6 @@ using namespace test;
 
 namespace
 {
-// The editor as far as the window commands see it.
-class WindowsEditor : public juce::Component, public EditorWindows
-{
-public:
-    struct Shown
-    {
-        juce::String title;
-        juce::Component* content;
-        int flags, width, height;
-    };
-
-    void showComponent (const juce::String& title, juce::Component& content, int flags, int width, int height) override
-    {
-        shown.push_back ({ title, &content, flags, width, height });
-    }
-
-    std::unique_ptr<juce::Component> createAboutContent (int wrapper) override
-    {
-        aboutWrapper = wrapper;
-        return std::make_unique<juce::Component> ("about");
-    }
-
-    std::unique_ptr<juce::Component> createHelpPage() override { return std::make_unique<juce::Component> ("help"); }
-
-    std::vector<Shown> shown;
-    int aboutWrapper = -1;
-};
-
 struct RecordingOnline : OnlineServices
 {
     void logEvent (int, const juce::var&) override {}
@@ -99,7 +71,8 @@ protected:
     VexaModel model { ModelServices { *shared.log, library, *shared.tags, *shared.favourites, *shared.account,
                                       shared.noLibrary },
                       &list, &selection };
-    WindowsEditor editor;
+    juce::Component editor;
+    RecordingEditorServices lent { &editor };
     bool editorOpen = true;
     int wrapper = 2;
     juce::ApplicationCommandManager* commandManager = nullptr;
@@ -107,7 +80,7 @@ protected:
     RecordingRevealer revealer;
     WindowCommands commands { WindowCommands::Services {
         model, *settings, library, *shared.log, revealer, &online,
-        [this]() -> juce::Component* { return editorOpen ? &editor : nullptr; }, [this] { return wrapper; },
+        [this]() -> EditorServices* { return editorOpen ? &lent.get() : nullptr; }, [this] { return wrapper; },
         [this] { return commandManager; } } };
 };
 } // namespace
@@ -159,38 +132,38 @@ TEST_F (WindowCommandsTest, AnEditorNearTheLeftEdgePutsTheHelpWindowAtZeroAndNoE
     EXPECT_EQ (commands.getHelpWindow(), nullptr);
     commands.showAbout();
     commands.showKeyMappingEditor();
-    EXPECT_TRUE (editor.shown.empty());
+    EXPECT_TRUE (lent.shownComponents.empty());
 }
 
 TEST_F (WindowCommandsTest, TheAboutBoxAndTheKeyMapEditorGoToTheEditorsModalBox)
 {
     commands.showAbout();
-    ASSERT_EQ (editor.shown.size(), 1u);
-    EXPECT_EQ (editor.shown[0].title, "Vexa Tonalith");
-    EXPECT_EQ (editor.shown[0].flags, 0x20);
-    EXPECT_EQ (editor.shown[0].width, 350);
-    EXPECT_EQ (editor.shown[0].height, 250);
-    EXPECT_EQ (editor.aboutWrapper, 2);
+    ASSERT_EQ (lent.shownComponents.size(), 1u);
+    EXPECT_EQ (lent.shownComponents[0].title, "Vexa Tonalith");
+    EXPECT_EQ (lent.shownComponents[0].flags, 0x20);
+    EXPECT_EQ (lent.shownComponents[0].width, 350);
+    EXPECT_EQ (lent.shownComponents[0].height, 250);
+    EXPECT_EQ (lent.aboutWrapper, 2);
 
     auto first = std::make_unique<juce::ApplicationCommandManager>();
     commandManager = first.get();
     commands.showKeyMappingEditor();
     commands.showKeyMappingEditor();
-    ASSERT_EQ (editor.shown.size(), 3u);
-    EXPECT_EQ (editor.shown[1].title, "Edit keyboard shortcuts");
-    EXPECT_EQ (editor.shown[1].flags, 0x1);
-    EXPECT_EQ (editor.shown[1].width, 540);
-    EXPECT_EQ (editor.shown[1].height, 195);
-    EXPECT_EQ (editor.shown[1].content, editor.shown[2].content);
-    EXPECT_EQ (editor.shown[1].content->getWidth(), 500);
-    EXPECT_EQ (editor.shown[1].content->getHeight(), 400);
+    ASSERT_EQ (lent.shownComponents.size(), 3u);
+    EXPECT_EQ (lent.shownComponents[1].title, "Edit keyboard shortcuts");
+    EXPECT_EQ (lent.shownComponents[1].flags, 0x1);
+    EXPECT_EQ (lent.shownComponents[1].width, 540);
+    EXPECT_EQ (lent.shownComponents[1].height, 195);
+    EXPECT_EQ (lent.shownComponents[1].content, lent.shownComponents[2].content);
+    EXPECT_EQ (lent.shownComponents[1].content->getWidth(), 500);
+    EXPECT_EQ (lent.shownComponents[1].content->getHeight(), 400);
 
     // The editor was closed and opened again: a new command manager, a new key map editor.
     commands.editorClosed();
     auto second = std::make_unique<juce::ApplicationCommandManager>();
     commandManager = second.get();
     commands.showKeyMappingEditor();
-    EXPECT_EQ (commands.getKeyMappingEditor(), editor.shown[3].content);
+    EXPECT_EQ (commands.getKeyMappingEditor(), lent.shownComponents[3].content);
     EXPECT_EQ (&commands.getKeyMappingEditor()->getMappings(), second->getKeyMappings());
 }
 

@@ -344,9 +344,11 @@ TEST (TonalithPluginProcessor, TheEditorComesFromTheFactoryItIsGiven)
 {
     auto processor = test::makeProcessor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    ASSERT_NE (dynamic_cast<test::FakeEditor*> (editor.get()), nullptr);
-    EXPECT_TRUE (test::controllerOf (*processor).wasEditorSeen());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (test::RecordingEditor::of (*processor), editor.get());
+    EXPECT_TRUE (test::controllerOf (*processor).isEditorOpen());
     editor.reset();
+    EXPECT_FALSE (test::controllerOf (*processor).isEditorOpen());
 
     TonalithPluginProcessor bare { {} };
     EXPECT_EQ (bare.createEditorIfNeeded(), nullptr);

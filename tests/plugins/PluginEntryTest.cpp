@@ -1,7 +1,6 @@
 #include "controller/AppActions.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "support/TestHelpers.h"
-#include "ui/shell/VexaWaveEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +14,19 @@ TEST (PluginEntry, TheHostsEntryBuildsTheProcessorWithItsControllerAndItsRealEdi
     std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
     auto* processor = dynamic_cast<TonalithPluginProcessor*> (created.get());
     ASSERT_NE (processor, nullptr);
-    EXPECT_NE (dynamic_cast<AppActions*> (processor->getController()), nullptr);
+    auto* controller = dynamic_cast<AppActions*> (processor->getController());
+    ASSERT_NE (controller, nullptr);
     EXPECT_TRUE (test::runMessageLoopUntil ([processor] { return ! processor->getController()->isStartingUp(); }));
 
+    // The real editor lends its controller its services, itself as their parent.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    ASSERT_NE (dynamic_cast<VexaWaveEditor*> (editor.get()), nullptr);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (controller->getEditor(), nullptr);
+    EXPECT_EQ (controller->getEditor()->editor, editor.get());
+    EXPECT_NE (controller->getModals(), nullptr);
+    EXPECT_NE (controller->getQuestionBox(), nullptr);
+    EXPECT_NE (controller->getNotifications(), nullptr);
+    EXPECT_NE (controller->getEditor()->startupScreen, nullptr);
 
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
@@ -29,6 +36,7 @@ TEST (PluginEntry, TheHostsEntryBuildsTheProcessorWithItsControllerAndItsRealEdi
 
     processor->editorBeingDeleted (editor.get());
     editor.reset();
+    EXPECT_EQ (controller->getEditor(), nullptr) << "taken back as it closes";
 }
 
 } // namespace vexa

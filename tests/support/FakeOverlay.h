@@ -15,6 +15,8 @@ public:
     void show (const juce::String& titleToShow, const juce::String& bodyToShow, int flagsToShow, bool bodyIsText,
                const juce::String&, const juce::String&, int widthToUse, int minHeightToUse) override
     {
+        ++touches;
+
         {
             const juce::ScopedLock sl (titleLock);
             title = titleToShow;
@@ -32,12 +34,12 @@ public:
         ++shows;
     }
 
-    void hide() override { showing = false; }
-    bool isShowing() const override { return showing; }
-    int getResult() const override { return result; }
-    void setProgress (double value) override { progress = value; }
-    void setBodyText (const juce::String& text) override { body = text; }
-    void setTitleText (const juce::String& text) override { const juce::ScopedLock sl (titleLock); title = text; }
+    void hide() override { ++touches; showing = false; }
+    bool isShowing() const override { ++touches; return showing; }
+    int getResult() const override { ++touches; return result; }
+    void setProgress (double value) override { ++touches; progress = value; }
+    void setBodyText (const juce::String& text) override { ++touches; body = text; }
+    void setTitleText (const juce::String& text) override { ++touches; const juce::ScopedLock sl (titleLock); title = text; }
 
     void pressCancel()
     {
@@ -52,6 +54,8 @@ public:
     std::atomic<double> progress { 0.0 };
     bool showing = false;
     int result = 0;
+    // Every call a job or the controller made, from any thread.
+    mutable std::atomic<int> touches { 0 };
 
 private:
     juce::CriticalSection titleLock;

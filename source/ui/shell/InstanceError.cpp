@@ -57,9 +57,11 @@ juce::String InstanceError::getBodyText() const
     juce::String text = juce::String (firstLine) + "\n" + secondLine;
 
     if (bitwig)
-        text << "\n" << bitwigAdvice;
+        text << "\n"
+             << bitwigAdvice;
     else if (reaper)
-        text << "\n" << reaperAdvice;
+        text << "\n"
+             << reaperAdvice;
 
     return text;
 }

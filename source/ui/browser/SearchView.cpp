@@ -1,0 +1,11 @@
+#include "ui/browser/SearchView.h"
+
+namespace vexa
+{
+
+SearchView::SearchView()
+{
+    setInterceptsMouseClicks (false, true);
+}
+
+} // namespace vexa

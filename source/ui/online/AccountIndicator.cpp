@@ -1,0 +1,11 @@
+#include "ui/online/AccountIndicator.h"
+
+namespace vexa
+{
+
+AccountIndicator::AccountIndicator()
+{
+    setInterceptsMouseClicks (false, true);
+}
+
+} // namespace vexa

@@ -1,0 +1,135 @@
+// Renders the editor's named states to PNG files, one per state, from a
+// private data folder with a generated library. Run it through
+// scripts/screenshots, which gives it a private HOME.
+//
+// Usage: vexa_screenshots <output folder>
+
+#include "controller/AppActions.h"
+#include "database/LocalDataService.h"
+#include "engine/TonalithPluginProcessor.h"
+#include "state/DataFolder.h"
+#include "state/LayoutState.h"
+#include "state/LibraryState.h"
+#include "state/VexaModel.h"
+#include "support/DatabaseTestHelpers.h"
+#include "support/GeneratedLibrary.h"
+#include "support/TestHelpers.h"
+#include "ui/shell/VexaWaveEditor.h"
+
+#include <iostream>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+using namespace vexa;
+
+constexpr int librarySize = 5000;
+
+struct Instance
+{
+    std::unique_ptr<TonalithPluginProcessor> processor { dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()) };
+    std::unique_ptr<VexaWaveEditor> editor;
+
+    AppActions& actions() { return *dynamic_cast<AppActions*> (processor->getController()); }
+
+    VexaWaveEditor& open (bool waitUntilBuilt)
+    {
+        editor.reset (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
+        if (waitUntilBuilt)
+            test::runMessageLoopUntil ([this]
+                                       { return editor->isContentBuilt(); },
+                                       20000);
+        test::flushMessages();
+        return *editor;
+    }
+
+    ~Instance()
+    {
+        if (editor != nullptr)
+            processor->editorBeingDeleted (editor.get());
+        editor.reset();
+        processor.reset();
+        test::flushMessages();
+    }
+};
+
+bool save (juce::Component& view, const juce::File& folder, const juce::String& state)
+{
+    const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+    const auto file = folder.getChildFile (state + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    const auto ok = out.openedOk() && png.writeImageToStream (image, out);
+    std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << std::endl;
+    return ok;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: vexa_screenshots <output folder>" << std::endl;
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File out { juce::String (juce::CharPointer_UTF8 (argv[1])) };
+    out.createDirectory();
+    bool ok = true;
+
+    {
+        // No library yet: the first-run screen.
+        Instance fresh;
+        auto& editor = fresh.open (false);
+        ok &= save (editor, out, "startup");
+        test::runMessageLoopUntil ([&editor]
+                                   { return editor.isContentBuilt(); },
+                                   20000);
+        ok &= save (editor, out, "intro");
+    }
+
+    {
+        juce::SharedResourcePointer<LocalDataService> data;
+        test::TempFolder samples;
+        test::GeneratedLibrary generated (samples.get(), librarySize);
+        data->close();
+        getDatabaseFile().deleteFile();
+        if (! data->open (getDatabaseFile(), true))
+            return 1;
+        {
+            auto db = test::openDirectly (getDatabaseFile());
+            generated.writeTo (db);
+        }
+        data->close();
+        juce::SharedResourcePointer<LibraryState>()->clear();
+
+        Instance library;
+        auto& editor = library.open (true);
+
+        // The generated rows lack some analysis: the start-up says so in the modal box.
+        if (auto* box = dynamic_cast<juce::Component*> (editor.getServices().modals); box != nullptr && box->isVisible())
+        {
+            ok &= save (editor, out, "modal-notice");
+            for (auto* child : box->getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
+                {
+                    button->triggerClick();
+                    break;
+                }
+            test::flushMessages();
+        }
+        ok &= save (editor, out, "results");
+
+        auto& layout = *library.actions().getModel().getLayoutState();
+        layout.leftPanelOpen = false;
+        layout.sendSynchronousChangeMessage();
+        ok &= save (editor, out, "side-panel-closed");
+        layout.leftPanelOpen = true;
+        layout.sendSynchronousChangeMessage();
+    }
+
+    return ok ? 0 : 1;
+}
