@@ -551,6 +551,8 @@ void SamplerEngine::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         applyFilters (buffer, numSamples);
 
     // Nothing but finite samples within the ceiling leaves the engine.
+    constexpr auto ceiling = TimeStretchSampler::outputCeiling;
+
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* data = buffer.getWritePointer (channel);
@@ -560,7 +562,7 @@ void SamplerEngine::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
             if (! std::isfinite (data[i]))
                 data[i] = 0.0f;
             else
-                data[i] = juce::jlimit (-TimeStretchSampler::outputCeiling, TimeStretchSampler::outputCeiling, data[i]);
+                data[i] = juce::jlimit (-ceiling, ceiling, data[i]);
         }
     }
 
