@@ -40,7 +40,7 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
         { "PlaybackControls", { 362, 600, 748, 48 } },
         { "AccountIndicator", { 15, 611, 348, 25 } },
         { "SearchView", { 0, 0, 1110, 648 } },
-        { "StandInModalBox", { 0, 0, 1110, 648 } },
+        { "Modals", { 0, 0, 1110, 648 } },
         { "Notifications", { 0, 0, 1110, 648 } },
     };
     for (const auto& area : areas)
@@ -50,7 +50,7 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
         EXPECT_EQ (view->getBounds(), area.bounds) << area.view;
     }
     EXPECT_FALSE (childNamed ("IntroScreen")->isVisible()) << "the library has sources";
-    EXPECT_FALSE (childNamed ("StandInModalBox")->isVisible());
+    EXPECT_FALSE (childNamed ("Modals")->isVisible());
 
     const auto image = snapshot();
     const struct
