@@ -75,6 +75,7 @@ public:
 
     juce::String getTitleText() const;
     double getProgress() const noexcept { return progress.load(); }
+    double getShownProgress() const noexcept { return shownProgress; }
     int getBoxHeight() const noexcept { return boxHeight; }
     juce::Rectangle<int> getBoxBounds() const { return background.getBounds(); }
     bool hasPendingChange() const noexcept { return pendingChange.load(); }
