@@ -163,8 +163,7 @@ TEST_F (NotificationsTest, FiftyToastsInASecondAndOddTextsAllShowAndGo)
     juce::String longText;
     for (int i = 0; i < 1000; ++i)
         longText << "word" << i << ' ';
-    const juce::String texts[] = { {}, longText, "line one\nline two\nline three",
-                                   juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb6 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85") };
+    const juce::String texts[] = { {}, longText, "line one\nline two\nline three", juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb6 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85") };
     for (const auto& text : texts)
         notifications.showToast (toast (text, ToastMessage::success, ToastMessage::autoCloseFlag));
     for (int i = 0; i < 50; ++i)
