@@ -332,10 +332,12 @@ void Modals::timerCallback()
     if (value != shownProgress)
         shownProgress = value;
 
+    // Only the box changes: the darkened editor around it stays as it was.
     if (pendingChange.exchange (false))
     {
+        const auto before = background.getBounds();
         resized();
-        repaint();
+        repaint (before.getUnion (background.getBounds()));
     }
 }
 

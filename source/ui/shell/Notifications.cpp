@@ -5,9 +5,6 @@ namespace vexa
 
 Notifications::Toast::Toast (const ToastMessage& message, juce::LookAndFeel& lookAndFeel)
 {
-    juce::DropShadow drop (juce::Colour (0xaa000000), 6, { 0, 3 });
-    shadow.setShadowProperties (drop);
-    setComponentEffect (&shadow);
     addChildComponent (firstButton);
     addChildComponent (secondButton);
     firstButton.setLookAndFeel (&lookAndFeel);
@@ -161,8 +158,18 @@ void Notifications::Toast::mouseUp (const juce::MouseEvent& e)
 void Notifications::Toast::paint (juce::Graphics& g)
 {
     const auto box = juce::Rectangle<int> (10, 10, juce::jmax (getWidth() - 20, 0), juce::jmax (getHeight() - 20, 0));
+    // The shadow is blurred once per size, not on every frame of a slide.
+    juce::Path shape;
+    shape.addRoundedRectangle (box.toFloat(), 2.0f);
+    if (shadowImage.isNull() || shadowImage.getBounds() != getLocalBounds())
+    {
+        shadowImage = juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true);
+        juce::Graphics shadowGraphics (shadowImage);
+        juce::DropShadow (juce::Colour (shadowColour), 6, { 0, 3 }).drawForPath (shadowGraphics, shape);
+    }
+    g.drawImageAt (shadowImage, 0, 0);
     g.setColour (getColour());
-    g.fillRoundedRectangle (box.toFloat(), 2.0f);
+    g.fillPath (shape);
     layout.draw (g, juce::Rectangle<int> (20, 20, juce::jmax (box.getWidth() - 20, 0),
                                           juce::jmax (box.getHeight() - 20, 0))
                         .toFloat());

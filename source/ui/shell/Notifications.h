@@ -53,6 +53,7 @@ public:
         static constexpr int width = 310;
         static constexpr int countdownTicks = 250;
         static constexpr float startOffset = 300.0f;
+        static constexpr juce::uint32 shadowColour = 0xaa000000;
 
     private:
         void setUp (const ToastMessage& message);
@@ -72,7 +73,7 @@ public:
         float offset = startOffset;
         int contentHeight = 40;
         juce::TextButton firstButton, secondButton;
-        juce::DropShadowEffect shadow;
+        juce::Image shadowImage;
         juce::SharedResourcePointer<EmbeddedFonts> fonts;
     };
 
