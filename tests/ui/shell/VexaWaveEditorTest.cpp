@@ -3,6 +3,8 @@
 #include "controller/SearchActions.h"
 #include "state/DataFolder.h"
 #include "support/AudioFixtures.h"
+#include "ui/shell/Modals.h"
+#include "ui/shell/Notifications.h"
 #include "ui/shell/StartUpMessage.h"
 
 namespace vexa
@@ -231,6 +233,40 @@ TEST_F (EditorWindow, ClosingHandsBackTheCommandManagerAndNeverWritesAKeyMapItDi
     EXPECT_FALSE (keyMap.existsAsFile());
     EXPECT_EQ (getDataFolder().findChildFiles (juce::File::findFiles, false, "keymap.xml.damaged-*").size(), 1);
     closeEditor();
+}
+
+TEST_F (EditorWindow, AFolderOfTwoThousandFilesShowsItsProgressInTheModalBox)
+{
+    auto& editor = openEditor();
+    auto* modals = dynamic_cast<Modals*> (editor.getServices().modals);
+    ASSERT_NE (modals, nullptr);
+    EXPECT_EQ (editor.getServices().questions, modals);
+    EXPECT_NE (dynamic_cast<Notifications*> (editor.getServices().toasts), nullptr);
+    EXPECT_NE (editor.getServices().miniConfirmation, nullptr);
+    EXPECT_NE (editor.getServices().floatingOverlay, nullptr);
+
+    const auto dir = folder.get().getChildFile ("Two Thousand");
+    ASSERT_TRUE (dir.createDirectory());
+    juce::AudioBuffer<float> tone (1, 64);
+    tone.clear();
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE (test::writeWav (dir.getChildFile ("hit " + juce::String (i) + ".wav"), tone));
+
+    const auto before = library->getSources().size();
+    juce::StringArray titles;
+    bool sawProgress = false;
+    editor.filesDropped ({ dir.getFullPathName() }, 10, 10);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            {
+        if (modals->isVisible())
+        {
+            titles.addIfNotAlreadyThere (modals->getTitleText());
+            sawProgress = sawProgress || modals->getProgress() > 0.0;
+        }
+        return library->getSources().size() == before + 1; },
+                                            60000));
+    EXPECT_TRUE (titles.contains ("Tagging")) << titles.joinIntoString (" | ");
+    EXPECT_TRUE (sawProgress) << "a worker's progress reached the box";
 }
 
 } // namespace vexa
