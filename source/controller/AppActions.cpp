@@ -17,6 +17,7 @@
 #include "controller/StartupScreen.h"
 #include "controller/QuestionBox.h"
 #include "controller/ToastNotifications.h"
+#include "online/SearchMetrics.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/SavedSearchModel.h"
 #include "database/LocalDataService.h"
@@ -47,6 +48,40 @@ namespace
 {
     const juce::Identifier samplerType { "SAMPLER" };
     const juce::Identifier useRmsMeteringId { "useRMSMetering" };
+
+    juce::String usageFormatName (juce::AudioProcessor::WrapperType type)
+    {
+        switch (type)
+        {
+            case juce::AudioProcessor::wrapperType_VST: return "VST2";
+            case juce::AudioProcessor::wrapperType_VST3: return "VST3";
+            case juce::AudioProcessor::wrapperType_AudioUnit: return "AU";
+            case juce::AudioProcessor::wrapperType_AAX: return "AAX";
+            case juce::AudioProcessor::wrapperType_Standalone: return "Standalone";
+            default: return "Unknown";
+        }
+    }
+
+    // Sources, leaving out store packs of which nothing is downloaded; and
+    // store packs among the searched sources (all when none is chosen).
+    std::pair<int, int> countUsageSources (const LibraryState& library, const std::vector<int>& searched)
+    {
+        int sources = 0, purchases = 0;
+
+        for (const auto& source : library.getSources())
+        {
+            const auto status = source->getStatus();
+            const bool pack = (status & SourceStatus::StorePack) != 0;
+
+            if (! pack || (status & SourceStatus::HasContent) != 0)
+                ++sources;
+
+            if (pack && (searched.empty() || std::find (searched.begin(), searched.end(), source->getId()) != searched.end()))
+                ++purchases;
+        }
+
+        return { sources, purchases };
+    }
 }
 
 AppActions::AppActions (OnlineServices* onlineToUse)
@@ -89,6 +124,11 @@ AppActions::AppActions (OnlineServices* onlineToUse)
                                                                 *libraryState, *log, [this] { return getItemMenu(); },
                                                                 &LocationFilterActions::revealInFileBrowser))
 {
+    searchMetrics = std::make_unique<SearchMetrics> (*tagsModel);
+
+    if (auto* search = model->getSearchFilterState(); search != nullptr && model->getLocationFilterState() != nullptr)
+        searchMetrics->attachToModel (*search, *model->getLocationFilterState());
+
     itemSelection = std::make_unique<ItemSelectionActions> (*model, *dataService, *libraryState, *log);
     itemSelection->setAnalyser (&lifecycleServices->analyser);
     itemSelection->showNoKeyToast = [this] (const juce::String& text)
@@ -386,6 +426,16 @@ void AppActions::loadData()
     log->log ("AppActions:: Load Data");
     lifecycle->loadData();
     startTimer (analysisTimerMs);
+
+    // With the library known, the usage events can describe it; then the
+    // user's choice about sending them applies.
+    if (online != nullptr)
+    {
+        const auto format = processor != nullptr ? usageFormatName (processor->wrapperType) : juce::String ("Unknown");
+        const auto counts = countUsageSources (*libraryState, model->getSearchSourceIds());
+        online->setUsageFigures (format, libraryState->getTotalFileCount(), counts.first, counts.second);
+        online->setAnalyticsEnabled (settings->sendAnalytics.get());
+    }
 }
 
 void AppActions::shutdown()
@@ -590,12 +640,7 @@ void AppActions::askRefreshLibraries()
 
 juce::var AppActions::getSearchMetrics()
 {
-    auto metrics = std::make_unique<juce::DynamicObject>();
-
-    for (const auto* name : { "tagMetrics", "genreMetrics", "labelMetrics", "textMetrics", "otherMetrics" })
-        metrics->setProperty (name, juce::var (new juce::DynamicObject()));
-
-    return juce::var (metrics.release());
+    return searchMetrics->toJson();
 }
 
 void AppActions::logUsageEvent (int eventType, const juce::var& data)

@@ -41,6 +41,7 @@ class SelectionJobs;
 class WindowCommands;
 class FavouritesModel;
 class SavedSearchModel;
+class SearchMetrics;
 class TagsModel;
 struct SharedLifecycle;
 class LibraryState;
@@ -313,6 +314,7 @@ private:
     std::unique_ptr<TagActions> tagActions;
     std::unique_ptr<TagMaintenanceActions> tagMaintenance;
     std::unique_ptr<LocationFilterActions> locationFilters;
+    std::unique_ptr<SearchMetrics> searchMetrics;
 
     juce::Array<ThreadWithModal*> runningJobs;
 

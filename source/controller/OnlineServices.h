@@ -23,6 +23,11 @@ public:
     // The tempo usage events report.
     virtual void setCurrentTrackBpm (double bpm) { juce::ignoreUnused (bpm); }
     virtual void setAnalyticsEnabled (bool enabled) { juce::ignoreUnused (enabled); }
+    // What the usage events describe, set once the library data is loaded.
+    virtual void setUsageFigures (const juce::String& pluginFormat, int totalSamples, int sources, int purchases)
+    {
+        juce::ignoreUnused (pluginFormat, totalSamples, sources, purchases);
+    }
 };
 
 } // namespace vexa

@@ -1,6 +1,7 @@
 #include "engine/SamplerVoice.h"
 
 #include "engine/BufferedSampleReader.h"
+#include "engine/NotePitch.h"
 
 #include <cmath>
 
@@ -15,7 +16,10 @@ void SamplerVoice::start (int noteNumber, int midiChannel, BufferedSampleReader*
     reader = readerToUse;
     length = reader != nullptr ? reader->getLength() : 0;
     sourceRate = reader != nullptr ? reader->getSampleRate() : 0.0;
-    updatePitchRatio (stretcherPitches);
+
+    // A note without a pitch to play stays silent.
+    if (! updatePitchRatio (stretcherPitches))
+        return;
 
     const auto currentMode = mode.load();
     const auto len = (double) length;
@@ -57,21 +61,26 @@ void SamplerVoice::setPitchOffsets (int newKeyDistance, double newSemitones, dou
     fraction = newFraction;
 }
 
-void SamplerVoice::updatePitchRatio (bool stretcherPitches) noexcept
+bool SamplerVoice::updatePitchRatio (bool stretcherPitches) noexcept
 {
     if (reader == nullptr || outputRate <= 0.0)
-        return;
+        return true;
 
-    if (stretcherPitches)
+    // The note's pitch comes from the tuning (equal temperament unless a scale
+    // is loaded); key, transposition and cents shift it further.
+    const auto pitch = stretcherPitches ? 1.0
+                                        : NotePitch::of (tuning, juce::jlimit (0, 127, note),
+                                                         keyDistance + semitones + fraction);
+    const auto newRatio = pitch * sourceRate / outputRate;
+
+    if (! std::isfinite (newRatio) || newRatio <= 0.0)
     {
-        ratio = sourceRate / outputRate;
-        return;
+        playing = false;
+        return false;
     }
 
-    // The note's ratio comes from the tuning (equal temperament unless a scale
-    // is loaded); key, transposition and cents shift it further.
-    const auto offset = keyDistance + semitones + fraction;
-    ratio = tuning.getRatio (juce::jlimit (0, 127, note)) * std::pow (2.0, offset / 12.0) * sourceRate / outputRate;
+    ratio = newRatio;
+    return true;
 }
 
 void SamplerVoice::setMidiPlaybackMode (int newMode) noexcept

@@ -41,7 +41,8 @@ public:
     // not loaded yet; it then asks the reader thread for them.
     void render (juce::AudioBuffer<float>& block, int startFrame, int numFrames) noexcept;
     int framesUntilEnd() noexcept;
-    void updatePitchRatio (bool stretcherPitches) noexcept;
+    // False (and the note stopped) when the note has no pitch to play.
+    bool updatePitchRatio (bool stretcherPitches) noexcept;
 
     void setPitchOffsets (int newKeyDistance, double newSemitones, double newFraction) noexcept;
     int getKeyDistance() const noexcept { return keyDistance; }

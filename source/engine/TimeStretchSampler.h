@@ -15,6 +15,7 @@ namespace vexa
 class MainLog;
 class SampleFile;
 class SampleLoadListener;
+struct SamplerEngine;
 class AudioFiltersState;
 class SamplerState;
 class TimestretcherState;
@@ -211,8 +212,7 @@ public:
     int getUnderrunCount() const noexcept;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+    std::unique_ptr<SamplerEngine> impl;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 

@@ -7,11 +7,15 @@
 namespace vexa
 {
 
-// A genre or label of a store pack with its shop page.
+// A genre or label of a store pack with its shop page. Addresses are kept
+// as text and made into URLs when opened: a list of thousands of packs reads
+// fast that way.
 struct ProductLink
 {
     juce::String name;
-    juce::URL url;
+    juce::String url;
+
+    juce::URL toUrl() const { return juce::URL (url); }
 };
 
 // One pack the user bought in the store.
@@ -22,7 +26,8 @@ struct Product
     std::vector<ProductLink> genres;
     std::vector<ProductLink> vendors;
     juce::StringArray archiveLinks;
-    juce::URL coverImageUrl;
+    // The cover picture's address.
+    juce::String coverImageUrl;
     bool dataKnown = false;
     bool hasMultipleArchives = false;
     bool hidden = false;

@@ -24,6 +24,12 @@ public:
 
     void restoreSession() override { ++sessionsRestored; }
     void shutdownDownloads() override { ++downloadShutdowns; }
+    void setAnalyticsEnabled (bool enabled) override { analyticsChoices.push_back (enabled); }
+
+    void setUsageFigures (const juce::String& format, int totalSamples, int sources, int purchases) override
+    {
+        usageFigures = { format, juce::String (totalSamples), juce::String (sources), juce::String (purchases) };
+    }
 
     int countEvents (int type) const { return (int) std::count (events.begin(), events.end(), type); }
 
@@ -31,6 +37,8 @@ public:
     std::vector<juce::var> eventData;
     int sessionsRestored = 0;
     int downloadShutdowns = 0;
+    std::vector<bool> analyticsChoices;
+    juce::StringArray usageFigures;
 };
 
 // A processor with the real controller; the editor, when asked for, is a RecordingEditor.

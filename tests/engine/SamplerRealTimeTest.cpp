@@ -7,6 +7,7 @@
 // are seen. Counting is on only on a thread that sets the flag, inside render().
 
 #include "engine/EngineTestFiles.h"
+#include "engine/ScalaScale.h"
 #include "engine/StretchOptions.h"
 #include "engine/TuningTable.h"
 #include "state/TimestretcherState.h"
@@ -425,6 +426,34 @@ TEST (SamplerRealTime, TheRenderingThreadNeverAllocatesLocksOrReadsTheDisk)
         audio.waitBlocks (10);
         sampler.setMidiPlaybackMode (1);
         audio.waitBlocks (10);
+
+        // A five-note scale sends the outer notes many octaves away, beyond
+        // the ratios the stretcher was prepared for: they are brought into
+        // them, not grown into.
+        ScalaScale pelog;
+        const juce::String pelogText ("pelog\n 5\n 120.0\n 270.0\n 540.0\n 670.0\n 2/1\n");
+        ASSERT_TRUE (pelog.parseText (juce::MemoryBlock (pelogText.toRawUTF8(), pelogText.getNumBytesAsUTF8())));
+        sampler.setTuning (pelog.makeTuning());
+
+        for (const auto stretch : { true, false })
+        {
+            sampler.setStretchEnabled (stretch);
+
+            for (const auto transpose : { 12.0, -12.0 })
+            {
+                sampler.setTranspose (transpose);
+
+                for (const auto note : { 0, 37, 96, 127 })
+                {
+                    audio.post (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 64);
+                    audio.waitBlocks (6);
+                }
+            }
+        }
+
+        sampler.setTranspose (3.5);
+        sampler.setStretchEnabled (true);
+        sampler.setTuning (TuningTable::makeEqualTempered());
 
         // Odd host block sizes, a sample that fails, back to the long one.
         audio.setBlockSize (7);

@@ -558,22 +558,91 @@ namespace vexa
 
 using namespace test;
 
-TEST (SamplerTuning, ALoadedTuningGivesTheNotesTheirRatios)
+namespace
 {
-    TempFolder folder;
-    const auto file = writeWav (folder / "dc.wav", 44100.0, 1, 44100, constant (0.5f));
-    SamplerRig rig;
-    rig.sampler.setMidiPlaybackMode (1);
-    TuningTable table;
+    // A one-second DC sample played one-shot (Full mode), so a note's length
+    // shows its speed.
+    class SamplerTuning : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { rig.sampler.setMidiPlaybackMode (1); }
+
+        bool load (const TuningTable& table)
+        {
+            rig.sampler.setTuning (table);
+            return rig.load (*makeItem (file));
+        }
+
+        TempFolder folder;
+        juce::File file = writeWav (folder / "dc.wav", 44100.0, 1, 44100, constant (0.5f));
+        SamplerRig rig;
+        TuningTable table;
+    };
+} // namespace
+
+TEST_F (SamplerTuning, ALoadedTuningGivesTheNotesTheirRatios)
+{
     table.setRatio (61, 1.5);
-    rig.sampler.setTuning (table);
-    ASSERT_TRUE (rig.load (*makeItem (file)));
+    ASSERT_TRUE (load (table));
     rig.midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 127), 0);
     EXPECT_EQ (rig.playedLength (44100), 29400);
 
     // The preview note keeps the sample's own pitch.
     rig.sampler.trigger();
     EXPECT_EQ (rig.playedLength (88200), 44100);
+}
+
+TEST_F (SamplerTuning, NotesBeyondTheRenderedRangeAreFoldedByOctavesAndUnusableOnesStaySilent)
+{
+    table.setRatio (100, 1024.0);                                  // two octaves over the top: 256
+    table.setRatio (10, 1.0 / 2048.0);                             // three under the bottom: 1/256
+    table.setRatio (101, std::numeric_limits<double>::infinity()); // no octave brings these in
+    table.setRatio (102, 0.0);
+    table.setRatio (103, std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE (load (table));
+
+    auto play = [this] (int note, int limit)
+    {
+        rig.midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+        juce::AudioBuffer<float> buffer (2, 1);
+        auto loudest = 0.0f;
+        int frames = 0;
+
+        for (; frames < limit; ++frames)
+        {
+            rig.sampler.render (buffer, rig.midi, 1);
+            rig.midi.clear();
+            loudest = std::max (loudest, buffer.getMagnitude (0, 1));
+
+            if (! rig.sampler.isNotePlaying())
+                break;
+        }
+
+        return std::make_pair (frames + 1, loudest);
+    };
+
+    EXPECT_EQ (play (100, 1000).first, 173); // 44100 / 256
+    // Equal temperament still: 2^(39/12) is in range.
+    EXPECT_NEAR (play (99, 10000).first, 44100.0 / std::pow (2.0, 39.0 / 12.0), 1.0);
+    EXPECT_EQ (play (10, 44100 * 2).second, 0.5f);
+
+    for (const auto silent : { 101, 102, 103 })
+    {
+        const auto [frames, loudest] = play (silent, 100);
+        EXPECT_EQ (loudest, 0.0f) << silent;
+        EXPECT_LE (frames, 2) << silent;
+    }
+
+    // Stretching: the time ratio stays within what the stretcher was prepared for.
+    rig.sampler.setStretchEnabled (true);
+    rig.sampler.setTempo (1.0);
+    rig.sampler.setTranspose (12.0);
+    rig.midi.addEvent (juce::MidiMessage::noteOn (1, 100, (juce::uint8) 127), 0);
+    const auto out = rig.render (4096);
+    EXPECT_LE (rig.sampler.getTimeRatio(), TimeStretchSampler::maxTimeRatio);
+    EXPECT_GE (rig.sampler.getTimeRatio(), 0.25);
+    EXPECT_NEAR (rig.sampler.getPitchScale(), 256.0, 1e-9);
+    EXPECT_GT (out.getMagnitude (0, 4096), 0.0f);
 }
 
 TEST (SamplerAudio, TheWholeSampleIsLentForSnapping)
@@ -589,7 +658,8 @@ TEST (SamplerAudio, TheWholeSampleIsLentForSnapping)
     EXPECT_EQ (sampler.getLoadedAudio(), nullptr);
 
     sampler.setSnapSetting (1);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return sampler.getLoadedAudio() != nullptr; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return sampler.getLoadedAudio() != nullptr; }));
     const auto audio = sampler.getLoadedAudio();
     EXPECT_FLOAT_EQ (audio->getSample (0, 10 * 44100 - 1), 0.5f);
 }

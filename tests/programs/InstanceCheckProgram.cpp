@@ -8,6 +8,7 @@
 // Usage: vexa_instance_check --port N --lock FILE [--report FILE] [--checks K]
 //                            [--host none|bitwig|reaper] [--stay]
 
+#include "programs/ProgramArguments.h"
 #include "engine/InstanceDetector.h"
 #include "ui/shell/InstanceError.h"
 
@@ -19,20 +20,11 @@
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
-    const auto valueOf = [&args] (const char* name, const juce::String& fallback)
-    {
-        const int index = args.indexOf (name);
-        return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
-    };
+    const ProgramArguments args (argc, argv);
 
     vexa::InstanceDetector::Settings settings;
-    settings.port = valueOf ("--port", "-1").getIntValue();
-    settings.lockFile = juce::File (valueOf ("--lock", {}));
+    settings.port = args.valueOf ("--port", "-1").getIntValue();
+    settings.lockFile = juce::File (args.valueOf ("--lock", {}));
 
     if (settings.port < 0 || settings.lockFile == juce::File())
     {
@@ -47,7 +39,7 @@ int main (int argc, char** argv)
     juce::String report;
     report << "identity " << detector.getIdentityText() << "\n";
 
-    const int checks = juce::jmax (1, valueOf ("--checks", "1").getIntValue());
+    const int checks = juce::jmax (1, args.valueOf ("--checks", "1").getIntValue());
     bool started = true;
 
     for (int i = 0; i < checks; ++i)
@@ -61,7 +53,7 @@ int main (int argc, char** argv)
     if (! started)
     {
         vexa::InstanceError notice;
-        const auto host = valueOf ("--host", "none");
+        const auto host = args.valueOf ("--host", "none");
         notice.setBitwig (host == "bitwig");
         notice.setReaper (host == "reaper");
         report << "notice-heading " << vexa::InstanceError::heading << "\n"
@@ -71,7 +63,7 @@ int main (int argc, char** argv)
     report << "ready\n";
     std::cout << report << std::flush;
 
-    if (const auto reportFile = valueOf ("--report", {}); reportFile.isNotEmpty())
+    if (const auto reportFile = args.valueOf ("--report", {}); reportFile.isNotEmpty())
     {
         const juce::File target (reportFile);
         const auto part = target.getSiblingFile (target.getFileName() + ".part");
@@ -80,7 +72,7 @@ int main (int argc, char** argv)
             return 3;
     }
 
-    if (args.contains ("--stay"))
+    if (args.has ("--stay"))
         for (int waited = 0; waited < 120; ++waited)   // killed by the test long before
             std::this_thread::sleep_for (std::chrono::seconds (1));
 

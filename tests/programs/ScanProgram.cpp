@@ -5,6 +5,7 @@
 //
 // Usage: vexa_scan_program --database FILE --folder FOLDER [--hang]
 
+#include "programs/ProgramArguments.h"
 #include "database/LocalDataService.h"
 #include "indexing/ScanAndTagJob.h"
 
@@ -43,18 +44,9 @@ namespace
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
+    const ProgramArguments args (argc, argv);
 
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
-    const auto valueOf = [&args] (const char* name)
-    {
-        const int index = args.indexOf (name);
-        return index >= 0 && index + 1 < args.size() ? args[index + 1] : juce::String();
-    };
-
-    const juce::File database (valueOf ("--database")), folder (valueOf ("--folder"));
+    const juce::File database (args.valueOf ("--database")), folder (args.valueOf ("--folder"));
 
     if (database == juce::File() || folder == juce::File())
     {
@@ -73,7 +65,7 @@ int main (int argc, char** argv)
 
     data.loadTags();
     vexa::LibraryJobServices services { data, *library, *tags, *log };
-    HangingScan job (services, args.contains ("--hang"));
+    HangingScan job (services, args.has ("--hang"));
     job.setFolder (folder);
     job.run();
 

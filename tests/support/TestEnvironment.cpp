@@ -34,6 +34,16 @@ namespace
         for (const char* xdg : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
             unsetenv (xdg);
 
+        // No test reaches the user's session bus, so never their keyring:
+        // the secret-store tests start a private bus of their own.
+        unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+
+        // The maker's web services are never reached: a test that does not
+        // point them at its own server finds a closed port on 127.0.0.1.
+        for (const char* host : { "VEXA_STORE_HOST", "VEXA_STORE_API_HOST", "VEXA_OBJECT_STORE_HOST",
+                                  "VEXA_SOFTWARE_SITE", "VEXA_ANALYTICS_HOST", "VEXA_GEO_HOST" })
+            setenv (host, "http://127.0.0.1:9", 1);
+
         // Processors made by tests check on a port of this process's own, so
         // parallel test processes (and whatever holds the product's port) never
         // refuse each other.

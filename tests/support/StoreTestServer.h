@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib
+{
+class Server;
+}
+
+namespace vexa::test
+{
+
+// The maker's web services, played by a real HTTP server on 127.0.0.1 in the
+// test process: each path answers a body set by the test (JSON with its
+// Content-Length), or one of the faults below. Every request is recorded.
+class StoreTestServer
+{
+public:
+    enum class Fault
+    {
+        none,
+        status500,     // the body, with status 500
+        status404,     // the body, with status 404
+        stall,         // no answer until released (or the server goes)
+        cutShort,      // announces more than it sends, then hangs up
+        hugeBody,      // 100 MB with its length announced
+        hugeChunked,   // 100 MB without a length
+        chunked,       // the body without a length
+        malformedJson, // a JSON object cut off
+        zeroByte       // the body, a zero byte, then more text
+    };
+
+    struct Request
+    {
+        std::string method;
+        std::string path;
+        std::string body;
+        std::multimap<std::string, std::string> headers;
+        std::multimap<std::string, std::string> params;
+
+        std::string header (const std::string& name) const;
+    };
+
+    StoreTestServer();
+    ~StoreTestServer();
+
+    // "http://127.0.0.1:<port>"
+    juce::String baseUrl() const;
+    // An address on 127.0.0.1 where nothing listens.
+    static juce::String refusedUrl();
+
+    void setReply (const std::string& path, const std::string& body, Fault fault = Fault::none);
+    void setStatus (const std::string& path, int status);
+    void releaseStalls();
+
+    std::vector<Request> requests() const;
+    std::vector<Request> requestsTo (const std::string& path) const;
+    // Waits until the path has been asked count times.
+    bool waitForRequests (const std::string& path, size_t count, int timeoutMs = 10000) const;
+
+    static constexpr size_t hugeSize = 100u * 1024u * 1024u;
+
+private:
+    struct Reply
+    {
+        std::string body;
+        Fault fault = Fault::none;
+        int status = 200;
+    };
+
+    std::unique_ptr<httplib::Server> server;
+    std::thread listener;
+    int port = 0;
+
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    std::map<std::string, Reply> replies;
+    std::vector<Request> recorded;
+    bool stallsReleased = false;
+};
+
+} // namespace vexa::test
