@@ -33,6 +33,19 @@ namespace
                 notifications.step();
         }
 
+        // The refresh question with Yes and No; answers are recorded.
+        ToastMessage askRefresh()
+        {
+            auto message = toast ("Refresh?", ToastMessage::warning, ToastMessage::firstButtonFlag | ToastMessage::secondButtonFlag);
+            message.onAnswer = [this] (const juce::String& text)
+            { answers.push_back (text); };
+            notifications.showToast (message);
+            steps (15);
+            return message;
+        }
+
+        std::vector<juce::String> answers;
+
         Notifications::Toast& at (size_t index) { return *notifications.getToasts().at (index); }
     };
 } // namespace
@@ -101,12 +114,7 @@ TEST_F (NotificationsTest, AToastWithoutButtonsStaysUntilClickedAndOnlyALeftClic
 
 TEST_F (NotificationsTest, YesAndNoAreAnsweredOnceAndABodyClickDoesNothing)
 {
-    std::vector<juce::String> answers;
-    auto message = toast ("Refresh?", ToastMessage::warning, ToastMessage::firstButtonFlag | ToastMessage::secondButtonFlag);
-    message.onAnswer = [&] (const juce::String& text)
-    { answers.push_back (text); };
-    notifications.showToast (message);
-    steps (15);
+    askRefresh();
 
     auto& t = at (0);
     EXPECT_EQ (t.getFirstButton().getRight() + 10, t.getSecondButton().getX());
@@ -126,12 +134,7 @@ TEST_F (NotificationsTest, YesAndNoAreAnsweredOnceAndABodyClickDoesNothing)
 
 TEST_F (NotificationsTest, TheSameTextAgainRestartsTheToastWithLiveButtons)
 {
-    std::vector<juce::String> answers;
-    auto message = toast ("Refresh?", ToastMessage::warning, ToastMessage::firstButtonFlag | ToastMessage::secondButtonFlag);
-    message.onAnswer = [&] (const juce::String& text)
-    { answers.push_back (text); };
-    notifications.showToast (message);
-    steps (15);
+    const auto message = askRefresh();
     at (0).getSecondButton().triggerClick();
     test::flushMessages();
     steps (3);
