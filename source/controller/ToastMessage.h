@@ -10,8 +10,15 @@ namespace vexa
 // One toast for the editor's notification area.
 struct ToastMessage
 {
-    enum Type : int { information = 1, success = 2, warning = 3 };
+    enum Type : int
+    {
+        information = 1,
+        success = 2,
+        warning = 3,
+        error = 4
+    };
 
+    static constexpr int autoCloseFlag = 0x1;
     static constexpr int firstButtonFlag = 0x4;
     static constexpr int secondButtonFlag = 0x8;
 

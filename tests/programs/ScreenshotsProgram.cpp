@@ -14,6 +14,9 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
+#include "ui/shell/Modals.h"
+#include "ui/shell/Notifications.h"
+#include "ui/shell/QuickHelpWrapper.h"
 #include "ui/shell/VexaWaveEditor.h"
 
 #include <iostream>
@@ -129,6 +132,45 @@ int main (int argc, char** argv)
         ok &= save (editor, out, "side-panel-closed");
         layout.leftPanelOpen = true;
         layout.sendSynchronousChangeMessage();
+
+        if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
+        {
+            Question question;
+            question.title = "Remove library";
+            question.body = "Remove the library and every tag given to its samples?\nThe files stay on disk.";
+            modals->ask (question);
+            ok &= save (editor, out, "modal-question");
+            modals->clickCancel();
+            test::flushMessages();
+        }
+
+        if (auto* toasts = dynamic_cast<Notifications*> (editor.getServices().toasts))
+        {
+            ToastMessage toast;
+            toast.type = ToastMessage::warning;
+            toast.text = "The contents of one or more libraries has changed, would you like to refresh?";
+            toast.flags = ToastMessage::firstButtonFlag | ToastMessage::secondButtonFlag;
+            toast.firstButtonText = "Yes";
+            toast.secondButtonText = "No";
+            toasts->showToast (toast);
+            toast.type = ToastMessage::success;
+            toast.text = "Library added.";
+            toast.flags = ToastMessage::autoCloseFlag;
+            toasts->showToast (toast);
+            for (int i = 0; i < 20; ++i)
+                toasts->step();
+            ok &= save (editor, out, "toast");
+        }
+
+        {
+            QuickHelpWrapper help;
+            help.setSize (420, 122);
+            ActionComponent::setActionsAndInit (help, &library.actions());
+            layout.helpParameter = "Sample Gain";
+            layout.helpText = "Increase or decrease the gain of the sample before it reaches the effects and the output.";
+            test::flushMessages();
+            ok &= save (help, out, "help-view");
+        }
     }
 
     return ok ? 0 : 1;

@@ -80,8 +80,10 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
 
     services.editor = this;
     services.modals = &modals;
-    services.questions = &questions;
-    services.toasts = &toasts;
+    services.questions = &modals;
+    services.toasts = notifications.get();
+    services.miniConfirmation = miniConfirmation.get();
+    services.floatingOverlay = floatingWindowOverlay.get();
     services.startupScreen = &startUpMessage;
     actions->attachEditor (services);
     startTimer (startupPollMs);

@@ -4,9 +4,7 @@
 #include "ui/shell/Collapser.h"
 #include "ui/shell/EmbeddedFonts.h"
 #include "ui/shell/InstanceError.h"
-#include "ui/shell/StandInModalBox.h"
-#include "ui/shell/StandInQuestionBox.h"
-#include "ui/shell/StandInToasts.h"
+#include "ui/shell/Modals.h"
 #include "ui/shell/StartUpMessage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -98,9 +96,7 @@ private:
     TonalithPluginProcessor& processor;
     AppActions* const actions;
 
-    StandInModalBox modals;
-    StandInQuestionBox questions { *this };
-    StandInToasts toasts { *this };
+    Modals modals { actions };
     std::unique_ptr<MiniConfirmation> miniConfirmation;
     std::unique_ptr<FloatingWindowOverlay> floatingWindowOverlay;
     std::unique_ptr<Notifications> notifications;

@@ -3,6 +3,8 @@
 #include "controller/SearchActions.h"
 #include "state/DataFolder.h"
 #include "support/AudioFixtures.h"
+#include "ui/shell/Modals.h"
+#include "ui/shell/Notifications.h"
 #include "ui/shell/StartUpMessage.h"
 
 namespace vexa
@@ -40,7 +42,7 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
         { "PlaybackControls", { 362, 600, 748, 48 } },
         { "AccountIndicator", { 15, 611, 348, 25 } },
         { "SearchView", { 0, 0, 1110, 648 } },
-        { "StandInModalBox", { 0, 0, 1110, 648 } },
+        { "Modals", { 0, 0, 1110, 648 } },
         { "Notifications", { 0, 0, 1110, 648 } },
     };
     for (const auto& area : areas)
@@ -50,7 +52,7 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
         EXPECT_EQ (view->getBounds(), area.bounds) << area.view;
     }
     EXPECT_FALSE (childNamed ("IntroScreen")->isVisible()) << "the library has sources";
-    EXPECT_FALSE (childNamed ("StandInModalBox")->isVisible());
+    EXPECT_FALSE (childNamed ("Modals")->isVisible());
 
     const auto image = snapshot();
     const struct
@@ -231,6 +233,40 @@ TEST_F (EditorWindow, ClosingHandsBackTheCommandManagerAndNeverWritesAKeyMapItDi
     EXPECT_FALSE (keyMap.existsAsFile());
     EXPECT_EQ (getDataFolder().findChildFiles (juce::File::findFiles, false, "keymap.xml.damaged-*").size(), 1);
     closeEditor();
+}
+
+TEST_F (EditorWindow, AFolderOfTwoThousandFilesShowsItsProgressInTheModalBox)
+{
+    auto& editor = openEditor();
+    auto* modals = dynamic_cast<Modals*> (editor.getServices().modals);
+    ASSERT_NE (modals, nullptr);
+    EXPECT_EQ (editor.getServices().questions, modals);
+    EXPECT_NE (dynamic_cast<Notifications*> (editor.getServices().toasts), nullptr);
+    EXPECT_NE (editor.getServices().miniConfirmation, nullptr);
+    EXPECT_NE (editor.getServices().floatingOverlay, nullptr);
+
+    const auto dir = folder.get().getChildFile ("Two Thousand");
+    ASSERT_TRUE (dir.createDirectory());
+    juce::AudioBuffer<float> tone (1, 64);
+    tone.clear();
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE (test::writeWav (dir.getChildFile ("hit " + juce::String (i) + ".wav"), tone));
+
+    const auto before = library->getSources().size();
+    juce::StringArray titles;
+    bool sawProgress = false;
+    editor.filesDropped ({ dir.getFullPathName() }, 10, 10);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            {
+        if (modals->isVisible())
+        {
+            titles.addIfNotAlreadyThere (modals->getTitleText());
+            sawProgress = sawProgress || modals->getProgress() > 0.0;
+        }
+        return library->getSources().size() == before + 1; },
+                                            60000));
+    EXPECT_TRUE (titles.contains ("Tagging")) << titles.joinIntoString (" | ");
+    EXPECT_TRUE (sawProgress) << "a worker's progress reached the box";
 }
 
 } // namespace vexa

@@ -1,0 +1,16 @@
+#include "ui/shell/OKButton.h"
+
+namespace vexa
+{
+
+OKButton::OKButton()
+    : ButtonWithLabel ("okButton")
+{
+    juce::Path path;
+    path.startNewSubPath (1.0f, 6.0f);
+    path.lineTo (6.0f, 11.0f);
+    path.lineTo (16.0f, 1.0f);
+    setStrokedIcon (path, juce::Colour (colour), juce::translate ("OK"));
+}
+
+} // namespace vexa

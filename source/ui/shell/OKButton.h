@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ui/shell/ButtonWithLabel.h"
+
+namespace vexa
+{
+
+// The OK button of every dialog: a tick in green and its label. Message thread.
+class OKButton : public ButtonWithLabel
+{
+public:
+    OKButton();
+
+    static constexpr juce::uint32 colour = 0xff20bf00;
+};
+
+} // namespace vexa
