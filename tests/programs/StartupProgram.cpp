@@ -9,7 +9,8 @@
 //
 // Usage: vexa_startup_program
 
-#include "controller/StartupFakes.h"
+#include "controller/RecordingFakes.h"
+#include "support/RecordingEditor.h"
 #include "support/TestHelpers.h"
 
 #include <juce_events/juce_events.h>
@@ -22,7 +23,7 @@ int main()
     juce::ScopedJuceInitialiser_GUI juce;
 
     {
-        auto processor = vexa::test::makeProcessorWithStartupScreen();
+        auto processor = vexa::test::makeProcessor();
         auto& actions = vexa::test::controllerOf (*processor);
 
         const bool ended = vexa::test::runMessageLoopUntil (
@@ -36,7 +37,7 @@ int main()
             return 4;
         }
 
-        std::unique_ptr<vexa::test::StartupRecordingEditor> editor (vexa::test::openStartupEditor (*processor));
+        std::unique_ptr<vexa::test::RecordingEditor> editor (vexa::test::openEditor (*processor));
         const bool started = actions.getStartupError().isEmpty();
 
         if (started)
@@ -44,13 +45,13 @@ int main()
 
         vexa::test::flushMessages();
         vexa::test::runMessageLoopUntil ([&]
-                                         { return editor != nullptr && ! editor->alerts.empty(); },
+                                         { return editor != nullptr && ! editor->services.alerts.empty(); },
                                          300);
 
         std::cout << "result " << (started ? juce::String ("started") : "refused " + actions.getStartupError()) << std::endl;
 
         if (editor != nullptr)
-            for (const auto& alert : editor->alerts)
+            for (const auto& alert : editor->services.alerts)
                 std::cout << "alert " << alert.title << std::endl;
 
         editor.reset();
