@@ -38,8 +38,7 @@ int main()
             return 4;
         }
 
-        processor->createEditorIfNeeded();
-        std::unique_ptr<vexa::test::RecordingEditor> editor (vexa::test::RecordingEditor::of (*processor));
+        std::unique_ptr<vexa::test::RecordingEditor> editor (vexa::test::openEditor (*processor));
         const bool started = actions.getStartupReport().getError().isEmpty();
 
         if (started)
