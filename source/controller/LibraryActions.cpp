@@ -1,14 +1,13 @@
 #include "controller/LibraryActions.h"
 
 #include "controller/ScanReport.h"
+#include "platform/RealLocation.h"
 #include "indexing/RefreshLibraryJob.h"
 #include "indexing/RemoveLibraryTask.h"
 #include "indexing/ReplaceLibrariesJob.h"
 #include "indexing/ScanAndTagJob.h"
 #include "state/LayoutState.h"
 #include "state/LocationFilterState.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,103 +24,6 @@ namespace
 {
     constexpr int defaultWidth = ThreadWithModal::overlayWidth;
 
-    using Identity = std::pair<dev_t, ino_t>;
-
-    // Where a path really is: its device and inode, links followed.
-    std::optional<Identity> identityOf (const juce::File& file)
-    {
-        struct stat info;
-
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return std::nullopt;
-
-        return Identity { info.st_dev, info.st_ino };
-    }
-
-    // The real folders from this one up to the file system's root, links resolved.
-    std::vector<Identity> realAncestry (const juce::File& folder)
-    {
-        std::vector<Identity> chain;
-        std::unique_ptr<char, decltype (&std::free)> real (::realpath (folder.getFullPathName().toRawUTF8(), nullptr), &std::free);
-
-        if (real == nullptr)
-            return chain;
-
-        for (auto f = juce::File (juce::String::fromUTF8 (real.get()));; f = f.getParentDirectory())
-        {
-            if (const auto id = identityOf (f))
-                chain.push_back (*id);
-
-            if (f.getParentDirectory() == f)
-                break;
-        }
-
-        return chain;
-    }
-
-    bool contains (const std::vector<Identity>& chain, const std::optional<Identity>& id)
-    {
-        return id.has_value() && std::find (chain.begin(), chain.end(), *id) != chain.end();
-    }
-
-    // Whether the target is the folder, lies inside it or holds it, wherever
-    // links lead. A target not made yet is judged by the nearest folder above it.
-    bool sharesRealLocation (const juce::File& folder, juce::File target)
-    {
-        const auto folderId = identityOf (folder);
-
-        if (! folderId.has_value())
-            return false;
-
-        if (target.isDirectory() && contains (realAncestry (folder), identityOf (target)))
-            return true;
-
-        while (! target.exists() && target.getParentDirectory() != target)
-            target = target.getParentDirectory();
-
-        return contains (realAncestry (target), folderId);
-    }
-
-    // Copies a folder as the library's walk sees it: links followed, each real
-    // folder entered once, so a link back up the tree copies nothing and the
-    // copy never copies itself. Each file is checked for its size.
-    bool copyTree (const juce::File& from, const juce::File& to, std::set<Identity>& entered)
-    {
-        if (! to.createDirectory())
-            return false;
-
-        if (const auto id = identityOf (to))
-            entered.insert (*id);
-
-        for (const auto& child : from.findChildFiles (juce::File::findFilesAndDirectories, false))
-        {
-            const auto copy = to.getChildFile (child.getFileName());
-
-            if (child.isDirectory())
-            {
-                const auto id = identityOf (child);
-
-                if (id.has_value() && entered.insert (*id).second && ! copyTree (child, copy, entered))
-                    return false;
-            }
-            else if (child.existsAsFile() && (! child.copyFileTo (copy) || copy.getSize() != child.getSize()))
-            {
-                return false;
-            }
-        }
-
-        return true;
-    }
-
-    bool copyTree (const juce::File& from, const juce::File& to)
-    {
-        std::set<Identity> entered;
-
-        if (const auto id = identityOf (from))
-            entered.insert (*id);
-
-        return copyTree (from, to, entered);
-    }
 }
 
 LibraryActions::LibraryActions (Controller& controllerToUse, VexaModel& modelToUse, LibraryJobServices& servicesToUse,
@@ -554,7 +456,7 @@ bool LibraryActions::moveSource (FileSource& source, juce::File& target)
     // A target at, inside or around the old root would copy the folder into
     // itself or delete what it copied; links may lead there by another name.
     if (target == oldRoot || target.isAChildOf (oldRoot) || oldRoot.isAChildOf (target) || newRoot.existsAsFile()
-        || sharesRealLocation (oldRoot, target))
+        || RealLocation::sharesRealLocation (oldRoot, target))
     {
         services.log.log ("LibraryActions:: move refused, the target overlaps the library's folder: " + target.getFullPathName());
         return false;
@@ -567,7 +469,7 @@ bool LibraryActions::moveSource (FileSource& source, juce::File& target)
     {
         const auto newRootExisted = newRoot.exists();
 
-        if (! copyTree (oldRoot, newRoot))
+        if (! RealLocation::copyTree (oldRoot, newRoot))
         {
             services.log.log ("LibraryActions:: move failed, the copy to " + newRoot.getFullPathName() + " is incomplete; nothing moved");
 
@@ -581,7 +483,7 @@ bool LibraryActions::moveSource (FileSource& source, juce::File& target)
         }
 
         // Nothing the copy shares with the old folder is ever deleted.
-        if (sharesRealLocation (oldRoot, newRoot))
+        if (RealLocation::sharesRealLocation (oldRoot, newRoot))
             services.log.log ("LibraryActions:: the old folder is kept, the copy shares its place: " + oldRoot.getFullPathName());
         else if (! oldRoot.deleteRecursively())
             services.log.log ("LibraryActions:: the old folder could not be removed completely: " + oldRoot.getFullPathName());
