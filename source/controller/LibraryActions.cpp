@@ -363,14 +363,29 @@ void LibraryActions::replaceLibraries (const juce::File& folder)
     showScanReport (result);
 }
 
+// A scan keeps its box for the report; an editor that offers no dialogs yet
+// gets the box back instead of a job that seems to run on with a dead Cancel.
+void LibraryActions::releaseKeptBoxWithoutDialogs()
+{
+    if (controller.getLibraryDialogs() != nullptr)
+        return;
+
+    if (auto* modals = controller.getModals(); modals != nullptr && modals->isShowing())
+        modals->hide();
+}
+
 void LibraryActions::showScanReport (const TaggingResult& result)
 {
+    releaseKeptBoxWithoutDialogs();
+
     if (result.complete)
         show (ScanReport::title, ScanReport::textFor (result), LibraryDialogs::okFlag);
 }
 
 void LibraryActions::showMultipleScanReport()
 {
+    releaseKeptBoxWithoutDialogs();
+
     if (report != nullptr)
         show (ScanReport::title, ScanReport::textFor (*report), LibraryDialogs::okFlag);
 }

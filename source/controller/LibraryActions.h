@@ -60,6 +60,7 @@ public:
     bool addSource (const juce::File& folder, const juce::String& bodyText);
     void scanAndAddSource (const juce::File& folder, const juce::String& bodyText);
     void replaceLibraries (const juce::File& folder);
+    void releaseKeptBoxWithoutDialogs();
     void showScanReport (const TaggingResult& result);
     void showMultipleScanReport();
     // False when the controller went while its job ran: the caller must then touch nothing.

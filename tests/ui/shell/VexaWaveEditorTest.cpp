@@ -255,18 +255,33 @@ TEST_F (EditorWindow, AFolderOfTwoThousandFilesShowsItsProgressInTheModalBox)
     const auto before = library->getSources().size();
     juce::StringArray titles;
     bool sawProgress = false;
-    editor.filesDropped ({ dir.getFullPathName() }, 10, 10);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&]
-                                            {
+
+    // The job runs inside the drop, keeping the message loop going: the box is
+    // looked at from a timer while it works.
+    struct Look : juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override { onTick(); }
+    } look;
+    look.onTick = [&]
+    {
         if (modals->isVisible())
         {
             titles.addIfNotAlreadyThere (modals->getTitleText());
             sawProgress = sawProgress || modals->getProgress() > 0.0;
         }
-        return library->getSources().size() == before + 1; },
-                                            60000));
+    };
+    look.startTimer (5);
+    editor.filesDropped ({ dir.getFullPathName() }, 10, 10);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return library->getSources().size() == before + 1; }, 60000));
+    look.stopTimer();
     EXPECT_TRUE (titles.contains ("Tagging")) << titles.joinIntoString (" | ");
     EXPECT_TRUE (sawProgress) << "a worker's progress reached the box";
+
+    // The finished job never leaves its box behind with a Cancel that cancels nothing.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! modals->isVisible() || modals->getTitleText() != "Tagging"; },
+                                            30000))
+        << "still \"" << modals->getTitleText() << "\" at " << modals->getProgress();
 }
 
 } // namespace vexa
