@@ -11,13 +11,6 @@ class EditKeyMenuLookAndFeel : public EditMenuLookAndFeel
 {
 public:
     explicit EditKeyMenuLookAndFeel (juce::Colour menuColour);
-
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                            const juce::Colour* textColour) override;
-    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                    int& idealWidth, int& idealHeight) override;
 };
 
 } // namespace vexa

@@ -10,8 +10,14 @@ namespace
 }
 
 EditMenuLookAndFeel::EditMenuLookAndFeel (juce::Colour colour, bool arrowRoom)
+    : EditMenuLookAndFeel (colour, arrowRoom, Items::compact)
+{
+}
+
+EditMenuLookAndFeel::EditMenuLookAndFeel (juce::Colour colour, bool arrowRoom, Items itemsToDraw)
     : menuColour (colour),
-      leaveRoomForArrow (arrowRoom)
+      leaveRoomForArrow (arrowRoom),
+      items (itemsToDraw)
 {
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0x7f000000));
     setColour (juce::PopupMenu::textColourId, juce::Colours::white);
@@ -28,10 +34,17 @@ void EditMenuLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width,
 }
 
 void EditMenuLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                             bool isActive, bool isHighlighted, bool, bool hasSubMenu,
-                                             const juce::String& text, const juce::String&, const juce::Drawable*,
-                                             const juce::Colour* textColourToUse)
+                                             bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                             const juce::String& text, const juce::String& shortcutKeyText,
+                                             const juce::Drawable* icon, const juce::Colour* textColourToUse)
 {
+    if (items == Items::common)
+    {
+        VexaLookAndFeel::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                            shortcutKeyText, icon, textColourToUse);
+        return;
+    }
+
     if (isSeparator)
         return;
 
@@ -67,6 +80,12 @@ void EditMenuLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
 void EditMenuLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
                                                      int standardMenuItemHeight, int& idealWidth, int& idealHeight)
 {
+    if (items == Items::common)
+    {
+        LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+        return;
+    }
+
     if (isSeparator)
     {
         idealWidth = 50;
@@ -80,13 +99,6 @@ void EditMenuLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, b
     idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : juce::roundToInt (font.getHeight() * 1.3f);
     const auto arrowRoom = leaveRoomForArrow ? 0.6f * font.getAscent() : 0.0f;
     idealWidth = (int) (std::ceil (font.getStringWidthFloat (text)) + arrowRoom);
-}
-
-void EditMenuLookAndFeel::getFrameworkPopupMenuItemSize (const juce::String& text, bool isSeparator,
-                                                         int standardMenuItemHeight, int& idealWidth,
-                                                         int& idealHeight)
-{
-    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
 }
 
 void EditMenuLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path&,

@@ -29,13 +29,19 @@ public:
     static constexpr int shortItemLeft = 6;
 
 protected:
-    // The framework's own item size, for the subclasses that keep it.
-    void getFrameworkPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                        int& idealWidth, int& idealHeight);
+    // The quantise and key menus keep the common item drawing and the
+    // framework's item sizes instead of the compact ones.
+    enum class Items
+    {
+        compact,
+        common
+    };
+    EditMenuLookAndFeel (juce::Colour menuColour, bool leaveRoomForArrow, Items items);
 
 private:
     const juce::Colour menuColour;
     const bool leaveRoomForArrow;
+    const Items items;
 };
 
 } // namespace vexa

@@ -4,7 +4,7 @@ namespace vexa
 {
 
 QuantizeMenuLookAndFeel::QuantizeMenuLookAndFeel (juce::Colour menuColour)
-    : EditMenuLookAndFeel (menuColour, false)
+    : EditMenuLookAndFeel (menuColour, false, Items::common)
 {
 }
 
@@ -12,23 +12,6 @@ void QuantizeMenuLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int wi
 {
     g.setColour (getMenuColour());
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 2.5f);
-}
-
-void QuantizeMenuLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                                 bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                                 bool hasSubMenu, const juce::String& text,
-                                                 const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                                                 const juce::Colour* textColour)
-{
-    VexaLookAndFeel::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                                        shortcutKeyText, icon, textColour);
-}
-
-void QuantizeMenuLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
-                                                         int standardMenuItemHeight, int& idealWidth,
-                                                         int& idealHeight)
-{
-    getFrameworkPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
 }
 
 void QuantizeMenuLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
