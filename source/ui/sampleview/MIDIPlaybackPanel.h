@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/sampleview/ParameterFollower.h"
+#include "ui/sampleview/SamplePlaybackMode.h"
+
+namespace vexa
+{
+
+class SamplerState;
+class SelectedSampleState;
+
+// The left part of the playback bar: the MIDI playback mode ("Loop", "Full",
+// "Stop") and the selected sample's playback direction. It is where host
+// automation of both reaches the engine and the state: followers bring the
+// newest values to the message thread. Message thread.
+class MIDIPlaybackPanel : public ActionComponent,
+                          public juce::ChangeListener
+{
+public:
+    MIDIPlaybackPanel();
+    ~MIDIPlaybackPanel() override;
+
+    void init() override;
+    void paint (juce::Graphics&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+
+    juce::Button& getPreviousButton() noexcept { return previousButton; }
+    juce::Button& getNextButton() noexcept { return nextButton; }
+    juce::Label& getModeLabel() noexcept { return modeLabel; }
+    SamplePlaybackMode& getPlaybackModeWidget() noexcept { return playbackMode; }
+    ParameterFollower& getMidiModeFollower() noexcept { return midiModeFollower; }
+    ParameterFollower& getDirectionFollower() noexcept { return directionFollower; }
+
+    static constexpr int panelWidth = 254;
+    static constexpr int followIntervalMs = 100;
+    static const juce::StringArray& modeNames();
+
+private:
+    void applyHostMidiMode (float choice);
+    void applyHostDirection (float choice);
+
+    // Stand-ins for the shared hover arrows until they land.
+    juce::ArrowButton previousButton { {}, 0.5f, juce::Colour (0xff525252) };
+    juce::ArrowButton nextButton { {}, 0.0f, juce::Colour (0xff525252) };
+    juce::Label modeLabel;
+    SamplePlaybackMode playbackMode;
+    SamplerState* samplerState = nullptr;
+    SelectedSampleState* selectedSample = nullptr;
+    ParameterFollower midiModeFollower;
+    ParameterFollower directionFollower;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MIDIPlaybackPanel)
+};
+
+} // namespace vexa
