@@ -42,6 +42,9 @@ public:
     void takeLevels (double left, double right);
     void reset();
 
+    // The scale lines' length factor for the selected-sample view's size.
+    float scaleFactor() const;
+
     // 0 to 1 over 64 dB; above 1 when the value exceeds full scale.
     static double toScale (double value);
 
@@ -55,8 +58,6 @@ public:
     PanelMenu::Runner runMenu = PanelMenu::showSynchronously;
 
 private:
-    float scaleFactor() const;
-
     std::array<Channel, 2> channels;
     LayoutState* layout = nullptr;
 
