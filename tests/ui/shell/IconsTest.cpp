@@ -34,6 +34,7 @@ TEST (Icons, EveryIconIsASingleColourBlackDrawingAtItsViewBox)
             EXPECT_EQ (colour, 0xff000000u) << name << " holds another colour";
     }
     EXPECT_GE (icons, 45);
+    EXPECT_FALSE (Icons::source ("_list_icn").isEmpty()) << "the list's heart";
     EXPECT_EQ (Icons::create ("no_such_icon")->getNumChildComponents(), 0);
 }
 
