@@ -76,6 +76,15 @@ TEST (IconButton, StatesWithoutAColourTakeThePaletteLookedUpOnTheButton)
                VexaLookAndFeel::getPaletteDefault (VexaLookAndFeel::iconColourId).getARGB());
     EXPECT_EQ (drawnIn (button, false, juce::Button::buttonOver), 0xff00ff00u);
 
+    // The same from compiled-in SVG text and its length.
+    const auto loop = Icons::source ("loop_icn");
+    IconButton fromData ("Loop", loop.data, (int) loop.size, "", juce::Colour (0xff0000ff), juce::Colour (0xff00ff00));
+    fromData.setSize (32, 32);
+    EXPECT_EQ (drawnIn (fromData, false, juce::Button::buttonNormal), 0xff0000ffu);
+    IconButton damaged ("Loop", "<svg", 4, "");
+    damaged.setSize (32, 32);
+    EXPECT_EQ (test::mainInk (test::snapshotOf (damaged)), 0u) << "an unreadable image draws nothing";
+
     // A view overrides one palette id on itself.
     button.setColour (VexaLookAndFeel::iconColourId, juce::Colour (0xffff8000));
     EXPECT_EQ (drawnIn (button, false, juce::Button::buttonNormal), 0xffff8000u);
