@@ -2,6 +2,7 @@
 
 #include "ui/sampleview/ParameterFollower.h"
 #include "ui/sampleview/SamplePlaybackMode.h"
+#include "ui/shell/ArrowHoverButton.h"
 
 namespace vexa
 {
@@ -42,9 +43,8 @@ private:
     void applyHostMidiMode (float choice);
     void applyHostDirection (float choice);
 
-    // Stand-ins for the shared hover arrows until they land.
-    juce::ArrowButton previousButton { {}, 0.5f, juce::Colour (0xff525252) };
-    juce::ArrowButton nextButton { {}, 0.0f, juce::Colour (0xff525252) };
+    ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
+    ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
     juce::Label modeLabel;
     SamplePlaybackMode playbackMode;
     SamplerState* samplerState = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/ActionComponent.h"
+#include "ui/shell/ArrowHoverButton.h"
 
 #include <array>
 #include <atomic>
@@ -37,9 +38,8 @@ private:
 
     // Normal and mouse-over pictures per direction, then the fallback.
     std::array<std::unique_ptr<juce::Drawable>, directionCount * 2 + 1> pictures;
-    // Stand-ins for the shared hover arrows until they land.
-    juce::ArrowButton previousButton { {}, 0.5f, juce::Colour (0xff525252) };
-    juce::ArrowButton nextButton { {}, 0.0f, juce::Colour (0xff525252) };
+    ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
+    ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
     std::atomic<int> mode { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlaybackMode)

@@ -2,6 +2,7 @@
 
 #include "ui/sampleview/ParameterFollower.h"
 #include "ui/shell/ActionComponent.h"
+#include "ui/shell/ArrowHoverButton.h"
 #include "ui/shell/LeftClickOnly.h"
 
 namespace vexa
@@ -42,9 +43,8 @@ private:
     void choosePreset (int preset);
     void applyHostType (float choice);
 
-    // Stand-ins for the shared hover arrows until they land.
-    juce::ArrowButton previousButton { {}, 0.5f, juce::Colour (0xff525252) };
-    juce::ArrowButton nextButton { {}, 0.0f, juce::Colour (0xff525252) };
+    ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
+    ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
     juce::Label typeLabel;
     LeftClickOnly<juce::ToggleButton> syncToggle { "DAW Sync" };
     TimestretcherState* stretchState = nullptr;
