@@ -590,3 +590,123 @@ TEST (MidiButton, IsTheGreySocketNamedMidi)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+TEST_F (PlaybackBar, ContextHelpOfThePanels)
+{
+    const auto enter = [] (juce::Component& listener, juce::Component& over)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        listener.mouseEnter (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f,
+                                               0.0f, 0.0f, 0.0f, &over, &over, now, {}, now, 1, false));
+    };
+    auto& stretchPanel = bar->getStretchPanel();
+    auto& midiPanel = bar->getMidiPanel();
+    auto& transposePanel = bar->getTransposePanel();
+
+    const struct
+    {
+        std::function<void()> hover;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        { [&]
+          { stretchPanel.getNextButton().setState (juce::Button::buttonOver); },
+          "Sync Mode", "Cycle to next sync mode." },
+        { [&]
+          { stretchPanel.getSyncToggle().setState (juce::Button::buttonOver); },
+          "Tempo Sync",
+          "Sample length will be stretched or compressed to match DAW tempo." },
+        { [&]
+          { enter (stretchPanel, stretchPanel.getTypeLabel()); },
+          "Stretch Mode",
+          "\"Normal\"- Works well for a wide range of material.\n\"Drums\"- Best for drums and percussive "
+          "material.\n\"Smooth\"- Good for pads and removing transients." },
+        { [&]
+          { midiPanel.getPreviousButton().setState (juce::Button::buttonOver); },
+          "MIDI Mode",
+          "Cycle to previous MIDI playback mode." },
+        { [&]
+          { enter (midiPanel, midiPanel.getModeLabel()); },
+          "MIDI Mode",
+          "\"Loop\"- playback loops until note end.\n\"Full\"- plays full sample once at note on.\n\"Stop\"- plays "
+          "until note end. " },
+        { [&]
+          { enter (midiPanel.getPlaybackModeWidget(), midiPanel.getPlaybackModeWidget()); },
+          "Playback Mode",
+          "Playback mode sets the current sample to play forward, reverse, forward-reverse pingpong or "
+          "reverse-forward pingpong." },
+        { [&]
+          { enter (transposePanel.getTransposeField(), transposePanel.getTransposeField()); },
+          "Global Transpose",
+          "Choose the semitones:cents amount to transpose.  This control is separate to the target key control.  "
+          "Hold shift to transpose by whole semitones.  Alt + Click resets to zero." },
+        { [&]
+          { enter (transposePanel.getKeyDropdown(), transposePanel.getKeyDropdown()); },
+          "Transpose to Key",
+          "Choose a target key that sounds will be automatically transposed to.  The semitones control acts in "
+          "addition to this control." },
+        { [&]
+          { bar->getNormalisePanel().getTickBox().setState (juce::Button::buttonOver); },
+          "Normalization Enable",
+          "Enable/disable global sample level normalization.  Filters may add additional gain." },
+        { [&]
+          { enter (bar->getNormalisePanel().getLevelField(), bar->getNormalisePanel().getLevelField()); },
+          "Normalization Level",
+          "Set the level to which all samples will be normalized for playback.  Filters may add additional gain." },
+        { [&]
+          { enter (bar->getSelector(), bar->getSelector()); },
+          "Select Global Effect",
+          "Selects which global effect is shown. Resize the UI to see all global effects at once." },
+    };
+    for (const auto& c : cases)
+    {
+        layout().helpParameter = "";
+        layout().helpText = "";
+        c.hover();
+        EXPECT_EQ (layout().helpParameter.get(), c.title);
+        EXPECT_EQ (layout().helpText.get(), c.text) << c.title;
+    }
+
+    // A button back to normal clears the help.
+    stretchPanel.getNextButton().setState (juce::Button::buttonOver);
+    stretchPanel.getNextButton().setState (juce::Button::buttonNormal);
+    EXPECT_EQ (layout().helpParameter.get(), "");
+    EXPECT_EQ (layout().helpText.get(), "");
+}
+
+TEST_F (PlaybackBar, TheKeyTickBoxClearsTheTargetKeyAndThePlaybackArrowsCycleTheDirection)
+{
+    auto& keys = bar->getTransposePanel().getKeyDropdown();
+    selected().sampleKey = 3;
+    actions().getSamplerActions().setTargetKey (4);
+    keys.showTargetKeyInUse (true);
+    test::flushMessages();
+
+    // A click on the ticked box turns it off, and the release clears the target key.
+    keys.getTickBox().setToggleState (false, juce::dontSendNotification);
+    const auto now = juce::Time::getCurrentTime();
+    keys.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f },
+                                    juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                    &keys.getTickBox(), &keys.getTickBox(), now, { 5.0f, 5.0f }, now, 1, false));
+    EXPECT_EQ (samplerState().targetKey.get(), 0);
+    EXPECT_EQ (keys.getKeyText(), "Key");
+
+    auto& widget = bar->getMidiPanel().getPlaybackModeWidget();
+    actions().getSamplerActions().setPlaybackMode (0);
+    test::flushMessages();
+    for (const int expected : { 3, 2, 1, 0 })
+    {
+        click (widget.getPreviousButton());
+        EXPECT_EQ ((int) selected().playbackMode.get(), expected);
+        EXPECT_EQ (sampler().getPlaybackMode(), expected);
+        EXPECT_EQ (widget.getMode(), expected);
+    }
+    click (widget.getNextButton());
+    EXPECT_EQ (widget.getMode(), 1);
+    EXPECT_EQ (juce::roundToInt (parameters().getRawParameterValue (HostParameters::playbackMode)->load()), 1);
+}
+
+} // namespace vexa
