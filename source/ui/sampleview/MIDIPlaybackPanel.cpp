@@ -15,8 +15,6 @@ namespace vexa
 namespace
 {
     constexpr juce::uint32 labelColour = 0xff525252;
-    constexpr juce::uint32 hoverColour = 0xffcccccc;
-    constexpr juce::uint32 white = 0xffffffff;
     const juce::String helpTitle { "MIDI Mode" };
 }
 
@@ -40,7 +38,6 @@ MIDIPlaybackPanel::~MIDIPlaybackPanel()
 {
     midiModeFollower.detach();
     directionFollower.detach();
-    modeLabel.removeMouseListener (this);
 
     if (samplerState != nullptr)
         samplerState->removeChangeListener (this);
@@ -62,12 +59,17 @@ void MIDIPlaybackPanel::init()
     addAndMakeVisible (previousButton);
     addAndMakeVisible (nextButton);
 
-    modeLabel.setColour (juce::Label::textColourId, juce::Colour (white));
-    modeLabel.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.5f));
-    modeLabel.setText (modeNames()[SamplerState::midiModeFull], juce::dontSendNotification);
-    modeLabel.setJustificationType (juce::Justification::centredRight);
-    modeLabel.addMouseListener (this, false);
-    modeLabel.setTooltip (TRANS ("Sets playback behavior in response to MIDI input"));
+    modeLabel.style (*fonts, modeNames()[SamplerState::midiModeFull],
+                     TRANS ("Sets playback behavior in response to MIDI input"));
+    modeLabel.onClick = [this]
+    { actions->getSamplerActions().nextMidiMode(); };
+    modeLabel.onHover = [this]
+    {
+        showHelp (TRANS (helpTitle), TRANS ("\"Loop\"- playback loops until note end.\n\"Full\"- plays full sample "
+                                            "once at note on.\n\"Stop\"- plays until note end. "));
+    };
+    modeLabel.onLeave = [this]
+    { clearHelp(); };
     addAndMakeVisible (modeLabel);
 
     addAndInitialise (playbackMode);
@@ -130,28 +132,9 @@ void MIDIPlaybackPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
         modeLabel.setText (modeNames()[samplerState->getMidiPlaybackMode()], juce::dontSendNotification);
 }
 
-void MIDIPlaybackPanel::mouseUp (const juce::MouseEvent& e)
-{
-    if (e.eventComponent == &modeLabel && e.mods.isLeftButtonDown())
-        actions->getSamplerActions().nextMidiMode();
-}
-
-void MIDIPlaybackPanel::mouseEnter (const juce::MouseEvent& e)
-{
-    if (e.eventComponent != &modeLabel)
-        return;
-
-    showHelp (TRANS (helpTitle), TRANS ("\"Loop\"- playback loops until note end.\n\"Full\"- plays full sample once "
-                                        "at note on.\n\"Stop\"- plays until note end. "));
-    modeLabel.setColour (juce::Label::textColourId, juce::Colour (hoverColour));
-}
-
-void MIDIPlaybackPanel::mouseExit (const juce::MouseEvent& e)
+void MIDIPlaybackPanel::mouseExit (const juce::MouseEvent&)
 {
     clearHelp();
-
-    if (e.eventComponent == &modeLabel)
-        modeLabel.setColour (juce::Label::textColourId, juce::Colour (white));
 }
 
 } // namespace vexa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/sampleview/CycleLabel.h"
 #include "ui/sampleview/ParameterFollower.h"
 #include "ui/sampleview/SamplePlaybackMode.h"
 #include "ui/shell/ArrowHoverButton.h"
@@ -24,13 +25,11 @@ public:
     void init() override;
     void paint (juce::Graphics&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
     juce::Button& getPreviousButton() noexcept { return previousButton; }
     juce::Button& getNextButton() noexcept { return nextButton; }
-    juce::Label& getModeLabel() noexcept { return modeLabel; }
+    CycleLabel& getModeLabel() noexcept { return modeLabel; }
     SamplePlaybackMode& getPlaybackModeWidget() noexcept { return playbackMode; }
     ParameterFollower& getMidiModeFollower() noexcept { return midiModeFollower; }
     ParameterFollower& getDirectionFollower() noexcept { return directionFollower; }
@@ -45,7 +44,7 @@ private:
 
     ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
     ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
-    juce::Label modeLabel;
+    CycleLabel modeLabel;
     SamplePlaybackMode playbackMode;
     SamplerState* samplerState = nullptr;
     SelectedSampleState* selectedSample = nullptr;

@@ -14,8 +14,6 @@ namespace vexa
 namespace
 {
     constexpr juce::uint32 labelColour = 0xff525252;
-    constexpr juce::uint32 hoverColour = 0xffcccccc;
-    constexpr juce::uint32 white = 0xffffffff;
     constexpr int lastPreset = TimestretcherState::smoothPreset;
 }
 
@@ -35,7 +33,6 @@ StretchPanel::StretchPanel()
 StretchPanel::~StretchPanel()
 {
     typeFollower.detach();
-    typeLabel.removeMouseListener (this);
 
     if (stretchState != nullptr)
         stretchState->removeChangeListener (this);
@@ -68,12 +65,17 @@ void StretchPanel::init()
     addAndMakeVisible (previousButton);
     addAndMakeVisible (nextButton);
 
-    typeLabel.setColour (juce::Label::textColourId, juce::Colour (white));
-    typeLabel.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.5f));
-    typeLabel.setText (typeNames()[0], juce::dontSendNotification);
-    typeLabel.setJustificationType (juce::Justification::centredRight);
-    typeLabel.addMouseListener (this, false);
-    typeLabel.setTooltip (TRANS ("Sets host sync behavior"));
+    typeLabel.style (*fonts, typeNames()[0], TRANS ("Sets host sync behavior"));
+    typeLabel.onClick = [this]
+    { actions->getSamplerActions().nextStretchPreset(); };
+    typeLabel.onHover = [this]
+    {
+        showHelp (TRANS ("Stretch Mode"), TRANS ("\"Normal\"- Works well for a wide range of material.\n\"Drums\"- "
+                                                 "Best for drums and percussive material.\n\"Smooth\"- Good for pads "
+                                                 "and removing transients."));
+    };
+    typeLabel.onLeave = [this]
+    { clearHelp(); };
     addAndMakeVisible (typeLabel);
 
     addAndMakeVisible (syncToggle);
@@ -144,30 +146,9 @@ void StretchPanel::changeListenerCallback (juce::ChangeBroadcaster*)
     typeLabel.setEnabled (enabled);
 }
 
-void StretchPanel::mouseUp (const juce::MouseEvent& e)
-{
-    if (e.eventComponent == &typeLabel && e.mods.isLeftButtonDown() && typeLabel.isEnabled()
-        && actions != nullptr)
-        actions->getSamplerActions().nextStretchPreset();
-}
-
-void StretchPanel::mouseEnter (const juce::MouseEvent& e)
-{
-    if (e.eventComponent != &typeLabel)
-        return;
-
-    showHelp (TRANS ("Stretch Mode"), TRANS ("\"Normal\"- Works well for a wide range of material.\n\"Drums\"- Best "
-                                             "for drums and percussive material.\n\"Smooth\"- Good for pads and "
-                                             "removing transients."));
-    typeLabel.setColour (juce::Label::textColourId, juce::Colour (hoverColour));
-}
-
-void StretchPanel::mouseExit (const juce::MouseEvent& e)
+void StretchPanel::mouseExit (const juce::MouseEvent&)
 {
     clearHelp();
-
-    if (e.eventComponent == &typeLabel)
-        typeLabel.setColour (juce::Label::textColourId, juce::Colour (white));
 }
 
 } // namespace vexa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/sampleview/CycleLabel.h"
 #include "ui/sampleview/ParameterFollower.h"
 #include "ui/shell/ActionComponent.h"
 #include "ui/shell/ArrowHoverButton.h"
@@ -25,13 +26,11 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
     juce::Button& getPreviousButton() noexcept { return previousButton; }
     juce::Button& getNextButton() noexcept { return nextButton; }
-    juce::Label& getTypeLabel() noexcept { return typeLabel; }
+    CycleLabel& getTypeLabel() noexcept { return typeLabel; }
     juce::ToggleButton& getSyncToggle() noexcept { return syncToggle; }
     ParameterFollower& getTypeFollower() noexcept { return typeFollower; }
 
@@ -45,7 +44,7 @@ private:
 
     ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
     ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
-    juce::Label typeLabel;
+    CycleLabel typeLabel;
     LeftClickOnly<juce::ToggleButton> syncToggle { "DAW Sync" };
     TimestretcherState* stretchState = nullptr;
     ParameterFollower typeFollower;

@@ -361,7 +361,6 @@ TEST_F (PlaybackBar, MidiModeAndDirectionAutomationFromAnotherThread)
 
     // The label cycles Full, Stop, Loop; the previous arrow goes back.
     actions().getSamplerActions().setMidiMode (SamplerState::midiModeFull);
-    // The panel hears the label's release as its mouse listener.
     auto& label = panel.getModeLabel();
     const auto now = juce::Time::getCurrentTime();
     const juce::MouseEvent onLabel (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f },
@@ -369,7 +368,7 @@ TEST_F (PlaybackBar, MidiModeAndDirectionAutomationFromAnotherThread)
                                     &label, now, { 5.0f, 5.0f }, now, 1, false);
     for (const auto* expected : { "Stop", "Loop", "Full" })
     {
-        panel.mouseUp (onLabel);
+        label.mouseUp (onLabel);
         test::flushMessages();
         EXPECT_EQ (panel.getModeLabel().getText(), expected);
     }
@@ -620,7 +619,7 @@ TEST_F (PlaybackBar, ContextHelpOfThePanels)
           "Tempo Sync",
           "Sample length will be stretched or compressed to match DAW tempo." },
         { [&]
-          { enter (stretchPanel, stretchPanel.getTypeLabel()); },
+          { enter (stretchPanel.getTypeLabel(), stretchPanel.getTypeLabel()); },
           "Stretch Mode",
           "\"Normal\"- Works well for a wide range of material.\n\"Drums\"- Best for drums and percussive "
           "material.\n\"Smooth\"- Good for pads and removing transients." },
@@ -629,7 +628,7 @@ TEST_F (PlaybackBar, ContextHelpOfThePanels)
           "MIDI Mode",
           "Cycle to previous MIDI playback mode." },
         { [&]
-          { enter (midiPanel, midiPanel.getModeLabel()); },
+          { enter (midiPanel.getModeLabel(), midiPanel.getModeLabel()); },
           "MIDI Mode",
           "\"Loop\"- playback loops until note end.\n\"Full\"- plays full sample once at note on.\n\"Stop\"- plays "
           "until note end. " },
