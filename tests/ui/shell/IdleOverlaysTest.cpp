@@ -50,6 +50,24 @@ namespace
             return counter.paints;
         }
 
+        // Runs until a quiet stretch without paints (an animation ran out);
+        // false when drawing never stopped.
+        bool settle (int timeoutMs = 5000)
+        {
+            auto lastPaints = -1;
+            auto quietSince = juce::Time::getMillisecondCounter();
+            return test::runMessageLoopUntil ([&]
+                                              {
+                const auto now = juce::Time::getMillisecondCounter();
+                if (counter.paints != lastPaints)
+                {
+                    lastPaints = counter.paints;
+                    quietSince = now;
+                }
+                return now - quietSince > 200; },
+                                              timeoutMs);
+        }
+
         ~IdleOverlaysTest() override
         {
             window.removeFromDesktop();
@@ -80,7 +98,7 @@ TEST_F (IdleOverlaysTest, AToastThatStandsStillDrawsNothing)
             if (toast->getState() == Notifications::Toast::slidingIn)
                 return false;
         return true; }));
-    paintsDuring (100);
+    EXPECT_TRUE (settle());
     EXPECT_EQ (paintsDuring (600), 0) << "one waits, one counts down: neither moves";
 }
 
@@ -104,7 +122,8 @@ TEST_F (IdleOverlaysTest, AModalBoxWhoseTitleAndProgressStayDrawsNothing)
         modals.show ("Adding library", "Scanning the folder for audio files.", c.flags, true, {}, {},
                      Modals::defaultWidth, Modals::defaultMinHeight);
         modals.setProgress (c.progress);
-        paintsDuring (1500); // the bar grows smoothly to its value first
+        // The bar first grows smoothly to its value.
+        EXPECT_TRUE (settle()) << c.what << ": drawing never stopped";
         EXPECT_EQ (paintsDuring (600), 0) << c.what;
         EXPECT_NEAR (modals.getShownProgress(), c.progress, 1.0e-9) << c.what;
 
