@@ -47,6 +47,7 @@ struct EditorHost
             juce::SharedResourcePointer<LocalDataService> data;
             test::TempFolder samples;
             test::GeneratedLibrary library (samples.get(), libraryFiles);
+            library.createFolders();
             data->close();
             getDatabaseFile().deleteFile();
             data->open (getDatabaseFile(), true);

@@ -2,12 +2,13 @@
 // WAV files dropped on it, as a host's drag delivers it, runs the library's
 // add job, and the window itself (its pixels read back from the X server)
 // shows the modal box over the darkened editor with a progress bar that fills
-// while the job works; afterwards the box is gone and the library holds the
-// folder. Run it in a private HOME (run-in-private-home).
+// while the job works; afterwards the box shows the scan's report, OK closes
+// it, and the library holds the folder. Run it in a private HOME (run-in-private-home).
 //
 // Usage: vexa_library_job_window
 
 #include "controller/AppActions.h"
+#include "controller/ScanReport.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/LibraryState.h"
 #include "support/AudioFixtures.h"
@@ -187,6 +188,15 @@ int main()
                                                   { return library->getSources().size() == before + 1; },
                                                   120000);
     look.stopTimer();
+    const auto reported = test::runMessageLoopUntil ([&]
+                                                     { return modals->isVisible() && modals->getTitleText() == ScanReport::title; },
+                                                     30000);
+    test::runMessageLoopUntil ([]
+                               { return false; },
+                               300);
+    const auto reportOnScreen = pixels.at (modals->getBoxBounds().getTopLeft() + juce::Point<int> (3, 3))
+                                == (Modals::boxColour & 0xffffffu);
+    modals->getOkButton().triggerClick();
     const auto boxGone = test::runMessageLoopUntil ([&]
                                                     { return ! modals->isVisible(); },
                                                     30000);
@@ -211,6 +221,10 @@ int main()
         result = fail ("the editor around the box was never darkened");
     else if (mostFill <= leastFill)
         result = fail ("the progress bar never filled on screen");
+    else if (! reported)
+        result = fail ("the box never showed the scan's report, it shows \"" + modals->getTitleText() + "\"");
+    else if (! reportOnScreen)
+        result = fail ("the report's box was not on the window");
     else if (! boxGone)
         result = fail ("the box stayed after the job, titled \"" + modals->getTitleText() + "\"");
     else if (brightness (cornerAfter) < brightness (cornerBefore))

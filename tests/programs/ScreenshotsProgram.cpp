@@ -102,6 +102,7 @@ int main (int argc, char** argv)
         juce::SharedResourcePointer<LocalDataService> data;
         test::TempFolder samples;
         test::GeneratedLibrary generated (samples.get(), librarySize);
+        generated.createFolders();
         data->close();
         getDatabaseFile().deleteFile();
         if (! data->open (getDatabaseFile(), true))

@@ -148,6 +148,14 @@ struct GeneratedLibrary
         return juce::File (folderPaths.at (f.folderId)).getChildFile (f.name);
     }
 
+    // Makes the libraries' folders on disk (their files stay unwritten), so an
+    // instance finds its libraries present rather than asking about missing ones.
+    void createFolders() const
+    {
+        for (const auto& [id, path] : folderPaths)
+            juce::File (path).createDirectory();
+    }
+
     int fileCountOf (int sourceId) const
     {
         return (int) std::count_if (files.begin(), files.end(), [&] (auto& f) { return f.sourceId == sourceId; });

@@ -35,11 +35,13 @@ void ButtonWithLabel::setStrokedIcon (const juce::Path& path, juce::Colour iconC
     icon->setFill (juce::FillType (juce::Colours::transparentBlack));
     icon->setStrokeFill (juce::FillType (iconColour));
     icon->setStrokeThickness (1.0f);
-    const auto dim = [] (juce::uint8 c)
-    { return (juce::uint8) ((float) c * 0.7692308f); };
-    const auto hover = juce::Colour (dim (iconColour.getRed()), dim (iconColour.getGreen()),
-                                     dim (iconColour.getBlue()), iconColour.getAlpha());
-    setContent (std::move (icon), text, iconColour, hover, 10, 17.0f, -4.0f);
+    setContent (std::move (icon), text, iconColour, hoverOf (iconColour), 10, 17.0f, -4.0f);
+}
+
+juce::Colour ButtonWithLabel::hoverOf (juce::Colour colour)
+{
+    const auto dim = [] (juce::uint8 c) { return (juce::uint8) ((float) c * 0.7692308f); };
+    return juce::Colour (dim (colour.getRed()), dim (colour.getGreen()), dim (colour.getBlue()), colour.getAlpha());
 }
 
 void ButtonWithLabel::rebuild()

@@ -23,6 +23,9 @@ public:
     // 17-point text; the hover colour is the colour darkened by 1.3.
     void setStrokedIcon (const juce::Path& path, juce::Colour colour, const juce::String& text);
 
+    // The hover colour of the dialog buttons: each component divided by 1.3.
+    static juce::Colour hoverOf (juce::Colour colour);
+
     static constexpr int height = 15;
 
 private:

@@ -11,6 +11,9 @@ class OKButton : public ButtonWithLabel
 public:
     OKButton();
 
+    // The tick, for buttons that wear it in another colour.
+    static juce::Path tickPath();
+
     static constexpr juce::uint32 colour = 0xff20bf00;
 };
 

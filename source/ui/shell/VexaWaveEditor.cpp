@@ -86,6 +86,7 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
     services.floatingOverlay = floatingWindowOverlay.get();
     services.startupScreen = &startUpMessage;
     services.windows = &windowPages;
+    services.libraryDialogs = &libraryDialogs;
     actions->attachEditor (services);
     startTimer (startupPollMs);
 }

@@ -7,6 +7,7 @@
 #include "ui/shell/InstanceError.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/StartUpMessage.h"
+#include "ui/sidepanel/EditorLibraryDialogs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -68,6 +69,7 @@ public:
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
     EditorServices& getServices() noexcept { return services; }
     EditorWindowPages& getWindowPages() noexcept { return windowPages; }
+    EditorLibraryDialogs& getLibraryDialogs() noexcept { return libraryDialogs; }
 
     // The window's areas once built, for a window of the current size.
     struct Areas
@@ -100,6 +102,7 @@ private:
 
     Modals modals { actions };
     EditorWindowPages windowPages { modals, actions };
+    EditorLibraryDialogs libraryDialogs { modals, actions };
     std::unique_ptr<MiniConfirmation> miniConfirmation;
     std::unique_ptr<FloatingWindowOverlay> floatingWindowOverlay;
     std::unique_ptr<Notifications> notifications;

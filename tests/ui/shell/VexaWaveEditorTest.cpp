@@ -3,6 +3,7 @@
 #include "controller/SearchActions.h"
 #include "state/DataFolder.h"
 #include "support/AudioFixtures.h"
+#include "controller/ScanReport.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/Notifications.h"
 #include "ui/shell/StartUpMessage.h"
@@ -280,11 +281,15 @@ TEST_F (EditorWindow, AFolderOfTwoThousandFilesShowsItsProgressInTheModalBox)
     EXPECT_TRUE (titles.contains ("Tagging")) << titles.joinIntoString (" | ");
     EXPECT_TRUE (sawProgress) << "a worker's progress reached the box";
 
-    // The finished job never leaves its box behind with a Cancel that cancels nothing.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return ! modals->isVisible() || modals->getTitleText() != "Tagging"; },
-                                            30000))
+    // The finished job's box becomes its report, with OK only (never a Cancel
+    // that cancels nothing), and OK closes it.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return modals->getTitleText() == ScanReport::title; }, 30000))
         << "still \"" << modals->getTitleText() << "\" at " << modals->getProgress();
+    EXPECT_TRUE (modals->isVisible());
+    EXPECT_TRUE (modals->getOkButton().isVisible());
+    EXPECT_FALSE (modals->getCancelButton().isVisible());
+    modals->clickOk();
+    EXPECT_FALSE (modals->isVisible());
 }
 
 } // namespace vexa

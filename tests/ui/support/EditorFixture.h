@@ -42,6 +42,7 @@ struct EditorFixture : ::testing::Test
         if (librarySize > 0)
         {
             generated = std::make_unique<GeneratedLibrary> (folder.get(), librarySize);
+            generated->createFolders();
             ASSERT_TRUE (dataService->open (getDatabaseFile(), true));
             auto db = openDirectly (getDatabaseFile());
             generated->writeTo (db);

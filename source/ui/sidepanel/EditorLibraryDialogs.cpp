@@ -1,0 +1,59 @@
+#include "ui/sidepanel/EditorLibraryDialogs.h"
+
+#include "ui/shell/Modals.h"
+
+namespace vexa
+{
+
+EditorLibraryDialogs::EditorLibraryDialogs (Modals& box, AppActions* controller)
+    : modals (box),
+      actions (controller)
+{
+}
+
+void EditorLibraryDialogs::show (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
+                                 std::function<void (bool)> onClose)
+{
+    constexpr auto known = okFlag | cancelFlag | warningFlag;
+    modals.show (title, body, flags & known, true, okText, {}, boxWidth,
+                 boxHeight);
+
+    // Always set: a callback left by the box's previous use must not answer this one.
+    if (onClose)
+        modals.setOnClose ([answer = std::move (onClose)] (bool ok, bool)
+                           { answer (ok); });
+    else
+        modals.setOnClose (nullptr);
+}
+
+void EditorLibraryDialogs::showMissingLibraries (const juce::String& title, const juce::String& message,
+                                                 std::function<void (bool)> keepOrRemove, std::function<void()> locate)
+{
+    auto& content = locateLibraryWindow.makeContent (actions);
+    content.setMessage (message);
+    modals.showComponent (title, &content, Modals::warningIconFlag, boxWidth, boxHeight);
+    modals.setOnClose (nullptr);
+    content.onDecision = std::move (keepOrRemove);
+    content.onLocate = std::move (locate);
+}
+
+juce::Array<juce::File> EditorLibraryDialogs::chooseFolders (const juce::String& title, const juce::File& startFolder, bool several)
+{
+    return chooser (title, startFolder, several);
+}
+
+juce::Array<juce::File> EditorLibraryDialogs::chooseWithFramework (const juce::String& title, const juce::File& start, bool several)
+{
+    juce::FileChooser fileChooser (title, start, {}, true);
+    auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+
+    if (several)
+        flags |= juce::FileBrowserComponent::canSelectMultipleItems;
+
+    if (! fileChooser.showDialog (flags, nullptr))
+        return {};
+
+    return fileChooser.getResults();
+}
+
+} // namespace vexa

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "controller/LibraryDialogs.h"
+#include "ui/sidepanel/LocateLibraryWindow.h"
+
+namespace vexa
+{
+
+class AppActions;
+class Modals;
+
+// The library actions' questions, reports, folder chooser and missing-library
+// dialog, shown in the editor's box. The open editor lends it through its
+// services. Message thread.
+class EditorLibraryDialogs : public LibraryDialogs
+{
+public:
+    // Asks for folders; the framework's chooser unless a test answers.
+    using Chooser = std::function<juce::Array<juce::File> (const juce::String& title, const juce::File& start, bool several)>;
+
+    EditorLibraryDialogs (Modals& box, AppActions* controller);
+
+    // Tests answer for the user here.
+    void setChooser (Chooser newChooser) { chooser = std::move (newChooser); }
+
+    void show (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
+               std::function<void (bool ok)> onClose) override;
+    void showMissingLibraries (const juce::String& title, const juce::String& message,
+                               std::function<void (bool keep)> keepOrRemove, std::function<void()> locate) override;
+    juce::Array<juce::File> chooseFolders (const juce::String& title, const juce::File& startFolder, bool several) override;
+
+    LocateLibraryWindow& getLocateLibraryWindow() noexcept { return locateLibraryWindow; }
+
+    // The framework's chooser: folders only, several at once when asked.
+    static juce::Array<juce::File> chooseWithFramework (const juce::String& title, const juce::File& start, bool several);
+
+    static constexpr int boxWidth = 540;
+    static constexpr int boxHeight = 195;
+
+private:
+    Modals& modals;
+    AppActions* actions;
+    Chooser chooser { &chooseWithFramework };
+    LocateLibraryWindow locateLibraryWindow;
+};
+
+} // namespace vexa

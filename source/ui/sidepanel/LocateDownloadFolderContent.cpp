@@ -1,0 +1,23 @@
+#include "ui/sidepanel/LocateDownloadFolderContent.h"
+
+namespace vexa
+{
+
+LocateDownloadFolderContent::LocateDownloadFolderContent (AppActions* controller)
+    : LocateFolderContent (controller, false)
+{
+    getButtons().ignoreButton.onClick = [this]
+    {
+        hideOverlay();
+        if (auto ignore = onIgnore)
+            ignore();
+    };
+    getButtons().locateButton.onClick = [this]
+    {
+        juce::Component::SafePointer<LocateDownloadFolderContent> self (this);
+        if (auto locate = onLocate; locate && locate() && self != nullptr)
+            hideOverlay();
+    };
+}
+
+} // namespace vexa

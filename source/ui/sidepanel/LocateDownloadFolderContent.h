@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ui/sidepanel/LocateFolderContent.h"
+
+#include <functional>
+
+namespace vexa
+{
+
+// The missing-download-folder dialog's content: Ignore or Locate; a Locate
+// that reports false keeps the dialog open for a new message. Message thread.
+class LocateDownloadFolderContent : public LocateFolderContent
+{
+public:
+    explicit LocateDownloadFolderContent (AppActions* controller);
+
+    std::function<void()> onIgnore;
+    std::function<bool()> onLocate;
+};
+
+} // namespace vexa

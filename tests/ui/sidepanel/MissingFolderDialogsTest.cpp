@@ -1,0 +1,166 @@
+#include "ui/support/EditorFixture.h"
+
+#include "ui/shell/EmbeddedFonts.h"
+#include "ui/shell/Modals.h"
+#include "ui/sidepanel/LocateDownloadFolderContent.h"
+#include "ui/sidepanel/LocateLibraryContent.h"
+
+namespace vexa
+{
+
+namespace
+{
+    int oneLineHeight()
+    {
+        juce::SharedResourcePointer<EmbeddedFonts> fonts;
+        juce::AttributedString text;
+        text.append ("One line", fonts->withPointHeight (EmbeddedFonts::signikaRegular, EmbeddedFonts::smallPointHeight));
+        text.setWordWrap (juce::AttributedString::byWord);
+        juce::TextLayout layout;
+        layout.createLayout (text, 480.0f);
+        return (int) std::ceil (layout.getHeight());
+    }
+} // namespace
+
+TEST (MissingFolderDialogs, ContentSizesToItsMessageWithTheButtonRowFlushRight)
+{
+    const auto h = oneLineHeight();
+
+    LocateLibraryContent library (nullptr);
+    library.setMessage ("One line");
+    EXPECT_EQ (library.getBounds(), juce::Rectangle<int> (0, 0, 500, h + 90));
+    auto& row = library.getButtons();
+    EXPECT_EQ (row.getRight(), 500);
+    EXPECT_EQ (row.getY(), h + 50);
+    EXPECT_EQ (library.getMessageLabel().getBounds(), juce::Rectangle<int> (10, 10, 480, 130));
+
+    // Remove, Ignore, Locate from left to right, 10 apart.
+    EXPECT_TRUE (row.removeButton.isVisible());
+    EXPECT_EQ (row.removeButton.getX(), 0);
+    EXPECT_EQ (row.ignoreButton.getX(), row.removeButton.getRight() + 10);
+    EXPECT_EQ (row.locateButton.getX(), row.ignoreButton.getRight() + 10);
+    EXPECT_EQ (row.getWidth(), row.locateButton.getRight());
+
+    LocateDownloadFolderContent download (nullptr);
+    download.setMessage ("");
+    EXPECT_EQ (download.getBounds(), juce::Rectangle<int> (0, 0, 500, 90));
+    auto& shortRow = download.getButtons();
+    EXPECT_EQ (shortRow.removeButton.getParentComponent(), nullptr);
+    EXPECT_EQ (shortRow.ignoreButton.getX(), 10);
+    EXPECT_EQ (shortRow.locateButton.getX(), shortRow.ignoreButton.getRight() + 10);
+    EXPECT_EQ (shortRow.getWidth(), shortRow.locateButton.getRight());
+
+    // Unset callbacks do nothing.
+    library.getButtons().ignoreButton.triggerClick();
+    download.getButtons().locateButton.triggerClick();
+    test::flushMessages();
+}
+
+struct MissingLibraryDialog : test::EditorFixture
+{
+    juce::File drums() { return folder.get().getChildFile ("Drums"); }
+    juce::File synths() { return folder.get().getChildFile ("Synths"); }
+
+    Modals& box() { return *dynamic_cast<Modals*> (editor->getServices().modals); }
+
+    // Opens the editor on a library whose given folders went, and waits for
+    // the start-up's missing-library dialog.
+    LocateLibraryContent& openWithMissing (const juce::Array<juce::File>& gone)
+    {
+        for (const auto& f : gone)
+            f.deleteRecursively();
+
+        openEditor (false);
+        LocateLibraryContent* content = nullptr;
+        EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                                {
+            content = editor->getLibraryDialogs().getLocateLibraryWindow().getContent();
+            return content != nullptr && box().isVisible() && box().getContent() == content; },
+                                                20000));
+        return *content;
+    }
+};
+
+TEST_F (MissingLibraryDialog, IgnoreKeepsEveryMissingLibraryAndRemoveTakesThemOut)
+{
+    for (const bool ignore : { true, false })
+    {
+        SCOPED_TRACE (ignore ? "Ignore" : "Remove");
+        if (! ignore)
+        {
+            TearDown();
+            SetUp();
+        }
+
+        auto& content = openWithMissing ({ drums(), synths() });
+        EXPECT_EQ (box().getTitleText(), "Missing Libraries");
+        EXPECT_TRUE (content.getMessageLabel().getText().startsWith ("Multiple library sources are missing"));
+        EXPECT_TRUE (content.getMessageLabel().getText().contains ("Drums, Synths"));
+
+        if (ignore)
+            content.getButtons().ignoreButton.triggerClick();
+        else
+            content.getButtons().removeButton.triggerClick();
+        EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                                { return ! box().isVisible(); }));
+
+        for (const int id : { 1, 2 })
+        {
+            if (ignore)
+                EXPECT_TRUE (library->isKeepMissing (id)) << id;
+            else
+                EXPECT_EQ (library->getSource (id), nullptr) << id;
+        }
+        EXPECT_NE (library->getSource (3), nullptr) << "the store pack is not a local library";
+        closeEditor();
+    }
+}
+
+TEST_F (MissingLibraryDialog, LocatePointsTheOneMissingLibraryAtTheChosenFolder)
+{
+    const auto moved = folder.get().getChildFile ("Moved Drums");
+    ASSERT_TRUE (moved.createDirectory());
+    auto& content = openWithMissing ({ drums() });
+    EXPECT_EQ (box().getTitleText(), "Missing Library");
+    EXPECT_TRUE (content.getMessageLabel().getText().startsWith ("A library source is missing. Its files will not be available :\n\nDrums"));
+
+    bool several = true;
+    editor->getLibraryDialogs().setChooser ([&] (const juce::String&, const juce::File&, bool manyAtOnce)
+                                            {
+        several = manyAtOnce;
+        return juce::Array<juce::File> { moved }; });
+    content.getButtons().locateButton.triggerClick();
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return library->getSource (1)->getRoot() == moved; }));
+    EXPECT_FALSE (several);
+    EXPECT_FALSE (library->isKeepMissing (1));
+}
+
+TEST_F (MissingLibraryDialog, DownloadFolderLocateThatIsRefusedKeepsTheDialogOpen)
+{
+    openEditor();
+    LocateDownloadFolderContent content (&actions());
+    content.setMessage ("The Vexa content download folder is missing.:\n\n/gone");
+    box().showComponent ("Missing Download Folder", &content, Modals::warningIconFlag, 540, 195);
+
+    bool accept = false;
+    int asked = 0;
+    content.onLocate = [&]
+    {
+        ++asked;
+        return accept;
+    };
+    content.getButtons().locateButton.triggerClick();
+    test::flushMessages();
+    EXPECT_EQ (asked, 1);
+    EXPECT_TRUE (box().isVisible());
+
+    accept = true;
+    content.getButtons().locateButton.triggerClick();
+    test::flushMessages();
+    EXPECT_EQ (asked, 2);
+    EXPECT_FALSE (box().isVisible());
+}
+
+} // namespace vexa
