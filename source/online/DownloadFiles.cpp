@@ -61,9 +61,7 @@ bool DownloadFiles::moveIntoPlace (const juce::File& source, const juce::File& t
 
         if (in.openedOk() && out.openedOk())
         {
-            copied = out.writeFromInputStream (in, -1) == size;
-            out.flush();
-            copied = copied && out.getStatus().wasOk();
+            copied = out.writeFromInputStream (in, -1) == size && out.getStatus().wasOk();
         }
     }
 

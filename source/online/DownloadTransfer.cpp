@@ -109,8 +109,8 @@ DownloadTransfer::Outcome DownloadTransfer::transfer()
                 return Outcome::failed;
         }
 
-        out.flush();
-
+        // No flush (it syncs to the disk): the size check below sees a
+        // write that failed at close.
         if (! out.getStatus().wasOk())
             return Outcome::failed;
     }

@@ -93,8 +93,8 @@ namespace
                     return false;
             }
 
-            out.flush();
-
+            // No flush: it would sync every file to the disk; the size
+            // check below sees a write that failed at close.
             if (! out.getStatus().wasOk())
                 return false;
         }

@@ -1307,6 +1307,12 @@ void ProductDownloadService::downloadAllSamples (juce::int64 productId)
 
 void ProductDownloadService::processDownloadingAllSamples (LocalSearchService& search)
 {
+    processDownloadingAllSamples ([&search] (int fileId)
+                                  { return search.getItem (fileId); });
+}
+
+void ProductDownloadService::processDownloadingAllSamples (const std::function<ItemPtr (int fileId)>& getItem)
+{
     // Nothing to feed unless a run was started (the table may not exist yet).
     if (paused || downloadAllRemaining == 0)
         return;
@@ -1327,7 +1333,7 @@ void ProductDownloadService::processDownloadingAllSamples (LocalSearchService& s
 
         for (const auto id : ids)
         {
-            const auto item = search.getItem (id);
+            const auto item = getItem (id);
             const auto source = item != nullptr ? services.library.getSource (item->getSourceId()) : nullptr;
 
             if (source != nullptr)

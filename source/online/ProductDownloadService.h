@@ -103,6 +103,8 @@ public:
     // Download-all queue and commits
     void downloadAllSamples (juce::int64 productId);
     void processDownloadingAllSamples (LocalSearchService& search);
+    // The same with the instance's item look-up (the cached item or a new one).
+    void processDownloadingAllSamples (const std::function<ItemPtr (int fileId)>& getItem);
     void cancelDownloadAllQueue();
     void togglePause();
     bool isPaused() const noexcept { return paused; }
