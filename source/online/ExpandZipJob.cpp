@@ -60,7 +60,7 @@ namespace
     bool writeEntry (juce::InputStream& in, juce::int64 size, const juce::File& target,
                      const std::function<bool()>& shouldStop, bool& stopped)
     {
-        if (! target.getParentDirectory().createDirectory().wasOk())
+        if (! target.getParentDirectory().createDirectory().wasOk() && ! target.getParentDirectory().isDirectory())
             return false;
 
         juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);

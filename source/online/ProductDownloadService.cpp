@@ -875,7 +875,9 @@ void ProductDownloadService::sampleFinished (DownloadTransfer& transfer, Downloa
     else
     {
         const auto folder = record->target.getParentDirectory();
-        placed = (folder.isDirectory() || folder.createDirectory().wasOk())
+        // Samples of one folder end together: another transfer may make the
+        // folder between our look and our try.
+        placed = (folder.createDirectory().wasOk() || folder.isDirectory())
               && DownloadFiles::moveIntoPlace (record->staged, record->target);
 
         if (! placed)

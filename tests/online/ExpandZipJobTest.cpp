@@ -18,7 +18,7 @@ namespace
     };
 
     // Every file below folder, as "relative/path=content".
-    juce::StringArray filesBelow (const juce::File& folder)
+    std::string filesBelow (const juce::File& folder)
     {
         juce::StringArray found;
 
@@ -27,7 +27,7 @@ namespace
                 found.add (f.getFile().getRelativePathFrom (folder) + "=" + f.getFile().loadFileAsString());
 
         found.sort (false);
-        return found;
+        return found.joinIntoString ("|").toStdString();
     }
 } // namespace
 
@@ -82,15 +82,11 @@ TEST_F (ExpandZipJobTest, BothArchiveLayoutsLandInThePackFolder)
             zip.add (name, text);
 
         EXPECT_EQ (expand (zip, pack, pack.getRelativePathFrom (downloads)).outcome, ExpandZipJob::Outcome::expanded) << i;
-        EXPECT_EQ (filesBelow (pack), cases[i].expected) << i;
-        EXPECT_EQ (filesBelow (downloads), cases[i].expected.isEmpty() ? juce::StringArray() : [&]
-                   {
-                       juce::StringArray withPack;
-                       for (const auto& e : cases[i].expected)
-                           withPack.add ("Deep House/" + e);
-                       return withPack;
-                   }())
-            << i;
+        EXPECT_EQ (filesBelow (pack), cases[i].expected.joinIntoString ("|").toStdString()) << i;
+        juce::StringArray withPack;
+        for (const auto& e : cases[i].expected)
+            withPack.add ("Deep House/" + e);
+        EXPECT_EQ (filesBelow (downloads), withPack.joinIntoString ("|").toStdString()) << i;
     }
 }
 
@@ -112,7 +108,7 @@ TEST_F (ExpandZipJobTest, EntriesLeadingOutsideThePackAreRefused)
     zip.entries.push_back ({ "link", juce::MemoryBlock ("/etc/passwd", 11), {}, true });
 
     EXPECT_EQ (expand (zip, pack, "Pack").outcome, ExpandZipJob::Outcome::expanded);
-    EXPECT_EQ (filesBelow (downloads), juce::StringArray ("Pack/good.wav=g"));
+    EXPECT_EQ (filesBelow (downloads), "Pack/good.wav=g");
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles), 1); // the archive
     EXPECT_FALSE (pack.getChildFile ("link").exists());
     EXPECT_FALSE (pack.getChildFile ("link").isSymbolicLink());
@@ -127,7 +123,7 @@ TEST_F (ExpandZipJobTest, APackAtTheDownloadFolderNeverWritesAboveIt)
     zip.add ("../b.wav", "2");
 
     EXPECT_EQ (expand (zip, downloads, downloads.getRelativePathFrom (downloads)).outcome, ExpandZipJob::Outcome::expanded);
-    EXPECT_EQ (filesBelow (downloads), juce::StringArray ({ "Packs/a.wav=1" }));
+    EXPECT_EQ (filesBelow (downloads), "Packs/a.wav=1");
     EXPECT_FALSE ((temp / "b.wav").exists());
 }
 
