@@ -160,7 +160,13 @@ void ProductDownloadService::wake (int delayMs)
 
     Guard w (wakeLock);
     wakePending = true;
-    thread.addTimeSliceClient (this, delayMs);
+
+    // A wake never puts off a slice that is due sooner: the framework would
+    // move the due time out to the new delay.
+    if (! registered || delayMs == 0)
+        thread.addTimeSliceClient (this, delayMs);
+
+    registered = true;
 
     if (! thread.isThreadRunning())
         thread.startThread();
@@ -504,6 +510,7 @@ int ProductDownloadService::useTimeSlice()
         return 0;
 
     thread.removeTimeSliceClient (this);
+    registered = false;
     return pollIntervalMs;
 }
 

@@ -265,7 +265,9 @@ private:
     bool paused = false;
     std::atomic<bool> stopped { false };
     std::atomic<bool> destroying { false };
+    // Both under the wake lock.
     bool wakePending = false;
+    bool registered = false;
 
     juce::String archiveBaseUrl;
     // Read by transfer threads when they make a job; a leaf lock.
