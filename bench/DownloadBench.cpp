@@ -105,8 +105,7 @@ void downloadSamplesBare (benchmark::State& state)
                                           juce::FileOutputStream out (setUp.root.getChildFile (juce::String (i) + ".wav"));
                                           if (in.connect (nullptr))
                                               out.writeFromInputStream (in, -1);
-                                      }
-                                  });
+                                      } });
 
         for (auto& t : threads)
             t.join();

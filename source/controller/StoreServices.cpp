@@ -21,16 +21,13 @@ StoreServices::StoreServices()
 {
     // Every instance keeps its own copy of a sample: each hears of its download.
     downloads->setItemNotices ([this] (int fileId, const ProductDownloadService::ItemChange& change)
-                               {
-                                   instances->callOnAll ([fileId, &change] (AppActions* actions)
-                                                         {
+                               { instances->callOnAll ([fileId, &change] (AppActions* actions)
+                                                       {
                                                              if (auto item = actions->getSampleList().getCachedItem (fileId))
                                                              {
                                                                  change (*item);
                                                                  item->sendChangeMessage();
-                                                             }
-                                                         });
-                               });
+                                                             } }); });
     downloads->setArchiveBaseUrl (OnlineSettings::get (OnlineSettings::Key::objectStoreHost).trimCharactersAtEnd ("/") + "/");
     downloads->setContentDownloadFolder (folderOf (settings->contentDownloadPath.get()));
     settings->addChangeListener (this);

@@ -34,12 +34,16 @@ struct CurrentTask
     using Ptr = std::shared_ptr<CurrentTask>;
 
     CurrentTask (int sourceIdToUse, const juce::String& url)
-        : sourceId (sourceIdToUse), id (taskIdOf (url)), name (nameOf (url))
+        : sourceId (sourceIdToUse),
+          id (taskIdOf (url)),
+          name (nameOf (url))
     {
     }
 
     CurrentTask (int sourceIdToUse, int idToUse, const juce::String& nameToUse)
-        : sourceId (sourceIdToUse), id (idToUse), name (nameToUse)
+        : sourceId (sourceIdToUse),
+          id (idToUse),
+          name (nameToUse)
     {
     }
 

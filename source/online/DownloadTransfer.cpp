@@ -6,7 +6,10 @@ namespace vexa
 {
 
 DownloadTransfer::DownloadTransfer (const juce::String& urlToUse, const juce::File& targetToUse, Listener& listenerToUse)
-    : juce::Thread ("DownloadTask thread"), url (urlToUse), target (targetToUse), listener (listenerToUse)
+    : juce::Thread ("DownloadTask thread"),
+      url (urlToUse),
+      target (targetToUse),
+      listener (listenerToUse)
 {
     startThread();
 }

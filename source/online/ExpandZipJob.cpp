@@ -153,9 +153,11 @@ void ExpandZipJob::run()
         rel = packFolder.getRelativePathFrom (downloadFolder);
 
     const auto archive = context.downloadsFolder.getChildFile (archiveName);
-    const auto outcome = expand (archive, packFolder, rel, context.log, [this] (float p)
-                                 { task->progress = p; }, [this]
-                                 { return threadShouldExit(); });
+    const auto outcome = expand (
+        archive, packFolder, rel, context.log, [this] (float p)
+        { task->progress = p; },
+        [this]
+        { return threadShouldExit(); });
 
     if (outcome == Outcome::stopped)
         return;

@@ -131,8 +131,7 @@ void ProductDownloadService::onMessageThread (std::function<void()> function)
     juce::MessageManager::callAsync ([weak = std::weak_ptr<bool> (alive), function = std::move (function)]
                                      {
                                          if (weak.lock() != nullptr)
-                                             function();
-                                     });
+                                             function(); });
 }
 
 void ProductDownloadService::notice (int fileId, const ItemPtr& item, ItemChange change)
@@ -149,8 +148,7 @@ void ProductDownloadService::notice (int fileId, const ItemPtr& item, ItemChange
                          {
                              change (*item);
                              item->sendChangeMessage();
-                         }
-                     });
+                         } });
 }
 
 void ProductDownloadService::wake (int delayMs)
@@ -298,17 +296,16 @@ void ProductDownloadService::downloadSample (const ItemPtr& item, juce::int64 pr
         record->url = item->getDownloadUrl();
         record->staged = getDownloadsFolder().getChildFile (DownloadFiles::safeComponent (item->getDownloadName()) + stagedSuffix());
         record->target = file;
-
-        notice (fileId, item, [] (AudioLibraryItem& i)
-                {
-                    i.setPreviewQueued (false);
-                    i.setDownloadFailed (false);
-                    i.setDownloadStatus (DownloadStatus::downloading);
-                });
-
         storeTask (record->sourceId, record->url, sampleQueued);
         sampleQueue.push_front (std::move (record));
     }
+
+    // Told with no lock held: a notice may call back into the scheduler.
+    notice (fileId, item, [] (AudioLibraryItem& i)
+            {
+                i.setPreviewQueued (false);
+                i.setDownloadFailed (false);
+                i.setDownloadStatus (DownloadStatus::downloading); });
 
     sendTaskStatusChange();
     wake (0);
@@ -530,8 +527,8 @@ bool ProductDownloadService::hasQueuedPreviewsOrSamples()
 bool ProductDownloadService::isIdleUnlocked() const
 {
     return previewQueue.empty() && activePreviews.empty() && (sampleQueue.empty() || stopped) && activeSamples.empty()
-        && archiveQueue.empty() && activeArchive == nullptr && extractionQueue.empty() && activeExtraction == nullptr
-        && finishedTasks.empty();
+           && archiveQueue.empty() && activeArchive == nullptr && extractionQueue.empty() && activeExtraction == nullptr
+           && finishedTasks.empty();
 }
 
 bool ProductDownloadService::isIdle()
@@ -698,8 +695,7 @@ void ProductDownloadService::onMessageThreadLater (std::function<void()> functio
     juce::MessageManager::callAsync ([weak = std::weak_ptr<bool> (alive), function = std::move (function)]
                                      {
                                          if (weak.lock() != nullptr)
-                                             function();
-                                     });
+                                             function(); });
 }
 
 ProductDownloadService::PendingDownload* ProductDownloadService::findLaunch (RecordList& list, PendingDownload* record, int launch)
@@ -819,8 +815,7 @@ void ProductDownloadService::previewFinished (DownloadTransfer& transfer, Downlo
     notice (fileId, item, [] (AudioLibraryItem& i)
             {
                 i.setDownloadFailed (true);
-                i.setPreviewQueued (false);
-            });
+                i.setPreviewQueued (false); });
     park (std::move (record));
 }
 
@@ -850,8 +845,7 @@ void ProductDownloadService::sampleProgress (DownloadTransfer& transfer, juce::i
         notice (fileId, item, [received, total] (AudioLibraryItem& i)
                 {
                     i.setBytesReceived ((uint64_t) juce::jmax ((juce::int64) 0, received));
-                    i.setTotalBytes ((uint64_t) juce::jmax ((juce::int64) 0, total));
-                });
+                    i.setTotalBytes ((uint64_t) juce::jmax ((juce::int64) 0, total)); });
 }
 
 void ProductDownloadService::sampleFinished (DownloadTransfer& transfer, DownloadTransfer::Outcome outcome)
@@ -885,7 +879,7 @@ void ProductDownloadService::sampleFinished (DownloadTransfer& transfer, Downloa
         // Samples of one folder end together: another transfer may make the
         // folder between our look and our try.
         placed = (folder.createDirectory().wasOk() || folder.isDirectory())
-              && DownloadFiles::moveIntoPlace (record->staged, record->target);
+                 && DownloadFiles::moveIntoPlace (record->staged, record->target);
 
         if (! placed)
             log ("ProductDownloadService:: cannot move the sample into place : " + record->target.getFullPathName());
@@ -901,8 +895,7 @@ void ProductDownloadService::sampleFinished (DownloadTransfer& transfer, Downloa
             {
                 i.setDownloadStatus (status);
                 if (! placed)
-                    i.setDownloadFailed (true);
-            });
+                    i.setDownloadFailed (true); });
 
     setTaskState (CurrentTask::taskIdOf (record->url), placed ? taskFinished : taskError);
     sendTaskStatusChange();
@@ -960,8 +953,7 @@ void ProductDownloadService::sampleDownloadFailed (DownloadTransfer& transfer, D
     notice (fileId, record->item, [] (AudioLibraryItem& i)
             {
                 i.setDownloadFailed (true);
-                i.setDownloadStatus (DownloadStatus::remote);
-            });
+                i.setDownloadStatus (DownloadStatus::remote); });
     onMessageThread ([this, fileId]
                      { services.data.files().setFileStatus (fileId, DownloadStatus::remote); });
     park (std::move (record));

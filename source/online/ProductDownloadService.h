@@ -168,14 +168,20 @@ private:
 
     struct PreviewFinishedListener : DownloadTransfer::Listener
     {
-        explicit PreviewFinishedListener (ProductDownloadService& s) : service (s) {}
+        explicit PreviewFinishedListener (ProductDownloadService& s)
+            : service (s)
+        {
+        }
         void transferFinished (DownloadTransfer& transfer, DownloadTransfer::Outcome outcome) override;
         ProductDownloadService& service;
     };
 
     struct SampleProgressFinishedListener : DownloadTransfer::Listener
     {
-        explicit SampleProgressFinishedListener (ProductDownloadService& s) : service (s) {}
+        explicit SampleProgressFinishedListener (ProductDownloadService& s)
+            : service (s)
+        {
+        }
         void transferProgress (DownloadTransfer& transfer, juce::int64 received, juce::int64 total) override;
         void transferFinished (DownloadTransfer& transfer, DownloadTransfer::Outcome outcome) override;
         ProductDownloadService& service;
@@ -183,7 +189,10 @@ private:
 
     struct ZipProgressFinishedListener : DownloadTransfer::Listener
     {
-        explicit ZipProgressFinishedListener (ProductDownloadService& s) : service (s) {}
+        explicit ZipProgressFinishedListener (ProductDownloadService& s)
+            : service (s)
+        {
+        }
         void transferProgress (DownloadTransfer& transfer, juce::int64 received, juce::int64 total) override;
         void transferFinished (DownloadTransfer& transfer, DownloadTransfer::Outcome outcome) override;
         ProductDownloadService& service;

@@ -15,7 +15,10 @@ namespace vexa
 class RankedMutex
 {
 public:
-    explicit RankedMutex (int rankToUse) noexcept : rank (rankToUse) {}
+    explicit RankedMutex (int rankToUse) noexcept
+        : rank (rankToUse)
+    {
+    }
 
     void lock();
     void unlock() noexcept;

@@ -41,9 +41,11 @@ struct ExpandZipJobTest : ::testing::Test
         packFolder.createDirectory();
 
         Expansion result;
-        result.outcome = ExpandZipJob::expand (archive, packFolder, rel, *log, [&result] (float p)
-                                               { result.progress.push_back (p); }, []
-                                               { return false; });
+        result.outcome = ExpandZipJob::expand (
+            archive, packFolder, rel, *log, [&result] (float p)
+            { result.progress.push_back (p); },
+            []
+            { return false; });
         return result;
     }
 
@@ -206,8 +208,9 @@ TEST_F (ExpandZipJobTest, AStopBetweenEntriesKeepsWhatIsWritten)
     const auto bytes = zip.build();
     archive.replaceWithData (bytes.getData(), bytes.getSize());
     int asked = 0;
-    const auto outcome = ExpandZipJob::expand (archive, temp / "Pack", {}, *log, [] (float) {}, [&asked]
-                                               { return ++asked > 3; });
+    const auto outcome = ExpandZipJob::expand (
+        archive, temp / "Pack", {}, *log, [] (float) {}, [&asked]
+        { return ++asked > 3; });
     EXPECT_EQ (outcome, ExpandZipJob::Outcome::stopped);
     EXPECT_TRUE ((temp / "Pack/a").existsAsFile());
     EXPECT_FALSE ((temp / "Pack/d").exists());

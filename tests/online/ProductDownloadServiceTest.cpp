@@ -62,7 +62,7 @@ struct ProductDownloadServiceTest : LibraryStorageFixture,
         if (scheduler->commitFinishedExtractions())
             ++expansionsCommitted;
         scheduler->processDownloadingAllSamples ([this] (int fileId)
-                                               { return itemOf (fileId); });
+                                                 { return itemOf (fileId); });
     }
 
     ProductDownloadService::ItemPtr itemOf (int fileId)
