@@ -374,6 +374,22 @@ TEST_F (ProductDownloadServiceTest, AnArchiveFailingThreeTimesEndsInErrorAndFree
     EXPECT_EQ (taskFor (archiveUrl ("bad.zip")), nullptr);
 }
 
+// An archive announced bigger than the disk is refused before a byte is
+// written, and the refusal is an error, never a success.
+TEST_F (ProductDownloadServiceTest, AnArchiveBiggerThanTheDiskIsRefusedUnwritten)
+{
+    server.setReply ("/zips/vast.zip", "", StoreTestServer::Fault::vastAnnounced);
+    scheduler->downloadPackZip (productId, "vast.zip");
+    auto task = taskFor (archiveUrl ("vast.zip"));
+    ASSERT_TRUE (waitFor ([&]
+                          { return task->state == taskError; }));
+    EXPECT_EQ (server.requestsTo ("/zips/vast.zip").size(), 3u);
+    EXPECT_TRUE (waitFor ([&]
+                          { return stagedLeftovers().empty(); }))
+        << stagedLeftovers();
+    EXPECT_EQ (expansionsCommitted, 0);
+}
+
 // An archive that cannot be read ends in error, is kept for a retry and
 // marks nothing downloaded.
 TEST_F (ProductDownloadServiceTest, ADamagedArchiveIsKeptAndNothingCommitted)
