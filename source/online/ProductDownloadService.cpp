@@ -565,7 +565,7 @@ void ProductDownloadService::startNextPreviewDownload()
     }
 
     onMessageThreadLater ([this, started, launch]
-                          { startPreview (started, launch); });
+                          { startFromList (activePreviews, activePreviewsLock, started, launch, previewListener); });
 }
 
 void ProductDownloadService::startNextSampleDownload()
@@ -593,7 +593,7 @@ void ProductDownloadService::startNextSampleDownload()
 
     sendTaskStatusChange();
     onMessageThreadLater ([this, started, launch]
-                          { startSample (started, launch); });
+                          { startFromList (activeSamples, activeSamplesLock, started, launch, sampleListener); });
 }
 
 void ProductDownloadService::startNextZipDownload()
@@ -707,30 +707,19 @@ ProductDownloadService::PendingDownload* ProductDownloadService::findLaunch (Rec
     return nullptr;
 }
 
-void ProductDownloadService::startPreview (PendingDownload* record, int launch)
+void ProductDownloadService::startFromList (RecordList& list, RankedMutex& lock, PendingDownload* record, int launch,
+                                            DownloadTransfer::Listener& listener)
 {
+    // A retried record still holds its last transfer, which has called back
+    // already; it goes after the lock is released.
     std::unique_ptr<DownloadTransfer> previous;
     {
-        Guard a (activePreviewsLock);
+        Guard l (lock);
 
-        if (auto* r = findLaunch (activePreviews, record, launch))
+        if (auto* r = findLaunch (list, record, launch))
         {
             previous = std::move (r->transfer);
-            r->transfer = std::make_unique<DownloadTransfer> (r->url, r->staged, previewListener);
-        }
-    }
-}
-
-void ProductDownloadService::startSample (PendingDownload* record, int launch)
-{
-    std::unique_ptr<DownloadTransfer> previous;
-    {
-        Guard a (activeSamplesLock);
-
-        if (auto* r = findLaunch (activeSamples, record, launch))
-        {
-            previous = std::move (r->transfer);
-            r->transfer = std::make_unique<DownloadTransfer> (r->url, r->staged, sampleListener);
+            r->transfer = std::make_unique<DownloadTransfer> (r->url, r->staged, listener);
         }
     }
 }

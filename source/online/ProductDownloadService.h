@@ -166,36 +166,34 @@ private:
     using RecordList = std::deque<Record>;
     using JobPtr = std::unique_ptr<ExpandZipJob>;
 
-    struct PreviewFinishedListener : DownloadTransfer::Listener
+    // The transfers' callbacks, one listener per kind, each back to us.
+    struct TransferListener : DownloadTransfer::Listener
     {
-        explicit PreviewFinishedListener (ProductDownloadService& s)
+        explicit TransferListener (ProductDownloadService& s)
             : service (s)
         {
         }
-        void transferFinished (DownloadTransfer& transfer, DownloadTransfer::Outcome outcome) override;
         ProductDownloadService& service;
     };
 
-    struct SampleProgressFinishedListener : DownloadTransfer::Listener
+    struct PreviewFinishedListener : TransferListener
     {
-        explicit SampleProgressFinishedListener (ProductDownloadService& s)
-            : service (s)
-        {
-        }
-        void transferProgress (DownloadTransfer& transfer, juce::int64 received, juce::int64 total) override;
+        using TransferListener::TransferListener;
         void transferFinished (DownloadTransfer& transfer, DownloadTransfer::Outcome outcome) override;
-        ProductDownloadService& service;
     };
 
-    struct ZipProgressFinishedListener : DownloadTransfer::Listener
+    struct SampleProgressFinishedListener : TransferListener
     {
-        explicit ZipProgressFinishedListener (ProductDownloadService& s)
-            : service (s)
-        {
-        }
+        using TransferListener::TransferListener;
         void transferProgress (DownloadTransfer& transfer, juce::int64 received, juce::int64 total) override;
         void transferFinished (DownloadTransfer& transfer, DownloadTransfer::Outcome outcome) override;
-        ProductDownloadService& service;
+    };
+
+    struct ZipProgressFinishedListener : TransferListener
+    {
+        using TransferListener::TransferListener;
+        void transferProgress (DownloadTransfer& transfer, juce::int64 received, juce::int64 total) override;
+        void transferFinished (DownloadTransfer& transfer, DownloadTransfer::Outcome outcome) override;
     };
 
     int useTimeSlice() override;
@@ -210,8 +208,9 @@ private:
     bool hasQueuedPreviewsOrSamples();
     bool isIdleUnlocked() const;
 
-    void startPreview (PendingDownload* record, int launch);
-    void startSample (PendingDownload* record, int launch);
+    // The starters, on the message thread: previews and samples from their
+    // running list, the archive from its slot.
+    void startFromList (RecordList& list, RankedMutex& lock, PendingDownload* record, int launch, DownloadTransfer::Listener& listener);
     void startArchive (PendingDownload* record, int launch);
     static PendingDownload* findLaunch (RecordList& list, PendingDownload* record, int launch);
 

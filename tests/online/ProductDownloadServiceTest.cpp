@@ -121,6 +121,17 @@ struct ProductDownloadServiceTest : LibraryStorageFixture,
         return found.joinIntoString ("|").toStdString();
     }
 
+    // Every list empty and nothing left in the staging folder. A callback
+    // may still be renaming the last file when the lists are empty.
+    void expectSettled()
+    {
+        EXPECT_TRUE (waitFor ([&]
+                              { return scheduler->isIdle(); }));
+        EXPECT_TRUE (waitFor ([&]
+                              { return stagedLeftovers().empty(); }))
+            << stagedLeftovers();
+    }
+
     size_t requestsUnder (const std::string& prefix)
     {
         size_t count = 0;
@@ -168,12 +179,7 @@ TEST_F (ProductDownloadServiceTest, SamplesLandWholeInThePackAndTheCommitMarksTh
     // Finished rows leave the status map at the next task-status message.
     EXPECT_TRUE (waitFor ([&]
                           { return scheduler->getTaskStates().empty(); }));
-    EXPECT_TRUE (waitFor ([&]
-                          { return scheduler->isIdle(); }));
-    // A callback may still be renaming the last file when the lists are empty.
-    EXPECT_TRUE (waitFor ([&]
-                          { return stagedLeftovers().empty(); }))
-        << stagedLeftovers();
+    expectSettled();
 }
 
 TEST_F (ProductDownloadServiceTest, AFileAlreadyInPlaceIsCommittedWithoutATransfer)
@@ -305,12 +311,7 @@ TEST_F (ProductDownloadServiceTest, ServerNamesAndOutsideTargetsNeverEscape)
                           { auto t = taskFor (item->getDownloadUrl());
                             return t != nullptr && t->state == taskError; }));
     EXPECT_FALSE (outside.exists());
-    EXPECT_TRUE (waitFor ([&]
-                          { return scheduler->isIdle(); }));
-    // A callback may still be renaming the last file when the lists are empty.
-    EXPECT_TRUE (waitFor ([&]
-                          { return stagedLeftovers().empty(); }))
-        << stagedLeftovers();
+    expectSettled();
     EXPECT_EQ (temp.get().getParentDirectory().getChildFile ("evil").exists(), false);
 }
 
@@ -342,12 +343,7 @@ TEST_F (ProductDownloadServiceTest, AnArchiveIsDownloadedExpandedAndTheWholePack
     EXPECT_EQ (library->getSource (sourceId)->getStatus() & 0x300, 0x300);
     EXPECT_FALSE (archiveFile ("pack.zip").exists());
     EXPECT_FALSE (scheduler->isProductBusy (productId));
-    EXPECT_TRUE (waitFor ([&]
-                          { return scheduler->isIdle(); }));
-    // A callback may still be renaming the last file when the lists are empty.
-    EXPECT_TRUE (waitFor ([&]
-                          { return stagedLeftovers().empty(); }))
-        << stagedLeftovers();
+    expectSettled();
 }
 
 TEST_F (ProductDownloadServiceTest, AnArchiveFailingThreeTimesEndsInErrorAndFreesTheSlot)
