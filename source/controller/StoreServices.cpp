@@ -2,12 +2,36 @@
 
 #include "controller/AppActions.h"
 #include "controller/LibraryActions.h"
+#include "online/OnlineSettings.h"
+#include "state/SampleListModel.h"
 
 namespace vexa
 {
 
-StoreServices::StoreServices()
+namespace
 {
+    juce::File folderOf (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+} // namespace
+
+StoreServices::StoreServices()
+    : downloads (std::make_unique<ProductDownloadService> (ProductDownloadService::Services { *library, *data, *log }))
+{
+    // Every instance keeps its own copy of a sample: each hears of its download.
+    downloads->setItemNotices ([this] (int fileId, const ProductDownloadService::ItemChange& change)
+                               { instances->callOnAll ([fileId, &change] (AppActions* actions)
+                                                       {
+                                                             if (auto item = actions->getSampleList().getCachedItem (fileId))
+                                                             {
+                                                                 change (*item);
+                                                                 item->sendChangeMessage();
+                                                             } }); });
+    downloads->setArchiveBaseUrl (OnlineSettings::get (OnlineSettings::Key::objectStoreHost).trimCharactersAtEnd ("/") + "/");
+    downloads->setContentDownloadFolder (folderOf (settings->contentDownloadPath.get()));
+    settings->addChangeListener (this);
+
     account->setStorePacksListener (this);
     account->setUsageEventSink ([this] (int type, const juce::var& data)
                                 { logEvent (type, data); });
@@ -15,6 +39,8 @@ StoreServices::StoreServices()
 
 StoreServices::~StoreServices()
 {
+    settings->removeChangeListener (this);
+    downloads.reset();
     account->setUsageEventSink ({});
     account->setStorePacksListener (nullptr);
 }
@@ -22,6 +48,16 @@ StoreServices::~StoreServices()
 void StoreServices::logEvent (int eventType, const juce::var& data)
 {
     analytics->logEvent (eventType, data);
+}
+
+void StoreServices::shutdownDownloads()
+{
+    downloads->shutdown();
+}
+
+void StoreServices::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    downloads->setContentDownloadFolder (folderOf (settings->contentDownloadPath.get()));
 }
 
 void StoreServices::restoreSession()

@@ -2,18 +2,24 @@
 
 #include "controller/AppActionsInstances.h"
 #include "controller/OnlineServices.h"
+#include "database/LocalDataService.h"
 #include "online/AppAnalytics.h"
+#include "online/ProductDownloadService.h"
 #include "online/StoreAccount.h"
+#include "platform/MainLog.h"
+#include "state/LibraryState.h"
+#include "state/SettingsState.h"
 
 namespace vexa
 {
 
-// The online services as the controller asks for them: the store account
-// and the usage events. One per process, held through
+// The online services as the controller asks for them: the store account,
+// the usage events and the download scheduler. One per process, held through
 // juce::SharedResourcePointer by every instance's controller. Message thread
 // unless said otherwise.
 class StoreServices : public OnlineServices,
-                      private StorePacksListener
+                      private StorePacksListener,
+                      private juce::ChangeListener
 {
 public:
     StoreServices();
@@ -22,22 +28,30 @@ public:
     // Any thread.
     void logEvent (int eventType, const juce::var& data) override;
     void restoreSession() override;
-    // No download runs yet.
-    void shutdownDownloads() override {}
+    void shutdownDownloads() override;
     void setCurrentTrackBpm (double bpm) override;
     void setAnalyticsEnabled (bool enabled) override;
     void setUsageFigures (const juce::String& pluginFormat, int totalSamples, int sources, int purchases) override;
 
     StoreAccount& getAccount() noexcept { return *account; }
     AppAnalytics& getAnalytics() noexcept { return *analytics; }
+    ProductDownloadService& getDownloads() noexcept { return *downloads; }
 
 private:
     // Store packs entered or left the results: every instance searches again.
     void storePacksChanged() override;
+    // The settings changed: the scheduler follows the download folder.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     juce::SharedResourcePointer<StoreAccount> account;
     juce::SharedResourcePointer<AppAnalytics> analytics;
     juce::SharedResourcePointer<AppActionsInstances> instances;
+    juce::SharedResourcePointer<LibraryState> library;
+    juce::SharedResourcePointer<LocalDataService> data;
+    juce::SharedResourcePointer<MainLog> log;
+    juce::SharedResourcePointer<SettingsState> settings;
+    // After what it is given, so it goes first.
+    std::unique_ptr<ProductDownloadService> downloads;
 
     JUCE_DECLARE_NON_COPYABLE (StoreServices)
 };

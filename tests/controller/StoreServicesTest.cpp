@@ -69,3 +69,36 @@ TEST_F (StoreServicesTest, TheLoadedLibraryIsDescribedThenTheUsersChoiceApplies)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+// Each instance keeps its own copy of a sample; a download's news reaches all.
+TEST_F (StoreServicesTest, ADownloadedSampleReachesEveryInstancesCopy)
+{
+    auto second = startInstance();
+    ASSERT_NE (second, nullptr);
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("pack/in-place.wav");
+    file.create();
+    const int fileId = 424242;
+    std::vector<std::shared_ptr<AudioLibraryItem>> copies;
+
+    for (auto* controller : { &actions(), &test::controllerOf (*second) })
+    {
+        copies.push_back (controller->getSampleList().getOrCreateCachedItem (fileId, "in-place.wav", file, -1, 1, 0, "http://127.0.0.1:9/s", {}));
+        copies.back()->setDownloadStatus (DownloadStatus::remote);
+    }
+
+    juce::SharedResourcePointer<StoreServices> services;
+    auto own = std::make_shared<AudioLibraryItem> (*juce::SharedResourcePointer<FavouritesModel>(), fileId, "in-place.wav", file, -1, 1, 0,
+                                                   "http://127.0.0.1:9/s", juce::String());
+    services->getDownloads().downloadSample (own, 1);
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&copies]
+                                            { return copies[0]->isDownloaded() && copies[1]->isDownloaded(); }));
+    second.reset();
+    file.deleteFile();
+}
+
+} // namespace vexa

@@ -80,6 +80,15 @@ StoreTestServer::StoreTestServer()
             return;
         }
 
+        if (reply.fault == Fault::vastAnnounced)
+        {
+            response.set_content_provider (size_t (1) << 50, "application/zip", [] (size_t, size_t length, httplib::DataSink& sink)
+                                           {
+                const std::string chunk (std::min (chunkSize, length), 'x');
+                return sink.is_writable() && sink.write (chunk.data(), chunk.size()); });
+            return;
+        }
+
         if (reply.fault == Fault::hugeBody)
         {
             response.set_content_provider (hugeSize, "text/plain", [] (size_t offset, size_t length, httplib::DataSink& sink)

@@ -35,7 +35,8 @@ public:
         hugeChunked,   // 100 MB without a length
         chunked,       // the body without a length
         malformedJson, // a JSON object cut off
-        zeroByte       // the body, a zero byte, then more text
+        zeroByte,      // the body, a zero byte, then more text
+        vastAnnounced  // announces 1 PiB, then sends until the client leaves
     };
 
     struct Request
