@@ -376,7 +376,9 @@ void LibraryTableModel::cellClicked (int row, int columnId, const juce::MouseEve
         bool removed = false;
         if (! multiSelection->contains (item) || shift || ctrl)
         {
-            multiSelection->addItem (item);
+            // A "Pending" row has no sample yet: its placeholder id never joins the selection.
+            if (item->getListId() != AudioLibraryItem::placeholderId)
+                multiSelection->addItem (item);
         }
         else
         {
@@ -401,7 +403,7 @@ void LibraryTableModel::cellClicked (int row, int columnId, const juce::MouseEve
             const auto to = juce::jmax (anchorRow, row);
             if (sampleList->getTotalSize() > windowSize)
             {
-                actions->getSearchActions().selectResultRange (from, to);
+                actions->getSearchService().addRowsToSelection (from, to);
             }
             else
             {

@@ -196,7 +196,8 @@ void SampleListToolbar::showColumnMenu()
     juce::PopupMenu menu;
     menu.setLookAndFeel (&menuLook);
     menu.addCustomItem (1, std::make_unique<ColumnHeader>(), nullptr, {});
-    for (juce::PopupMenu::MenuItemIterator it (Menus::createColumnsMenu (*layout)); it.next();)
+    const auto columnItems = Menus::createColumnsMenu (*layout);
+    for (juce::PopupMenu::MenuItemIterator it (columnItems); it.next();)
         menu.addItem (it.getItem());
 
     auto target = columnChoice.getBounds();

@@ -24,19 +24,12 @@ struct PanelCase
 TEST (BrowserPanelLayout, AreasFollowTheProductPanelTheSidePanelAndTheSampleArea)
 {
     const PanelCase cases[] = {
-        { "open side panel", { 800, 600, false, true, true, false, 171 },
-          { 0, 0, 763, 38 }, { 0, 38, 763, 343 }, { 763, 38, 37, 343 }, { 0, 381, 800, 175 }, { 0, 381, 800, 10 }, {} },
-        { "closed side panel insets filter and table by 9", { 800, 600, false, false, true, false, 171 },
-          { 9, 0, 754, 38 }, { 9, 38, 754, 343 }, { 763, 38, 37, 343 }, { 0, 381, 800, 175 }, { 0, 381, 800, 10 }, {} },
-        { "pack information on top", { 800, 600, true, true, true, false, 94 },
-          { 0, 101, 763, 38 }, { 0, 139, 763, 319 }, { 763, 139, 37, 319 }, { 0, 458, 800, 98 }, { 0, 458, 800, 10 },
-          { 0, 0, 800, 101 } },
-        { "a multi-selection is 171 high whatever is stored", { 800, 600, false, true, true, true, 300 },
-          { 0, 0, 763, 38 }, { 0, 38, 763, 343 }, { 763, 38, 37, 343 }, { 0, 381, 800, 175 }, { 0, 381, 800, 10 }, {} },
-        { "no sample info: the area is the table's", { 800, 600, false, true, false, false, 171 },
-          { 0, 0, 763, 38 }, { 0, 38, 763, 514 }, { 763, 38, 37, 514 }, { 0, 38, 800, 514 }, { 0, 38, 800, 10 }, {} },
-        { "a low table widens the toolbar", { 800, 400, false, true, true, false, 171 },
-          { 0, 0, 763, 38 }, { 0, 38, 738, 143 }, { 738, 38, 62, 143 }, { 0, 181, 800, 175 }, { 0, 181, 800, 10 }, {} },
+        { "open side panel", { 800, 600, false, true, true, false, 171 }, { 0, 0, 763, 38 }, { 0, 38, 763, 343 }, { 763, 38, 37, 343 }, { 0, 381, 800, 175 }, { 0, 381, 800, 10 }, {} },
+        { "closed side panel insets filter and table by 9", { 800, 600, false, false, true, false, 171 }, { 9, 0, 754, 38 }, { 9, 38, 754, 343 }, { 763, 38, 37, 343 }, { 0, 381, 800, 175 }, { 0, 381, 800, 10 }, {} },
+        { "pack information on top", { 800, 600, true, true, true, false, 94 }, { 0, 101, 763, 38 }, { 0, 139, 763, 319 }, { 763, 139, 37, 319 }, { 0, 458, 800, 98 }, { 0, 458, 800, 10 }, { 0, 0, 800, 101 } },
+        { "a multi-selection is 171 high whatever is stored", { 800, 600, false, true, true, true, 300 }, { 0, 0, 763, 38 }, { 0, 38, 763, 343 }, { 763, 38, 37, 343 }, { 0, 381, 800, 175 }, { 0, 381, 800, 10 }, {} },
+        { "no sample info: the area is the table's", { 800, 600, false, true, false, false, 171 }, { 0, 0, 763, 38 }, { 0, 38, 763, 514 }, { 763, 38, 37, 514 }, { 0, 38, 800, 514 }, { 0, 38, 800, 10 }, {} },
+        { "a low table widens the toolbar", { 800, 400, false, true, true, false, 171 }, { 0, 0, 763, 38 }, { 0, 38, 738, 143 }, { 738, 38, 62, 143 }, { 0, 181, 800, 175 }, { 0, 181, 800, 10 }, {} },
     };
     for (const auto& c : cases)
     {

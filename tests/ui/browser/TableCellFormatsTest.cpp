@@ -19,8 +19,7 @@ struct TextCase
 
 TEST (TableCellFormats, LengthsShowMinutesSecondsAndTenthsOfShortSamples)
 {
-    const TextCase cases[] = { { 65000, "1m05s" }, { 5000, "5s" }, { 120000, "2m" }, { 500, "0.5s" }, { 0, "-" },
-                               { -5, "-" }, { 600000, "10m" }, { 61000, "1m01s" }, { 59999, "59s" } };
+    const TextCase cases[] = { { 65000, "1m05s" }, { 5000, "5s" }, { 120000, "2m" }, { 500, "0.5s" }, { 0, "-" }, { -5, "-" }, { 600000, "10m" }, { 61000, "1m01s" }, { 59999, "59s" } };
     for (const auto& c : cases)
         EXPECT_EQ (LibraryTableModel::formatLengthShort (c.value), juce::String (c.text)) << c.value;
 }
@@ -34,8 +33,7 @@ TEST (TableCellFormats, TooltipLengthsAreClockTimesWithMillisecondsBelowASecond)
 
 TEST (TableCellFormats, FileSizesUseTheLargestUnitUpToGigabytes)
 {
-    const TextCase cases[] = { { 1572864, "1.50mb" }, { 512, "512.00b" }, { 1024, "1.00kb" }, { 0, "-" },
-                               { 1024.0 * 1024.0 * 1024.0 * 3, "3.00gb" }, { 1024.0 * 1024.0 * 1024.0 * 1024.0, "-" } };
+    const TextCase cases[] = { { 1572864, "1.50mb" }, { 512, "512.00b" }, { 1024, "1.00kb" }, { 0, "-" }, { 1024.0 * 1024.0 * 1024.0 * 3, "3.00gb" }, { 1024.0 * 1024.0 * 1024.0 * 1024.0, "-" } };
     for (const auto& c : cases)
         EXPECT_EQ (LibraryTableModel::formatFileSize (c.value), juce::String (c.text)) << c.value;
 }
@@ -96,10 +94,10 @@ struct WindowCase
 TEST (SampleTablePaging, WindowsAreAskedForNearTheLoadedWindowsEdges)
 {
     const WindowCase cases[] = {
-        { 0, 0, 1000, 0, 20, 0 },            // no result yet: the view's own window
-        { -1, 0, 1000, 0, 20, -1 },          // no count: nothing
-        { 5000, 0, 1000, 0, 20, -1 },        // well inside
-        { 5000, 0, 1000, 985, 1005, 495 },   // near the bottom: centred on the view
+        { 0, 0, 1000, 0, 20, 0 },              // no result yet: the view's own window
+        { -1, 0, 1000, 0, 20, -1 },            // no count: nothing
+        { 5000, 0, 1000, 0, 20, -1 },          // well inside
+        { 5000, 0, 1000, 985, 1005, 495 },     // near the bottom: centred on the view
         { 5000, 1000, 1000, 1005, 1025, 515 }, // near the top of a later window
         { 5000, 4000, 1000, 4979, 4999, -1 },  // at the end of the result
         { 5000, 3000, 1000, 3985, 4005, 3495 },
