@@ -133,10 +133,7 @@ void LibraryTableView::init()
 
     if (startExternalDrag == nullptr)
         startExternalDrag = [this] (bool raw, const ItemPtr& item)
-        {
-            if (item != nullptr)
-                actions->getDragActions().startDrag (raw, *item);
-        };
+        { return item != nullptr && ! actions->getDragActions().startDrag (raw, *item).isEmpty(); };
 
     juce::ChangeBroadcaster* sources[] = { &library.get(), layout, vexaModel.getTimestretcherState(),
                                            vexaModel.getSearchFilterState(), vexaModel.getLocationFilterState(),
@@ -472,43 +469,55 @@ LibraryTableView::ItemPtr LibraryTableView::draggedRowItem (const SourceDetails&
     return list.getItem (row);
 }
 
+void LibraryTableView::showDragProgress()
+{
+    if (dragProgressShown)
+        return;
+    if (auto* overlay = actions->getFloatingWindowOverlay())
+    {
+        dragProgress->setSize (24, 24);
+        dragProgress->setVisible (true);
+        overlay->addAndMakeVisible (*dragProgress);
+        dragProgressShown = true;
+    }
+}
+
 void LibraryTableView::dragOperationStarted (const SourceDetails& details)
 {
     draggedItem = draggedRowItem (details);
     // No picture of the rows follows the mouse.
     setCurrentDragImage (juce::ScaledImage (emptyDragImage));
     if (actions != nullptr && ! actions->getDragActions().isDragReady())
-    {
-        if (auto* overlay = actions->getFloatingWindowOverlay())
-        {
-            dragProgress->setSize (24, 24);
-            dragProgress->setVisible (true);
-            overlay->addAndMakeVisible (*dragProgress);
-            dragProgressShown = true;
-        }
-    }
+        showDragProgress();
     externalDragStarted = false;
 }
 
 void LibraryTableView::startDragToHost()
 {
-    externalDragStarted = true;
     const bool raw = juce::ModifierKeys::currentModifiers.isAltDown();
-    if (startExternalDrag != nullptr)
-        startExternalDrag (raw, draggedItem);
+    externalDragStarted = startExternalDrag != nullptr && startExternalDrag (raw, draggedItem);
+    // Ready, yet no file yet (the sample was still loading when its render was
+    // asked for): the drag keeps waiting, with its progress, and tries again.
+    if (! externalDragStarted)
+        showDragProgress();
 }
 
 void LibraryTableView::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! dragProgressShown)
-        return;
-    if (auto* parent = dragProgress->getParentComponent())
+    if (dragProgressShown)
     {
-        const auto at = parent->getLocalPoint (nullptr, e.getScreenPosition());
-        dragProgress->setTopLeftPosition (at.x + dragProgressOffset, at.y);
+        if (auto* parent = dragProgress->getParentComponent())
+        {
+            const auto at = parent->getLocalPoint (nullptr, e.getScreenPosition());
+            dragProgress->setTopLeftPosition (at.x + dragProgressOffset, at.y);
+        }
     }
-    if (actions->getDragActions().isDragReady() && draggedItem != nullptr && ! externalDragStarted)
+    if (draggedItem != nullptr && ! externalDragStarted && actions->getDragActions().isDragReady())
+    {
         startDragToHost();
+        if (externalDragStarted)
+            hideDragProgress();
+    }
 }
 
 bool LibraryTableView::isInterestedInDragSource (const SourceDetails& details)
@@ -525,8 +534,11 @@ void LibraryTableView::itemDragMove (const SourceDetails& details)
     if (draggedItem == nullptr)
         draggedItem = item;
     startDragToHost();
-    hideDragProgress();
-    draggedItem = nullptr;
+    if (externalDragStarted)
+    {
+        hideDragProgress();
+        draggedItem = nullptr;
+    }
 }
 
 void LibraryTableView::itemDragExit (const SourceDetails& details)

@@ -56,8 +56,9 @@ public:
     std::function<void (const ColumnWidths&, int scroll)> onColumnsAligned;
     // The store's download of one sample and its cancelling, for the status cells.
     std::function<void (const ItemPtr&)> onDownloadItem, onCancelDownload;
-    // Hands the host the dragged file; the controller's drag by default.
-    std::function<void (bool raw, const ItemPtr&)> startExternalDrag;
+    // Hands the host the dragged file, the controller's drag by default;
+    // false when there was no file to hand over yet.
+    std::function<bool (bool raw, const ItemPtr&)> startExternalDrag;
 
     juce::TableListBox& getListBox() noexcept { return listBox; }
     LibraryTableModel* getModel() noexcept { return model.get(); }
@@ -113,6 +114,7 @@ private:
     ItemPtr draggedRowItem (const SourceDetails&) const;
     void hideDragProgress();
     void startDragToHost();
+    void showDragProgress();
 
     juce::SharedResourcePointer<LibraryState> library;
     LibraryTableListBox listBox { *this };
