@@ -52,7 +52,6 @@ void LibraryTableView::LibraryTableListBox::listWasScrolled()
 
 //==============================================================================
 LibraryTableView::LibraryTableView()
-    : dragProgress (std::make_unique<juce::Component>())
 {
 }
 
@@ -130,6 +129,7 @@ void LibraryTableView::init()
 
     setActionsAndInit (resultCount, actions);
     addAndMakeVisible (resultCount);
+    setActionsAndInit (dragProgress, actions);
 
     if (startExternalDrag == nullptr)
         startExternalDrag = [this] (bool raw, const ItemPtr& item)
@@ -475,9 +475,10 @@ void LibraryTableView::showDragProgress()
         return;
     if (auto* overlay = actions->getFloatingWindowOverlay())
     {
-        dragProgress->setSize (24, 24);
-        dragProgress->setVisible (true);
-        overlay->addAndMakeVisible (*dragProgress);
+        dragProgress.setSize (DraggingProgress::size, DraggingProgress::size);
+        dragProgress.setVisible (true);
+        overlay->addAndMakeVisible (dragProgress);
+        dragProgress.startTimer (dragProgressTimerMs);
         dragProgressShown = true;
     }
 }
@@ -506,10 +507,10 @@ void LibraryTableView::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragProgressShown)
     {
-        if (auto* parent = dragProgress->getParentComponent())
+        if (auto* parent = dragProgress.getParentComponent())
         {
             const auto at = parent->getLocalPoint (nullptr, e.getScreenPosition());
-            dragProgress->setTopLeftPosition (at.x + dragProgressOffset, at.y);
+            dragProgress.setTopLeftPosition (at.x + dragProgressOffset, at.y);
         }
     }
     if (draggedItem != nullptr && ! externalDragStarted && actions->getDragActions().isDragReady())
@@ -550,8 +551,9 @@ void LibraryTableView::hideDragProgress()
 {
     if (! dragProgressShown)
         return;
-    if (auto* parent = dragProgress->getParentComponent())
-        parent->removeChildComponent (dragProgress.get());
+    if (auto* parent = dragProgress.getParentComponent())
+        parent->removeChildComponent (&dragProgress);
+    dragProgress.stopTimer();
     dragProgressShown = false;
 }
 

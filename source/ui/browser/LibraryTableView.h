@@ -7,6 +7,7 @@
 #include "ui/browser/TotalSamples.h"
 #include "ui/shell/ActionComponent.h"
 #include "ui/shell/ButtonWithLabel.h"
+#include "ui/shell/DraggingProgress.h"
 
 #include <array>
 #include <functional>
@@ -69,7 +70,7 @@ public:
     juce::Label& getNoResultsLabel() noexcept { return noResultsLabel; }
     juce::Button& getLoginButton() noexcept { return loginButton; }
     juce::Button& getAddLibraryButton() noexcept { return addLibraryButton; }
-    juce::Component& getDragProgress() noexcept { return *dragProgress; }
+    DraggingProgress& getDragProgress() noexcept { return dragProgress; }
     bool isDragProgressShown() const noexcept { return dragProgressShown; }
     bool isExternalDragStarted() const noexcept { return externalDragStarted; }
 
@@ -127,7 +128,7 @@ private:
     ButtonWithLabel addLibraryButton { "Add Library" };
     juce::Label noResultsLabel;
     TotalSamples resultCount;
-    std::unique_ptr<juce::Component> dragProgress;
+    DraggingProgress dragProgress;
     juce::Image emptyDragImage;
     bool dragProgressShown = false;
     bool externalDragStarted = false;

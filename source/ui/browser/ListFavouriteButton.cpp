@@ -14,8 +14,8 @@ ListFavouriteButton::ListFavouriteButton (AppActions* controller)
       actions (controller)
 {
     auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
-    normal = Icons::create ("favorite_filter_icn", laf.findColour (VexaLookAndFeel::iconColourId));
-    over = Icons::create ("favorite_filter_icn", laf.findColour (VexaLookAndFeel::iconOverColourId));
+    normal = Icons::create ("_list_icn", laf.findColour (VexaLookAndFeel::iconColourId));
+    over = Icons::create ("_list_icn", laf.findColour (VexaLookAndFeel::iconOverColourId));
     on = Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnColourId));
     onOver = Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnOverColourId));
     onClick = [this]
