@@ -73,6 +73,7 @@ void SampleTableScrollTopToBottom (benchmark::State& state)
     auto& viewport = *open.list().getViewport();
     const auto bottom = open.list().getRowHeight() * open.actions().getSampleList().getTotalSize() - viewport.getViewHeight();
     constexpr int steps = 200;
+    std::vector<double> all;
     for (auto _ : state)
     {
         std::vector<double> times;
@@ -84,12 +85,16 @@ void SampleTableScrollTopToBottom (benchmark::State& state)
             benchmark::DoNotOptimize (image.getWidth());
             times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
         }
+        all.insert (all.end(), times.begin(), times.end());
         std::sort (times.begin(), times.end());
-        state.counters["median_ms"] = times[times.size() / 2];
-        state.counters["worst_ms"] = times.back();
         state.SetIterationTime (times.back() / 1000.0);
         viewport.setViewPosition (0, 0);
     }
+    // Over every step of every pass.
+    std::sort (all.begin(), all.end());
+    state.counters["median_ms"] = all[all.size() / 2];
+    state.counters["p99_ms"] = all[all.size() * 99 / 100];
+    state.counters["worst_ms"] = all.back();
 }
 BENCHMARK (SampleTableScrollTopToBottom)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 
