@@ -3,6 +3,7 @@
 #include "controller/AppActions.h"
 #include "controller/SampleEditActions.h"
 #include "state/AudioLibraryItem.h"
+#include "ui/browser/ItemListening.h"
 #include "ui/shell/Icons.h"
 #include "ui/shell/VexaLookAndFeel.h"
 
@@ -38,12 +39,9 @@ void ListFavouriteButton::updateTooltip()
 
 void ListFavouriteButton::setItem (std::shared_ptr<AudioLibraryItem> newItem)
 {
-    if (item != nullptr)
-        item->removeChangeListener (this);
-    item = std::move (newItem);
+    ItemListening::swap (item, std::move (newItem), *this);
     if (item != nullptr)
     {
-        item->addChangeListener (this);
         setToggleState (item->isFavourite(), juce::dontSendNotification);
     }
     updateTooltip();
