@@ -54,18 +54,23 @@ namespace
         // false when drawing never stopped.
         bool settle (int timeoutMs = 5000)
         {
-            auto lastPaints = -1;
-            auto quietSince = juce::Time::getMillisecondCounter();
-            return test::runMessageLoopUntil ([&]
-                                              {
-                const auto now = juce::Time::getMillisecondCounter();
-                if (counter.paints != lastPaints)
-                {
-                    lastPaints = counter.paints;
-                    quietSince = now;
-                }
-                return now - quietSince > 200; },
-                                              timeoutMs);
+            // Quiet means no paint across a stretch of loop and after every
+            // repaint already asked for was carried out: on a loaded machine
+            // the loop may not run at all for a while, which is not quiet.
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+            while (juce::Time::getMillisecondCounter() < deadline)
+            {
+                const auto before = counter.paints;
+                test::runMessageLoopUntil ([]
+                                           { return false; },
+                                           200);
+                test::flushMessages();
+                if (auto* peer = window.getPeer())
+                    peer->performAnyPendingRepaintsNow();
+                if (counter.paints == before)
+                    return true;
+            }
+            return false;
         }
 
         ~IdleOverlaysTest() override
