@@ -138,6 +138,7 @@ TEST_F (Toolbar, ARealMidiNoteLightsTheLightForFourTicks)
 {
     openWithToolbar();
     // The first notice at init lights it once; let that pass.
+    toolbar->stopTimer();
     for (int i = 0; i < 6; ++i)
         toolbar->tick();
     ASSERT_FALSE (toolbar->isMidiLightOn());
@@ -166,9 +167,13 @@ TEST_F (Toolbar, ARealMidiNoteLightsTheLightForFourTicks)
     EXPECT_EQ (image.getPixelAt (39, 258), juce::Colour (ToolbarView::lightOffColour));
 }
 
-TEST_F (Toolbar, TagsNeedALibraryAndTheWarningShowsAMissingOne)
+struct ToolbarWithoutLibrary : Toolbar
 {
-    librarySize = 0;
+    ToolbarWithoutLibrary() { librarySize = 0; }
+};
+
+TEST_F (ToolbarWithoutLibrary, TagsNeedALibraryAndTheWarningShowsAMissingOne)
+{
     openWithToolbar();
     EXPECT_FALSE (toolbar->getTagsButton().isEnabled());
     EXPECT_FALSE (toolbar->getWarningIcon().isVisible());
@@ -181,7 +186,7 @@ TEST_F (Toolbar, TagsNeedALibraryAndTheWarningShowsAMissingOne)
     EXPECT_TRUE (toolbar->getWarningIcon().isVisible());
 }
 
-TEST_F (Toolbar, TheBellHopsFourTimesAfterItsDelayThenRests)
+TEST_F (Toolbar, TheBellHopsAfterItsDelayThenRests)
 {
     openWithToolbar (400);
     layout().updateAvailable = true;
@@ -192,20 +197,20 @@ TEST_F (Toolbar, TheBellHopsFourTimesAfterItsDelayThenRests)
         toolbar->tick();
     EXPECT_EQ (bell.getY(), 213) << "still during the delay";
 
-    int lowest = 217, hops = 0;
-    bool wasUp = false;
-    for (int i = 0; i < 60; ++i)
+    // The bell's y after each tick: hops of 10, 10 and 7 px above its base 217.
+    const int expected[] = { 213, 217, 213, 210, 208, 207, 207, 208, 210, 210, 213, 210, 208,
+                             207, 207, 208, 210, 210, 213, 211, 210, 210, 211, 213, 213, 213 };
+    for (const auto y : expected)
     {
         toolbar->tick();
-        lowest = juce::jmin (lowest, bell.getY());
-        const auto up = bell.getY() < 217;
-        if (up && ! wasUp)
-            ++hops;
-        wasUp = up;
+        EXPECT_EQ (bell.getY(), y);
     }
-    EXPECT_EQ (hops, 4);
-    EXPECT_EQ (lowest, 207) << "the highest hop is 10 px";
-    EXPECT_EQ (bell.getY(), 217);
+    for (int i = 0; i < ToolbarView::bellRestTicks; ++i)
+        toolbar->tick();
+    EXPECT_EQ (bell.getY(), 213) << "resting";
+    toolbar->tick();
+    toolbar->tick();
+    EXPECT_EQ (bell.getY(), 217) << "the next series";
 }
 
 } // namespace vexa
