@@ -89,8 +89,7 @@ TEST_F (TagActionsTest, TheCustomTagEventCarriesNameTypeAndWhetherItWasPromoted)
 {
     // A controller of its own, so the recording services are the ones it reports to.
     auto recorded = test::makeProcessor (&online);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return ! recorded->getController()->isStartingUp(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorded->getController()->isStartingUp(); }));
     auto& own = test::controllerOf (*recorded);
 
     own.getTagActions().createUserTag ("Glassy", TagNode::standardTag, false, false, false);
@@ -109,7 +108,7 @@ TEST_F (TagActionsTest, TheCustomTagEventCarriesNameTypeAndWhetherItWasPromoted)
     EXPECT_EQ (sent[1]["tagName"].toString(), "Snr");
     EXPECT_EQ (sent[1]["tagType"].toString(), "Label");
     EXPECT_TRUE ((bool) sent[1]["promotedFromAlias"]);
-    EXPECT_EQ (sent[2]["tagType"].toString(), "Genre"); // sent also when nothing was made
+    EXPECT_EQ (sent[2]["tagType"].toString(), "Genre");   // sent also when nothing was made
 
     // A type without a name of its own sends no type.
     own.getTagActions().createUserTag ("Odd", TagNode::keyTag, false, false, false);
@@ -121,23 +120,11 @@ TEST_F (TagActionsTest, TheCustomTagEventCarriesNameTypeAndWhetherItWasPromoted)
 
 TEST_F (TagActionsTest, NamesAreRefusedWhenBlankOrTakenAndStoredExactlyOtherwise)
 {
-    struct Case
-    {
-        juce::String name;
-        bool made;
-    };
+    struct Case { juce::String name; bool made; };
     const std::vector<Case> cases {
-        { "", false },
-        { "   ", false },
-        { "Kick", false },
-        { "kick", false },
-        { "Kik", false },
-        { "BassDrum", false },
-        { juce::String::repeatedString ("x", 500), true },
-        { "Say \"hi\" it's", true },
-        { "50% off", true },
-        { "snake_case", true },
-        { juce::String (juce::CharPointer_UTF8 ("Fl\xc3\xbcte \xf0\x9f\x8e\xb5")), true },
+        { "", false }, { "   ", false }, { "Kick", false }, { "kick", false }, { "Kik", false }, { "BassDrum", false },
+        { juce::String::repeatedString ("x", 500), true }, { "Say \"hi\" it's", true }, { "50% off", true },
+        { "snake_case", true }, { juce::String (juce::CharPointer_UTF8 ("Fl\xc3\xbcte \xf0\x9f\x8e\xb5")), true },
     };
 
     for (const auto& c : cases)
@@ -150,8 +137,7 @@ TEST_F (TagActionsTest, NamesAreRefusedWhenBlankOrTakenAndStoredExactlyOtherwise
         if (tag != nullptr)
         {
             EXPECT_EQ (juce::String::fromUTF8 (queryText (db(), "SELECT name FROM tags WHERE id = " + std::to_string (tag->getId())).c_str()),
-                       c.name)
-                << c.name;
+                       c.name) << c.name;
         }
     }
 
@@ -172,16 +158,9 @@ TEST_F (TagActionsTest, NamesAreRefusedWhenBlankOrTakenAndStoredExactlyOtherwise
 
 // Applying a new tag to the library runs a job that keeps the message loop
 // going: the editor, or the whole plug-in, may go meanwhile.
-enum class Close
-{
-    detachOnly,
-    deleteEditor,
-    removePlugin
-};
+enum class Close { detachOnly, deleteEditor, removePlugin };
 
-struct TagActionsClosingTest : TagActionsTest, ::testing::WithParamInterface<Close>
-{
-};
+struct TagActionsClosingTest : TagActionsTest, ::testing::WithParamInterface<Close> {};
 
 std::string closeName (const ::testing::TestParamInfo<Close>& info)
 {
@@ -194,7 +173,7 @@ TEST_P (TagActionsClosingTest, ClosingWhileANewTagIsAppliedTouchesNothingThatWen
     const auto close = GetParam();
     const auto before = storedTagCount();
     tagActions().askForNewTagName();
-    auto answer = window->services.newTagAnswer; // the prompt's own copy may go with the editor
+    auto answer = window->services.newTagAnswer;   // the prompt's own copy may go with the editor
     ASSERT_NE (answer, nullptr);
 
     auto* services = &window->services;
@@ -203,7 +182,7 @@ TEST_P (TagActionsClosingTest, ClosingWhileANewTagIsAppliedTouchesNothingThatWen
 
     // Delivered only by the message loop the job runs.
     juce::MessageManager::callAsync ([&]
-                                     {
+    {
         if (close == Close::detachOnly)
         {
             actions().detachEditor (services->get());
@@ -218,7 +197,8 @@ TEST_P (TagActionsClosingTest, ClosingWhileANewTagIsAppliedTouchesNothingThatWen
                 processor.reset();
         }
 
-        closed = true; });
+        closed = true;
+    });
 
     answer ("Zorble", TagNode::standardTag, true);
     EXPECT_TRUE (closed) << "closed while the job ran";
@@ -250,8 +230,7 @@ INSTANTIATE_TEST_SUITE_P (EditorOrPlugin, TagActionsClosingTest,
 
 TEST_F (TagActionsTest, OneSampleKeepsUntaggedExactlyWhileItHasNoRealTag)
 {
-    const auto& plain = firstFile ([] (auto& f)
-                                   { return f.tags.empty() && f.status == 1; });
+    const auto& plain = firstFile ([] (auto& f) { return f.tags.empty() && f.status == 1; });
     auto item = loadItem (plain.id);
     ASSERT_NE (item, nullptr);
     actions().getSampleSelection().selectItem (item, false);
@@ -391,8 +370,7 @@ TEST_F (TagActionsTest, DeletingATagMovesItsChildrenUpAndTakesItOutOfEverything)
     const auto children = cymbals->getChildren();
     ASSERT_FALSE (children.empty());
 
-    const auto& file = firstFile ([] (auto& f)
-                                  { return f.tags.empty() && f.status == 1; });
+    const auto& file = firstFile ([] (auto& f) { return f.tags.empty() && f.status == 1; });
     auto item = loadItem (file.id);
     actions().getSampleSelection().selectItem (item, false);
     tagActions().addTagToSelectedItem (cymbals);
@@ -410,8 +388,7 @@ TEST_F (TagActionsTest, DeletingATagMovesItsChildrenUpAndTakesItOutOfEverything)
     {
         EXPECT_EQ (child->getParent(), drums) << child->getName();
         EXPECT_EQ (queryText (db(), "SELECT parent_id FROM tags WHERE id = " + std::to_string (child->getId())),
-                   std::to_string (drums->getId()))
-            << child->getName();
+                   std::to_string (drums->getId())) << child->getName();
     }
 
     EXPECT_EQ (filesWithoutATagOrUntagged(), 0);
