@@ -16,6 +16,7 @@
 #include "ui/online/AccountIndicator.h"
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/EditorCommands.h"
+#include "ui/shell/EditorDialogs.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/IntroScreen.h"
 #include "ui/shell/MiniConfirmation.h"
@@ -193,6 +194,10 @@ void VexaWaveEditor::buildInterface()
     ActionComponent::setActionsAndInit (*miniConfirmation, actions);
     addChildComponent (*miniConfirmation);
     modals.toFront (false);
+
+    dialogs = std::make_unique<EditorDialogs> (*actions, modals, floatingWindowOverlay.get());
+    services.tagDialogs = dialogs.get();
+    services.windows = dialogs.get();
 
     ActionComponent::setActionsAndInit (*introScreen, actions);
     addChildComponent (*introScreen);

@@ -17,6 +17,7 @@ class AccountIndicator;
 class AppActions;
 class DropTargetOverlay;
 class EditorCommands;
+class EditorDialogs;
 class FloatingWindowOverlay;
 class IntroScreen;
 class LayoutState;
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<Notifications> notifications;
     juce::ApplicationCommandManager commandManager;
     std::unique_ptr<EditorCommands> commands;
+    std::unique_ptr<EditorDialogs> dialogs;
     juce::OpenGLContext openGLContext;
     std::unique_ptr<SearchView> searchView;
     std::unique_ptr<LeftPanelView> leftPanel;
