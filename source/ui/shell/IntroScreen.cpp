@@ -27,9 +27,11 @@ void IntroIcon::paintButton (juce::Graphics& g, bool highlighted, bool)
 }
 
 IntroScreen::IntroScreen()
-    : logo (Icons::create ("intro_vexa_icn")),
-      accountIcon (Icons::create ("intro_acct"), Icons::create ("intro_acct_hover")),
-      folderIcon (Icons::create ("intro_folder"), Icons::create ("intro_folder_hover"))
+    : logo (Icons::create ("intro_vexa_icn", juce::Colour (greyColour))),
+      accountIcon (Icons::create ("intro_acct", juce::Colours::white),
+                   Icons::create ("intro_acct_hover", juce::Colour (hoverColour))),
+      folderIcon (Icons::create ("intro_folder", juce::Colours::white),
+                  Icons::create ("intro_folder_hover", juce::Colour (hoverColour)))
 {
     setName ("IntroScreen");
     juce::Path cross;

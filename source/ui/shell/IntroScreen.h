@@ -38,6 +38,7 @@ public:
     static constexpr float designWidth = 1111.0f, designHeight = 648.0f;
     static constexpr juce::uint32 backgroundColour = 0xff171717;
     static constexpr juce::uint32 greyColour = 0xff525252;
+    static constexpr juce::uint32 hoverColour = 0xff014bff;
 
 private:
     void drawCentred (juce::Graphics&, const juce::String& text, float centreX, float baseline);
