@@ -340,3 +340,101 @@ TEST_F (Dialogs, TheKeyEditorHidesDebugAndTuningAndIsBuiltAnewForEachWindow)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+namespace
+{
+    template <typename Type>
+    void collect (juce::Component& parent, std::vector<Type*>& found)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* t = dynamic_cast<Type*> (child))
+                found.push_back (t);
+            collect (*child, found);
+        }
+    }
+
+    juce::Button* childButtonNamed (juce::Component& parent, const juce::String& text)
+    {
+        std::vector<juce::Button*> buttons;
+        collect (parent, buttons);
+        for (auto* b : buttons)
+            if (b->getButtonText() == text || b->getName() == text)
+                return b;
+        return nullptr;
+    }
+
+    juce::Component* waitForModal (const juce::String& title)
+    {
+        juce::Component* found = nullptr;
+        test::runMessageLoopUntil (
+            [&]
+            {
+                found = juce::Component::getCurrentlyModalComponent();
+                return found != nullptr && found->getName() == title;
+            },
+            5000);
+        return found != nullptr && found->getName() == title ? found : nullptr;
+    }
+} // namespace
+
+TEST_F (Dialogs, TheKeyEditorAsksBeforeMovingAKeyAndResetsToTheDefaults)
+{
+    openEditor();
+    actions().getWindowCommands().showKeyMappingEditor();
+    auto* keyEditor = dynamic_cast<KeyMappingEditor*> (modals().getContent());
+    ASSERT_NE (keyEditor, nullptr);
+    auto& keys = keyEditor->getMappings();
+    // Tall enough for every row to have its buttons.
+    keyEditor->setSize (500, 3000);
+    test::flushMessages();
+
+    // Ctrl+Left shows under both commands that share it.
+    std::vector<juce::Button*> buttons;
+    collect (*keyEditor, buttons);
+    EXPECT_EQ (std::count_if (buttons.begin(), buttons.end(), [] (juce::Button* b)
+                              { return b->getName() == "ctrl + cursor left"; }),
+               2);
+
+    // The add button beside Show Libraries' "L".
+    auto* libraries = childButtonNamed (*keyEditor, "L");
+    ASSERT_NE (libraries, nullptr);
+    juce::Button* add = nullptr;
+    for (auto* sibling : libraries->getParentComponent()->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (sibling); b != nullptr && b->getTooltip() == "Adds a new key-mapping")
+            add = b;
+    ASSERT_NE (add, nullptr);
+    add->triggerClick();
+
+    auto* entry = waitForModal ("New key-mapping");
+    ASSERT_NE (entry, nullptr);
+    entry->keyPressed (juce::KeyPress ('t'));
+    entry->exitModalState (1);
+
+    auto* question = waitForModal ("Change key-mapping");
+    ASSERT_NE (question, nullptr);
+    auto* reassign = childButtonNamed (*question, "Re-assign");
+    ASSERT_NE (reassign, nullptr);
+    EXPECT_NE (childButtonNamed (*question, "Cancel"), nullptr);
+    EXPECT_TRUE (keys.containsMapping (8, juce::KeyPress ('t'))) << "nothing moves before the answer";
+    reassign->triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return keys.containsMapping (9, juce::KeyPress ('t')); },
+                                            5000));
+    EXPECT_FALSE (keys.containsMapping (8, juce::KeyPress ('t')));
+
+    keyEditor->getResetButton()->triggerClick();
+    auto* reset = waitForModal ("Reset to defaults");
+    ASSERT_NE (reset, nullptr);
+    auto* yes = childButtonNamed (*reset, "Reset");
+    ASSERT_NE (yes, nullptr);
+    yes->triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return keys.containsMapping (8, juce::KeyPress ('t')); },
+                                            5000));
+    EXPECT_FALSE (keys.containsMapping (9, juce::KeyPress ('t')));
+}
+
+} // namespace vexa
