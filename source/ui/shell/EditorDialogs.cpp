@@ -4,7 +4,6 @@
 #include "ui/shell/AskForNewTagComponent.h"
 #include "ui/shell/AskForTagComponent.h"
 #include "ui/shell/FloatingWindowOverlay.h"
-#include "ui/shell/KeyMappingEditor.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/RestoreTagsContent.h"
 
@@ -91,12 +90,6 @@ void EditorDialogs::showTagManagement (const juce::String& title, int width, int
     modals.showComponent (title, tagManagement.get(), 0, width, height);
 }
 
-void EditorDialogs::showComponent (const juce::String& title, juce::Component& content, int flags, int width,
-                                   int height)
-{
-    modals.showComponent (title, &content, flags, width, height);
-}
-
 std::unique_ptr<juce::Component> EditorDialogs::createAboutContent (int wrapperType)
 {
     return std::make_unique<AboutContent> (
@@ -105,17 +98,6 @@ std::unique_ptr<juce::Component> EditorDialogs::createAboutContent (int wrapperT
             if (safe != nullptr)
                 safe->hide(); },
         wrapperType);
-}
-
-std::unique_ptr<juce::Component> EditorDialogs::createHelpPage()
-{
-    // The help page is the side panel's; none yet.
-    return nullptr;
-}
-
-std::unique_ptr<juce::KeyMappingEditorComponent> EditorDialogs::createKeyMappingEditor (juce::KeyPressMappingSet& mappings)
-{
-    return std::make_unique<KeyMappingEditor> (mappings, true);
 }
 
 } // namespace vexa

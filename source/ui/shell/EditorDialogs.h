@@ -1,6 +1,5 @@
 #pragma once
 
-#include "controller/EditorWindows.h"
 #include "controller/TagDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,11 +19,9 @@ class RestoreTagsContent;
 
 // The open editor's dialogs as the controller reaches them: the tag
 // prompts, the tag management dialog and the toggle question in the modal
-// box, and the About box and key-mapping editor it builds for the window
-// commands. Each showing replaces the content of its kind and keeps it alive
+// box; and the About box the window pages show. Each showing replaces the content of its kind and keeps it alive
 // until the next one. Message thread.
-class EditorDialogs : public TagDialogs,
-                      public EditorWindows
+class EditorDialogs : public TagDialogs
 {
 public:
     EditorDialogs (AppActions& actions, Modals& modals, FloatingWindowOverlay* floatingOverlay);
@@ -36,11 +33,8 @@ public:
     void showTagManagement (const juce::String& title, int width, int height,
                             std::function<void (const TagManagementChoice&)> onConfirm) override;
 
-    void showComponent (const juce::String& title, juce::Component& content, int flags, int width,
-                        int height) override;
-    std::unique_ptr<juce::Component> createAboutContent (int wrapperType) override;
-    std::unique_ptr<juce::Component> createHelpPage() override;
-    std::unique_ptr<juce::KeyMappingEditorComponent> createKeyMappingEditor (juce::KeyPressMappingSet& mappings) override;
+    // The About box for this plug-in format, closing the modal box it is shown in.
+    std::unique_ptr<juce::Component> createAboutContent (int wrapperType);
 
     AskForTagComponent* getAddTagContent() const noexcept { return addTag.get(); }
     AskForNewTagComponent* getNewTagContent() const noexcept { return newTag.get(); }

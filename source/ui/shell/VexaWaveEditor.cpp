@@ -87,6 +87,7 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
     services.miniConfirmation = miniConfirmation.get();
     services.floatingOverlay = floatingWindowOverlay.get();
     services.startupScreen = &startUpMessage;
+    services.windows = &windowPages;
     actions->attachEditor (services);
     startTimer (startupPollMs);
 }
@@ -197,7 +198,7 @@ void VexaWaveEditor::buildInterface()
 
     dialogs = std::make_unique<EditorDialogs> (*actions, modals, floatingWindowOverlay.get());
     services.tagDialogs = dialogs.get();
-    services.windows = dialogs.get();
+    windowPages.makeAboutContent = [this] (int wrapperType) { return dialogs->createAboutContent (wrapperType); };
 
     ActionComponent::setActionsAndInit (*introScreen, actions);
     addChildComponent (*introScreen);

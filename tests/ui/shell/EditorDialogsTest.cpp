@@ -59,7 +59,7 @@ TEST_F (Dialogs, TheEditorLendsItsDialogsAndWindows)
 {
     openEditor();
     EXPECT_NE (editor->getServices().tagDialogs, nullptr);
-    EXPECT_EQ (dynamic_cast<EditorDialogs*> (editor->getServices().windows), &dialogs());
+    EXPECT_EQ (editor->getServices().windows, &editor->getWindowPages());
 }
 
 TEST_F (Dialogs, TheAddTagDialogShowsTheTypeOnceTheTextCouldBeATagAndAddsWhatWasChosen)
