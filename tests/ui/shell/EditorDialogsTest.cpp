@@ -21,6 +21,13 @@ struct Dialogs : test::EditorFixture
 {
     juce::SharedResourcePointer<TagsModel> tags;
 
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        // Each test starts from the default keys.
+        getDataFolder().getChildFile (VexaWaveEditor::keyMapFileName).deleteFile();
+    }
+
     EditorDialogs& dialogs() { return *dynamic_cast<EditorDialogs*> (editor->getServices().tagDialogs); }
     Modals& modals() { return *dynamic_cast<Modals*> (editor->getServices().modals); }
 
