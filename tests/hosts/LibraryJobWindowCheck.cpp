@@ -135,6 +135,15 @@ int main()
     if (modals == nullptr)
         return close(), fail ("the editor lends no modal box");
 
+    // The drop hides the first-run screen at once: the corner is read on the
+    // shell it gives way to, so before and after show the same view.
+    for (auto* child : editor->getChildren())
+        if (child->getName() == "IntroScreen" && child->isVisible())
+            child->setVisible (false);
+    test::runMessageLoopUntil ([]
+                               { return false; },
+                               300);
+
     const juce::Point<int> corner { 8, editor->getHeight() - 8 };
     const auto cornerBefore = pixels.at (corner);
 

@@ -22,7 +22,15 @@
 #include "state/SampleListModel.h"
 #include "ui/browser/LibraryTableView.h"
 #include "ui/browser/RightPanelView.h"
+#include "controller/SampleSelectionActions.h"
+#include "controller/TagActions.h"
+#include "controller/WindowCommands.h"
+#include "ui/shell/AboutContent.h"
+#include "ui/shell/AskForTagComponent.h"
+#include "ui/shell/EditorDialogs.h"
 #include "ui/shell/Modals.h"
+#include "ui/shell/TagNameField.h"
+#include "ui/shell/ToolbarView.h"
 #include "ui/shell/Notifications.h"
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/VexaWaveEditor.h"
@@ -236,6 +244,63 @@ int main (int argc, char** argv)
             else
                 ok = false;
             commands.toggleHelpWindow (true);
+        }
+
+        if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
+        {
+            auto& commands = *editor.getCommandManager().getKeyMappings();
+            commands.keyPressed (juce::KeyPress (juce::KeyPress::F1Key), &editor);
+            test::flushMessages();
+            // Well into the credits' climb.
+            if (auto* about = dynamic_cast<AboutContent*> (modals->getContent()))
+            {
+                about->getScroller().stopTimer();
+                for (int i = 0; i < 110; ++i)
+                    about->getScroller().timerCallback();
+            }
+            ok &= save (editor, out, "about");
+            modals->hide();
+
+            library.actions().getWindowCommands().showKeyMappingEditor();
+            test::flushMessages();
+            ok &= save (editor, out, "key-editor");
+            modals->hide();
+
+            library.actions().getSampleSelection().selectRow (1);
+            test::flushMessages();
+            library.actions().getTagActions().askForTagToAdd (false);
+            if (auto* dialogs = dynamic_cast<EditorDialogs*> (editor.getServices().tagDialogs))
+                if (auto* content = dialogs->getAddTagContent())
+                    if (auto* field = dynamic_cast<TagNameField*> (&content->getPicker()))
+                        field->setText ("Dusty Keys");
+            test::flushMessages();
+            ok &= save (editor, out, "tag-dialog");
+            modals->hide();
+
+            library.actions().getTagActions().askForNewTagName();
+            test::flushMessages();
+            ok &= save (editor, out, "new-tag-dialog");
+            modals->hide();
+
+            if (auto* dialogs = editor.getServices().tagDialogs)
+                dialogs->showTagManagement ("Tag management", 540, 195, [] (const TagManagementChoice&) {});
+            test::flushMessages();
+            ok &= save (editor, out, "tag-management");
+            modals->hide();
+            test::flushMessages();
+        }
+
+        {
+            ToolbarView toolbar;
+            ActionComponent::setActionsAndInit (toolbar, &library.actions());
+            toolbar.setSize (52, 540);
+            layout.leftPanelContent = "LocationsView";
+            layout.updateAvailable = true;
+            layout.newContentAvailable = true;
+            test::flushMessages();
+            ok &= save (toolbar, out, "toolbar");
+            layout.updateAvailable = false;
+            layout.newContentAvailable = false;
         }
     }
 

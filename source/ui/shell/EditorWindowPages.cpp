@@ -1,6 +1,7 @@
 #include "ui/shell/EditorWindowPages.h"
 
 #include "ui/shell/ContextHelpPage.h"
+#include "ui/shell/KeyMappingEditor.h"
 #include "ui/shell/Modals.h"
 
 namespace vexa
@@ -32,6 +33,11 @@ std::unique_ptr<juce::Component> EditorWindowPages::createHelpPage()
         page = std::make_unique<ContextHelpPage>();
     ActionComponent::setActionsAndInit (*page, actions);
     return page;
+}
+
+std::unique_ptr<juce::KeyMappingEditorComponent> EditorWindowPages::createKeyMappingEditor (juce::KeyPressMappingSet& mappings)
+{
+    return std::make_unique<KeyMappingEditor> (mappings, true);
 }
 
 } // namespace vexa

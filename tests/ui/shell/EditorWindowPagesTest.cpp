@@ -3,6 +3,7 @@
 #include "controller/HelpDocumentWindow.h"
 #include "controller/WindowCommands.h"
 #include "ui/shell/ContextHelpPage.h"
+#include "ui/shell/AboutContent.h"
 #include "ui/shell/Modals.h"
 #include "ui/support/Ink.h"
 
@@ -93,11 +94,13 @@ TEST_F (EditorWindowPagesTest, AHelpPagePluggedInTakesThePlaceAndTheKeyMapShowsI
     EXPECT_EQ (made->seen, &actions());
     commands.toggleHelpWindow (true);
 
-    // No About page plugged in yet: the command shows nothing rather than an empty box.
+    // The editor plugs in its About box.
     auto* modals = dynamic_cast<Modals*> (editor.getServices().modals);
     ASSERT_NE (modals, nullptr);
     actions().getWindowCommands().showAbout();
-    EXPECT_FALSE (modals->isVisible());
+    EXPECT_TRUE (modals->isVisible());
+    EXPECT_NE (dynamic_cast<AboutContent*> (modals->getContent()), nullptr);
+    modals->hide();
 
     commands.showKeyMappingEditor();
     EXPECT_TRUE (modals->isVisible());
