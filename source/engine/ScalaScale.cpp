@@ -49,6 +49,14 @@ bool ScalaScale::parseFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
+    // A tuning is a few lines of text: anything far larger is no tuning and
+    // is never read into memory on the caller's thread.
+    if (file.existsAsFile() && file.getSize() > maxFileBytes)
+    {
+        problem = "too large to be a tuning: " + file.getFullPathName();
+        return false;
+    }
+
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
     {
         problem = "can't read " + file.getFullPathName();
