@@ -166,6 +166,12 @@ public:
     void applyStretchOptions (const TimestretcherState& state);
 
     int getLatencySamples() const;
+    // What the stretcher was last given: the live options, the option words
+    // of its next build and who does the transposition.
+    StretchOptions getStretchOptions() const;
+    int getWindowOption() const;
+    int getExtraOption() const;
+    bool isPitchViaStretcher() const;
 
     //==============================================================================
     // Modes, markers, processing switches (message thread)
