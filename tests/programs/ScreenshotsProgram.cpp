@@ -18,8 +18,11 @@
 #include "ui/shell/Notifications.h"
 #include "ui/shell/QuickHelpWrapper.h"
 #include "ui/shell/VexaWaveEditor.h"
+#include "ui/sidepanel/DropTargetOverlay.h"
+#include "ui/sidepanel/RestoreTagsWindow.h"
 
 #include <iostream>
+#include <tuple>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -132,6 +135,38 @@ int main (int argc, char** argv)
         ok &= save (editor, out, "side-panel-closed");
         layout.leftPanelOpen = true;
         layout.sendSynchronousChangeMessage();
+
+        // The side panel's pages, each as its page id shows it.
+        for (const auto& [id, general, state] :
+             { std::tuple<const char*, bool, const char*> { "SettingsView", true, "side-panel-settings-general" },
+               { "SettingsView", false, "side-panel-settings-database" },
+               { "DebugView", true, "side-panel-debug" },
+               { "TagsView", true, "side-panel-tags" } })
+        {
+            layout.leftPanelContent = id;
+            layout.settingsOrHelp = general;
+            test::flushMessages();
+            ok &= save (editor, out, state);
+        }
+
+        for (auto* child : editor.getChildren())
+            if (auto* overlay = dynamic_cast<DropTargetOverlay*> (child))
+            {
+                overlay->setVisible (true);
+                ok &= save (editor, out, "drop-overlay");
+                overlay->setVisible (false);
+                break;
+            }
+
+        if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
+        {
+            RestoreTagsWindow tagManagement;
+            tagManagement.show (*modals, "Tag management", 540, 195, [] (const TagManagementChoice&) {});
+            test::flushMessages();
+            ok &= save (editor, out, "tag-management");
+            modals->hide();
+            test::flushMessages();
+        }
 
         if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
         {

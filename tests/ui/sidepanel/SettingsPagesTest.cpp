@@ -120,6 +120,22 @@ TEST_F (SettingsPages, ATogglesClickFlipsTheStoredValueSavesAtOnceAndTheTickFoll
     EXPECT_EQ (page.tooltipsToggle.getY(), 65) << "the hidden row takes no room";
 }
 
+TEST_F (SettingsPages, ASettingsFileDeletedOrMadeReadOnlyWhileThePageIsOpenIsWrittenAgain)
+{
+    const auto file = SettingsState::getSettingsFile();
+    settings->save();
+    ASSERT_TRUE (file.deleteFile());
+    click (general().autoPlayToggle);
+    EXPECT_EQ (storedValue (SettingsState::autoPlayId), "0");
+
+    ASSERT_TRUE (file.setReadOnly (true));
+    click (general().autoPlayToggle);
+    EXPECT_TRUE (settings->autoPlay.get());
+    EXPECT_TRUE (general().autoPlayToggle.getToggleState());
+    EXPECT_EQ (storedValue (SettingsState::autoPlayId), "1");
+    file.setReadOnly (false);
+}
+
 TEST_F (SettingsPages, TheAnalyticsToggleTellsTheAnalyticsBeforeSettingsAreSaved)
 {
     settings->save();
