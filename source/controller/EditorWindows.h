@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <memory>
 
@@ -22,6 +23,9 @@ public:
     virtual std::unique_ptr<juce::Component> createAboutContent (int wrapperType) = 0;
     // The help page, already given its controller and initialised.
     virtual std::unique_ptr<juce::Component> createHelpPage() = 0;
+    // The key-mapping editor over these mappings, with its reset button; it
+    // listens to them, so it must go before they do.
+    virtual std::unique_ptr<juce::KeyMappingEditorComponent> createKeyMappingEditor (juce::KeyPressMappingSet& mappings) = 0;
 };
 
 } // namespace vexa

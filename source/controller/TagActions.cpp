@@ -142,9 +142,48 @@ TagNode::Ptr TagActions::createUserTag (const juce::String& name, TagNode::TagTy
 TagNode::Ptr TagActions::promoteAliasToTag (const juce::String& name, TagNode::TagType type)
 {
     const auto lower = name.trim().toLowerCase();
+
+    // A tag's own name is no alias: promoting it would drop the name from the
+    // tag and store a second tag of the same name.
+    if (auto existing = findTagNamed (name))
+        return existing;
+
     data.tags().deleteTagName (lower);
     tags.removeTagName (lower);
     return createUserTag (name, type, false, false, true);
+}
+
+TagNode::Ptr TagActions::findTagNamed (const juce::String& name) const
+{
+    const auto trimmed = name.trim();
+    auto tag = tags.getTagForKeyword (trimmed.toLowerCase());
+    return tag != nullptr && tag->getName().trim().equalsIgnoreCase (trimmed) ? tag : nullptr;
+}
+
+void TagActions::addTagByName (const juce::String& name, TagNode::TagType type, bool forSelection)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return;
+
+    const auto addTag = [this, forSelection] (const TagNode::Ptr& tag)
+    {
+        if (tag == nullptr)
+            return;
+        if (forSelection)
+            addTagToSelection (tag);
+        else
+            addTagToSelectedItem (tag);
+    };
+
+    if (auto existing = findTagNamed (trimmed))
+        addTag (existing);
+    else if (isTagNameTaken (trimmed))
+        addTag (promoteAliasToTag (trimmed, type));
+    else if (forSelection)
+        createTagAndAddToSelection (trimmed, type);
+    else
+        createUserTag (trimmed, type, true, false, false);
 }
 
 void TagActions::askRemoveTag (const TagNode::Ptr& tag)

@@ -37,7 +37,15 @@ public:
     // Creating and deleting tags
     TagNode::Ptr createUserTag (const juce::String& name, TagNode::TagType type, bool addToItem, bool applyToExisting,
                                 bool promotedFromAlias);
+    // The tag an alternative name stands for, made a user tag of its own; a
+    // tag's own name gives that tag back unchanged.
     TagNode::Ptr promoteAliasToTag (const juce::String& name, TagNode::TagType type);
+    // The tag whose own name (not an alternative one) this is, trimmed and in any case.
+    TagNode::Ptr findTagNamed (const juce::String& name) const;
+    // A typed name put on the selected sample or the multi-selection: an
+    // existing tag is added, an alternative name is promoted first, a new name
+    // becomes a new user tag; a blank name does nothing.
+    void addTagByName (const juce::String& name, TagNode::TagType type, bool forSelection);
     void askRemoveTag (const TagNode::Ptr& tag);
     void deleteTag (const TagNode::Ptr& tag);
 

@@ -135,8 +135,11 @@ void WindowCommands::showKeyMappingEditor()
 
     if (keyMappingEditor == nullptr || keyMappingSet != mappings)
     {
-        keyMappingEditor = std::make_unique<juce::KeyMappingEditorComponent> (*mappings, true);
+        keyMappingEditor.reset();
+        keyMappingEditor = windows->createKeyMappingEditor (*mappings);
         keyMappingSet = mappings;
+        if (keyMappingEditor == nullptr)
+            return;
     }
 
     keyMappingEditor->setSize (keyMapWidth, keyMapHeight);
@@ -151,8 +154,10 @@ void WindowCommands::showKeyMappingEditor()
 
 void WindowCommands::editorClosed()
 {
-    if (keyMappingEditor != nullptr)
-        keyMappingEditor->setVisible (false);
+    // Its tree listens to the closed editor's mappings, which go with it: a
+    // kept editor would be reopened on a dead mapping set.
+    keyMappingEditor.reset();
+    keyMappingSet = nullptr;
 }
 
 //==============================================================================

@@ -269,6 +269,54 @@ TEST_F (TagActionsTest, OneSampleKeepsUntaggedExactlyWhileItHasNoRealTag)
     EXPECT_EQ (filesWithoutATagOrUntagged(), 0);
 }
 
+TEST_F (TagActionsTest, ATypedNameAddsItsTagPromotesOnlyAnAliasAndMakesANewOneOtherwise)
+{
+    const auto& plain = firstFile ([] (auto& f)
+                                   { return f.tags.empty() && f.status == 1; });
+    auto item = loadItem (plain.id);
+    ASSERT_NE (item, nullptr);
+    actions().getSampleSelection().selectItem (item, false);
+
+    const auto snare = tagNamed ("Snare");
+    const auto kick = tagNamed ("Kick");
+    ASSERT_TRUE (snare != nullptr && kick != nullptr);
+    const auto tagsBefore = storedTagCount();
+
+    // A tag's own name, in another case and with blanks: that tag, no copy.
+    tagActions().addTagByName ("  sNARE ", TagNode::genreTag, false);
+    EXPECT_EQ (storedTagCount(), tagsBefore);
+    EXPECT_EQ (tagNamed ("snare"), snare);
+    EXPECT_EQ (snare->getType(), TagNode::standardTag);
+    EXPECT_EQ (tagIdsOfFile (plain.id), std::vector<int> { snare->getId() });
+    EXPECT_EQ (tagActions().promoteAliasToTag ("Snare", TagNode::labelTag), snare) << "never a second Snare";
+    EXPECT_EQ (storedTagCount(), tagsBefore);
+
+    // An alternative name becomes a tag of its own and goes on the sample.
+    tagActions().addTagByName ("Kik", TagNode::labelTag, false);
+    const auto promoted = tagNamed ("kik");
+    ASSERT_NE (promoted, nullptr);
+    EXPECT_NE (promoted, kick);
+    EXPECT_EQ (promoted->getType(), TagNode::labelTag);
+    EXPECT_EQ (storedTagCount(), tagsBefore + 1);
+
+    // Blank names do nothing; odd characters are a name like any other.
+    for (const auto* blank : { "", "   " })
+        tagActions().addTagByName (blank, TagNode::standardTag, false);
+    EXPECT_EQ (storedTagCount(), tagsBefore + 1);
+
+    const juce::String odd[] = { "50% \"dry\"", "under_score", juce::String::fromUTF8 ("\xf0\x9f\xa5\x81 drum"),
+                                 juce::String::repeatedString ("x", 500) };
+    for (const auto& name : odd)
+    {
+        tagActions().addTagByName (name, TagNode::standardTag, false);
+        const auto made = tagActions().findTagNamed (name);
+        ASSERT_NE (made, nullptr) << name;
+        EXPECT_EQ (made->getName(), name);
+    }
+    EXPECT_EQ (storedTagCount(), tagsBefore + 5);
+    EXPECT_EQ (countsDifferingFromARecount(), std::vector<std::string>());
+}
+
 TEST_F (TagActionsTest, RemovingTheLastUseOfASearchTagTakesItOutOfTheSearch)
 {
     auto lonely = tagActions().createUserTag ("Lonely", TagNode::standardTag, false, false, false);

@@ -162,6 +162,7 @@ TEST_F (WindowCommandsTest, TheAboutBoxAndTheKeyMapEditorGoToTheEditorsModalBox)
 
     // The editor was closed and opened again: a new command manager, a new key map editor.
     commands.editorClosed();
+    EXPECT_EQ (commands.getKeyMappingEditor(), nullptr) << "it listened to the closed editor's mappings";
     auto second = std::make_unique<juce::ApplicationCommandManager>();
     commandManager = second.get();
     commands.showKeyMappingEditor();

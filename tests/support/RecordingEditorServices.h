@@ -223,6 +223,12 @@ public:
 
     std::unique_ptr<juce::Component> createHelpPage() override { ++calls; return std::make_unique<juce::Component> ("help"); }
 
+    std::unique_ptr<juce::KeyMappingEditorComponent> createKeyMappingEditor (juce::KeyPressMappingSet& mappings) override
+    {
+        ++calls;
+        return std::make_unique<juce::KeyMappingEditorComponent> (mappings, true);
+    }
+
     //==============================================================================
     FakeOverlay overlay;
     std::vector<Question> questions;

@@ -15,6 +15,7 @@
 #include "ui/browser/SearchView.h"
 #include "ui/online/AccountIndicator.h"
 #include "ui/sampleview/PlaybackControls.h"
+#include "ui/shell/EditorCommands.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/IntroScreen.h"
 #include "ui/shell/MiniConfirmation.h"
@@ -152,6 +153,7 @@ void VexaWaveEditor::buildInterface()
     }
 
     actions->setCommandManager (&commandManager);
+    commands = std::make_unique<EditorCommands> (*actions, processor);
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
 
@@ -373,13 +375,21 @@ juce::ApplicationCommandTarget* VexaWaveEditor::getNextCommandTarget()
     return nullptr;
 }
 
-void VexaWaveEditor::getAllCommands (juce::Array<juce::CommandID>&) {}
-
-void VexaWaveEditor::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-
-bool VexaWaveEditor::perform (const InvocationInfo&)
+void VexaWaveEditor::getAllCommands (juce::Array<juce::CommandID>& ids)
 {
-    return false;
+    if (commands != nullptr)
+        EditorCommands::getAllCommands (ids);
+}
+
+void VexaWaveEditor::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    if (commands != nullptr)
+        commands->getCommandInfo (id, info);
+}
+
+bool VexaWaveEditor::perform (const InvocationInfo& info)
+{
+    return commands != nullptr && commands->perform (info.commandID);
 }
 
 void VexaWaveEditor::loadKeyMap()
@@ -410,7 +420,14 @@ void VexaWaveEditor::saveKeyMap()
     if (! keyMapRead)
         return;
     if (auto xml = commandManager.getKeyMappings()->createXml (true))
-        xml->writeTo (getDataFolder().getChildFile (keyMapFileName));
+    {
+        juce::XmlElement::TextFormat format;
+        format.customHeader = keyMapHeader;
+        format.lineWrapLength = keyMapLineWrap;
+        format.newLineChars = "\r\n";
+        if (! xml->writeTo (getDataFolder().getChildFile (keyMapFileName), format))
+            log->log ("VexaWaveEditor:: keymap.xml could not be written");
+    }
 }
 
 } // namespace vexa

@@ -16,6 +16,7 @@ namespace vexa
 class AccountIndicator;
 class AppActions;
 class DropTargetOverlay;
+class EditorCommands;
 class FloatingWindowOverlay;
 class IntroScreen;
 class LayoutState;
@@ -84,6 +85,8 @@ public:
     static constexpr juce::uint32 bandColour = 0xff0f0f0f;
     static constexpr int bandHeight = 50;
     static constexpr const char* keyMapFileName = "keymap.xml";
+    static constexpr const char* keyMapHeader = "<!-- Vexa Tonalith Key map -->";
+    static constexpr int keyMapLineWrap = 60;
     static constexpr const char* openGLMarker = "config/useOpenGL";
 
 private:
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<FloatingWindowOverlay> floatingWindowOverlay;
     std::unique_ptr<Notifications> notifications;
     juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<EditorCommands> commands;
     juce::OpenGLContext openGLContext;
     std::unique_ptr<SearchView> searchView;
     std::unique_ptr<LeftPanelView> leftPanel;
