@@ -20,8 +20,7 @@ void LeftPanelView::init()
 {
     setName ("Left Panel View");
     addAndInitialise (content);
-    if (toolbar != nullptr)
-        addAndInitialise (*toolbar);
+    addAndInitialise (toolbar);
     // A click on the panel's own background leaves the focus where it is.
     setMouseClickGrabsKeyboardFocus (false);
 
@@ -30,16 +29,6 @@ void LeftPanelView::init()
     layout = actions->getModel().getLayoutState();
     layout->addChangeListener (this);
     layout->sendChangeMessage();
-}
-
-void LeftPanelView::setToolbar (ActionComponent* strip)
-{
-    if (toolbar != nullptr)
-        removeChildComponent (toolbar);
-    toolbar = strip;
-    if (toolbar != nullptr && actions != nullptr)
-        addAndInitialise (*toolbar);
-    resized();
 }
 
 void LeftPanelView::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -51,8 +40,7 @@ void LeftPanelView::changeListenerCallback (juce::ChangeBroadcaster*)
 void LeftPanelView::resized()
 {
     const auto strip = juce::jmin (getWidth(), toolbarWidth);
-    if (toolbar != nullptr)
-        toolbar->setBounds (0, 0, strip, getHeight());
+    toolbar.setBounds (0, 0, strip, getHeight());
     content.setBounds (strip, 0, getWidth() - strip, getHeight());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/shell/ToolbarView.h"
 #include "ui/sidepanel/LeftPanelContentSelector.h"
 
 namespace vexa
@@ -22,16 +23,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // The toolbar strip's place; the strip itself is mounted here by the
-    // editor once it exists (nothing is drawn there until then).
-    void setToolbar (ActionComponent* strip);
     LeftPanelContentSelector& getContent() noexcept { return content; }
+    ToolbarView& getToolbar() noexcept { return toolbar; }
 
     static constexpr int toolbarWidth = 51;
 
 private:
     LeftPanelContentSelector content;
-    ActionComponent* toolbar = nullptr;
+    ToolbarView toolbar;
     LayoutState* layout = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeftPanelView)

@@ -114,15 +114,22 @@ TEST_F (SidePanel, EachPageIdShowsItsPageAndHeadingAndAnUnknownIdFallsBackToTags
 TEST_F (SidePanel, ClosingThePanelLeavesTheToolbarStripAndANarrowPanelGivesItsPagesNoWidth)
 {
     openEditor();
+    EXPECT_EQ (panel().getToolbar().getBounds(), juce::Rectangle<int> (0, 0, 51, 540));
+    click (panel().getToolbar().getSettingsButton());
+    EXPECT_EQ (pages().getCurrentPage(), "SettingsView") << "the strip switches pages";
+
     layout().leftPanelOpen = false;
     test::flushMessages();
     EXPECT_FALSE (pages().isVisible());
     EXPECT_EQ (panel().getWidth(), 52);
+    EXPECT_TRUE (panel().getToolbar().isVisible());
+    EXPECT_EQ (panel().getToolbar().getWidth(), 51);
     layout().leftPanelOpen = true;
     test::flushMessages();
     EXPECT_TRUE (pages().isVisible());
     EXPECT_EQ (panel().getWidth(), 358);
 
+    showPage ("TagsView");
     pages().setSize (3, 100);
     EXPECT_EQ (pages().getPage ("TagsView")->getWidth(), 0);
     EXPECT_EQ (pages().getHeader().getWidth(), 0);
