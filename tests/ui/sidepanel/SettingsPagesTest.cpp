@@ -246,6 +246,41 @@ TEST_F (SettingsPages, APageShorterThanItsLayoutSqueezesItsLowerControls)
     EXPECT_EQ (general().checkNowButton.getBounds(), juce::Rectangle<int> (30, 248, 160, 24));
 }
 
+TEST_F (SettingsPages, TheDatabasePageOpensTagManagementAndTheDownloadFolderChooserAndFeedsTheHelp)
+{
+    auto& page = selector->databasePage;
+    click (page.restoreTagsButton);
+    EXPECT_EQ (services.managementTitle, "Tag management");
+
+    int chooserRuns = 0;
+    click (page.downloadFolderButton);
+    page.chooseDownloadFolder = [&chooserRuns]
+    { ++chooserRuns; };
+    click (page.downloadFolderButton);
+    EXPECT_EQ (chooserRuns, 1);
+
+    const auto move = [&page] (juce::Component& over)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &over, &over,
+                                      now, {}, now, 0, false);
+        page.mouseMove (event);
+    };
+    move (page.renderLocationChoice);
+    EXPECT_EQ (layout().helpParameter.get(), "Rendered File Location");
+    EXPECT_TRUE (page.isRenderChoiceHovered());
+    move (page.renderPathLabel);
+    EXPECT_EQ (layout().helpParameter.get(), "Rendered File Location");
+    EXPECT_FALSE (page.isRenderChoiceHovered());
+    move (page);
+    EXPECT_EQ (layout().helpParameter.get(), "");
+
+    EXPECT_EQ (page.renderPathLabel.getBounds(), juce::Rectangle<int> (28, 195, 303 - 31, 15));
+    EXPECT_EQ (page.rescanKeysButton.getBounds(), juce::Rectangle<int> (30, 310, 160, 25));
+    EXPECT_TRUE (page.rescanKeysButton.isEnabled()) << "until the first library message";
+}
+
 //==============================================================================
 TEST (TagManagementDialog, RestoringAndErasingUserTagsExcludeEachOtherAndOkNeedsOneOfThem)
 {
