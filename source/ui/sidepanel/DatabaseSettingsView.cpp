@@ -44,27 +44,16 @@ void DatabaseSettingsView::init()
     renderLocationChoice.setJustificationType (juce::Justification::topLeft);
     renderLocationChoice.setTooltip (TRANS ("Set default for where rendered files will be saved"));
 
-    const struct
-    {
-        juce::Button& button;
-        const char* tooltip;
-        const char* title;
-        const char* sentence;
-    } help[] = {
-        { renderFolderButton, "Set location to save rendered files", renderHelpTitle, renderHelpText },
-        { exportButton, "Exports tags, library locations, and settings to a zip file", "Export Database",
-          "Export Database will export all tags, library locations, and settings to a zip file. You can use this "
-          "to backup your data or transfer to another computer." },
-        { restoreTagsButton, "Shows options for returning tag database to factory default", "Reset Tags",
-          "Shows a popup offering options to restore deleted tags and/or delete user created tags." },
-        { rescanKeysButton, "Rescan keys for all libraries", "Rescan Keys",
-          "Rescan keys for all libraries, will remove any previously scanned keys." },
-    };
-    for (const auto& entry : help)
-    {
-        entry.button.setTooltip (TRANS (entry.tooltip));
-        showHelpOnHover (entry.button, *this, entry.title, entry.sentence);
-    }
+    describeControls (*this, {
+                                 { renderFolderButton, "Set location to save rendered files", renderHelpTitle, renderHelpText },
+                                 { exportButton, "Exports tags, library locations, and settings to a zip file", "Export Database",
+                                   "Export Database will export all tags, library locations, and settings to a zip file. You can use this "
+                                   "to backup your data or transfer to another computer." },
+                                 { restoreTagsButton, "Shows options for returning tag database to factory default", "Reset Tags",
+                                   "Shows a popup offering options to restore deleted tags and/or delete user created tags." },
+                                 { rescanKeysButton, "Rescan keys for all libraries", "Rescan Keys",
+                                   "Rescan keys for all libraries, will remove any previously scanned keys." },
+                             });
 
     downloadFolderButton.onClick = [this]
     {

@@ -35,36 +35,25 @@ void GeneralSettingsView::init()
                                                                  &editShortcutsButton, &resetWarningsButton })
         addAndMakeVisible (child);
 
-    const struct
-    {
-        juce::Button& button;
-        const char* tooltip;
-        const char* title;
-        const char* sentence;
-    } help[] = {
-        { autoPlayToggle, "Sample will automatically preview if selected in the sample list", "Auto Play",
-          "When enabled, samples will automatically preview if selected in the sample list." },
-        { zeroLatencyToggle, "The plugin will add no latency", "Zero Latency",
-          "When enabled playback will have no latency but CPU usage may be higher" },
-        { tooltipsToggle, "Tooltips are enabled", "Tooltips",
-          "Tooltips are messages that show when hovering over a control for a moment. Turn them on or off with "
-          "this setting." },
-        { analyticsToggle, "Help Vexa improve its products by sending anonymous usage data.", "Send Telemetry",
-          "Help Vexa improve its products by sending anonymous usage data." },
-        { autoUpdateToggle, "Show notification whenever there is an update available", "Check For Updates",
-          "A notification icon will appear if an update is available. Click the notification icon to see more "
-          "information." },
-        { editShortcutsButton, "Edit the keyboard shortcuts", "Edit Shortcuts",
-          "Edit the keyboard shortcuts used in the tonalith." },
-        { resetWarningsButton, "Reset warnings to ask every time", "Reset Warnings",
-          "Reset warnings so that you are asked every time before an applicable action." },
-        { checkNowButton, "Check for plugin update now", "Check Now", "Check for plugin update now" },
-    };
-    for (const auto& entry : help)
-    {
-        entry.button.setTooltip (TRANS (entry.tooltip));
-        showHelpOnHover (entry.button, *this, entry.title, entry.sentence);
-    }
+    describeControls (*this, {
+                                 { autoPlayToggle, "Sample will automatically preview if selected in the sample list", "Auto Play",
+                                   "When enabled, samples will automatically preview if selected in the sample list." },
+                                 { zeroLatencyToggle, "The plugin will add no latency", "Zero Latency",
+                                   "When enabled playback will have no latency but CPU usage may be higher" },
+                                 { tooltipsToggle, "Tooltips are enabled", "Tooltips",
+                                   "Tooltips are messages that show when hovering over a control for a moment. Turn them on or off with "
+                                   "this setting." },
+                                 { analyticsToggle, "Help Vexa improve its products by sending anonymous usage data.", "Send Telemetry",
+                                   "Help Vexa improve its products by sending anonymous usage data." },
+                                 { autoUpdateToggle, "Show notification whenever there is an update available", "Check For Updates",
+                                   "A notification icon will appear if an update is available. Click the notification icon to see more "
+                                   "information." },
+                                 { editShortcutsButton, "Edit the keyboard shortcuts", "Edit Shortcuts",
+                                   "Edit the keyboard shortcuts used in the tonalith." },
+                                 { resetWarningsButton, "Reset warnings to ask every time", "Reset Warnings",
+                                   "Reset warnings so that you are asked every time before an applicable action." },
+                                 { checkNowButton, "Check for plugin update now", "Check Now", "Check for plugin update now" },
+                             });
 
     autoPlayToggle.onClick = [this]
     { flipAndSave (settings->autoPlay); };

@@ -22,4 +22,23 @@ inline void showHelpOnHover (juce::Button& button, ActionComponent& owner, const
     };
 }
 
+// One control's tooltip and context help.
+struct ControlHelp
+{
+    juce::Button& button;
+    const char* tooltip;
+    const char* title;
+    const char* sentence;
+};
+
+// Gives each control its tooltip (translated) and its help on hover.
+inline void describeControls (ActionComponent& owner, std::initializer_list<ControlHelp> controls)
+{
+    for (const auto& control : controls)
+    {
+        control.button.setTooltip (TRANS (control.tooltip));
+        showHelpOnHover (control.button, owner, control.title, control.sentence);
+    }
+}
+
 } // namespace vexa
