@@ -166,6 +166,22 @@ TEST_F (SidePanel, ASettingChangedInOneEditorShowsInTheOtherInstancesEditor)
     test::flushMessages();
 }
 
+TEST_F (SidePanel, TheHiddenZeroLatencySwitchTellsTheSamplerAndReportsTheLatency)
+{
+    openEditor();
+    auto& general = page<SettingsViewSelector> ("SettingsView").generalPage;
+    ASSERT_TRUE (settings->zeroLatency.get());
+    EXPECT_EQ (processor->getLatencySamples(), 0);
+
+    click (general.zeroLatencyToggle);
+    EXPECT_FALSE (settings->zeroLatency.get());
+    EXPECT_GT (processor->getLatencyRule(), 0) << "the sampler left zero-latency mode";
+    EXPECT_EQ (processor->getLatencySamples(), processor->getLatencyRule()) << "reported to the host";
+
+    click (general.zeroLatencyToggle);
+    EXPECT_EQ (processor->getLatencySamples(), 0);
+}
+
 TEST_F (SidePanel, TheRenderedFilesMenuChoosesTheSourceAndThePathFollowsIt)
 {
     openEditor();
