@@ -183,6 +183,7 @@ void WindowCommands::showAccountPanel()
 
 void WindowCommands::showTags()
 {
+    services.log.log ("AppActions::showTags");
     auto& layout = *services.model.getLayoutState();
     layout.leftPanelContent = "TagsView";
     layout.showProductInfo = false;

@@ -371,6 +371,11 @@ void TimeStretchSampler::applyStretchOptions (const TimestretcherState& state)
     applyStretchOptions (StretchOptions::fromState (state));
 }
 
+bool TimeStretchSampler::isStretchEnabled() const
+{
+    return impl->stretchEnabled.load();
+}
+
 StretchOptions TimeStretchSampler::getStretchOptions() const
 {
     StretchOptions options;

@@ -164,11 +164,12 @@ public:
     // The five per-preset values, applied to a running stretcher.
     void applyStretchOptions (const StretchOptions& options);
     void applyStretchOptions (const TimestretcherState& state);
+    bool isStretchEnabled() const;
+    StretchOptions getStretchOptions() const;
 
     int getLatencySamples() const;
-    // What the stretcher was last given: the live options, the option words
-    // of its next build and who does the transposition.
-    StretchOptions getStretchOptions() const;
+    // The option words of the stretcher's next build and who does the
+    // transposition.
     int getWindowOption() const;
     int getExtraOption() const;
     bool isPitchViaStretcher() const;

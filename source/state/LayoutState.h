@@ -119,6 +119,9 @@ public:
     // Height reserved for the page selector row of the settings and help pages.
     const int selectorBarHeight = 38;
 
+    // Run-time only, never saved: the first-run screen covers the window.
+    bool introScreenVisible = false;
+
     // Every property but the window size and the help title back to its default.
     void reset();
 

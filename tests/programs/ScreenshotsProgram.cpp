@@ -5,6 +5,8 @@
 // Usage: vexa_screenshots <output folder>
 
 #include "controller/AppActions.h"
+#include "controller/HelpDocumentWindow.h"
+#include "controller/WindowCommands.h"
 #include "database/LocalDataService.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/DataFolder.h"
@@ -13,10 +15,19 @@
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
+#include "support/QuietXErrors.h"
 #include "support/TestHelpers.h"
+#include "controller/SampleSelectionActions.h"
+#include "controller/TagActions.h"
+#include "controller/WindowCommands.h"
+#include "ui/shell/AboutContent.h"
+#include "ui/shell/AskForTagComponent.h"
+#include "ui/shell/EditorDialogs.h"
 #include "ui/shell/Modals.h"
+#include "ui/shell/TagNameField.h"
+#include "ui/shell/ToolbarView.h"
 #include "ui/shell/Notifications.h"
-#include "ui/shell/QuickHelpWrapper.h"
+#include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/VexaWaveEditor.h"
 #include "ui/sidepanel/DropTargetOverlay.h"
 #include "ui/sidepanel/RestoreTagsWindow.h"
@@ -82,6 +93,7 @@ int main (int argc, char** argv)
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    test::installQuietXErrorHandler();
     const juce::File out { juce::String (juce::CharPointer_UTF8 (argv[1])) };
     out.createDirectory();
     bool ok = true;
@@ -198,13 +210,94 @@ int main (int argc, char** argv)
         }
 
         {
-            QuickHelpWrapper help;
-            help.setSize (420, 122);
-            ActionComponent::setActionsAndInit (help, &library.actions());
+            // The playback bar on the window's background, wide and narrow.
+            struct Backdrop : juce::Component
+            {
+                void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff0a0a0a)); }
+            } backdrop;
+            PlaybackControls bar;
+            ActionComponent::setActionsAndInit (bar, &library.actions());
+            backdrop.addAndMakeVisible (bar);
+            test::flushMessages();
+            for (const auto& [state, width] : { std::pair<const char*, int> { "playback-bar-wide", 900 },
+                                                std::pair<const char*, int> { "playback-bar-narrow", 700 } })
+            {
+                backdrop.setSize (width, 48);
+                bar.setSize (width, 48);
+                test::flushMessages();
+                ok &= save (backdrop, out, state);
+            }
+        }
+
+        {
+            // The help window beside the editor, its page showing the context help.
+            auto& commands = library.actions().getWindowCommands();
+            commands.toggleHelpWindow (true);
             layout.helpParameter = "Sample Gain";
             layout.helpText = "Increase or decrease the gain of the sample before it reaches the effects and the output.";
             test::flushMessages();
-            ok &= save (help, out, "help-view");
+            if (auto* window = commands.getHelpWindow(); window != nullptr && window->getContentComponent() != nullptr)
+                ok &= save (*window->getContentComponent()->getParentComponent(), out, "help-view");
+            else
+                ok = false;
+            commands.toggleHelpWindow (true);
+        }
+
+        if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
+        {
+            auto& commands = *editor.getCommandManager().getKeyMappings();
+            commands.keyPressed (juce::KeyPress (juce::KeyPress::F1Key), &editor);
+            test::flushMessages();
+            // Well into the credits' climb.
+            if (auto* about = dynamic_cast<AboutContent*> (modals->getContent()))
+            {
+                about->getScroller().stopTimer();
+                for (int i = 0; i < 110; ++i)
+                    about->getScroller().timerCallback();
+            }
+            ok &= save (editor, out, "about");
+            modals->hide();
+
+            library.actions().getWindowCommands().showKeyMappingEditor();
+            test::flushMessages();
+            ok &= save (editor, out, "key-editor");
+            modals->hide();
+
+            library.actions().getSampleSelection().selectRow (1);
+            test::flushMessages();
+            library.actions().getTagActions().askForTagToAdd (false);
+            if (auto* dialogs = dynamic_cast<EditorDialogs*> (editor.getServices().tagDialogs))
+                if (auto* content = dialogs->getAddTagContent())
+                    if (auto* field = dynamic_cast<TagNameField*> (&content->getPicker()))
+                        field->setText ("Dusty Keys");
+            test::flushMessages();
+            ok &= save (editor, out, "tag-dialog");
+            modals->hide();
+
+            library.actions().getTagActions().askForNewTagName();
+            test::flushMessages();
+            ok &= save (editor, out, "new-tag-dialog");
+            modals->hide();
+
+            if (auto* dialogs = editor.getServices().tagDialogs)
+                dialogs->showTagManagement ("Tag management", 540, 195, [] (const TagManagementChoice&) {});
+            test::flushMessages();
+            ok &= save (editor, out, "tag-management");
+            modals->hide();
+            test::flushMessages();
+        }
+
+        {
+            ToolbarView toolbar;
+            ActionComponent::setActionsAndInit (toolbar, &library.actions());
+            toolbar.setSize (52, 540);
+            layout.leftPanelContent = "LocationsView";
+            layout.updateAvailable = true;
+            layout.newContentAvailable = true;
+            test::flushMessages();
+            ok &= save (toolbar, out, "toolbar");
+            layout.updateAvailable = false;
+            layout.newContentAvailable = false;
         }
     }
 

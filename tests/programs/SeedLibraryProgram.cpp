@@ -3,7 +3,7 @@
 // Prints the sample's full path. The end-to-end VST3 host check then names
 // that sample in a restored state.
 //
-// Usage: vexa_seed_library <library folder>
+// Usage: vexa_seed_library <library folder> [number of samples, default 1]
 
 #include "database/LocalDataService.h"
 #include "state/DataFolder.h"
@@ -16,9 +16,10 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const auto count = argc == 3 ? juce::String (argv[2]).getIntValue() : 1;
+    if (argc < 2 || argc > 3 || count < 1)
     {
-        std::cerr << "usage: vexa_seed_library <library folder>" << std::endl;
+        std::cerr << "usage: vexa_seed_library <library folder> [number of samples]" << std::endl;
         return 2;
     }
 
@@ -32,11 +33,12 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // A second of seeded noise each: not periodic, so only the sample itself matches it.
+    const auto writeNoise = [] (const juce::File& file, juce::int64 seed)
     {
-        // A second of seeded noise: not periodic, so only the sample itself matches it.
         constexpr double rate = 48000.0;
         juce::AudioBuffer<float> noise (2, (int) rate);
-        juce::Random random (20261217);
+        juce::Random random (seed);
 
         for (int i = 0; i < noise.getNumSamples(); ++i)
         {
@@ -44,17 +46,25 @@ int main (int argc, char** argv)
             noise.setSample (1, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
         }
 
-        sample.deleteFile();
+        file.deleteFile();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (sample), rate, 2, 24, {}, 0));
+            wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
 
         if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()))
         {
-            std::cerr << "cannot write " << sample.getFullPathName() << std::endl;
-            return 1;
+            std::cerr << "cannot write " << file.getFullPathName() << std::endl;
+            return false;
         }
-    }
+        return true;
+    };
+
+    juce::Array<juce::File> samples { sample };
+    for (int i = 2; i <= count; ++i)
+        samples.add (root.getChildFile ("host-check-noise-" + juce::String (i) + ".wav"));
+    for (int i = 0; i < samples.size(); ++i)
+        if (! writeNoise (samples[i], 20261217 + i))
+            return 1;
 
     juce::SharedResourcePointer<vexa::LibraryState> library;
     juce::SharedResourcePointer<vexa::LocalDataService> database;
@@ -69,11 +79,14 @@ int main (int argc, char** argv)
     const auto [sourceId, rootFolderId] = database->sources().createSourceWithRoot (root, "host check library");
     const auto source = library->addSource (sourceId, root, rootFolderId, "host check library", vexa::FileSourceInfo {}, false);
 
-    if (source == nullptr || ! database->files().addLocalFile (sample, *source, {})
-        || database->files().findFileByAbsolutePath (sample.getFullPathName()) <= 0)
+    for (const auto& file : samples)
     {
-        std::cerr << "cannot add " << sample.getFullPathName() << " to the library" << std::endl;
-        return 1;
+        if (source == nullptr || ! database->files().addLocalFile (file, *source, {})
+            || database->files().findFileByAbsolutePath (file.getFullPathName()) <= 0)
+        {
+            std::cerr << "cannot add " << file.getFullPathName() << " to the library" << std::endl;
+            return 1;
+        }
     }
 
     database->close();

@@ -7,6 +7,7 @@
 #include "state/LibraryState.h"
 #include "state/MidiState.h"
 #include "state/VexaModel.h"
+#include "ui/shell/IconDescription.h"
 #include "ui/shell/Icons.h"
 #include "ui/shell/VexaLookAndFeel.h"
 
@@ -14,21 +15,42 @@ namespace vexa
 {
 namespace
 {
-    juce::Colour palette (int id)
+    constexpr juce::uint32 black = 0xff000000;
+
+    // A page button: toggle images in the palette's icon colours.
+    IconDescription pageButton (const char* name, const char* icon, const char* tooltip)
     {
-        auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
-        return lf.isColourSpecified (id) ? lf.findColour (id) : juce::Colours::white;
+        IconDescription d;
+        d.name = name;
+        d.tooltip = tooltip;
+        d.switches = IconDescription::toggleImages;
+        d.svg[IconDescription::normal] = Icons::source (icon);
+        return d;
     }
 
-    IconButton::Colours paletteColours()
+    // Account and Help: one image in white, grey, blue and light blue.
+    IconDescription fourColourButton (const char* name, const char* icon, const char* tooltip)
     {
-        return { palette (VexaLookAndFeel::iconColourId), palette (VexaLookAndFeel::iconOverColourId),
-                 palette (VexaLookAndFeel::iconOnColourId), palette (VexaLookAndFeel::iconOnOverColourId) };
+        auto d = pageButton (name, icon, tooltip);
+        const juce::uint32 colours[] = { 0xffffffff, 0xffcccccc, 0xff014bff, 0xff1d68ff };
+        for (auto image : { IconDescription::normal, IconDescription::over, IconDescription::on, IconDescription::overOn })
+        {
+            d.svg[(size_t) image] = Icons::source (icon);
+            d.colours[(size_t) image] = { black, colours[image] };
+        }
+        return d;
     }
 
-    IconButton::Colours accountColours()
+    IconDescription updateDescription()
     {
-        return { juce::Colours::white, juce::Colour (0xffcccccc), juce::Colour (0xff014bff), juce::Colour (0xff1d68ff) };
+        IconDescription d;
+        d.name = "Update";
+        d.tooltip = "Click to show available update";
+        d.svg[IconDescription::normal] = Icons::source ("bell_icn");
+        d.svg[IconDescription::over] = Icons::source ("bell_icn");
+        d.colours[IconDescription::normal] = { black, ToolbarView::updateColour };
+        d.colours[IconDescription::over] = { black, ToolbarView::updateOverColour };
+        return d;
     }
 
     const juce::String tagsPage = "TagsView", locationsPage = "LocationsView", settingsPage = "SettingsView",
@@ -36,16 +58,12 @@ namespace
 } // namespace
 
 ToolbarView::ToolbarView()
-    : tagsButton ("Tags", "tags_icn", "Show tags panel", paletteColours(), IconButton::toggleImages),
-      settingsButton ("Settings", "settings_icn", "Show help panel", paletteColours(), IconButton::toggleImages),
-      updateButton ("Update", "bell_icn", "Click to show available update",
-                    { juce::Colour (updateColour), juce::Colour (updateOverColour), {}, {} }),
-      locationButton ("Location", "folder_icn", "Show library/folder search panel", paletteColours(),
-                      IconButton::toggleImages),
-      accountButton ("Account", "acct_panel_icn", "Show account panel", accountColours(), IconButton::toggleImages),
-      newContentBadge (Icons::create ("acct_alert_icn", juce::Colour (0xff20bf00))),
-      helpButton ("Help", "help_window_icn", "Show help window", accountColours(), IconButton::toggleImages),
-      midiButton (std::make_unique<juce::Component> ("MidiButton"))
+    : tagsButton (pageButton ("Tags", "tags_icn", "Show tags panel")),
+      settingsButton (pageButton ("Settings", "settings_icn", "Show help panel")),
+      updateButton (updateDescription()),
+      locationButton (pageButton ("Location", "folder_icn", "Show library/folder search panel")),
+      accountButton (fourColourButton ("Account", "acct_panel_icn", "Show account panel")),
+      helpButton (fourColourButton ("Help", "help_window_icn", "Show help window"))
 {
     setName ("Toolbar");
     warningIcon.setBackdrop (true);
@@ -73,21 +91,20 @@ void ToolbarView::init()
     setName ("Toolbar");
     for (auto* b : { &tagsButton, &settingsButton, &updateButton, &locationButton, &accountButton, &helpButton })
         b->setButtonStyle (juce::DrawableButton::ImageOnButtonBackground);
-    if (auto* midiDrawable = dynamic_cast<juce::DrawableButton*> (midiButton.get()))
-        midiDrawable->setButtonStyle (juce::DrawableButton::ImageOnButtonBackground);
+    midiButton.setButtonStyle (juce::DrawableButton::ImageOnButtonBackground);
 
     addAndMakeVisible (tagsButton);
     addAndMakeVisible (settingsButton);
     addAndMakeVisible (locationButton);
     addChildComponent (warningIcon);
     addAndMakeVisible (accountButton);
-    addChildComponent (*newContentBadge);
+    addChildComponent (newContentBadge);
     addAndMakeVisible (helpButton);
-    addAndMakeVisible (*midiButton);
+    addAndMakeVisible (midiButton);
     addChildComponent (debugButton);
     addChildComponent (updateButton);
 
-    newContentBadge->setInterceptsMouseClicks (false, false);
+    newContentBadge.setInterceptsMouseClicks (false, false);
 
     debugButton.onClick = [this]
     {
@@ -120,9 +137,8 @@ void ToolbarView::init()
                     "Restrict your searches to specific libraries or folders within a library from this panel.");
     setHelpOnHover (accountButton, "Show Account", "Login to and access your purchased Vexa account content.");
     setHelpOnHover (helpButton, "Show Help", "Show help and support resources (opens in a separate window).");
-    if (auto* midiAsButton = dynamic_cast<juce::Button*> (midiButton.get()))
-        setHelpOnHover (*midiAsButton, "MIDI Activity Indicator",
-                        "Indicator light momentarily turns green when MIDI On message is received.");
+    setHelpOnHover (midiButton, "MIDI Activity Indicator",
+                    "Indicator light momentarily turns green when MIDI On message is received.");
 
     layout = actions->getModel().getLayoutState();
     midi = actions->getModel().getMidiState();
@@ -157,14 +173,14 @@ void ToolbarView::resized()
 {
     const auto h = getHeight();
     accountButton.setBounds (x0 + 1, 14, 31, 30);
-    newContentBadge->setBounds (x0 + 1, 17, 14, 14);
+    newContentBadge.setBounds (x0 + 1, 17, 14, 14);
     locationButton.setBounds (x0 + 2, 55, 28, 32);
     warningIcon.setBounds (x0 + 20, 57, 13, 13);
     tagsButton.setBounds (x0 + 2, 99, 28, 30);
     debugButton.setBounds (x0, 174, 30, 30);
     updateButton.setBounds (x0, h - 187, 33, 33);
     bellBaseY = h - 183;
-    midiButton->setBounds (x0 + 1, h - 141, 30, 30);
+    midiButton.setBounds (x0 + 1, h - 141, 30, 30);
     helpButton.setBounds (x0 + 1, h - 95, 30, 30);
     settingsButton.setBounds (x0 + 1, h - 49, 30, 30);
 }
@@ -176,7 +192,7 @@ juce::Rectangle<int> ToolbarView::getSpinnerArea() const
 
 juce::Rectangle<int> ToolbarView::getMidiLightArea() const
 {
-    return { x0 + 26, midiButton->getY() - 4, 7, 7 };
+    return { x0 + 26, midiButton.getY() - 4, 7, 7 };
 }
 
 bool ToolbarView::isMidiLightOn() const
@@ -294,7 +310,7 @@ void ToolbarView::layoutChanged()
     else if (page == accountPage)
         setPages (false, false, false, true);
 
-    newContentBadge->setVisible (layout->newContentAvailable.get());
+    newContentBadge.setVisible (layout->newContentAvailable.get());
     helpButton.setToggleState (layout->showHelpWindow.get(), juce::dontSendNotification);
     updateButton.setVisible (layout->updateAvailable.get());
     debugButton.setVisible (layout->showDiagnostic.get());

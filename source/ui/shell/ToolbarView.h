@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ui/shell/ActionComponent.h"
+#include "ui/sampleview/MidiButton.h"
 #include "ui/shell/IconButton.h"
+#include "ui/shell/NewContentIcon.h"
 #include "ui/shell/WarningIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,8 +46,8 @@ public:
     IconButton& getHelpButton() noexcept { return helpButton; }
     juce::TextButton& getDebugButton() noexcept { return debugButton; }
     WarningIcon& getWarningIcon() noexcept { return warningIcon; }
-    juce::Component& getNewContentBadge() noexcept { return *newContentBadge; }
-    juce::Component& getMidiButton() noexcept { return *midiButton; }
+    NewContentIcon& getNewContentBadge() noexcept { return newContentBadge; }
+    MidiButton& getMidiButton() noexcept { return midiButton; }
 
     // Runs one timer tick at once (tests step the light and the bell with it).
     void tick() { timerCallback(); }
@@ -75,12 +77,9 @@ private:
     juce::SharedResourcePointer<LibraryState> library;
     WarningIcon warningIcon;
     IconButton tagsButton, settingsButton, updateButton, locationButton, accountButton;
-    // The new-content badge; a stand-in drawable of the badge image until the
-    // shared NewContentIcon widget is merged.
-    std::unique_ptr<juce::Component> newContentBadge;
+    NewContentIcon newContentBadge;
     IconButton helpButton;
-    // The MIDI activity button; a stand-in until the shared MidiButton lands.
-    std::unique_ptr<juce::Component> midiButton;
+    MidiButton midiButton;
     juce::TextButton debugButton { "!" };
     juce::Path lightPath;
     bool lightOn = false;

@@ -16,6 +16,7 @@
 #include "ui/online/AccountIndicator.h"
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/EditorCommands.h"
+#include "ui/shell/EditorDialogs.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/IntroScreen.h"
 #include "ui/shell/MiniConfirmation.h"
@@ -86,6 +87,7 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
     services.miniConfirmation = miniConfirmation.get();
     services.floatingOverlay = floatingWindowOverlay.get();
     services.startupScreen = &startUpMessage;
+    services.windows = &windowPages;
     actions->attachEditor (services);
     startTimer (startupPollMs);
 }
@@ -193,6 +195,10 @@ void VexaWaveEditor::buildInterface()
     ActionComponent::setActionsAndInit (*miniConfirmation, actions);
     addChildComponent (*miniConfirmation);
     modals.toFront (false);
+
+    dialogs = std::make_unique<EditorDialogs> (*actions, modals, floatingWindowOverlay.get());
+    services.tagDialogs = dialogs.get();
+    windowPages.makeAboutContent = [this] (int wrapperType) { return dialogs->createAboutContent (wrapperType); };
 
     ActionComponent::setActionsAndInit (*introScreen, actions);
     addChildComponent (*introScreen);

@@ -2,6 +2,7 @@
 
 #include "controller/EditorServices.h"
 #include "ui/shell/Collapser.h"
+#include "ui/shell/EditorWindowPages.h"
 #include "ui/shell/EmbeddedFonts.h"
 #include "ui/shell/InstanceError.h"
 #include "ui/shell/Modals.h"
@@ -17,6 +18,7 @@ class AccountIndicator;
 class AppActions;
 class DropTargetOverlay;
 class EditorCommands;
+class EditorDialogs;
 class FloatingWindowOverlay;
 class IntroScreen;
 class LayoutState;
@@ -67,6 +69,7 @@ public:
     bool isUsingOpenGL() const noexcept { return useOpenGL; }
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
     EditorServices& getServices() noexcept { return services; }
+    EditorWindowPages& getWindowPages() noexcept { return windowPages; }
 
     // The window's areas once built, for a window of the current size.
     struct Areas
@@ -100,11 +103,13 @@ private:
     AppActions* const actions;
 
     Modals modals { actions };
+    EditorWindowPages windowPages { modals, actions };
     std::unique_ptr<MiniConfirmation> miniConfirmation;
     std::unique_ptr<FloatingWindowOverlay> floatingWindowOverlay;
     std::unique_ptr<Notifications> notifications;
     juce::ApplicationCommandManager commandManager;
     std::unique_ptr<EditorCommands> commands;
+    std::unique_ptr<EditorDialogs> dialogs;
     juce::OpenGLContext openGLContext;
     std::unique_ptr<SearchView> searchView;
     std::unique_ptr<LeftPanelView> leftPanel;

@@ -8,7 +8,22 @@
 namespace vexa
 {
 
-using Commands = test::EditorFixture;
+// Each test starts from the default keys and leaves no key map behind.
+struct Commands : test::EditorFixture
+{
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        getDataFolder().getChildFile (VexaWaveEditor::keyMapFileName).deleteFile();
+    }
+
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        for (const auto& file : getDataFolder().findChildFiles (juce::File::findFiles, false, "keymap.xml*"))
+            file.deleteFile();
+    }
+};
 
 namespace
 {
