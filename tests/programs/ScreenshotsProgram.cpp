@@ -30,7 +30,6 @@
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/VexaWaveEditor.h"
 #include "ui/sidepanel/DropTargetOverlay.h"
-#include "ui/sidepanel/RestoreTagsWindow.h"
 
 #include <iostream>
 #include <tuple>
@@ -169,16 +168,6 @@ int main (int argc, char** argv)
                 overlay->setVisible (false);
                 break;
             }
-
-        if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
-        {
-            RestoreTagsWindow tagManagement;
-            tagManagement.show (*modals, "Tag management", 540, 195, [] (const TagManagementChoice&) {});
-            test::flushMessages();
-            ok &= save (editor, out, "tag-management");
-            modals->hide();
-            test::flushMessages();
-        }
 
         if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
         {

@@ -7,9 +7,7 @@
 #include "support/RecordingEditorServices.h"
 #include "support/TestHelpers.h"
 #include "ui/sidepanel/DebugView.h"
-#include "ui/sidepanel/RestoreTagsWindow.h"
 #include "ui/sidepanel/SettingsViewSelector.h"
-#include "ui/shell/Modals.h"
 #include "ui/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -279,80 +277,6 @@ TEST_F (SettingsPages, TheDatabasePageOpensTagManagementAndTheDownloadFolderChoo
     EXPECT_EQ (page.renderPathLabel.getBounds(), juce::Rectangle<int> (28, 195, 303 - 31, 15));
     EXPECT_EQ (page.rescanKeysButton.getBounds(), juce::Rectangle<int> (30, 310, 160, 25));
     EXPECT_TRUE (page.rescanKeysButton.isEnabled()) << "until the first library message";
-}
-
-//==============================================================================
-TEST (TagManagementDialog, RestoringAndErasingUserTagsExcludeEachOtherAndOkNeedsOneOfThem)
-{
-    std::vector<TagManagementChoice> confirmed;
-    int cancels = 0;
-    RestoreTagsContent content ([&] (const TagManagementChoice& c)
-                                { confirmed.push_back (c); },
-                                [&]
-                                { ++cancels; });
-    EXPECT_EQ (content.getWidth(), 500);
-    EXPECT_EQ (content.getHeight(), 180);
-    EXPECT_TRUE (content.restoreFactoryToggle.getToggleState());
-    EXPECT_TRUE (content.restoreUserToggle.getToggleState());
-    EXPECT_TRUE (content.rescanToggle.getToggleState());
-    EXPECT_FALSE (content.deleteUserToggle.getToggleState());
-    EXPECT_EQ (content.rescanToggle.getBounds(), juce::Rectangle<int> (10, 62, 300, 16));
-    EXPECT_EQ (content.okButton.getRight(), 500);
-    EXPECT_EQ (content.cancelButton.getRight(), 490 - content.okButton.getWidth());
-
-    click (content.deleteUserToggle);
-    EXPECT_TRUE (content.deleteUserToggle.getToggleState());
-    EXPECT_FALSE (content.restoreUserToggle.getToggleState());
-    click (content.restoreUserToggle);
-    EXPECT_FALSE (content.deleteUserToggle.getToggleState());
-
-    const struct
-    {
-        bool factory, user, rescan, erase, ok;
-    } cases[] = {
-        { false, false, true, false, false },
-        { false, false, false, false, false },
-        { true, false, true, false, true },
-        { false, true, false, false, true },
-        { false, false, true, true, true },
-    };
-    for (const auto& c : cases)
-    {
-        content.restoreFactoryToggle.setToggleState (c.factory, juce::sendNotificationSync);
-        content.restoreUserToggle.setToggleState (c.user, juce::sendNotificationSync);
-        content.rescanToggle.setToggleState (c.rescan, juce::sendNotificationSync);
-        content.deleteUserToggle.setToggleState (c.erase, juce::sendNotificationSync);
-        EXPECT_EQ (content.okButton.isEnabled(), c.ok) << c.factory << c.user << c.rescan << c.erase;
-    }
-
-    click (content.okButton);
-    ASSERT_EQ (confirmed.size(), 1u);
-    EXPECT_FALSE (confirmed[0].restoreFactory);
-    EXPECT_FALSE (confirmed[0].restoreUser);
-    EXPECT_TRUE (confirmed[0].rescan);
-    EXPECT_TRUE (confirmed[0].deleteUser);
-    click (content.cancelButton);
-    EXPECT_EQ (cancels, 1);
-}
-
-TEST (TagManagementDialog, EachShowStartsAFreshContentInTheModalBoxAndCancelClosesIt)
-{
-    Modals modals { nullptr };
-    modals.setSize (800, 600);
-    RestoreTagsWindow window;
-    window.show (modals, "Tag management", 540, 195, [] (const TagManagementChoice&) {});
-    ASSERT_NE (window.getContent(), nullptr);
-    click (window.getContent()->restoreFactoryToggle);
-    EXPECT_FALSE (window.getContent()->restoreFactoryToggle.getToggleState());
-
-    window.show (modals, "Tag management", 540, 195, [] (const TagManagementChoice&) {});
-    EXPECT_TRUE (window.getContent()->restoreFactoryToggle.getToggleState()) << "initial ticks again";
-    EXPECT_TRUE (modals.isVisible());
-    EXPECT_EQ (window.getContent()->getParentComponent(), &modals);
-    EXPECT_EQ (modals.getTitleText(), "Tag management");
-
-    click (window.getContent()->cancelButton);
-    EXPECT_FALSE (modals.isVisible());
 }
 
 //==============================================================================
