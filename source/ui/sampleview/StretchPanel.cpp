@@ -112,7 +112,13 @@ void StretchPanel::applyHostType (float choice)
         return;
 
     const auto index = juce::roundToInt (choice);
-    stretchState->setPreset (index == 1 || index == 2 ? index : 0);
+    const auto preset = index == 1 || index == 2 ? index : 0;
+
+    // The program's own changes come back here too; they are applied already.
+    if (! stretchState->stretchEnabled.get() || stretchState->stretchPreset.get() == preset)
+        return;
+
+    stretchState->setPreset (preset);
     actions->getSamplerActions().applyStretchOptions();
 }
 

@@ -54,7 +54,8 @@ void TransposePanel::init()
 // The host's value, on the message thread: applied without writing it back.
 void TransposePanel::applyHostTranspose (float semitones)
 {
-    if (actions != nullptr)
+    // The program's own changes come back here too; they are applied already.
+    if (actions != nullptr && (samplerState == nullptr || samplerState->transposeAmount.get() != semitones))
         actions->getSamplerActions().setTranspose (semitones, false);
 
     transposeField.refresh();
