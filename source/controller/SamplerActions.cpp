@@ -391,17 +391,22 @@ bool SamplerActions::setSampleEnd (double fraction)
 }
 
 //==============================================================================
-void SamplerActions::chooseTuningFile()
+void SamplerActions::chooseTuningFile (std::function<void (const juce::File&)> onChosen)
 {
     chooser = std::make_unique<juce::FileChooser> (tuningDialogTitle, juce::File(), tuningFilePattern, true);
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-    chooser->launchAsync (flags, [weakThis = juce::WeakReference<SamplerActions> (this)] (const juce::FileChooser& finished)
+    chooser->launchAsync (flags, [weakThis = juce::WeakReference<SamplerActions> (this),
+                                  onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
     {
         auto* self = weakThis.get();
 
         // Cancelled: nothing changes.
-        if (self != nullptr && finished.getResult() != juce::File())
+        if (self == nullptr || finished.getResult() == juce::File())
+            return;
+        if (onChosen != nullptr)
+            onChosen (finished.getResult());
+        else
             self->loadTuningFile (finished.getResult());
     });
 }

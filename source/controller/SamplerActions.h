@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace vexa
@@ -80,7 +81,9 @@ public:
     bool setSampleEnd (double fraction);
 
     // Tuning.
-    void chooseTuningFile();
+    // Asks for a .scl file; the chosen file is loaded, or handed to
+    // `onChosen` when given (cancelled: nothing happens).
+    void chooseTuningFile (std::function<void (const juce::File&)> onChosen = {});
     bool loadTuningFile (const juce::File& file);
     void resetTuning();
 

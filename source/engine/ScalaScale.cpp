@@ -1,5 +1,7 @@
 #include "engine/ScalaScale.h"
 
+#include <cstring>
+
 #include "platform/MainLog.h"
 
 #include <cmath>
@@ -9,17 +11,17 @@ namespace vexa
 
 namespace
 {
-enum class Part
-{
-    description,
-    count,
-    pitches
-};
+    enum class Part
+    {
+        description,
+        count,
+        pitches
+    };
 
-bool isBlank (const juce::String& line)
-{
-    return line.trim().isEmpty();
-}
+    bool isBlank (const juce::String& line)
+    {
+        return line.trim().isEmpty();
+    }
 } // namespace
 
 double ScalaScale::parsePitch (const juce::String& line)
@@ -49,9 +51,24 @@ bool ScalaScale::parseFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
+    // A tuning is a few lines of text: anything far larger is no tuning and
+    // is never read into memory on the caller's thread.
+    if (file.existsAsFile() && file.getSize() > maxFileBytes)
+    {
+        problem = "too large to be a tuning: " + file.getFullPathName();
+        return false;
+    }
+
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
     {
         problem = "can't read " + file.getFullPathName();
+        return false;
+    }
+
+    // A tuning is text: a file with NUL bytes is something else renamed.
+    if (std::memchr (bytes.getData(), 0, bytes.getSize()) != nullptr)
+    {
+        problem = "not a text file: " + file.getFullPathName();
         return false;
     }
 
@@ -68,10 +85,12 @@ bool ScalaScale::parseText (const juce::MemoryBlock& bytes)
     auto finished = false;
     juce::MemoryOutputStream line;
 
-    auto currentLine = [&line] { return juce::String::fromUTF8 ((const char*) line.getData(), (int) line.getDataSize()); };
+    auto currentLine = [&line]
+    { return juce::String::fromUTF8 ((const char*) line.getData(), (int) line.getDataSize()); };
 
     // False when the scale must be refused.
-    auto takePitch = [&]() -> bool {
+    auto takePitch = [&]() -> bool
+    {
         const auto text = currentLine();
         line.reset();
 

@@ -19,6 +19,7 @@ struct ScalaScale
     // Unison plus up to 127 degrees; one more slot holds the period.
     static constexpr int maxCount = 128;
     static constexpr double defaultPeriod = 2.0;
+    static constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
     int count = 1;
     std::array<double, maxCount + 1> ratios {};

@@ -22,11 +22,11 @@ namespace vexa
 
 namespace
 {
-const juce::String& gainId = HostParameters::gain;
-const juce::String& highPassCutoffId = HostParameters::highPassCutoff;
-const juce::String& lowPassCutoffId = HostParameters::lowPassCutoff;
-const juce::String& fadeInId = HostParameters::fadeIn;
-const juce::String& fadeOutId = HostParameters::fadeOut;
+    const juce::String& gainId = HostParameters::gain;
+    const juce::String& highPassCutoffId = HostParameters::highPassCutoff;
+    const juce::String& lowPassCutoffId = HostParameters::lowPassCutoff;
+    const juce::String& fadeInId = HostParameters::fadeIn;
+    const juce::String& fadeOutId = HostParameters::fadeOut;
 } // namespace
 
 //==============================================================================
@@ -79,7 +79,10 @@ void TimeStretchSampler::parameterChanged (const juce::String& parameterID, floa
         impl->voice.fadeOut = value;
 }
 
-void TimeStretchSampler::setLoadListener (SampleLoadListener* listener) { impl->loader.setListener (listener); }
+void TimeStretchSampler::setLoadListener (SampleLoadListener* listener)
+{
+    impl->loader.setListener (listener);
+}
 
 void TimeStretchSampler::setSampleIdentity (int fileId, int sourceId)
 {
@@ -125,7 +128,10 @@ void TimeStretchSampler::prepare (int maximumBlockSize, double sampleRate)
     d.prepared = d.stretcher.exists();
 }
 
-bool TimeStretchSampler::isPrepared() const noexcept { return impl->prepared.load(); }
+bool TimeStretchSampler::isPrepared() const noexcept
+{
+    return impl->prepared.load();
+}
 
 bool TimeStretchSampler::setSampleFile (const SampleFile& item)
 {
@@ -159,9 +165,15 @@ bool TimeStretchSampler::setSampleFile (const SampleFile& item)
     return true;
 }
 
-bool TimeStretchSampler::isLoading() const noexcept { return impl->loader.isLoading(); }
+bool TimeStretchSampler::isLoading() const noexcept
+{
+    return impl->loader.isLoading();
+}
 
-bool TimeStretchSampler::waitUntilLoaded (int timeoutMs) { return impl->loader.waitUntilIdle (timeoutMs); }
+bool TimeStretchSampler::waitUntilLoaded (int timeoutMs)
+{
+    return impl->loader.waitUntilIdle (timeoutMs);
+}
 
 bool TimeStretchSampler::isRequestedSampleReady() const
 {
@@ -217,7 +229,10 @@ void TimeStretchSampler::clearItems()
     d.unloadRequested = true;
 }
 
-bool TimeStretchSampler::hasSampleFile() const { return impl->requestedItem != nullptr; }
+bool TimeStretchSampler::hasSampleFile() const
+{
+    return impl->requestedItem != nullptr;
+}
 
 SampleFile TimeStretchSampler::getSampleFile() const
 {
@@ -232,7 +247,10 @@ void TimeStretchSampler::render (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     impl->render (buffer, midi, numSamples);
 }
 
-void TimeStretchSampler::trigger() { impl->triggerFlag = true; }
+void TimeStretchSampler::trigger()
+{
+    impl->triggerFlag = true;
+}
 
 void TimeStretchSampler::startFromPosition (double fraction)
 {
@@ -243,8 +261,14 @@ void TimeStretchSampler::startFromPosition (double fraction)
     }
 }
 
-void TimeStretchSampler::stopNote() { impl->stopRequested = true; }
-void TimeStretchSampler::stopVoice() { impl->stopVoiceRequested = true; }
+void TimeStretchSampler::stopNote()
+{
+    impl->stopRequested = true;
+}
+void TimeStretchSampler::stopVoice()
+{
+    impl->stopVoiceRequested = true;
+}
 
 //==============================================================================
 void TimeStretchSampler::setTempo (double bpm)
@@ -268,7 +292,10 @@ void TimeStretchSampler::setPitchViaStretcher (bool on)
     impl->pitchDirty = true;
 }
 
-void TimeStretchSampler::setZeroLatency (bool on) { impl->zeroLatency = on; }
+void TimeStretchSampler::setZeroLatency (bool on)
+{
+    impl->zeroLatency = on;
+}
 
 void TimeStretchSampler::setTranspose (double semitones)
 {
@@ -360,6 +387,19 @@ StretchOptions TimeStretchSampler::getStretchOptions() const
     return options;
 }
 
+int TimeStretchSampler::getWindowOption() const
+{
+    return impl->windowOption.load();
+}
+int TimeStretchSampler::getExtraOption() const
+{
+    return impl->extraOption.load();
+}
+bool TimeStretchSampler::isPitchViaStretcher() const
+{
+    return impl->pitchViaStretcher.load();
+}
+
 int TimeStretchSampler::getLatencySamples() const
 {
     if (impl->zeroLatency.load())
@@ -372,13 +412,19 @@ int TimeStretchSampler::getLatencySamples() const
 }
 
 //==============================================================================
-void TimeStretchSampler::setMidiPlaybackMode (int mode) { impl->midiPlaybackMode = juce::jlimit (0, 2, mode); }
+void TimeStretchSampler::setMidiPlaybackMode (int mode)
+{
+    impl->midiPlaybackMode = juce::jlimit (0, 2, mode);
+}
 void TimeStretchSampler::setPlaybackMode (int mode)
 {
     impl->playbackMode = juce::jlimit (0, 3, mode);
     impl->voice.mode = impl->playbackMode.load();
 }
-void TimeStretchSampler::setLoopPreview (bool on) { impl->voice.loopPreview = on; }
+void TimeStretchSampler::setLoopPreview (bool on)
+{
+    impl->voice.loopPreview = on;
+}
 
 void TimeStretchSampler::setPlayStart (double fraction)
 {
@@ -420,15 +466,27 @@ void TimeStretchSampler::setSnapSetting (int value)
     impl->snapSetting = value;
 }
 
-void TimeStretchSampler::setGainEnabled (bool on) { impl->gainEnabled = on; }
-void TimeStretchSampler::setFiltersEnabled (bool on) { impl->filtersEnabled = on; }
-void TimeStretchSampler::setFadesEnabled (bool on) { impl->fadesEnabled = on; }
+void TimeStretchSampler::setGainEnabled (bool on)
+{
+    impl->gainEnabled = on;
+}
+void TimeStretchSampler::setFiltersEnabled (bool on)
+{
+    impl->filtersEnabled = on;
+}
+void TimeStretchSampler::setFadesEnabled (bool on)
+{
+    impl->fadesEnabled = on;
+}
 void TimeStretchSampler::setPitchEnabled (bool on)
 {
     impl->pitchEnabled = on;
     impl->pitchDirty = true;
 }
-void TimeStretchSampler::setRendererMode (bool on) { impl->rendererMode = on; }
+void TimeStretchSampler::setRendererMode (bool on)
+{
+    impl->rendererMode = on;
+}
 
 void TimeStretchSampler::setNormalise (bool on, float levelDb)
 {
@@ -458,7 +516,10 @@ void TimeStretchSampler::applyFilterState (const AudioFiltersState& state)
                     state.highPassSlope.get());
 }
 
-void TimeStretchSampler::setGain (float gain) { impl->gainValue.own = gain; }
+void TimeStretchSampler::setGain (float gain)
+{
+    impl->gainValue.own = gain;
+}
 
 void TimeStretchSampler::setCutoffs (float highPassValue, float lowPassValue)
 {
@@ -473,9 +534,18 @@ void TimeStretchSampler::setFades (float fadeIn, float fadeOut)
 }
 
 //==============================================================================
-bool TimeStretchSampler::isNotePlaying() const { return impl->notePlaying.load(); }
-bool TimeStretchSampler::isPreviewPlaying() const { return impl->previewPlaying.load(); }
-double TimeStretchSampler::getPlayPosition() const { return impl->playPosition.load(); }
+bool TimeStretchSampler::isNotePlaying() const
+{
+    return impl->notePlaying.load();
+}
+bool TimeStretchSampler::isPreviewPlaying() const
+{
+    return impl->previewPlaying.load();
+}
+double TimeStretchSampler::getPlayPosition() const
+{
+    return impl->playPosition.load();
+}
 
 juce::int64 TimeStretchSampler::getLengthInSamples() const
 {
@@ -500,15 +570,39 @@ double TimeStretchSampler::getSourceSampleRate() const
     return reader != nullptr ? reader->getSampleRate() : defaultSourceSampleRate;
 }
 
-double TimeStretchSampler::getOutputSampleRate() const { return impl->sampleRate; }
+double TimeStretchSampler::getOutputSampleRate() const
+{
+    return impl->sampleRate;
+}
 
-double TimeStretchSampler::getTimeRatio() const { return impl->timeRatioShown.load(); }
-double TimeStretchSampler::getPitchScale() const { return impl->pitchScaleShown.load(); }
-double TimeStretchSampler::getEffectiveRatio() const { return getTimeRatio() / getPitchScale(); }
-int TimeStretchSampler::getPlayingFileId() const { return impl->playingFileId.load(); }
-int TimeStretchSampler::getMidiPlaybackMode() const { return impl->midiPlaybackMode.load(); }
-int TimeStretchSampler::getPlaybackMode() const { return impl->playbackMode.load(); }
-float TimeStretchSampler::getGain() const { return impl->gainValue.load(); }
+double TimeStretchSampler::getTimeRatio() const
+{
+    return impl->timeRatioShown.load();
+}
+double TimeStretchSampler::getPitchScale() const
+{
+    return impl->pitchScaleShown.load();
+}
+double TimeStretchSampler::getEffectiveRatio() const
+{
+    return getTimeRatio() / getPitchScale();
+}
+int TimeStretchSampler::getPlayingFileId() const
+{
+    return impl->playingFileId.load();
+}
+int TimeStretchSampler::getMidiPlaybackMode() const
+{
+    return impl->midiPlaybackMode.load();
+}
+int TimeStretchSampler::getPlaybackMode() const
+{
+    return impl->playbackMode.load();
+}
+float TimeStretchSampler::getGain() const
+{
+    return impl->gainValue.load();
+}
 
 std::shared_ptr<const juce::AudioBuffer<float>> TimeStretchSampler::getLoadedAudio() const
 {
@@ -520,6 +614,9 @@ std::shared_ptr<const juce::AudioBuffer<float>> TimeStretchSampler::getLoadedAud
     return std::shared_ptr<const juce::AudioBuffer<float>> (reader, &reader->getAudio());
 }
 
-int TimeStretchSampler::getUnderrunCount() const noexcept { return impl->underruns.load(); }
+int TimeStretchSampler::getUnderrunCount() const noexcept
+{
+    return impl->underruns.load();
+}
 
 } // namespace vexa

@@ -168,6 +168,11 @@ public:
     StretchOptions getStretchOptions() const;
 
     int getLatencySamples() const;
+    // The option words of the stretcher's next build and who does the
+    // transposition.
+    int getWindowOption() const;
+    int getExtraOption() const;
+    bool isPitchViaStretcher() const;
 
     //==============================================================================
     // Modes, markers, processing switches (message thread)

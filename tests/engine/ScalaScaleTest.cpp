@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vexa
 {
 
@@ -109,6 +111,32 @@ TEST_F (ScalaTest, BadFilesAreRefusedAndTheTuningStays)
         EXPECT_TRUE (std::isfinite (low->getRatio (note)) && low->getRatio (note) > 0.0);
 
     EXPECT_FALSE (loadScalaTuning (scale, folder / "missing.scl", *log).has_value());
+}
+
+TEST_F (ScalaTest, BinaryAndOversizedFilesAreRefusedAndTheTuningStays)
+{
+    ASSERT_TRUE (loadScalaTuning (scale, write ("good.scl", twelveTone), *log).has_value());
+    const auto before = scale.count;
+
+    // No newline and no pitch: as text it would pass for a file without pitches.
+    const auto binary = folder / "binary.scl";
+    juce::MemoryBlock noise;
+    for (int i = 0; i < 1024; ++i)
+        noise.append ("\x00\xff\x13\x80", 4);
+    binary.replaceWithData (noise.getData(), noise.getSize());
+
+    // Sparse: a gigabyte on paper, never read.
+    const auto huge = folder / "huge.scl";
+    huge.replaceWithText (twelveTone);
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 1024LL * 1024 * 1024);
+
+    for (const auto& file : { binary, huge, folder.get() })
+    {
+        const auto started = juce::Time::getMillisecondCounter();
+        EXPECT_FALSE (loadScalaTuning (scale, file, *log).has_value()) << file.getFileName();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u) << file.getFileName();
+        EXPECT_EQ (scale.count, before);
+    }
 }
 
 TEST_F (ScalaTest, AScaleWithoutOctaveTakesTheOctaveAsPeriod)

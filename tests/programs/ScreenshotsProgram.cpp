@@ -34,8 +34,10 @@
 #include "ui/shell/Notifications.h"
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/VexaWaveEditor.h"
+#include "ui/sidepanel/DropTargetOverlay.h"
 
 #include <iostream>
+#include <tuple>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -182,6 +184,28 @@ int main (int argc, char** argv)
             actions.getSearchActions().setSearchText ({});
             test::flushMessages();
         }
+
+        // The side panel's pages, each as its page id shows it.
+        for (const auto& [id, general, state] :
+             { std::tuple<const char*, bool, const char*> { "SettingsView", true, "side-panel-settings-general" },
+               { "SettingsView", false, "side-panel-settings-database" },
+               { "DebugView", true, "side-panel-debug" },
+               { "TagsView", true, "side-panel-tags" } })
+        {
+            layout.leftPanelContent = id;
+            layout.settingsOrHelp = general;
+            test::flushMessages();
+            ok &= save (editor, out, state);
+        }
+
+        for (auto* child : editor.getChildren())
+            if (auto* overlay = dynamic_cast<DropTargetOverlay*> (child))
+            {
+                overlay->setVisible (true);
+                ok &= save (editor, out, "drop-overlay");
+                overlay->setVisible (false);
+                break;
+            }
 
         if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
         {

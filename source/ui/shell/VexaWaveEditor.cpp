@@ -210,6 +210,7 @@ void VexaWaveEditor::buildInterface()
         listeningToLibrary = true;
     }
 
+    dropTargetOverlay->isIntroShowing = [this] { return introScreen->isVisible(); };
     ActionComponent::setActionsAndInit (*dropTargetOverlay, actions);
     addChildComponent (*dropTargetOverlay);
 

@@ -1,19 +1,38 @@
 #pragma once
 
-#include "ui/shell/ActionComponent.h"
+#include "ui/shell/ToolbarView.h"
+#include "ui/sidepanel/LeftPanelContentSelector.h"
 
 namespace vexa
 {
 
-// The collapsible side panel on the left with its toolbar and pages.
-// For now an empty view of its size in its colour. Message thread.
-class LeftPanelView : public ActionComponent
+class LayoutState;
+
+// The collapsible side panel on the left: the toolbar strip and, beside it,
+// the page area, hidden while the layout's leftPanelOpen is false.
+// Message thread.
+class LeftPanelView : public ActionComponent,
+                      public juce::ChangeListener
 {
 public:
     LeftPanelView();
+    ~LeftPanelView() override;
+
+    void init() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    LeftPanelContentSelector& getContent() noexcept { return content; }
+    ToolbarView& getToolbar() noexcept { return toolbar; }
+
+    static constexpr int toolbarWidth = 51;
 
 private:
+    LeftPanelContentSelector content;
+    ToolbarView toolbar;
+    LayoutState* layout = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeftPanelView)
 };
 

@@ -63,7 +63,9 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
         juce::uint32 colour;
     } pixels[] = {
         { "window above the panels", { 600, 20 }, 0xff0a0a0a },
-        { "side panel", { 100, 300 }, 0xff0a0a0a },
+        { "side panel's toolbar strip", { 20, 300 }, 0xff171717 },
+        { "margin between the strip and the page", { 52, 300 }, 0xff0a0a0a },
+        { "side panel's page", { 100, 300 }, 0xff171717 },
         { "collapser", { 360, 300 }, 0xff333333 },
         { "browser", { 700, 300 }, 0xff0f0f0f },
         { "playback bar's MIDI panel", { 367, 620 }, 0xff171717 },

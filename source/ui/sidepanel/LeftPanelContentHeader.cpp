@@ -1,0 +1,42 @@
+#include "ui/sidepanel/LeftPanelContentHeader.h"
+
+#include "controller/AppActions.h"
+#include "state/LayoutState.h"
+#include "state/VexaModel.h"
+#include "ui/shell/VexaLookAndFeel.h"
+
+namespace vexa
+{
+
+LeftPanelContentHeader::LeftPanelContentHeader() = default;
+
+void LeftPanelContentHeader::init()
+{
+    addAndMakeVisible (label);
+    label.setColour (juce::Label::textColourId, findColour (VexaLookAndFeel::panelHeaderTextColourId, true));
+    label.setFont (fonts->withPointHeight (EmbeddedFonts::ralewayBold, 15.0f).withExtraKerningFactor (0.03f));
+    label.setJustificationType (juce::Justification::topLeft);
+    label.setInterceptsMouseClicks (false, false);
+    if (actions != nullptr)
+        layout = actions->getModel().getLayoutState();
+}
+
+void LeftPanelContentHeader::setTitle (const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    repaint();
+}
+
+void LeftPanelContentHeader::resized()
+{
+    label.setBounds (5, 9, 180, 24);
+}
+
+void LeftPanelContentHeader::paint (juce::Graphics& g)
+{
+    const auto height = layout != nullptr ? layout->selectorBarHeight : getHeight();
+    g.setColour (juce::Colour (bandColour));
+    g.fillRect (2, height - bandHeight, getWidth(), bandHeight);
+}
+
+} // namespace vexa
