@@ -49,9 +49,23 @@ TEST (Icons, EveryIconIsASingleColourBlackDrawingAtItsViewBox)
 
 TEST (Icons, ButtonsRecolourTheirIconPerState)
 {
-    const IconButton::Colours colours { juce::Colour (0xff525252), juce::Colour (0xffcccccc),
-                                        juce::Colour (0xff014bff), juce::Colour (0xff1d68ff) };
-    IconButton button ("Tags", "tags_icn", "Show tags panel", colours, IconButton::toggleImages);
+    const struct
+    {
+        juce::Colour normal, over, on, overOn;
+    } colours { juce::Colour (0xff525252), juce::Colour (0xffcccccc), juce::Colour (0xff014bff),
+                juce::Colour (0xff1d68ff) };
+    IconDescription description;
+    description.name = "Tags";
+    description.tooltip = "Show tags panel";
+    description.switches = IconDescription::toggleImages;
+    description.svg[IconDescription::normal] = Icons::source ("tags_icn");
+    const auto black = juce::Colours::black.getARGB();
+    description.colours[IconDescription::normal] = { black, colours.normal.getARGB() };
+    description.colours[IconDescription::over] = { black, colours.over.getARGB() };
+    description.colours[IconDescription::on] = { black, colours.on.getARGB() };
+    description.colours[IconDescription::overOn] = { black, colours.overOn.getARGB() };
+    IconButton button (description);
+    button.setClickingTogglesState (true);
     button.setSize (32, 32);
 
     const struct
