@@ -14,17 +14,12 @@ namespace vexa
 
 namespace
 {
-constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc, blue = 0xff014bff;
-constexpr float unavailableAlpha = 0.2f;
+constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc, blue = 0xff0666ff;
 } // namespace
 
 PreviewControls::PreviewControls()
-    : quantiseDots ("Quantize preview", "threedots_icn", TRANS ("Quantize preview"),
-                    { juce::Colour (white), juce::Colour (hover), juce::Colour (blue), juce::Colour (blue) }, IconButton::toggleImages),
-      loopButton ("Transport Loop", "loop_icn", {}, { juce::Colour (white), juce::Colour (hover), juce::Colour (blue), juce::Colour (blue) },
-                  IconButton::toggleImages)
+    : loopButton ("Transport Loop", Icons::source ("loop_icn"), {}, juce::Colour (white), juce::Colour (hover), IconDescription::toggleImages)
 {
-    quantiseDots.setClickingTogglesState (false);
     loopButton.setClickingTogglesState (false);
     showMenu = [] (juce::PopupMenu& menu, juce::Component& dots)
     {
@@ -53,6 +48,7 @@ void PreviewControls::init()
     sampler->addChangeListener (this);
     settings->addChangeListener (this);
     quantiseDots.addMouseListener (this, false);
+    quantiseDots.setTooltip (TRANS ("Quantize preview"));
     setDotsState (host->syncActive ? 0 : 2);
     loopButton.setToggleState (settings->loopPreview.get(), juce::dontSendNotification);
     loopButton.onClick = [this] { actions->getSamplerActions().toggleLoopPreview(); };
@@ -76,10 +72,7 @@ void PreviewControls::resized()
 
 void PreviewControls::setDotsState (int state)
 {
-    dotsState = state;
-    quantiseDots.setToggleState (state == 1, juce::dontSendNotification);
-    quantiseDots.setAlpha (state == 2 ? unavailableAlpha : 1.0f);
-    quantiseDots.repaint();
+    quantiseDots.setState (state);
 }
 
 void PreviewControls::updatePlayStop()
@@ -94,7 +87,7 @@ void PreviewControls::changeListenerCallback (juce::ChangeBroadcaster* source)
         loopButton.setToggleState (settings->loopPreview.get(), juce::dontSendNotification);
         return;
     }
-    if (dotsState != 1)
+    if (quantiseDots.getState() != ThreeDots::active)
         setDotsState (host->syncActive ? 0 : 2);
     updatePlayStop();
 }

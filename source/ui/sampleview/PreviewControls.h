@@ -3,6 +3,7 @@
 #include "ui/sampleview/PreviewButton.h"
 #include "ui/shell/ActionComponent.h"
 #include "ui/shell/IconButton.h"
+#include "ui/shell/ThreeDots.h"
 #include "state/SettingsState.h"
 
 namespace vexa
@@ -37,9 +38,9 @@ public:
 
     PreviewButton& getPreviewButton() noexcept { return previewButton; }
     IconButton& getLoopButton() noexcept { return loopButton; }
-    IconButton& getQuantiseDots() noexcept { return quantiseDots; }
+    ThreeDots& getQuantiseDots() noexcept { return quantiseDots; }
     // 0 available, 1 menu open, 2 unavailable.
-    int getDotsState() const noexcept { return dotsState; }
+    int getDotsState() const noexcept { return quantiseDots.getState(); }
 
     static constexpr int retriggerId = 10;
     static constexpr const char* menuTitle = "QUANTIZE PREVIEW";
@@ -49,14 +50,13 @@ private:
     void updatePlayStop();
     void openQuantiseMenu();
 
-    IconButton quantiseDots;
+    ThreeDots quantiseDots;
     PreviewButton previewButton;
     IconButton loopButton;
     HostState* host = nullptr;
     SamplerState* sampler = nullptr;
     juce::SharedResourcePointer<SettingsState> settingsHolder;
     SettingsState* settings = nullptr;
-    int dotsState = 2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreviewControls)
 };

@@ -23,7 +23,8 @@ namespace vexa
 
 namespace
 {
-constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc, blue = 0xff014bff;
+constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc;
+constexpr int bubbleDistance = 5, bubbleArrow = 5, draggingProgressMs = 66;
 constexpr int smallestMax = 137, smallMax = 170, mediumMax = 224;
 constexpr int showInFolderId = 1001;
 const juce::Point<int> confirmationOffset { 151, 51 };
@@ -35,12 +36,9 @@ bool namesFile (const juce::String& path)
 } // namespace
 
 SampleView::SampleView()
-    : downloadButton ("Download sample", "cloud_dl_icn", TRANS ("Download sample"), { juce::Colour (white), juce::Colour (hover), {}, {} }),
-      dragButton ("Drag Audio", "drag_icn", {}, { juce::Colour (white), juce::Colour (hover), {}, {} }),
-      dragOptionsDots ("Drag options", "threedots_icn", TRANS ("Drag options"),
-                       { juce::Colour (white), juce::Colour (hover), juce::Colour (blue), juce::Colour (blue) }, IconButton::toggleImages)
+    : downloadButton ("Download sample", Icons::source ("cloud_dl_icn"), TRANS ("Download sample"), juce::Colour (white), juce::Colour (hover)),
+      dragButton ("Drag Audio", Icons::source ("drag_icn"), {}, juce::Colour (white), juce::Colour (hover))
 {
-    dragOptionsDots.setClickingTogglesState (false);
     showMenu = [] (juce::PopupMenu& menu, juce::Rectangle<int> target)
     {
         auto options = juce::PopupMenu::Options();
@@ -70,15 +68,13 @@ SampleView::~SampleView()
     }
     if (listenedItem != nullptr)
         listenedItem->removeChangeListener (this);
-    if (auto* dragging = slot (Slot::draggingProgress); dragging != nullptr)
-        if (auto* parent = dragging->getParentComponent(); parent != nullptr && parent != this)
-            parent->removeChildComponent (dragging);
+    hideDraggingProgress();
 }
 
 void SampleView::setSlot (Slot s, juce::Component* component)
 {
     slots[(size_t) s] = component;
-    if (component != nullptr && s != Slot::draggingProgress)
+    if (component != nullptr)
         addChildComponent (component);
 }
 
@@ -160,9 +156,8 @@ void SampleView::init()
     layout->addChangeListener (this);
     if (auto* manager = actions->getCommandManager())
         manager->registerAllCommandsForTarget (this);
-    if (auto* dragging = slot (Slot::draggingProgress))
-        if (auto* component = dynamic_cast<ActionComponent*> (dragging))
-            ActionComponent::setActionsAndInit (*component, actions);
+    dragOptionsDots.setTooltip (TRANS ("Drag options"));
+    ActionComponent::setActionsAndInit (draggingProgress, actions);
     refresh();
     resized();
 }
@@ -331,7 +326,7 @@ void SampleView::hideAll()
     if (markerOverlay != nullptr)
         markerOverlay->setVisible (false);
     for (auto* c : slots)
-        if (c != nullptr && c != slot (Slot::draggingProgress) && c != slot (Slot::ruler))
+        if (c != nullptr && c != slot (Slot::ruler))
             c->setVisible (false);
 }
 
@@ -353,7 +348,8 @@ void SampleView::refresh()
                        juce::dontSendNotification);
     if (nameBubble != nullptr)
     {
-        nameBubble->showAt (&nameLabel, juce::AttributedString (path), 0, false, false);
+        nameBubble->setText (path);
+        nameBubble->setPosition (&nameLabel, bubbleDistance, bubbleArrow);
         nameBubble->repaint();
     }
 
@@ -481,11 +477,11 @@ void SampleView::timerCallback()
         menuJustClosed = false;
     if (nameBubbleCountdown > 0 && --nameBubbleCountdown == 0)
     {
-        nameBubble = std::make_unique<juce::BubbleMessageComponent>();
+        nameBubble = std::make_unique<BubblePopover> (selected->samplePath.get());
         nameBubble->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks
                                   | juce::ComponentPeer::windowIgnoresKeyPresses);
         nameBubble->setVisible (true);
-        nameBubble->showAt (&nameLabel, juce::AttributedString (selected->samplePath.get()), 0, false, false);
+        nameBubble->setPosition (&nameLabel, bubbleDistance, bubbleArrow);
     }
     updatePlayHead();
     updateRenderProgress();
@@ -563,9 +559,11 @@ void SampleView::mouseDown (const juce::MouseEvent& e)
     if (e.eventComponent != &dragButton || ! e.mods.isLeftButtonDown())
         return;
     dragArmed = true;
-    if (auto* dragging = slot (Slot::draggingProgress))
-        if (auto* floating = actions->getFloatingWindowOverlay())
-            floating->addAndMakeVisible (dragging);
+    if (auto* floating = actions->getFloatingWindowOverlay())
+    {
+        floating->addAndMakeVisible (draggingProgress);
+        draggingProgress.startTimer (draggingProgressMs);
+    }
 }
 
 void SampleView::mouseDrag (const juce::MouseEvent& e)
@@ -578,15 +576,13 @@ void SampleView::mouseDrag (const juce::MouseEvent& e)
         if (dragArmed)
         {
             dragArmed = false;
-            if (auto* dragging = slot (Slot::draggingProgress); dragging != nullptr && dragging->getParentComponent() != nullptr)
-                dragging->getParentComponent()->removeChildComponent (dragging);
+            hideDraggingProgress();
         }
         drag.startDragSelection (e.mods.isAltDown());
         return;
     }
-    if (auto* dragging = slot (Slot::draggingProgress))
-        if (auto* parent = dragging->getParentComponent())
-            dragging->setTopLeftPosition (parent->getLocalPoint (e.eventComponent, e.getPosition()).translated (13, 0));
+    if (auto* parent = draggingProgress.getParentComponent())
+        draggingProgress.setTopLeftPosition (parent->getLocalPoint (e.eventComponent, e.getPosition()).translated (13, 0));
 }
 
 void SampleView::mouseUp (const juce::MouseEvent& e)
@@ -594,8 +590,7 @@ void SampleView::mouseUp (const juce::MouseEvent& e)
     if (dragArmed)
     {
         dragArmed = false;
-        if (auto* dragging = slot (Slot::draggingProgress); dragging != nullptr && dragging->getParentComponent() != nullptr)
-            dragging->getParentComponent()->removeChildComponent (dragging);
+        hideDraggingProgress();
     }
     if (actions == nullptr || selected == nullptr)
         return;
@@ -623,7 +618,7 @@ void SampleView::mouseUp (const juce::MouseEvent& e)
         if (menuJustClosed)
             return;
         menuJustClosed = true;
-        dragOptionsDots.setToggleState (true, juce::dontSendNotification);
+        dragOptionsDots.setState (ThreeDots::active);
         showDragOptionsMenu (dragOptionsDots.getScreenBounds().translated (-2, 3));
         menuCooldown = menuCooldownTicks;
     }
@@ -632,6 +627,13 @@ void SampleView::mouseUp (const juce::MouseEvent& e)
         if (onDownloadClicked != nullptr)
             onDownloadClicked (actions->getModel().getSelectedItem());
     }
+}
+
+void SampleView::hideDraggingProgress()
+{
+    draggingProgress.stopTimer();
+    if (auto* parent = draggingProgress.getParentComponent())
+        parent->removeChildComponent (&draggingProgress);
 }
 
 void SampleView::showDragOptionsMenu (juce::Rectangle<int> target)
@@ -645,7 +647,7 @@ void SampleView::showDragOptionsMenu (juce::Rectangle<int> target)
         actions->getModel().getDragOptionState()->DRAG_RAW = true;
     else if (chosen == Menus::dragProcessedId)
         actions->getModel().getDragOptionState()->DRAG_RAW = false;
-    dragOptionsDots.setToggleState (false, juce::dontSendNotification);
+    dragOptionsDots.setState (ThreeDots::normal);
     repaint();
 }
 

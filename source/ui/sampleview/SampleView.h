@@ -8,9 +8,10 @@
 #include "ui/sampleview/SampleTagChips.h"
 #include "ui/sampleview/WaveformView.h"
 #include "ui/shell/ActionComponent.h"
+#include "ui/shell/BubblePopover.h"
+#include "ui/shell/DraggingProgress.h"
 #include "ui/shell/IconButton.h"
-
-#include <juce_gui_extra/juce_gui_extra.h>
+#include "ui/shell/ThreeDots.h"
 
 #include <array>
 #include <memory>
@@ -30,7 +31,7 @@ class SelectedSampleState;
 // Message thread.
 //
 // The parts other views provide (edit row, dropdowns, meters, ruler, knobs,
-// add-tag button, download progress, drag-wait indicator) are set into their
+// add-tag button, download progress) are set into their
 // slots by the owner before init(); an empty slot is left out of the layout.
 class SampleView : public ActionComponent,
                    public juce::ChangeListener,
@@ -47,8 +48,7 @@ public:
         ruler,
         parameterControls,
         addTagButton,
-        downloadProgress,
-        draggingProgress
+        downloadProgress
     };
 
     SampleView();
@@ -90,7 +90,8 @@ public:
     SampleTagChips& getTagChips() noexcept { return tagChips; }
     IconButton& getDragButton() noexcept { return dragButton; }
     IconButton& getDownloadButton() noexcept { return downloadButton; }
-    IconButton& getDragOptionsDots() noexcept { return dragOptionsDots; }
+    ThreeDots& getDragOptionsDots() noexcept { return dragOptionsDots; }
+    DraggingProgress& getDraggingProgress() noexcept { return draggingProgress; }
     RenderProgress& getRenderProgress() noexcept { return renderProgress; }
     juce::Component* getNameBubble() const noexcept { return nameBubble.get(); }
     bool isSampleShown() const noexcept { return sampleShown; }
@@ -119,6 +120,7 @@ private:
     void updatePlayHead();
     void updateRenderProgress();
     void showDragOptionsMenu (juce::Rectangle<int> target);
+    void hideDraggingProgress();
     void closeHiddenTags();
     void showHiddenTags (std::vector<TagNode::Ptr> hidden);
     void hideAll();
@@ -133,21 +135,22 @@ private:
     bool sampleShown = false;
     IconButton downloadButton;
     IconButton dragButton;
-    IconButton dragOptionsDots;
+    ThreeDots dragOptionsDots;
     RenderProgress renderProgress;
+    DraggingProgress draggingProgress;
     bool dragArmed = false;
     std::shared_ptr<AudioLibraryItem> listenedItem;
     FavouriteButton favouriteButton;
     juce::Label nameLabel;
     int nameBubbleCountdown = 0;
-    std::unique_ptr<juce::BubbleMessageComponent> nameBubble;
+    std::unique_ptr<BubblePopover> nameBubble;
     SampleTagChips tagChips;
     bool hiddenTagsOpen = false;
     juce::Rectangle<int> waveformArea;
     WaveformView waveform;
     std::unique_ptr<SamplePropertiesOverlay> markerOverlay;
     PreviewControls previewControls;
-    std::array<juce::Component*, 9> slots {};
+    std::array<juce::Component*, 8> slots {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleView)
 };
