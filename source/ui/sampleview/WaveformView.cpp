@@ -292,8 +292,13 @@ void WaveformView::mouseDown (const juce::MouseEvent& event)
 
 void WaveformView::zoomBy (double delta, double anchor, double fraction)
 {
-    if (layout != nullptr)
-        WaveformZoom::zoom (delta, anchor, fraction, *layout);
+    if (layout == nullptr)
+        return;
+    WaveformZoom::zoom (delta, anchor, fraction, *layout);
+    // Events of one gesture may arrive before the state's change message.
+    viewStart = layout->waveformViewStart.get();
+    viewEnd = layout->waveformViewEnd.get();
+    repaint();
 }
 
 void WaveformView::mouseDrag (const juce::MouseEvent& event)
