@@ -1,0 +1,51 @@
+#include "ui/browser/KeyCell.h"
+
+#include "state/AudioLibraryItem.h"
+
+namespace vexa
+{
+
+KeyCell::KeyCell()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+KeyCell::~KeyCell()
+{
+    if (item != nullptr)
+        item->removeChangeListener (this);
+}
+
+void KeyCell::setItem (std::shared_ptr<AudioLibraryItem> newItem)
+{
+    if (item != nullptr)
+        item->removeChangeListener (this);
+    item = std::move (newItem);
+    if (item != nullptr)
+        item->addChangeListener (this);
+    repaint();
+}
+
+juce::String KeyCell::textFor (int key)
+{
+    if (key < SampleFile::firstKey || key > SampleFile::lastKey)
+        return "-";
+    return SampleFile::keyNames[(size_t) key];
+}
+
+void KeyCell::paint (juce::Graphics& g)
+{
+    if (item == nullptr)
+        return;
+    g.setFont ((*fonts)[1].withHeight (16.0f));
+    g.setColour (juce::Colour (textColour));
+    g.drawFittedText (textFor (item->getKey()), 2, 0, getWidth() - 4, getHeight(), juce::Justification::centred, 1, 0.5f);
+}
+
+void KeyCell::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == item.get())
+        repaint();
+}
+
+} // namespace vexa

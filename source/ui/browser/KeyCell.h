@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/shell/EmbeddedFonts.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vexa
+{
+
+class AudioLibraryItem;
+
+// The key column of the sample table: the key's name or a dash. Clicks go
+// through to the row. Message thread.
+class KeyCell : public juce::Component,
+                public juce::ChangeListener
+{
+public:
+    KeyCell();
+    ~KeyCell() override;
+
+    void setItem (std::shared_ptr<AudioLibraryItem> item);
+    void paint (juce::Graphics&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // The name of a key number 1 to 36; a dash for any other.
+    static juce::String textFor (int key);
+
+    static constexpr juce::uint32 textColour = 0xff999999;
+
+private:
+    std::shared_ptr<AudioLibraryItem> item;
+    juce::SharedResourcePointer<EmbeddedFonts> fonts;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyCell)
+};
+
+} // namespace vexa

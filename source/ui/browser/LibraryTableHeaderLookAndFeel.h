@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/shell/VexaLookAndFeel.h"
+
+namespace vexa
+{
+
+// The sample table's header columns: Signika text, the sorted column in
+// blue with a small arrow, nothing over the multi-select column (the
+// select-all box covers it). Message thread.
+class LibraryTableHeaderLookAndFeel : public VexaLookAndFeel
+{
+public:
+    void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
+                                int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
+                                int columnFlags) override;
+
+    bool libraryHasSources = false;
+
+    static constexpr juce::uint32 sortedColour = 0xff014bff;
+    static constexpr juce::uint32 arrowColour = 0xff999999;
+    static constexpr juce::uint32 overColour = 0xffcccccc;
+
+private:
+    juce::SharedResourcePointer<EmbeddedFonts> fonts;
+};
+
+} // namespace vexa

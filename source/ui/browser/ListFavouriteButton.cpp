@@ -1,0 +1,75 @@
+#include "ui/browser/ListFavouriteButton.h"
+
+#include "controller/AppActions.h"
+#include "controller/SampleEditActions.h"
+#include "state/AudioLibraryItem.h"
+#include "ui/shell/Icons.h"
+#include "ui/shell/VexaLookAndFeel.h"
+
+namespace vexa
+{
+
+ListFavouriteButton::ListFavouriteButton (AppActions* controller)
+    : LeftClickOnly<juce::DrawableButton> ("Favourite", juce::DrawableButton::ImageFitted),
+      actions (controller)
+{
+    auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
+    normal = Icons::create ("favorite_filter_icn", laf.findColour (VexaLookAndFeel::iconColourId));
+    over = Icons::create ("favorite_filter_icn", laf.findColour (VexaLookAndFeel::iconOverColourId));
+    on = Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnColourId));
+    onOver = Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnOverColourId));
+    onClick = [this]
+    {
+        if (actions != nullptr && item != nullptr)
+            actions->getSampleEdits().toggleFavouriteById (item->getListId());
+    };
+}
+
+ListFavouriteButton::~ListFavouriteButton()
+{
+    if (item != nullptr)
+        item->removeChangeListener (this);
+}
+
+void ListFavouriteButton::updateTooltip()
+{
+    setTooltip (item != nullptr && item->isFavourite() ? "Remove sample from favorites" : "Mark sample as favorite");
+}
+
+void ListFavouriteButton::setItem (std::shared_ptr<AudioLibraryItem> newItem)
+{
+    if (item != nullptr)
+        item->removeChangeListener (this);
+    item = std::move (newItem);
+    if (item != nullptr)
+    {
+        item->addChangeListener (this);
+        setToggleState (item->isFavourite(), juce::dontSendNotification);
+    }
+    updateTooltip();
+}
+
+void ListFavouriteButton::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != item.get())
+        return;
+    setToggleState (item->isFavourite(), juce::dontSendNotification);
+    updateTooltip();
+}
+
+void ListFavouriteButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const bool hot = highlighted || down;
+    auto* image = getToggleState() ? (hot ? onOver.get() : on.get()) : (hot ? over.get() : normal.get());
+    if (image != nullptr)
+        image->drawWithin (g, { 3.0f, (float) getHeight() / 2.0f - 6.0f, 14.0f, 12.0f }, juce::RectanglePlacement::centred,
+                           1.0f);
+}
+
+void ListFavouriteButton::buttonStateChanged()
+{
+    if (getState() == buttonOver && actions != nullptr)
+        actions->getSearchActions().setQuickHelp (helpTitle, helpText);
+}
+
+} // namespace vexa

@@ -1,0 +1,165 @@
+#include "ui/browser/ListNameLabel.h"
+
+#include "controller/AppActions.h"
+#include "controller/LocationFilterActions.h"
+#include "controller/Menus.h"
+#include "controller/SampleEditActions.h"
+#include "platform/MainLog.h"
+#include "state/AudioLibraryItem.h"
+#include "state/LibraryState.h"
+#include "state/SettingsState.h"
+
+namespace vexa
+{
+
+ListNameLabel::ListNameLabel (AppActions* controller)
+    : moreOptions ("Context menu", "threedots_icn", "More options",
+                   { juce::Colour (0xff999999), juce::Colours::white, juce::Colours::white, juce::Colours::white },
+                   IconButton::toggleImages),
+      actions (controller)
+{
+    setInterceptsMouseClicks (false, true);
+    moreOptions.setClickingTogglesState (false);
+    addChildComponent (moreOptions);
+    moreOptions.addMouseListener (this, false);
+    showMenu = [] (juce::PopupMenu& menu, juce::Rectangle<int> target)
+    { return menu.showMenu (juce::PopupMenu::Options().withTargetScreenArea (target)); };
+}
+
+ListNameLabel::~ListNameLabel()
+{
+    moreOptions.removeMouseListener (this);
+}
+
+void ListNameLabel::setItem (std::shared_ptr<AudioLibraryItem> newItem)
+{
+    item = std::move (newItem);
+    repaint();
+}
+
+void ListNameLabel::setSelected (bool isSelected)
+{
+    if (selected != isSelected)
+    {
+        selected = isSelected;
+        repaint();
+    }
+}
+
+void ListNameLabel::resized()
+{
+    moreOptions.setBounds (getWidth() - 21, 0, 13, getHeight());
+}
+
+juce::Colour ListNameLabel::getTextColour() const
+{
+    if (item != nullptr && item->getListId() != AudioLibraryItem::placeholderId
+        && (item->isFileMissing() || library->isKeepMissing (item->getSourceId())))
+        return juce::Colour (missingColour);
+    return juce::Colour (selected ? selectedColour : textColour);
+}
+
+void ListNameLabel::paint (juce::Graphics& g)
+{
+    if (item == nullptr)
+        return;
+    const auto colour = getTextColour();
+    if (settings->useSystemFonts.get())
+    {
+        juce::AttributedString text;
+        text.append (item->getName(), juce::Font (16.0f), colour);
+        text.setJustification (juce::Justification::centredLeft);
+        text.setWordWrap (juce::AttributedString::byWord);
+        juce::TextLayout layout;
+        layout.createLayout (text, (float) juce::jmax (1, getWidth() - 4));
+        layout.draw (g, { 0.0f, 0.0f, (float) (getWidth() - 18), (float) getHeight() });
+        return;
+    }
+    g.setColour (colour);
+    g.setFont ((*fonts)[1].withHeight (16.0f));
+    g.drawText (item->getName(), 2, 0, getWidth() - 21, getHeight(), juce::Justification::centredLeft, true);
+}
+
+juce::PopupMenu ListNameLabel::buildMenu() const
+{
+    juce::PopupMenu menu;
+    if (item == nullptr)
+        return menu;
+    menu.addItem (toggleLoopId, juce::translate (item->isLoop() ? "Change to One Shot" : "Change to Loop"));
+    menu.addSubMenu (juce::translate ("Key"), Menus::createKeyMenu (item->getKey(), nullptr, keyMenuBaseId));
+    menu.addSeparator();
+    if (item->getDownloadStatus() != DownloadStatus::remote)
+#if JUCE_MAC
+        menu.addItem (showInFolderId, juce::translate ("Reveal in finder"));
+#else
+        menu.addItem (showInFolderId, juce::translate ("Show in folder"));
+#endif
+
+    juce::PopupMenu filter;
+    const auto source = library->getSource (item->getSourceId());
+    if (source != nullptr && source->isStorePack())
+    {
+        filter.addItem (filterByPackId, juce::translate ("Filter by sample's pack"));
+        if (source->hasStatus (SourceStatus::HasContent))
+            filter.addItem (filterByLibraryId, juce::translate ("Filter by sample's library"));
+    }
+    else
+    {
+        filter.addItem (filterByLibraryId, juce::translate ("Filter by sample's library"));
+    }
+    filter.addItem (filterByFolderId, juce::translate ("Filter by sample's folder"));
+    menu.addSubMenu (juce::translate ("Filter"), filter);
+    return menu;
+}
+
+void ListNameLabel::handleMenuResult (int result)
+{
+    if (actions == nullptr || item == nullptr || result == 0)
+        return;
+    auto& edits = actions->getSampleEdits();
+    auto& locations = actions->getLocationFilterActions();
+    if (result == showInFolderId)
+        locations.revealSampleFile (*item);
+    else if (result == toggleLoopId)
+        edits.toggleItemLoop (item);
+    else if (result == filterByLibraryId)
+        locations.filterByLibrary (item->getSourceId(), true, true);
+    else if (result == filterByFolderId)
+        locations.filterBySampleFolder (*item);
+    else if (result == filterByPackId)
+    {
+        log->log ("AppActions::filterByPack " + juce::String (item->getSourceId()));
+        if (onShowPackInfo != nullptr)
+            onShowPackInfo (item->getSourceId());
+    }
+    else if (result == keyMenuBaseId - 1)
+        edits.rescanItemKey (item);
+    else if (result >= keyMenuBaseId)
+        edits.setItemKey (item, result - keyMenuBaseId);
+}
+
+void ListNameLabel::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mods.isLeftButtonDown() || onClick == nullptr)
+        return;
+    onClick (e);
+
+    if (e.eventComponent != &moreOptions || menuOpen || item == nullptr)
+        return;
+    menuOpen = true;
+    moreOptions.setToggleState (true, juce::dontSendNotification);
+    auto menu = buildMenu();
+    const auto result = showMenu (menu, moreOptions.getScreenBounds().translated (-menuTargetShift, 0));
+    // The row may have been handed another item while the menu was open: act on the one clicked.
+    handleMenuResult (result);
+    moreOptions.setToggleState (false, juce::dontSendNotification);
+    startTimer (menuLockMs);
+}
+
+void ListNameLabel::timerCallback()
+{
+    menuOpen = false;
+    stopTimer();
+}
+
+} // namespace vexa

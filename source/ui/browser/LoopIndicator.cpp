@@ -1,0 +1,102 @@
+#include "ui/browser/LoopIndicator.h"
+
+#include "controller/AppActions.h"
+#include "controller/SampleEditActions.h"
+#include "state/AudioLibraryItem.h"
+#include "ui/shell/Icons.h"
+
+namespace vexa
+{
+
+LoopIndicator::LoopIndicator (AppActions* controller)
+    : loopIcon (Icons::create ("loop_icn")),
+      oneShotIcon (Icons::create ("one_shot_icn")),
+      actions (controller)
+{
+    setInterceptsMouseClicks (true, false);
+    showMenu = [] (juce::PopupMenu& menu)
+    { return menu.show(); };
+}
+
+LoopIndicator::~LoopIndicator()
+{
+    if (item != nullptr)
+        item->removeChangeListener (this);
+}
+
+juce::String LoopIndicator::tooltipFor (const AudioLibraryItem& sample)
+{
+    if (sample.getLength() <= 0)
+        return juce::translate (waitingText);
+    return juce::translate (sample.isLoop() ? "Loop" : "One-shot");
+}
+
+void LoopIndicator::setItem (std::shared_ptr<AudioLibraryItem> newItem)
+{
+    if (item != nullptr)
+        item->removeChangeListener (this);
+    item = std::move (newItem);
+    if (item != nullptr)
+    {
+        item->addChangeListener (this);
+        setTooltip (tooltipFor (*item));
+    }
+    repaint();
+}
+
+void LoopIndicator::setHighlighted (bool on)
+{
+    highlighted = on;
+    repaint();
+}
+
+void LoopIndicator::paint (juce::Graphics& g)
+{
+    if (item == nullptr || item->getFileSize() == 0 || item->getPeakLevel() == SampleFile::peakLevelNotMeasured)
+        return;
+
+    const auto c = juce::Colour (highlighted ? highlightColour : colour);
+    if (item->getLength() <= 0)
+    {
+        g.setColour (c);
+        g.setFont ((*fonts)[1].withHeight (16.0f));
+        g.drawText ("-", getLocalBounds(), juce::Justification::centred, true);
+        return;
+    }
+
+    auto& icon = item->isLoop() ? loopIcon : oneShotIcon;
+    if (icon == nullptr)
+        return;
+    auto copy = icon->createCopy();
+    copy->replaceColour (juce::Colours::black, c);
+    copy->drawWithin (g, { (float) getWidth() / 2.0f - 7.5f, 6.0f, 15.0f, 15.0f },
+                      juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+}
+
+void LoopIndicator::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mods.isRightButtonDown())
+    {
+        if (onRowClick != nullptr)
+            onRowClick (e);
+        return;
+    }
+    if (item == nullptr)
+        return;
+
+    juce::PopupMenu menu;
+    menu.addItem (toggleLoopId, juce::translate (item->isLoop() ? "Change to One Shot" : "Change to Loop"));
+    if (showMenu (menu) == toggleLoopId && actions != nullptr)
+        actions->getSampleEdits().toggleItemLoop (item);
+    repaint();
+}
+
+void LoopIndicator::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != item.get())
+        return;
+    setTooltip (juce::translate (item->isLoop() ? "Loop" : "One-shot"));
+    repaint();
+}
+
+} // namespace vexa

@@ -1,0 +1,331 @@
+#include "controller/SearchActions.h"
+#include "state/AudioLibraryItem.h"
+#include "state/LayoutState.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/SearchFilterState.h"
+#include "state/SourceStatus.h"
+#include "state/VexaModel.h"
+#include "ui/browser/BpmCell.h"
+#include "ui/browser/LibraryTableView.h"
+#include "ui/browser/RightPanelView.h"
+#include "ui/browser/SampleListToolbar.h"
+#include "ui/browser/StatusCell.h"
+#include "ui/shell/Modals.h"
+#include "ui/support/EditorFixture.h"
+#include "ui/support/MouseEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa::test
+{
+
+using M = LibraryTableModel;
+
+juce::MouseEvent tableClick (juce::Component& on, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, mods, 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &on, &on, now, { 5.0f, 5.0f }, now, 1, false);
+}
+
+struct SampleTable : EditorFixture
+{
+    SampleTable() { librarySize = 5000; }
+
+    RightPanelView& panel() { return *dynamic_cast<RightPanelView*> (childNamed ("RightPanelView")); }
+    LibraryTableView& table() { return panel().getTable(); }
+    M& model() { return *table().getModel(); }
+    SampleListModel& list() { return actions().getSampleList(); }
+    MultipleSelectionModel& selection() { return *actions().getModel().getMultipleSelectionModel(); }
+    SearchFilterState& filter() { return *actions().getModel().getSearchFilterState(); }
+
+    void click (int row, int column, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        model().cellClicked (row, column, tableClick (table(), mods));
+    }
+
+    bool isMarked (int row) { return selection().getSelectedIds().count (list().getItem (row)->getListId()) > 0; }
+
+    void scrollToRow (int row)
+    {
+        table().getListBox().getViewport()->setViewPosition (0, row * LibraryTableView::rowHeight);
+        flushMessages();
+    }
+
+    // Every visible row holds a loaded item, never a "Pending" placeholder.
+    bool visibleRowsLoaded()
+    {
+        auto& box = table().getListBox();
+        const auto first = box.getViewport()->getViewPositionY() / box.getRowHeight();
+        const auto last = juce::jmin (list().getTotalSize() - 1,
+                                      (box.getViewport()->getViewPositionY() + box.getViewport()->getViewHeight()) / box.getRowHeight());
+        for (int row = first; row <= last; ++row)
+            if (list().getItem (row)->getListId() == AudioLibraryItem::placeholderId)
+                return false;
+        return true;
+    }
+};
+
+TEST_F (SampleTable, ScrollingPagesThroughFiveThousandRowsInWindowsOfAThousand)
+{
+    openEditor();
+    const auto rows = list().getTotalSize();
+    ASSERT_GT (rows, 4000);
+    EXPECT_EQ (table().getListBox().getRowHeight(), 28);
+    EXPECT_TRUE (visibleRowsLoaded());
+
+    for (int row = 0; row < rows; row += 137)
+    {
+        scrollToRow (row);
+        EXPECT_TRUE (visibleRowsLoaded()) << row;
+        EXPECT_EQ (list().getWindowRange().second, 1000);
+    }
+    scrollToRow (rows - 1);
+    EXPECT_TRUE (visibleRowsLoaded());
+    EXPECT_EQ (list().getWindowRange().first, rows - 1000);
+    scrollToRow (0);
+    EXPECT_TRUE (visibleRowsLoaded());
+    EXPECT_EQ (list().getWindowRange().first, 0);
+    // Outside the window the rows are placeholders.
+    EXPECT_EQ (list().getItem (rows - 10)->getName(), "Pending");
+    EXPECT_EQ (layout().firstVisibleRowInSampleList.get(), 0);
+}
+
+TEST_F (SampleTable, CtrlAndShiftClicksAndTheBoxBuildTheMultiSelection)
+{
+    openEditor();
+    click (2, M::nameColumn);
+    click (5, M::nameColumn, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
+    EXPECT_TRUE (isMarked (2));
+    EXPECT_TRUE (isMarked (5));
+    EXPECT_EQ (selection().getNumSelected(), 2);
+
+    // A plain click on the box of a marked row unmarks it.
+    click (5, M::multiSelectColumn);
+    EXPECT_FALSE (isMarked (5));
+    EXPECT_EQ (model().getAnchorRow(), -1);
+
+    // Shift over more than 1000 rows of a 5000-row result: one database range.
+    click (10, M::multiSelectColumn);
+    scrollToRow (1500);
+    click (1510, M::nameColumn, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (selection().getNumSelected(), 1 + 1501);
+    EXPECT_TRUE (isMarked (1200));
+    EXPECT_TRUE (isMarked (1510));
+    EXPECT_FALSE (isMarked (1511));
+}
+
+TEST_F (SampleTable, SelectAllMarksTheWholeResultAndASecondClickClearsIt)
+{
+    openEditor();
+    auto& box = *table().getSelectAllButton();
+    releaseMouse (box, { 10, 10 });
+    EXPECT_EQ (selection().getNumSelected(), list().getTotalSize());
+    EXPECT_TRUE (box.isAllSelected());
+    flushMessages();
+    EXPECT_EQ (box.getTooltip(), "Deselect all samples in list");
+    releaseMouse (box, { 10, 10 });
+    EXPECT_EQ (selection().getNumSelected(), 0);
+    flushMessages();
+    EXPECT_EQ (box.getTooltip(), "Select all samples in list");
+}
+
+TEST_F (SampleTable, APlainClickSelectsTheSampleThroughTheController)
+{
+    openEditor();
+    click (3, M::nameColumn);
+    EXPECT_EQ (list().getCurrentRow(), 3);
+    EXPECT_EQ (actions().getModel().getSelectedItem(), list().getItem (3));
+}
+
+TEST_F (SampleTable, SortingWaitsForAnalysisOnFourColumnsOnly)
+{
+    openEditor();
+    const auto setBusy = [this] (bool busy)
+    {
+        for (const auto& source : library->getSources())
+        {
+            const auto idle = source->getStatus() & ~SourceStatus::busyMask;
+            library->setSourceStatus (source->getId(), busy ? idle | SourceStatus::Analysing : idle, false);
+        }
+    };
+    setBusy (true);
+    ASSERT_GT (library->countBusySources(), 0);
+
+    auto* modals = dynamic_cast<Modals*> (editor->getServices().modals);
+    ASSERT_NE (modals, nullptr);
+    const std::pair<int, const char*> refused[] = {
+        { M::bpmColumn, "Please wait until all libraries have completed analysis before ordering by BPM." },
+        { M::keyColumn, "Please wait until all libraries have completed analysis before ordering by key." },
+        { M::fileSizeColumn, "Please wait until all libraries have completed analysis before ordering by file size." },
+        { M::dateAddedColumn, "Please wait until all libraries have completed analysis before ordering by date added." },
+    };
+    for (const auto& [column, text] : refused)
+    {
+        table().getListBox().getHeader().setSortColumnId (column, true);
+        flushMessages();
+        EXPECT_TRUE (modals->isShowing()) << column;
+        EXPECT_EQ (modals->getTitleText(), "Unsupported operation");
+        EXPECT_EQ (M::refusedSortText (column), text);
+        EXPECT_EQ (filter().sortColumn.get(), M::nameColumn);
+        EXPECT_EQ (table().getListBox().getHeader().getSortColumnId(), M::nameColumn);
+        modals->hide();
+    }
+
+    table().getListBox().getHeader().setSortColumnId (M::lengthColumn, false);
+    flushMessages();
+    EXPECT_FALSE (modals->isShowing());
+    EXPECT_EQ (filter().sortColumn.get(), M::lengthColumn);
+    EXPECT_FALSE (filter().sortAscending.get());
+
+    setBusy (false);
+    ASSERT_EQ (library->countBusySources(), 0);
+    table().getListBox().getHeader().setSortColumnId (M::bpmColumn, true);
+    flushMessages();
+    EXPECT_FALSE (modals->isShowing());
+    EXPECT_EQ (filter().sortColumn.get(), M::bpmColumn);
+    EXPECT_EQ (table().getListBox().getHeader().getSortColumnId(), M::bpmColumn);
+}
+
+TEST_F (SampleTable, TheColumnMenuTogglesColumnsAndTheLayoutShowsThem)
+{
+    openEditor();
+    auto& toolbar = panel().getToolbar();
+    auto& header = table().getListBox().getHeader();
+    EXPECT_FALSE (header.isColumnVisible (M::lengthColumn));
+    EXPECT_TRUE (header.isColumnVisible (M::typeColumn));
+
+    juce::StringArray seen;
+    bool litWhileOpen = false;
+    toolbar.showMenu = [&] (juce::PopupMenu& menu, juce::Rectangle<int>)
+    {
+        litWhileOpen = toolbar.getColumnChoiceButton().getToggleState();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            seen.add (it.getItem().text);
+        return 2004;
+    };
+    toolbar.showColumnMenu();
+    flushMessages();
+    EXPECT_TRUE (litWhileOpen);
+    EXPECT_FALSE (toolbar.getColumnChoiceButton().getToggleState());
+    EXPECT_TRUE (seen.contains ("Length"));
+    EXPECT_EQ (layout().visibleColumns.get(), 240 | 256);
+    EXPECT_TRUE (header.isColumnVisible (M::lengthColumn));
+
+    // No optional column, then all of them: the fixed four always stay.
+    for (const int bits : { 0, 0xffff })
+    {
+        layout().visibleColumns = bits;
+        flushMessages();
+        for (const auto& column : M::columns())
+            EXPECT_EQ (header.isColumnVisible (column.id), ! M::isOptionalColumn (column.id) || bits != 0) << column.id;
+    }
+}
+
+TEST_F (SampleTable, TheResultCountShowsShownAndTotalFiles)
+{
+    openEditor();
+    auto& count = table().getResultCount();
+    EXPECT_TRUE (count.isVisible());
+    EXPECT_TRUE (count.getText().startsWith ("(" + TotalSamples::count (list().getTotalSize()) + "/"
+                                             + TotalSamples::count (library->getTotalFileCount()) + " files"));
+}
+
+TEST_F (SampleTable, ATypedTempoIsStoredAndBadTextLeavesItAlone)
+{
+    openEditor();
+    auto item = list().getItem (4);
+    item->setLoop (true);
+    const auto id = item->getListId();
+    const auto stored = [this, id]
+    { return queryText (getDatabaseFile(), "SELECT tempo FROM sample_meta WHERE id = " + std::to_string (id)); };
+
+    BpmCell cell;
+    cell.setSize (50, 28);
+    cell.attachToActions (&actions());
+    cell.setItem (item);
+
+    const std::pair<const char*, double> cases[] = { { "140", 140.0 }, { "abc", 140.0 }, { "0", 140.0 }, { "-5", 140.0 }, { "1e999", 140.0 }, { "98.5", 98.5 }, { "20001", 20001.0 } };
+    for (const auto& [text, expected] : cases)
+    {
+        cell.showEditor();
+        cell.getEditor().setText (text);
+        cell.commitEdit();
+        EXPECT_FALSE (cell.isEditing());
+        EXPECT_DOUBLE_EQ (item->getTempo(), expected) << text;
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return std::stod ("0" + stored()) == expected; }))
+            << text << " stored " << stored();
+        // Each confirmation selects the sample again.
+        EXPECT_EQ (actions().getModel().getSelectedItem(), item);
+    }
+}
+
+TEST_F (SampleTable, TheDownloadRingStopsWhenTheDownloadEnds)
+{
+    openEditor();
+    auto item = list().getItem (1);
+    StatusCell cell;
+    cell.setItem (item);
+    item->setDownloadStatus (DownloadStatus::downloading);
+    item->setTotalBytes (1000);
+    item->setBytesReceived (1000);
+    cell.changeListenerCallback (item.get());
+    EXPECT_TRUE (cell.isAnimating());
+    EXPECT_FALSE (cell.getDownloadButton().isVisible());
+
+    cell.advanceProgress();
+    EXPECT_NEAR (cell.getDisplayedProgress(), 0.01f, 1e-6);
+    // The ease towards 1 never lands on it exactly; the ring still stops.
+    for (int i = 0; i < 2000 && cell.isAnimating(); ++i)
+        cell.advanceProgress();
+    EXPECT_FALSE (cell.isAnimating());
+
+    // A download that ends before the ring arrives stops it too.
+    item->setBytesReceived (10);
+    cell.setItem (item);
+    cell.changeListenerCallback (item.get());
+    item->setDownloadStatus (DownloadStatus::downloaded);
+    cell.changeListenerCallback (item.get());
+    EXPECT_FALSE (cell.isAnimating());
+    item->setDownloadStatus (DownloadStatus::local);
+}
+
+struct EmptyLibraryTable : SampleTable
+{
+    EmptyLibraryTable() { librarySize = 0; }
+};
+
+TEST_F (EmptyLibraryTable, AnEmptyLibraryAsksForALibraryAfterHalfASecond)
+{
+    openEditor();
+    auto& view = table();
+    EXPECT_FALSE (layout().showSampleInfo.get());
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return view.getEmptyLibraryLabel().isVisible(); },
+                                      3000));
+    EXPECT_EQ (view.getEmptyLibraryLabel().getText(), "Add a library to\nsee your samples.");
+    EXPECT_TRUE (view.getAddLibraryButton().isVisible());
+    EXPECT_FALSE (view.getLoginButton().isVisible());
+    EXPECT_FALSE (view.getNoResultsLabel().isVisible());
+}
+
+TEST_F (SampleTable, ASearchWithoutResultsShowsTheSuggestions)
+{
+    openEditor();
+    auto& view = table();
+    EXPECT_FALSE (view.getNoResultsLabel().isVisible());
+    actions().getSearchActions().setSearchText ("zzzz-nothing-matches");
+    flushMessages();
+    EXPECT_EQ (list().getTotalSize(), 0);
+    EXPECT_TRUE (view.getNoResultsLabel().isVisible());
+    EXPECT_TRUE (view.getNoResultsLabel().getText().contains (juce::CharPointer_UTF8 ("\xc2\xb7 Try removing tags.")));
+    EXPECT_TRUE (layout().showSampleInfo.get());
+
+    actions().getSearchActions().setSearchText ({});
+    flushMessages();
+    EXPECT_FALSE (view.getNoResultsLabel().isVisible());
+}
+
+} // namespace vexa::test
