@@ -9,18 +9,8 @@
 namespace vexa
 {
 
-namespace
-{
-    IconButton::Colours heartColours()
-    {
-        auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
-        return { laf.findColour (VexaLookAndFeel::iconColourId), laf.findColour (VexaLookAndFeel::iconOverColourId),
-                 laf.findColour (VexaLookAndFeel::iconOnColourId), laf.findColour (VexaLookAndFeel::iconOnOverColourId) };
-    }
-} // namespace
-
 FavouritesToolbarButton::FavouritesToolbarButton()
-    : favouritesButton ("Favourites", "favorite_filter_icn", {}, heartColours(), IconButton::toggleImages)
+    : favouritesButton ("Favourites", Icons::source ("favorite_filter_icn"), {}, IconDescription::toggleImages)
 {
     favouritesButton.setClickingTogglesState (false);
     showMenu = [] (juce::PopupMenu& menu)

@@ -13,9 +13,19 @@ namespace vexa
 {
 
 ListNameLabel::ListNameLabel (AppActions* controller)
-    : moreOptions ("Context menu", "threedots_icn", "More options",
-                   { juce::Colour (0xff999999), juce::Colours::white, juce::Colours::white, juce::Colours::white },
-                   IconButton::toggleImages),
+    : moreOptions ([]
+                   {
+                       IconDescription d;
+                       d.name = "Context menu";
+                       d.tooltip = "More options";
+                       d.switches = IconDescription::toggleImages;
+                       d.svg[IconDescription::normal] = Icons::source ("threedots_icn");
+                       const auto black = juce::Colours::black.getARGB();
+                       d.colours[IconDescription::normal] = { black, 0xff999999 };
+                       for (auto image : { IconDescription::over, IconDescription::on, IconDescription::overOn })
+                           d.colours[(size_t) image] = { black, 0xffffffff };
+                       return d;
+                   }()),
       actions (controller)
 {
     setInterceptsMouseClicks (false, true);

@@ -18,7 +18,12 @@ namespace vexa
 
 namespace
 {
-    IconButton::Colours paletteColours()
+    struct PaletteColours
+    {
+        juce::Colour normal, over, on, overOn;
+    };
+
+    PaletteColours paletteColours()
     {
         auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
         return { laf.findColour (VexaLookAndFeel::iconColourId), laf.findColour (VexaLookAndFeel::iconOverColourId),
@@ -27,13 +32,13 @@ namespace
 } // namespace
 
 SampleListToolbar::SampleListToolbar()
-    : currentDownloads ("Current Downloads", "cloud_dl_icn", "Show Current Downloads", paletteColours(), IconButton::toggleImages),
-      recentFiles ("Recent Files", "recent_files_icn", "Show Recent Files", paletteColours(), IconButton::toggleImages),
-      random ("Random", "random_icn", juce::translate ("Choose a random sample"), paletteColours()),
-      columnChoice ("Column Choice", "add_column_icn", juce::translate ("Choose visible columns"), paletteColours(),
-                    IconButton::toggleImages),
-      hideDuplicates ("Hide Duplicates", "hide_duplicates_icn", juce::translate ("Hide duplicates"), paletteColours(),
-                      IconButton::toggleImages)
+    : currentDownloads ("Current Downloads", Icons::source ("cloud_dl_icn"), "Show Current Downloads", IconDescription::toggleImages),
+      recentFiles ("Recent Files", Icons::source ("recent_files_icn"), "Show Recent Files", IconDescription::toggleImages),
+      random ("Random", Icons::source ("random_icn"), juce::translate ("Choose a random sample")),
+      columnChoice ("Column Choice", Icons::source ("add_column_icn"), juce::translate ("Choose visible columns"),
+                    IconDescription::toggleImages),
+      hideDuplicates ("Hide Duplicates", Icons::source ("hide_duplicates_icn"), juce::translate ("Hide duplicates"),
+                      IconDescription::toggleImages)
 {
     const auto colours = paletteColours();
     randomNormal = Icons::create ("random_icn", colours.normal);

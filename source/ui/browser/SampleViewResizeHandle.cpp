@@ -4,8 +4,8 @@ namespace vexa
 {
 
 SampleViewResizeHandle::SampleViewResizeHandle()
-    : dragIcon ("Drag Handle", "divider_drag_handle", "Drag to resize",
-                { juce::Colour (0xff014bff), juce::Colour (0xff1d68ff), juce::Colour (0xff014bff), juce::Colour (0xff1d68ff) })
+    : dragIcon ("Drag Handle", Icons::source ("divider_drag_handle"), "Drag to resize", juce::Colour (0xff014bff),
+                juce::Colour (0xff1d68ff))
 {
     dragIcon.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (dragIcon);

@@ -11,8 +11,8 @@ namespace vexa
 {
 
 StatusCell::StatusCell()
-    : downloadButton ("Download sample", "cloud_dl_icn", juce::translate ("Online sample"),
-                      { juce::Colours::white, juce::Colour (0xffcccccc), juce::Colours::white, juce::Colour (0xffcccccc) }),
+    : downloadButton ("Download sample", Icons::source ("cloud_dl_icn"), juce::translate ("Online sample"), juce::Colours::white,
+                      juce::Colour (0xffcccccc)),
       localIcon (Icons::create ("local_file_icn", juce::Colour (0xff525252))),
       downloadedIcon (Icons::create ("local_file_icn", juce::Colour (0xff20bf00)))
 {

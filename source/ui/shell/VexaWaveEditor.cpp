@@ -15,6 +15,7 @@
 #include "ui/browser/SearchView.h"
 #include "ui/online/AccountIndicator.h"
 #include "ui/sampleview/PlaybackControls.h"
+#include "ui/sampleview/SampleView.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/IntroScreen.h"
 #include "ui/shell/MiniConfirmation.h"
@@ -167,6 +168,7 @@ void VexaWaveEditor::buildInterface()
 
     ActionComponent::setActionsAndInit (*searchView, actions);
     ActionComponent::setActionsAndInit (*leftPanel, actions);
+    rightPanel->setSampleView (std::make_unique<SampleView>());
     ActionComponent::setActionsAndInit (*rightPanel, actions);
     addAndMakeVisible (*leftPanel);
     addAndMakeVisible (*rightPanel);

@@ -6,6 +6,7 @@
 #include "engine/EngineTestFiles.h"
 #include "state/SampleListModel.h"
 #include "state/SelectedSampleState.h"
+#include "ui/browser/RightPanelView.h"
 #include "ui/sampleview/SampleView.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/support/EditorFixture.h"
@@ -19,7 +20,9 @@ namespace vexa::test
 struct SampleViewFixture : EditorFixture
 {
     juce::File loops;
-    std::unique_ptr<SampleView> view;
+    // The browser's own panel; or one the test made itself.
+    SampleView* view = nullptr;
+    std::unique_ptr<SampleView> ownView;
 
     static constexpr double rate = 48000.0;
 
@@ -42,11 +45,12 @@ struct SampleViewFixture : EditorFixture
 
     void TearDown() override
     {
-        view.reset();
+        ownView.reset();
+        view = nullptr;
         EditorFixture::TearDown();
     }
 
-    juce::Component& rightPanel() { return *childNamed ("RightPanelView"); }
+    RightPanelView& rightPanel() { return *dynamic_cast<RightPanelView*> (childNamed ("RightPanelView")); }
     SelectedSampleState& selected() { return *actions().getModel().getSelectedSampleState(); }
 
     std::shared_ptr<AudioLibraryItem> itemNamed (const juce::String& name)
@@ -83,15 +87,39 @@ struct SampleViewFixture : EditorFixture
         }
     }
 
-    SampleView& mount (int height = 225, int width = 700)
+    // The panel the browser mounted; made this high by dragging its handle as the user does.
+    SampleView& mount (int height = 225)
     {
-        view = std::make_unique<SampleView>();
-        auto& panel = rightPanel();
-        view->setBounds (0, panel.getHeight() - height, width, height);
-        ActionComponent::setActionsAndInit (*view, &actions());
-        panel.addAndMakeVisible (*view);
-        flushMessages();
+        view = dynamic_cast<SampleView*> (&rightPanel().getSampleView());
+        EXPECT_NE (view, nullptr);
+        setHeight (height);
         return *view;
+    }
+
+    void setHeight (int height)
+    {
+        auto& panel = rightPanel();
+        auto& handle = panel.getResizeHandle();
+        for (int attempt = 0; attempt < 4 && view->getHeight() != height; ++attempt)
+        {
+            const juce::Point<int> start { handle.getWidth() / 3, 5 };
+            const auto end = start.translated (0, view->getHeight() - height);
+            panel.mouseDown (eventOn (handle, start, juce::ModifierKeys::leftButtonModifier, start));
+            panel.mouseDrag (eventOn (handle, end, juce::ModifierKeys::leftButtonModifier, start));
+            flushMessages();
+        }
+        ASSERT_EQ (view->getHeight(), height);
+    }
+
+    // A second panel built and mounted as the browser does it, owned by the test.
+    SampleView& mountOwn (int height = 225, int width = 700)
+    {
+        ownView = std::make_unique<SampleView>();
+        ownView->setBounds (0, rightPanel().getHeight() - height, width, height);
+        ActionComponent::setActionsAndInit (*ownView, &actions());
+        rightPanel().addAndMakeVisible (*ownView);
+        flushMessages();
+        return *ownView;
     }
 
     // Renders blocks as the host's audio thread does, for this many seconds of audio.

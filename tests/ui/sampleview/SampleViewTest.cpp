@@ -22,6 +22,7 @@ TEST_F (SampleViewInEditor, PicksItsSizeClassFromItsHeightAndLaysOutEach)
 {
     auto& view = mount();
     select ("Beat One.wav");
+    const auto W = view.getWidth();
     const struct
     {
         int height;
@@ -29,20 +30,19 @@ TEST_F (SampleViewInEditor, PicksItsSizeClassFromItsHeightAndLaysOutEach)
         juce::Rectangle<int> waveform;
         bool chips, favouriteAtLeft;
     } cases[] = {
-        { 94, LayoutState::smallest, { 59, 48, 700 - 81, 38 }, false, false },
-        { 137, LayoutState::smallest, { 59, 48, 700 - 81, 50 }, false, false },
-        { 138, LayoutState::small, { 36, 43, 700 - 58, 50 }, false, true },
-        { 170, LayoutState::small, { 36, 75, 700 - 58, 50 }, false, true },
-        { 171, LayoutState::medium, { 36, 77, 700 - 58, 49 }, true, true },
-        { 224, LayoutState::medium, { 36, 77, 700 - 58, 60 }, true, true },
-        { 225, LayoutState::large, { 0, 77, 700 - 22, 60 }, true, false },
-        { 400, LayoutState::large, { 0, 77, 700 - 22, 235 }, true, false },
+        { 98, LayoutState::smallest, { 59, 48, W - 81, 42 }, false, false },
+        { 137, LayoutState::smallest, { 59, 48, W - 81, 50 }, false, false },
+        { 138, LayoutState::small, { 36, 43, W - 58, 50 }, false, true },
+        { 170, LayoutState::small, { 36, 75, W - 58, 50 }, false, true },
+        { 171, LayoutState::medium, { 36, 77, W - 58, 49 }, true, true },
+        { 224, LayoutState::medium, { 36, 77, W - 58, 60 }, true, true },
+        { 225, LayoutState::large, { 0, 77, W - 22, 60 }, true, false },
+        { 300, LayoutState::large, { 0, 77, W - 22, 135 }, true, false },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.height);
-        view.setSize (700, c.height);
-        flushMessages();
+        setHeight (c.height);
         EXPECT_EQ (layout().sampleInfoAreaSize.get(), c.size);
         EXPECT_EQ (SampleView::sizeClassFor (c.height), c.size);
         EXPECT_EQ (view.getWaveform().getBounds(), c.waveform);
@@ -390,7 +390,7 @@ TEST_F (SampleViewInEditor, TheContextMenuSetsMarkersZoomsAndChoosesTheSnap)
     EXPECT_EQ (selected().snapSetting.get(), SelectedSampleState::snapEighth);
 
     // The large class has its own snap chooser: no "Snap" in the menu.
-    view.setSize (700, 225);
+    setHeight (225);
     answer = 0;
     rightClick (w / 2);
     EXPECT_FALSE (hadSnap);
@@ -398,19 +398,25 @@ TEST_F (SampleViewInEditor, TheContextMenuSetsMarkersZoomsAndChoosesTheSnap)
 
 TEST_F (SampleViewInEditor, ChipsOverflowAndAskBeforeRemovingATag)
 {
-    auto& view = mount (225, 420);
+    auto& view = mount (225);
+    // A narrow panel: chips overflow sooner.
+    editor->setSize (VexaWaveEditor::minWidth, VexaWaveEditor::minHeight);
+    flushMessages();
     select ("Beat One.wav");
     auto& tags = actions().getTagActions();
-    for (const auto* name : { "Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf" })
+    const juce::StringArray names { "Alpha Ambience", "Bravo Breakbeat", "Charlie Chords", "Delta Distortion", "Echo Effects",
+                                    "Foxtrot Foley", "Golf Granular", "Hotel Hits", "India Impacts", "Juliet Jungle" };
+    for (const auto& name : names)
         tags.createUserTag (name, TagNode::standardTag, true, false, false);
     flushMessages();
     auto& chips = view.getTagChips();
-    ASSERT_EQ (chips.getTags().size(), 7u);
-    EXPECT_EQ (chips.getTags().front()->getName(), "Alpha");
-    EXPECT_LT (chips.getNumVisibleChips(), 7);
+    const auto count = names.size();
+    ASSERT_EQ ((int) chips.getTags().size(), count);
+    EXPECT_EQ (chips.getTags().front()->getName(), "Alpha Ambience");
+    EXPECT_LT (chips.getNumVisibleChips(), count);
     EXPECT_GT (chips.getNumVisibleChips(), 0);
     EXPECT_TRUE (chips.getOverflowButton().isVisible());
-    EXPECT_EQ (chips.getOverflowButton().getButtonText(), "+" + juce::String (7 - chips.getNumVisibleChips()));
+    EXPECT_EQ (chips.getOverflowButton().getButtonText(), "+" + juce::String (count - chips.getNumVisibleChips()));
     EXPECT_LE (chips.getOverflowButton().getRight(), chips.getWidth());
 
     // The overflow lists the hidden tags and is highlighted while open.
@@ -424,7 +430,7 @@ TEST_F (SampleViewInEditor, ChipsOverflowAndAskBeforeRemovingATag)
     };
     chips.getOverflowButton().triggerClick();
     flushMessages();
-    EXPECT_EQ (listed.size(), (size_t) (7 - chips.getNumVisibleChips()));
+    EXPECT_EQ ((int) listed.size(), count - chips.getNumVisibleChips());
     EXPECT_FALSE (chips.isOverflowHighlighted());
 
     // A chip click asks first; yes removes the tag from the sample.
@@ -435,8 +441,8 @@ TEST_F (SampleViewInEditor, ChipsOverflowAndAskBeforeRemovingATag)
     EXPECT_TRUE (confirmation->isVisible());
     EXPECT_EQ (confirmation->getText(), "Remove tag from sample?");
     confirmation->getYesButton().triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return chips.getTags().size() == 6; }, 5000));
-    EXPECT_EQ (chips.getTags().front()->getName(), "Bravo");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return (int) chips.getTags().size() == count - 1; }, 5000));
+    EXPECT_EQ (chips.getTags().front()->getName(), "Bravo Breakbeat");
 }
 
 TEST_F (SampleViewInEditor, ThePreviewTransportPulsesWhileAQuantisedStartWaits)
@@ -544,11 +550,11 @@ TEST_F (SampleViewInEditor, AFileDeletedOrReplacedIsHandledOnTheNextSelection)
 
 TEST_F (SampleViewInEditor, ALoadPostedBeforeThePanelWentDoesNothing)
 {
-    mount();
+    mountOwn();
     auto item = itemNamed ("Pad Two.wav");
     actions().getSampleSelection().selectItem (item, true);
     // The waveform's load is posted 50 ms ahead; the panel goes at once.
-    view.reset();
+    ownView.reset();
     EXPECT_TRUE (runMessageLoopUntil ([] { return false; }, 150) == false);
     SUCCEED();
 }
