@@ -57,9 +57,14 @@ public:
             sampleRate = reader->sampleRate;
             if (lengthInSamples <= 0 || isFullyLoaded())
                 releaseResources();
-            else
-                owner.cache.getTimeSliceThread().addTimeSliceClient (this);
         }
+    }
+
+    // Reading starts only once the owner has room for what is read.
+    void startReading()
+    {
+        if (reader != nullptr && lengthInSamples > 0 && ! isFullyLoaded())
+            owner.cache.getTimeSliceThread().addTimeSliceClient (this);
     }
 
     void releaseResources()
@@ -194,14 +199,17 @@ void AudioThumbnailGradient::install (std::unique_ptr<LevelDataSource> newSource
 
     source = std::move (newSource);
     source->initialise (numSamplesFinished);
-    const juce::ScopedLock sl (lock);
-    totalSamples = juce::jmin (source->lengthInSamples, (juce::int64) (source->sampleRate * maxSeconds));
-    sampleRate = source->sampleRate;
-    numChannels = source->numChannels;
-    channels.assign ((size_t) juce::jmax (0, numChannels), {});
-    for (auto& channel : channels)
-        channel.points.resize ((size_t) (totalSamples / samplesPerPoint + 1));
-    window->needsRefill = true;
+    {
+        const juce::ScopedLock sl (lock);
+        totalSamples = juce::jmin (source->lengthInSamples, (juce::int64) (source->sampleRate * maxSeconds));
+        sampleRate = source->sampleRate;
+        numChannels = source->numChannels;
+        channels.assign ((size_t) juce::jmax (0, numChannels), {});
+        for (auto& channel : channels)
+            channel.points.resize ((size_t) (totalSamples / samplesPerPoint + 1));
+        window->needsRefill = true;
+    }
+    source->startReading();
 }
 
 bool AudioThumbnailGradient::loadFrom (juce::InputStream& rawInput)

@@ -389,7 +389,7 @@ void SampleView::refresh()
         const auto multiSelection = actions->getModel().getMultipleSelectionModel();
         const auto noMulti = multiSelection == nullptr || multiSelection->isEmpty();
         if (markerOverlay != nullptr)
-            markerOverlay->setVisible (noMulti && ! item->hasDownloadFailed() && isShowing());
+            markerOverlay->setVisible (noMulti && ! item->hasDownloadFailed() && isVisible());
         previewControls.setVisible (! item->hasDownloadFailed());
         sampleShown = true;
         applyVisibility();
@@ -428,7 +428,7 @@ void SampleView::paint (juce::Graphics& g)
         if (size == LayoutState::medium || size == LayoutState::large)
         {
             g.setColour (juce::Colour (tagsLabelColour));
-            g.drawText (TRANS ("Tags:"), 10, 51, 34, 12, juce::Justification::centredLeft);
+            g.drawText (TRANS ("Tags:"), 10, 51, 34, 12, juce::Justification::centredLeft, false);
         }
     }
     else if (selected != nullptr && hasLibrarySources())

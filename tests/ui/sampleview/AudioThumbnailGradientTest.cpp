@@ -132,6 +132,25 @@ TEST (AudioThumbnailGradient, KeepsItsImageUntilAnInputChanges)
     EXPECT_EQ (t.thumbnail.getImageRedrawCount(), settled + 4);
 }
 
+// The reading thread starts at once: what it reads first must not be lost
+// while the thumbnail is still being set up for the file.
+TEST (AudioThumbnailGradient, DrawsEveryPartOfTheFileOnceRead)
+{
+    TempFolder folder;
+    const auto file = writeWav (folder / "loop.wav", 44100.0, 2, 44100 * 4, sine (1000.0, 44100.0, 0.8f));
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        Thumb t;
+        ASSERT_TRUE (t.load (file));
+        const auto image = t.draw (300, 40);
+        int empty = 0;
+        for (int x = 0; x < 300; ++x)
+            empty += image.getPixelAt (x, 10).getAlpha() == 0 ? 1 : 0;
+        ASSERT_EQ (empty, 0);
+    }
+}
+
 TEST (AudioThumbnailGradient, ShowsOnlyTheFirstFiveMinutesOfALongFile)
 {
     TempFolder folder;

@@ -1,4 +1,5 @@
 #include "controller/Menus.h"
+#include "controller/SamplerActions.h"
 #include "controller/SampleEditActions.h"
 #include "controller/SamplerActions.h"
 #include "controller/TagActions.h"
@@ -51,8 +52,24 @@ TEST_F (SampleViewInEditor, PicksItsSizeClassFromItsHeightAndLaysOutEach)
         // The marker overlay lies exactly over the waveform, on the floating layer.
         auto* overlay = view.getMarkerOverlay();
         ASSERT_NE (overlay, nullptr);
+        EXPECT_TRUE (overlay->isVisible());
         EXPECT_EQ (overlay->getScreenBounds(), view.getWaveform().getScreenBounds());
     }
+
+    // The whole editor as the host shows it: the start flag's white line on the
+    // waveform's left edge, the gradient from red to blue, grey beyond the end marker.
+    ASSERT_TRUE (actions().getSamplerActions().setSampleEnd (0.75));
+    flushMessages();
+    const auto shot = snapshot();
+    const auto area = editor->getLocalArea (&view.getWaveform(), view.getWaveform().getLocalBounds());
+    const auto row = area.getY() + area.getHeight() / 4 + 1;
+    EXPECT_EQ (shot.getPixelAt (area.getX(), row + 10), juce::Colours::white);
+    const auto hue = [&] (double fraction) { return shot.getPixelAt (area.getX() + juce::roundToInt (area.getWidth() * fraction), row); };
+    EXPECT_GT (hue (0.05).getRed(), 200) << hue (0.05).toDisplayString (true);
+    EXPECT_LT (hue (0.05).getBlue(), 160);
+    EXPECT_GT (hue (0.37).getBlue(), 200) << hue (0.37).toDisplayString (true);
+    EXPECT_GT (hue (0.37).getRed(), 80);
+    EXPECT_EQ (hue (0.9), juce::Colour (AudioThumbnailGradient::outsideColour)) << hue (0.9).toDisplayString (true);
 }
 
 TEST_F (SampleViewInEditor, ShowsThePlatformsFileNameAndTheFullPathInABubbleAfterAPause)
