@@ -111,23 +111,32 @@ struct PlayingInstance
         const auto loops = folder / "Loops";
         writeTone (loops.getChildFile ("Long Loop.wav"), 2, 60.0);
         processor.reset (dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()));
-        test::runMessageLoopUntil ([this] { return ! processor->getController()->isStartingUp(); }, 60000);
+        test::runMessageLoopUntil ([this]
+                                   { return ! processor->getController()->isStartingUp(); },
+                                   60000);
         processor->setPlayConfigDetails (0, 2, rate, 512);
         processor->prepareToPlay (rate, 512);
         editor.reset (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
         editor->setSize (1400, 900);
-        test::runMessageLoopUntil ([this] { return editor->isContentBuilt(); }, 30000);
+        test::runMessageLoopUntil ([this]
+                                   { return editor->isContentBuilt(); },
+                                   30000);
         auto& actions = *dynamic_cast<AppActions*> (processor->getController());
         actions.getLibraryActions().addSource (loops, {});
         actions.getSearchActions().setSearchText ({});
-        test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 1; }, 30000);
+        test::runMessageLoopUntil ([&actions]
+                                   { return actions.getSampleList().getTotalSize() == 1; },
+                                   30000);
         actions.getSampleSelection().selectItem (actions.getSampleList().getItem (0), true);
         for (auto* child : editor->getChildren())
             if (auto* panel = dynamic_cast<RightPanelView*> (child))
                 view = dynamic_cast<SampleView*> (&panel->getSampleView());
-        test::runMessageLoopUntil ([this] { return view != nullptr && view->getWaveform().getThumbnail().getNumSamplesFinished() >= (juce::int64) (60.0 * rate); },
+        test::runMessageLoopUntil ([this]
+                                   { return view != nullptr && view->getWaveform().getThumbnail().getNumSamplesFinished() >= (juce::int64) (60.0 * rate); },
                                    30000);
-        test::runMessageLoopUntil ([this] { return processor->getSampler().isRequestedSampleReady(); }, 30000);
+        test::runMessageLoopUntil ([this]
+                                   { return processor->getSampler().isRequestedSampleReady(); },
+                                   30000);
         processor->startPreview();
         test::flushMessages();
     }

@@ -34,12 +34,16 @@ class AudioThumbnailGradient::LevelDataSource : public juce::TimeSliceClient
 {
 public:
     LevelDataSource (AudioThumbnailGradient& ownerToUse, juce::AudioFormatReader* newReader, juce::int64 hash)
-        : hashCode (hash), owner (ownerToUse), reader (newReader)
+        : hashCode (hash),
+          owner (ownerToUse),
+          reader (newReader)
     {
     }
 
     LevelDataSource (AudioThumbnailGradient& ownerToUse, juce::InputSource* input)
-        : hashCode (input->hashCode()), owner (ownerToUse), source (input)
+        : hashCode (input->hashCode()),
+          owner (ownerToUse),
+          source (input)
     {
     }
 
@@ -148,11 +152,16 @@ private:
 
 //==============================================================================
 AudioThumbnailGradient::AudioThumbnailGradient (int, juce::AudioFormatManager& formats, juce::AudioThumbnailCache& thumbCache)
-    : formatManager (formats), cache (thumbCache), window (std::make_unique<Window>())
+    : formatManager (formats),
+      cache (thumbCache),
+      window (std::make_unique<Window>())
 {
 }
 
-AudioThumbnailGradient::~AudioThumbnailGradient() { clear(); }
+AudioThumbnailGradient::~AudioThumbnailGradient()
+{
+    clear();
+}
 
 void AudioThumbnailGradient::clear()
 {
@@ -272,16 +281,28 @@ void AudioThumbnailGradient::saveTo (juce::OutputStream& output) const
         }
 }
 
-int AudioThumbnailGradient::getNumChannels() const noexcept { return numChannels; }
+int AudioThumbnailGradient::getNumChannels() const noexcept
+{
+    return numChannels;
+}
 
 double AudioThumbnailGradient::getTotalLength() const noexcept
 {
     return sampleRate > 0.0 ? (double) totalSamples / sampleRate : 0.0;
 }
 
-bool AudioThumbnailGradient::isFullyLoaded() const noexcept { return numSamplesFinished >= totalSamples - samplesPerPoint; }
-juce::int64 AudioThumbnailGradient::getNumSamplesFinished() const noexcept { return numSamplesFinished; }
-juce::int64 AudioThumbnailGradient::getHashCode() const { return source != nullptr ? source->hashCode : 0; }
+bool AudioThumbnailGradient::isFullyLoaded() const noexcept
+{
+    return numSamplesFinished >= totalSamples - samplesPerPoint;
+}
+juce::int64 AudioThumbnailGradient::getNumSamplesFinished() const noexcept
+{
+    return numSamplesFinished;
+}
+juce::int64 AudioThumbnailGradient::getHashCode() const
+{
+    return source != nullptr ? source->hashCode : 0;
+}
 
 float AudioThumbnailGradient::getApproximatePeak() const
 {

@@ -5,8 +5,8 @@ namespace vexa
 
 namespace
 {
-constexpr int spinnerMs = 40;
-constexpr juce::uint32 errorColour = 0xffff4203;
+    constexpr int spinnerMs = 40;
+    constexpr juce::uint32 errorColour = 0xffff4203;
 } // namespace
 
 DownloadingPreviewOverlay::DownloadingPreviewOverlay()

@@ -9,7 +9,8 @@
 namespace vexa
 {
 
-FavouriteButton::FavouriteButton() : LeftClickOnly<juce::DrawableButton> ("Favourite", juce::DrawableButton::ImageOnButtonBackground)
+FavouriteButton::FavouriteButton()
+    : LeftClickOnly<juce::DrawableButton> ("Favourite", juce::DrawableButton::ImageOnButtonBackground)
 {
     setWantsKeyboardFocus (false);
     setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);

@@ -15,8 +15,10 @@ PreviewButton::PreviewButton()
     addChildComponent (stopButton);
     playButton.setTooltip (TRANS ("Preview selected sample"));
     stopButton.setTooltip (TRANS ("Stop preview"));
-    playButton.onClick = [this] { toggle(); };
-    stopButton.onClick = [this] { toggle(); };
+    playButton.onClick = [this]
+    { toggle(); };
+    stopButton.onClick = [this]
+    { toggle(); };
     playButton.onStateChange = [this]
     {
         if (playButton.getState() == juce::Button::buttonOver)
@@ -33,9 +35,15 @@ PreviewButton::PreviewButton()
     };
 }
 
-PreviewButton::~PreviewButton() { stopTimer(); }
+PreviewButton::~PreviewButton()
+{
+    stopTimer();
+}
 
-void PreviewButton::init() { host = actions->getModel().getHostState(); }
+void PreviewButton::init()
+{
+    host = actions->getModel().getHostState();
+}
 
 void PreviewButton::resized()
 {

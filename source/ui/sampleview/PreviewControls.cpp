@@ -14,7 +14,7 @@ namespace vexa
 
 namespace
 {
-constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc, blue = 0xff0666ff;
+    constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc, blue = 0xff0666ff;
 } // namespace
 
 PreviewControls::PreviewControls()
@@ -51,7 +51,8 @@ void PreviewControls::init()
     quantiseDots.setTooltip (TRANS ("Quantize preview"));
     setDotsState (host->syncActive ? 0 : 2);
     loopButton.setToggleState (settings->loopPreview.get(), juce::dontSendNotification);
-    loopButton.onClick = [this] { actions->getSamplerActions().toggleLoopPreview(); };
+    loopButton.onClick = [this]
+    { actions->getSamplerActions().toggleLoopPreview(); };
     loopButton.onStateChange = [this]
     {
         if (loopButton.getState() == juce::Button::buttonOver)

@@ -5,11 +5,13 @@ namespace vexa
 
 namespace
 {
-constexpr const char* playPathData = "M11.52,7.85l-10,6A1,1,0,0,1,0,13V1A1,1,0,0,1,1.51.14l10,6A1,1,0,0,1,11.52,7.85Z";
+    constexpr const char* playPathData = "M11.52,7.85l-10,6A1,1,0,0,1,0,13V1A1,1,0,0,1,1.51.14l10,6A1,1,0,0,1,11.52,7.85Z";
 }
 
 PreviewShapeButton::PreviewShapeButton (Shape s)
-    : juce::Button (s == Shape::play ? "Play" : "Stop"), shape (s), base (colourToLab (juce::Colours::white))
+    : juce::Button (s == Shape::play ? "Play" : "Stop"),
+      shape (s),
+      base (colourToLab (juce::Colours::white))
 {
     if (shape == Shape::play)
         path = juce::Drawable::parseSVGPath (playPathData);

@@ -10,7 +10,11 @@ namespace vexa
 class SampleFadeOverlay : public juce::Component
 {
 public:
-    explicit SampleFadeOverlay (bool isFadeIn) : fadeIn (isFadeIn) { setInterceptsMouseClicks (false, false); }
+    explicit SampleFadeOverlay (bool isFadeIn)
+        : fadeIn (isFadeIn)
+    {
+        setInterceptsMouseClicks (false, false);
+    }
 
     void paint (juce::Graphics& g) override
     {

@@ -5,10 +5,11 @@ namespace vexa
 
 namespace
 {
-constexpr float lineLength = 1500.0f;
+    constexpr float lineLength = 1500.0f;
 }
 
-SampleMarkerFlag::SampleMarkerFlag (bool isStart) : start (isStart)
+SampleMarkerFlag::SampleMarkerFlag (bool isStart)
+    : start (isStart)
 {
     const auto w = (float) width;
     if (start)

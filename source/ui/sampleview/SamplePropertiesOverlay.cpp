@@ -53,7 +53,10 @@ void SamplePropertiesOverlay::init()
     resized();
 }
 
-double SamplePropertiesOverlay::viewStart() const { return layout != nullptr ? layout->waveformViewStart.get() : 0.0; }
+double SamplePropertiesOverlay::viewStart() const
+{
+    return layout != nullptr ? layout->waveformViewStart.get() : 0.0;
+}
 
 double SamplePropertiesOverlay::viewRange() const
 {

@@ -7,19 +7,22 @@ namespace vexa
 
 namespace
 {
-constexpr juce::uint32 chipColour = 0xff333333, chipTextColour = 0xffcccccc, overflowOnColour = 0xff014bff;
-constexpr float chipFontHeight = 13.0f;
-constexpr int categoryRootType = 7;
+    constexpr juce::uint32 chipColour = 0xff333333, chipTextColour = 0xffcccccc, overflowOnColour = 0xff014bff;
+    constexpr float chipFontHeight = 13.0f;
+    constexpr int categoryRootType = 7;
 
-int kindOf (const TagNode& tag)
-{
-    switch ((int) tag.getType())
+    int kindOf (const TagNode& tag)
     {
-        case 5: return 1;
-        case 6: return 2;
-        default: return 0;
+        switch ((int) tag.getType())
+        {
+            case 5:
+                return 1;
+            case 6:
+                return 2;
+            default:
+                return 0;
+        }
     }
-}
 } // namespace
 
 juce::String SampleTagChips::helpTitleFor (const TagNode& tag)
@@ -60,7 +63,8 @@ SampleTagChips::SampleTagChips()
 void SampleTagChips::setTags (std::vector<TagNode::Ptr> newTags)
 {
     newTags.erase (std::remove_if (newTags.begin(), newTags.end(),
-                                   [] (const TagNode::Ptr& tag) { return tag == nullptr || (int) tag->getType() == categoryRootType; }),
+                                   [] (const TagNode::Ptr& tag)
+                                   { return tag == nullptr || (int) tag->getType() == categoryRootType; }),
                    newTags.end());
     std::stable_sort (newTags.begin(), newTags.end(),
                       [] (const TagNode::Ptr& a, const TagNode::Ptr& b)
@@ -96,7 +100,10 @@ void SampleTagChips::setTags (std::vector<TagNode::Ptr> newTags)
     resized();
 }
 
-juce::Button* SampleTagChips::getChip (int index) const { return chips[index]; }
+juce::Button* SampleTagChips::getChip (int index) const
+{
+    return chips[index];
+}
 
 std::vector<TagNode::Ptr> SampleTagChips::getOverflowTags() const
 {
@@ -112,7 +119,8 @@ void SampleTagChips::setOverflowHighlighted (bool on)
 void SampleTagChips::resized()
 {
     const juce::Font font (chipFontHeight);
-    const auto widthOf = [&font] (const juce::String& text) { return juce::roundToInt (font.getStringWidthFloat (text)) + chipPadding + crossWidth; };
+    const auto widthOf = [&font] (const juce::String& text)
+    { return juce::roundToInt (font.getStringWidthFloat (text)) + chipPadding + crossWidth; };
     std::vector<int> widths;
     for (auto* chip : chips)
         widths.push_back (widthOf (chip->getButtonText()));

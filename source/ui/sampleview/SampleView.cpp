@@ -23,16 +23,16 @@ namespace vexa
 
 namespace
 {
-constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc;
-constexpr int bubbleDistance = 5, bubbleArrow = 5, draggingProgressMs = 66;
-constexpr int smallestMax = 137, smallMax = 170, mediumMax = 224;
-constexpr int showInFolderId = 1001;
-const juce::Point<int> confirmationOffset { 151, 51 };
+    constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc;
+    constexpr int bubbleDistance = 5, bubbleArrow = 5, draggingProgressMs = 66;
+    constexpr int smallestMax = 137, smallMax = 170, mediumMax = 224;
+    constexpr int showInFolderId = 1001;
+    const juce::Point<int> confirmationOffset { 151, 51 };
 
-bool namesFile (const juce::String& path)
-{
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
-}
+    bool namesFile (const juce::String& path)
+    {
+        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    }
 } // namespace
 
 SampleView::SampleView()
@@ -78,7 +78,10 @@ void SampleView::setSlot (Slot s, juce::Component* component)
         addChildComponent (component);
 }
 
-juce::Component* SampleView::getSlot (Slot s) const { return slot (s); }
+juce::Component* SampleView::getSlot (Slot s) const
+{
+    return slot (s);
+}
 
 LayoutState::ViewSize SampleView::sizeClassFor (int height)
 {
@@ -139,14 +142,17 @@ void SampleView::init()
     addAndMakeVisible (tagChips);
     addAndMakeVisible (nameLabel);
 
-    favouriteButton.onClick = [this] { actions->getSampleEdits().toggleSelectedFavourite(); };
+    favouriteButton.onClick = [this]
+    { actions->getSampleEdits().toggleSelectedFavourite(); };
     tagChips.onTagRemoved = [this] (const TagNode::Ptr& tag)
     {
         auto* anchor = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
         removeTag (tag, anchor != nullptr ? anchor : (juce::Component*) &tagChips);
     };
-    tagChips.onOverflowClicked = [this] (std::vector<TagNode::Ptr> hidden) { showHiddenTags (std::move (hidden)); };
-    tagChips.onChipHelp = [this] (const TagNode::Ptr&, const juce::String& title, const juce::String& text) { showHelp (title, text); };
+    tagChips.onOverflowClicked = [this] (std::vector<TagNode::Ptr> hidden)
+    { showHiddenTags (std::move (hidden)); };
+    tagChips.onChipHelp = [this] (const TagNode::Ptr&, const juce::String& title, const juce::String& text)
+    { showHelp (title, text); };
 
     auto& model = actions->getModel();
     selected = model.getSelectedSampleState();
@@ -180,7 +186,8 @@ void SampleView::applyLayout (LayoutState::ViewSize size)
 {
     const auto W = juce::jmax (0, getWidth());
     const auto Hp = juce::jmax (0, getHeight() - 16);
-    const auto widthOf = [this] (Slot s) { return slot (s) != nullptr ? slot (s)->getWidth() : 0; };
+    const auto widthOf = [this] (Slot s)
+    { return slot (s) != nullptr ? slot (s)->getWidth() : 0; };
     const auto EB = widthOf (Slot::editButtons), TD = widthOf (Slot::tagsDropdown), CD = widthOf (Slot::controlsDropdown);
     const auto w = W;
     const auto moveTo = [this] (Slot s, int x, int y)
@@ -316,7 +323,10 @@ void SampleView::placeOverlays()
 }
 
 //==============================================================================
-bool SampleView::hasLibrarySources() const { return ! libraryState->getSources().empty(); }
+bool SampleView::hasLibrarySources() const
+{
+    return ! libraryState->getSources().empty();
+}
 
 void SampleView::hideAll()
 {
@@ -671,8 +681,7 @@ void SampleView::removeTag (const TagNode::Ptr& tag, juce::Component* anchor)
                                {
                                    if (yes && controller != nullptr)
                                        controller->getTagActions().removeTagFromSelectedItem (tag);
-                                   mini->hide();
-                               });
+                                   mini->hide(); });
     confirmation->show (message, confirmationOffset, anchor);
 }
 
@@ -706,7 +715,10 @@ void SampleView::showHiddenTags (std::vector<TagNode::Ptr> hidden)
 }
 
 //==============================================================================
-void SampleView::getAllCommands (juce::Array<juce::CommandID>& commands) { commands.add (addTagCommand); }
+void SampleView::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (addTagCommand);
+}
 
 void SampleView::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {

@@ -17,18 +17,18 @@ namespace vexa
 
 namespace
 {
-constexpr const char* helpTitle = "Sample Waveform";
-constexpr const char* helpText = "This is the currently loaded sample's waveform. Double-click to play from mouse cursor position. "
-                                 "Click+drag vertically to zoom. Click+drag horizontally to scroll.";
-constexpr float dimming = 5.0f / 7.0f;
+    constexpr const char* helpTitle = "Sample Waveform";
+    constexpr const char* helpText = "This is the currently loaded sample's waveform. Double-click to play from mouse cursor position. "
+                                     "Click+drag vertically to zoom. Click+drag horizontally to scroll.";
+    constexpr float dimming = 5.0f / 7.0f;
 
-std::shared_ptr<AudioLibraryItem> findItem (AppActions& actions, int fileId)
-{
-    auto selectedItem = actions.getModel().getSelectedItem();
-    if (selectedItem != nullptr && selectedItem->getListId() == fileId)
-        return selectedItem;
-    return actions.getSampleList().getCachedItem (fileId);
-}
+    std::shared_ptr<AudioLibraryItem> findItem (AppActions& actions, int fileId)
+    {
+        auto selectedItem = actions.getModel().getSelectedItem();
+        if (selectedItem != nullptr && selectedItem->getListId() == fileId)
+            return selectedItem;
+        return actions.getSampleList().getCachedItem (fileId);
+    }
 } // namespace
 
 WaveformView::WaveformView()
@@ -37,7 +37,8 @@ WaveformView::WaveformView()
     playHead.setFill (juce::Colour (playHeadColour));
     playHead.setInterceptsMouseClicks (false, false);
     addChildComponent (playHead);
-    showMenu = [] (const juce::PopupMenu& menu) { return juce::PopupMenu (menu).show(); };
+    showMenu = [] (const juce::PopupMenu& menu)
+    { return juce::PopupMenu (menu).show(); };
 }
 
 WaveformView::~WaveformView()
@@ -77,9 +78,15 @@ void WaveformView::init()
     load();
 }
 
-void WaveformView::resized() { previewOverlay.setBounds (getLocalBounds()); }
+void WaveformView::resized()
+{
+    previewOverlay.setBounds (getLocalBounds());
+}
 
-void WaveformView::parameterChanged (const juce::String&, float) { repaintPending = true; }
+void WaveformView::parameterChanged (const juce::String&, float)
+{
+    repaintPending = true;
+}
 
 void WaveformView::timerCallback()
 {
@@ -208,7 +215,10 @@ void WaveformView::showPlayHead (float x)
     playHead.setVisible (true);
 }
 
-void WaveformView::hidePlayHead() { playHead.setVisible (false); }
+void WaveformView::hidePlayHead()
+{
+    playHead.setVisible (false);
+}
 
 void WaveformView::paint (juce::Graphics& g)
 {
@@ -279,8 +289,14 @@ void WaveformView::drawGrid (juce::Graphics& g)
     }
 }
 
-void WaveformView::mouseEnter (const juce::MouseEvent&) { showHelp (TRANS (helpTitle), TRANS (helpText)); }
-void WaveformView::mouseExit (const juce::MouseEvent&) { clearHelp(); }
+void WaveformView::mouseEnter (const juce::MouseEvent&)
+{
+    showHelp (TRANS (helpTitle), TRANS (helpText));
+}
+void WaveformView::mouseExit (const juce::MouseEvent&)
+{
+    clearHelp();
+}
 
 void WaveformView::mouseDown (const juce::MouseEvent& event)
 {
@@ -369,16 +385,31 @@ void WaveformView::performMenuItem (int itemId, double position, bool altHeld)
     if (actions == nullptr || selected == nullptr || itemId == 0)
         return;
     auto& sampler = actions->getSamplerActions();
-    const auto snapped = [&] { return actions->getSampleEdits().snapPosition (position, selected->startPoint.get(), altHeld); };
+    const auto snapped = [&]
+    { return actions->getSampleEdits().snapPosition (position, selected->startPoint.get(), altHeld); };
     switch (itemId)
     {
-        case WaveformZoom::zoomOutFullId: layout->setWaveformViewRange (0.0, 1.0); break;
-        case WaveformZoom::zoomToMarkersId: layout->setWaveformViewRange (selected->startPoint.get(), selected->endPoint.get()); break;
-        case WaveformZoom::setStartHereId: sampler.setSampleStart (snapped()); break;
-        case WaveformZoom::setEndHereId: sampler.setSampleEnd (snapped()); break;
-        case WaveformZoom::resetStartId: sampler.setSampleStart (0.0); break;
-        case WaveformZoom::resetEndId: sampler.setSampleEnd (1.0); break;
-        default: actions->getSampleEdits().setSnapSetting (itemId); break;
+        case WaveformZoom::zoomOutFullId:
+            layout->setWaveformViewRange (0.0, 1.0);
+            break;
+        case WaveformZoom::zoomToMarkersId:
+            layout->setWaveformViewRange (selected->startPoint.get(), selected->endPoint.get());
+            break;
+        case WaveformZoom::setStartHereId:
+            sampler.setSampleStart (snapped());
+            break;
+        case WaveformZoom::setEndHereId:
+            sampler.setSampleEnd (snapped());
+            break;
+        case WaveformZoom::resetStartId:
+            sampler.setSampleStart (0.0);
+            break;
+        case WaveformZoom::resetEndId:
+            sampler.setSampleEnd (1.0);
+            break;
+        default:
+            actions->getSampleEdits().setSnapSetting (itemId);
+            break;
     }
 }
 

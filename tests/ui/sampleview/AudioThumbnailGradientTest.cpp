@@ -11,41 +11,43 @@ using namespace test;
 
 namespace
 {
-// A thumbnail on its own cache, filled from a file on the cache's thread.
-struct Thumb
-{
-    juce::AudioFormatManager formats;
-    juce::AudioThumbnailCache cache { 5 };
-    AudioThumbnailGradient thumbnail { 64, formats, cache };
-
-    Thumb() { formats.registerBasicFormats(); }
-
-    // Waits until every frame read (up to the five-minute limit) is stored.
-    bool load (const juce::File& file)
+    // A thumbnail on its own cache, filled from a file on the cache's thread.
+    struct Thumb
     {
-        thumbnail.setSource (new juce::FileInputSource (file, true));
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            return false;
-        const auto frames = juce::jmin (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 300.0));
-        return runMessageLoopUntil ([this, frames] { return thumbnail.getNumSamplesFinished() >= frames; }, 20000);
-    }
+        juce::AudioFormatManager formats;
+        juce::AudioThumbnailCache cache { 5 };
+        AudioThumbnailGradient thumbnail { 64, formats, cache };
 
-    juce::Image draw (int width, int height, double start = 0.0, double end = -1.0, float scale = 1.0f)
+        Thumb() { formats.registerBasicFormats(); }
+
+        // Waits until every frame read (up to the five-minute limit) is stored.
+        bool load (const juce::File& file)
+        {
+            thumbnail.setSource (new juce::FileInputSource (file, true));
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            if (reader == nullptr)
+                return false;
+            const auto frames = juce::jmin (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 300.0));
+            return runMessageLoopUntil ([this, frames]
+                                        { return thumbnail.getNumSamplesFinished() >= frames; },
+                                        20000);
+        }
+
+        juce::Image draw (int width, int height, double start = 0.0, double end = -1.0, float scale = 1.0f)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            thumbnail.drawChannels (g, { 0, 0, width, height }, start, end < 0.0 ? thumbnail.getTotalLength() : end, 1.0f);
+            return image;
+        }
+    };
+
+    bool near (juce::Colour a, juce::Colour b, int tolerance = 12)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        thumbnail.drawChannels (g, { 0, 0, width, height }, start, end < 0.0 ? thumbnail.getTotalLength() : end, 1.0f);
-        return image;
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
-};
-
-bool near (juce::Colour a, juce::Colour b, int tolerance = 12)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
 } // namespace
 
 TEST (AudioThumbnailGradient, ColoursRunFromRedThroughPurpleToBlueAndGreyOutsideTheMarkers)
@@ -75,8 +77,7 @@ TEST (AudioThumbnailGradient, ColoursRunFromRedThroughPurpleToBlueAndGreyOutside
     const auto faded = AudioThumbnailGradient::columnColour (0.3, 0.2, 1.0, 0.2, 0.0);
     EXPECT_TRUE (near (faded, plain.interpolatedWith (juce::Colour (AudioThumbnailGradient::outsideColour), 0.5f), 3));
     const auto fadedOut = AudioThumbnailGradient::columnColour (0.9, 0.0, 1.0, 0.0, 0.2);
-    EXPECT_TRUE (near (fadedOut, AudioThumbnailGradient::columnColour (0.9, 0.0, 1.0, 0.0, 0.0)
-                                     .interpolatedWith (juce::Colour (AudioThumbnailGradient::outsideColour), 0.5f), 3));
+    EXPECT_TRUE (near (fadedOut, AudioThumbnailGradient::columnColour (0.9, 0.0, 1.0, 0.0, 0.0).interpolatedWith (juce::Colour (AudioThumbnailGradient::outsideColour), 0.5f), 3));
 }
 
 TEST (AudioThumbnailGradient, DrawsTheFileInTheGradientAndGreyOutsideTheMarkers)
@@ -170,8 +171,11 @@ TEST (AudioThumbnailGradient, ReadsOddFilesWithoutFailing)
         int channels;
         juce::int64 frames;
     } cases[] = {
-        { "one frame", 48000.0, 1, 1 },         { "tenth of a second", 44100.0, 2, 4410 }, { "eight channels", 48000.0, 8, 48000 },
-        { "eight kilohertz", 8000.0, 1, 8000 }, { "192 kilohertz", 192000.0, 2, 192000 },
+        { "one frame", 48000.0, 1, 1 },
+        { "tenth of a second", 44100.0, 2, 4410 },
+        { "eight channels", 48000.0, 8, 48000 },
+        { "eight kilohertz", 8000.0, 1, 8000 },
+        { "192 kilohertz", 192000.0, 2, 192000 },
     };
     for (const auto& c : cases)
     {

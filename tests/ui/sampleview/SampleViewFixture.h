@@ -40,7 +40,9 @@ struct SampleViewFixture : EditorFixture
         ASSERT_TRUE (actions().getLibraryActions().addSource (loops, {}));
         answerQuestions();
         actions().getSearchActions().setSearchText ({});
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return actions().getSampleList().getTotalSize() == 2; }, 20000));
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return actions().getSampleList().getTotalSize() == 2; },
+                                          20000));
     }
 
     void TearDown() override
@@ -81,8 +83,8 @@ struct SampleViewFixture : EditorFixture
             auto& thumbnail = view->getWaveform().getThumbnail();
             ASSERT_TRUE (runMessageLoopUntil ([&]
                                               { return thumbnail.getNumChannels() == channels
-                                                    && std::abs (thumbnail.getTotalLength() - seconds) < 1.0e-6
-                                                    && thumbnail.getNumSamplesFinished() > 0; },
+                                                       && std::abs (thumbnail.getTotalLength() - seconds) < 1.0e-6
+                                                       && thumbnail.getNumSamplesFinished() > 0; },
                                               10000));
         }
     }

@@ -64,7 +64,8 @@ TEST_F (SampleViewInEditor, PicksItsSizeClassFromItsHeightAndLaysOutEach)
     const auto area = editor->getLocalArea (&view.getWaveform(), view.getWaveform().getLocalBounds());
     const auto row = area.getY() + area.getHeight() / 4 + 1;
     EXPECT_EQ (shot.getPixelAt (area.getX(), row + 10), juce::Colours::white);
-    const auto hue = [&] (double fraction) { return shot.getPixelAt (area.getX() + juce::roundToInt (area.getWidth() * fraction), row); };
+    const auto hue = [&] (double fraction)
+    { return shot.getPixelAt (area.getX() + juce::roundToInt (area.getWidth() * fraction), row); };
     EXPECT_GT (hue (0.05).getRed(), 200) << hue (0.05).toDisplayString (true);
     EXPECT_LT (hue (0.05).getBlue(), 160);
     EXPECT_GT (hue (0.37).getBlue(), 200) << hue (0.37).toDisplayString (true);
@@ -100,19 +101,22 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     auto& view = mount();
     select ("Beat One.wav");
     auto& sampler = processor->getSampler();
-    ASSERT_TRUE (runMessageLoopUntil ([&sampler] { return sampler.isRequestedSampleReady(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&sampler]
+                                      { return sampler.isRequestedSampleReady(); },
+                                      10000));
 
     auto& controls = view.getPreviewControls();
     controls.getPreviewButton().getPlayButton().triggerClick();
     flushMessages();
     render (0.2);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return sampler.isNotePlaying(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return sampler.isNotePlaying(); },
+                                      5000));
     // Rendered faster than real time, the file's reader may lag: render until the voice moves.
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       {
                                           render (0.05);
-                                          return sampler.getPlayPosition() > 0.1;
-                                      },
+                                          return sampler.getPlayPosition() > 0.1; },
                                       5000));
     view.timerCallback();
     ASSERT_TRUE (view.getWaveform().isPlayHeadShown());
@@ -121,8 +125,7 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       {
                                           render (0.05);
-                                          return sampler.getPlayPosition() > 0.3;
-                                      },
+                                          return sampler.getPlayPosition() > 0.3; },
                                       5000));
     view.timerCallback();
     const auto second = view.getWaveform().getPlayHeadBounds();
@@ -132,7 +135,9 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     EXPECT_EQ (second.getHeight(), view.getWaveform().getHeight());
 
     // Stop shows while playing.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return controls.getPreviewButton().isPlaying(); }, 5000))
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return controls.getPreviewButton().isPlaying(); },
+                                      5000))
         << sampler.isPreviewPlaying() << sampler.isNotePlaying() << actions().getModel().getSamplerState()->isPreviewPlaying();
     EXPECT_TRUE (controls.getPreviewButton().getStopButton().isVisible());
     EXPECT_FALSE (controls.getPreviewButton().getPlayButton().isVisible());
@@ -145,8 +150,7 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     EXPECT_TRUE (runMessageLoopUntil ([&]
                                       {
                                           render (0.01);
-                                          return sampler.getPlayPosition() > 0.85;
-                                      },
+                                          return sampler.getPlayPosition() > 0.85; },
                                       5000));
 
     // Zoomed away from the play position the head hides.
@@ -158,13 +162,14 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       {
                                           render (0.05);
-                                          return ! sampler.isNotePlaying();
-                                      },
+                                          return ! sampler.isNotePlaying(); },
                                       5000));
     layout().setWaveformViewRange (0.0, 1.0);
     view.timerCallback();
     EXPECT_FALSE (waveform.isPlayHeadShown());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return controls.getPreviewButton().getPlayButton().isVisible(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return controls.getPreviewButton().getPlayButton().isVisible(); },
+                                      5000));
 }
 
 TEST_F (SampleViewInEditor, VerticalDragsWheelAndPinchZoomWithinTheLimits)
@@ -347,12 +352,16 @@ TEST_F (SampleViewInEditor, FadeOverlaysFollowTheFadeParametersThroughTheTimer)
     auto* fadeOut = processor->getParameterState().getParameter (HostParameters::fadeOut);
     fadeIn->setValueNotifyingHost (fadeIn->convertTo0to1 (0.25f));
     fadeOut->setValueNotifyingHost (fadeOut->convertTo0to1 (0.0f));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return overlay->getFadeInOverlay().getWidth() > 0; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return overlay->getFadeInOverlay().getWidth() > 0; },
+                                      2000));
     EXPECT_NEAR (overlay->getFadeInOverlay().getWidth(), overlay->getWidth() * 0.25, 1.0);
     EXPECT_EQ (overlay->getFadeInOverlay().getX(), overlay->getStartFlag().getX());
     EXPECT_EQ (overlay->getFadeOutOverlay().getWidth(), 0);
     fadeOut->setValueNotifyingHost (fadeOut->convertTo0to1 (0.1f));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return overlay->getFadeOutOverlay().getWidth() > 0; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return overlay->getFadeOutOverlay().getWidth() > 0; },
+                                      2000));
     EXPECT_EQ (overlay->getFadeOutOverlay().getRight(), overlay->getEndFlag().getRight());
 
     // The waveform blends the fade towards grey: its first columns are grey.
@@ -458,7 +467,9 @@ TEST_F (SampleViewInEditor, ChipsOverflowAndAskBeforeRemovingATag)
     EXPECT_TRUE (confirmation->isVisible());
     EXPECT_EQ (confirmation->getText(), "Remove tag from sample?");
     confirmation->getYesButton().triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return (int) chips.getTags().size() == count - 1; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return (int) chips.getTags().size() == count - 1; },
+                                      5000));
     EXPECT_EQ (chips.getTags().front()->getName(), "Bravo Breakbeat");
 }
 
@@ -532,11 +543,15 @@ TEST_F (SampleViewInEditor, TheFavouriteHeartFollowsAndTogglesTheSample)
     EXPECT_FALSE (heart.getToggleState());
     EXPECT_EQ (heart.getTooltip(), "Mark sample as favorite");
     heart.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return heart.getToggleState(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return heart.getToggleState(); },
+                                      5000));
     EXPECT_EQ (heart.getTooltip(), "Remove sample from favorites");
     EXPECT_TRUE (selected().favourite.get());
     heart.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! heart.getToggleState(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! heart.getToggleState(); },
+                                      5000));
 }
 
 TEST_F (SampleViewInEditor, AFileDeletedOrReplacedIsHandledOnTheNextSelection)
@@ -552,7 +567,9 @@ TEST_F (SampleViewInEditor, AFileDeletedOrReplacedIsHandledOnTheNextSelection)
     pad.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10));
     select ("Beat One.wav");
     select ("Pad Two.wav");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return view.getWaveform().getThumbnail().getNumChannels() == 2; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return view.getWaveform().getThumbnail().getNumChannels() == 2; },
+                                      5000));
 
     // Deleted: the panel says so instead of showing stale widgets.
     pad.deleteFile();
@@ -572,7 +589,10 @@ TEST_F (SampleViewInEditor, ALoadPostedBeforeThePanelWentDoesNothing)
     actions().getSampleSelection().selectItem (item, true);
     // The waveform's load is posted 50 ms ahead; the panel goes at once.
     ownView.reset();
-    EXPECT_TRUE (runMessageLoopUntil ([] { return false; }, 150) == false);
+    EXPECT_TRUE (runMessageLoopUntil ([]
+                                      { return false; },
+                                      150)
+                 == false);
     SUCCEED();
 }
 
@@ -604,9 +624,9 @@ TEST (WaveformZoom, KeepsTheAnchorUnderTheMouseAndStaysInsideTheFile)
     } cases[] = {
         { 0.0, 1.0, 0.5, 0.5, 0.5, 1.0 / 6.0, 5.0 / 6.0 },
         { 0.0, 1.0, 1.0, 0.1, 0.1, 0.05, 0.55 },
-        { 0.0, 1.0, 1.0, 0.0, 0.5, 0.0, 0.5 },          // pushed back in at the start
-        { 0.0, 1.0, 1.0, 1.0, 0.5, 0.5, 1.0 },          // and at the end
-        { 0.4, 0.6, -10.0, 0.5, 0.5, 0.0, 1.0 },        // out past factor 1: the whole file
+        { 0.0, 1.0, 1.0, 0.0, 0.5, 0.0, 0.5 },   // pushed back in at the start
+        { 0.0, 1.0, 1.0, 1.0, 0.5, 0.5, 1.0 },   // and at the end
+        { 0.4, 0.6, -10.0, 0.5, 0.5, 0.0, 1.0 }, // out past factor 1: the whole file
         { 0.0, 1.0, 1.0e9, 0.5, 0.5, 0.5 - 0.5e-4, 0.5 + 0.5e-4 },
     };
     for (const auto& c : cases)
