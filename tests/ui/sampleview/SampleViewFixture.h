@@ -64,7 +64,7 @@ struct SampleViewFixture : EditorFixture
         return nullptr;
     }
 
-    // Selects the file and waits until the waveform shows it.
+    // Selects the file as a click on its row does and waits until the waveform shows it.
     void select (const juce::String& name)
     {
         auto item = itemNamed (name);
@@ -124,6 +124,24 @@ struct SampleViewFixture : EditorFixture
         return *ownView;
     }
 
+    // The host's transport, when a test sets one playing.
+    struct Transport : juce::AudioPlayHead
+    {
+        double bpm = 120.0;
+        bool playing = true;
+        juce::int64 frame = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setIsPlaying (playing);
+            info.setPpqPosition ((double) frame / (60.0 / bpm * rate));
+            info.setTimeInSamples (frame);
+            return info;
+        }
+    } transport;
+
     // Renders blocks as the host's audio thread does, for this many seconds of audio.
     void render (double seconds)
     {
@@ -133,6 +151,7 @@ struct SampleViewFixture : EditorFixture
         {
             buffer.clear();
             processor->processBlock (buffer, midi);
+            transport.frame += 512;
         }
     }
 

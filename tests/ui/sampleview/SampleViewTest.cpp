@@ -535,6 +535,63 @@ TEST_F (SampleViewInEditor, ThePreviewTransportPulsesWhileAQuantisedStartWaits)
     flushMessages();
 }
 
+// The host plays at 120 BPM with the launch quantised to a bar: Play turns blue
+// and pulses until the bar line, then the preview starts and Stop shows white.
+TEST_F (SampleViewInEditor, PlayWaitsForTheHostsBarLineWhileItPulses)
+{
+    auto& view = mount();
+    select ("Beat One.wav");
+    auto& sampler = processor->getSampler();
+    ASSERT_TRUE (runMessageLoopUntil ([&sampler]
+                                      { return sampler.isRequestedSampleReady(); },
+                                      10000));
+    auto& host = *actions().getModel().getHostState();
+    host.setLaunchQuantise ({ false, false, 4.0f });
+    // The click on the row may have started it: silence first.
+    processor->stopPreview();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      {
+                                          render (0.05);
+                                          return ! sampler.isNotePlaying(); },
+                                      5000));
+    processor->setPlayHead (&transport);
+    transport.bpm = 100.0;
+    transport.frame = (juce::int64) (rate * 0.3); // half a beat into the bar
+    // The instance follows the host: its tempo reaches the HOST state.
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      {
+                                          render (0.01);
+                                          return host.tempo.get() == 100.0; },
+                                      5000));
+
+    auto& controls = view.getPreviewControls();
+    auto& button = controls.getPreviewButton();
+    EXPECT_EQ (controls.getDotsState(), ThreeDots::normal);
+    button.getPlayButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return button.isPulsing(); },
+                                      5000));
+    EXPECT_FALSE (sampler.isNotePlaying());
+    EXPECT_TRUE (button.getPlayButton().isVisible());
+    render (0.3);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return host.launchProgress > 0.0; },
+                                      5000));
+    button.timerCallback();
+    EXPECT_GT (button.getPlayButton().getPulse(), 0.0f);
+    EXPECT_GT (button.getPlayButton().currentColour (false).getBlue(), 200);
+
+    // Past the bar line the preview sounds; the button stops pulsing and shows Stop.
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      {
+                                          render (0.05);
+                                          return sampler.isNotePlaying() && ! button.isPulsing() && button.isPlaying(); },
+                                      5000));
+    EXPECT_TRUE (button.getStopButton().isVisible());
+    EXPECT_EQ (button.getStopButton().currentColour (false), juce::Colours::white);
+    processor->setPlayHead (nullptr);
+}
+
 TEST_F (SampleViewInEditor, TheFavouriteHeartFollowsAndTogglesTheSample)
 {
     auto& view = mount();
