@@ -10,7 +10,7 @@ namespace vexa
 // The owner sets the text, the colours and onClick. Message thread.
 class ArrowButton : public ActionComponent,
                     public juce::SettableTooltipClient,
-                    private juce::Timer
+                    public juce::Timer
 {
 public:
     explicit ArrowButton (const juce::String& tooltip = {});
@@ -30,12 +30,12 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void timerCallback() override;
 
     static constexpr int frameMs = 66;
     static constexpr juce::uint32 textColour = 0xffffffff, disabledTextColour = 0xff999999;
 
 private:
-    void timerCallback() override;
     bool isDisabledHere() const;
 
     std::unique_ptr<juce::Drawable> arrow;

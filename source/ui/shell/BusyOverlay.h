@@ -8,7 +8,7 @@ namespace vexa
 // A dark veil with a spinner over a view that waits for the server. It
 // animates only while visible. Message thread.
 class BusyOverlay : public juce::Component,
-                    private juce::Timer
+                    public juce::Timer
 {
 public:
     BusyOverlay();
@@ -16,14 +16,12 @@ public:
 
     void paint (juce::Graphics&) override;
     void visibilityChanged() override;
+    void timerCallback() override;
 
     juce::Colour background { 0xaa000000 };
 
     static constexpr int spinnerSize = 20;
     static constexpr int frameMs = 100;
-
-private:
-    void timerCallback() override;
 };
 
 } // namespace vexa

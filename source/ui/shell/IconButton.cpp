@@ -66,6 +66,19 @@ IconButton::IconButton (const juce::String& name, Icons::Source svg, const juce:
 {
 }
 
+IconButton::IconButton (const juce::String& name, const char* svg, int svgSize, const juce::String& tooltip,
+                        juce::Colour normalColour, juce::Colour hoverColour, int switches)
+    : IconButton (name, Icons::Source { svg, (size_t) juce::jmax (svgSize, 0) }, tooltip, normalColour, hoverColour,
+                  switches)
+{
+}
+
+IconButton::IconButton (const juce::String& name, const char* svg, int svgSize, const juce::String& tooltip,
+                        int switches)
+    : IconButton (name, Icons::Source { svg, (size_t) juce::jmax (svgSize, 0) }, tooltip, switches)
+{
+}
+
 IconButton::IconButton (const juce::String& name, const juce::String& tooltip)
     : IconButton (describeFavourite (name, tooltip))
 {

@@ -23,6 +23,11 @@ public:
                 juce::Colour hoverColour, int switches = 0);
     // Only the normal image, every colour from the palette.
     IconButton (const juce::String& name, Icons::Source svg, const juce::String& tooltip, int switches = 0);
+    // The same two from SVG text and its length in bytes (compiled-in data).
+    IconButton (const juce::String& name, const char* svg, int svgSize, const juce::String& tooltip,
+                juce::Colour normalColour, juce::Colour hoverColour, int switches = 0);
+    IconButton (const juce::String& name, const char* svg, int svgSize, const juce::String& tooltip,
+                int switches = 0);
     // The favourite hearts: the outline, and the filled heart when on.
     IconButton (const juce::String& name, const juce::String& tooltip);
 

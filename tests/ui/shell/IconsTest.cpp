@@ -2,25 +2,15 @@
 #include "ui/shell/Icons.h"
 #include "ui/shell/WarningIcon.h"
 
+#include "ui/support/Ink.h"
+
 #include <VexaBinaryData.h>
 #include <gtest/gtest.h>
 
 namespace vexa
 {
 
-namespace
-{
-    // Counts the opaque pixels of each colour an image holds.
-    std::map<juce::uint32, int> inkOf (const juce::Image& image)
-    {
-        std::map<juce::uint32, int> ink;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (const auto c = image.getPixelAt (x, y); c.getAlpha() == 0xff)
-                    ++ink[c.getARGB()];
-        return ink;
-    }
-} // namespace
+using test::inkOf;
 
 TEST (Icons, EveryIconIsASingleColourBlackDrawingAtItsViewBox)
 {
@@ -44,6 +34,7 @@ TEST (Icons, EveryIconIsASingleColourBlackDrawingAtItsViewBox)
             EXPECT_EQ (colour, 0xff000000u) << name << " holds another colour";
     }
     EXPECT_GE (icons, 45);
+    EXPECT_FALSE (Icons::source ("_list_icn").isEmpty()) << "the list's heart";
     EXPECT_EQ (Icons::create ("no_such_icon")->getNumChildComponents(), 0);
 }
 
