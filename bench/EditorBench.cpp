@@ -3,28 +3,17 @@
 // and the process's memory over 100 openings and closings. (The idle editor's
 // CPU is measured on the Standalone in its own event loop: bench/idle-standalone.)
 
-#include "controller/AppActions.h"
-#include "database/LocalDataService.h"
-#include "engine/TonalithPluginProcessor.h"
-#include "state/DataFolder.h"
-#include "state/LibraryState.h"
-#include "support/DatabaseTestHelpers.h"
-#include "support/GeneratedLibrary.h"
-#include "support/TestHelpers.h"
-#include "ui/shell/VexaWaveEditor.h"
+#include "BenchEditorHost.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <fstream>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 using namespace vexa;
-
-constexpr int libraryFiles = 100000;
+using bench::EditorHost;
 
 double residentMegabytes()
 {
@@ -33,58 +22,6 @@ double residentMegabytes()
     statm >> pages >> resident;
     return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
-
-// One instance started on the generated library, as a host makes it.
-struct EditorHost
-{
-    std::unique_ptr<TonalithPluginProcessor> processor;
-
-    EditorHost()
-    {
-        static bool generated = false;
-        if (! generated)
-        {
-            juce::SharedResourcePointer<LocalDataService> data;
-            test::TempFolder samples;
-            test::GeneratedLibrary library (samples.get(), libraryFiles);
-            data->close();
-            getDatabaseFile().deleteFile();
-            data->open (getDatabaseFile(), true);
-            auto db = test::openDirectly (getDatabaseFile());
-            library.writeTo (db);
-            data->close();
-            juce::SharedResourcePointer<LibraryState>()->clear();
-            generated = true;
-        }
-        processor.reset (dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()));
-        test::runMessageLoopUntil ([this]
-                                   { return ! processor->getController()->isStartingUp(); },
-                                   60000);
-        test::flushMessages();
-    }
-
-    ~EditorHost()
-    {
-        processor.reset();
-        test::flushMessages();
-    }
-
-    std::unique_ptr<VexaWaveEditor> open()
-    {
-        std::unique_ptr<VexaWaveEditor> editor (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
-        test::runMessageLoopUntil ([&editor]
-                                   { return editor->isContentBuilt(); },
-                                   30000);
-        return editor;
-    }
-
-    void close (std::unique_ptr<VexaWaveEditor>& editor)
-    {
-        processor->editorBeingDeleted (editor.get());
-        editor.reset();
-        test::flushMessages();
-    }
-};
 
 void EditorToFirstPaint (benchmark::State& state)
 {

@@ -17,6 +17,11 @@
 #include "support/GeneratedLibrary.h"
 #include "support/QuietXErrors.h"
 #include "support/TestHelpers.h"
+#include "controller/SearchActions.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "ui/browser/LibraryTableView.h"
+#include "ui/browser/RightPanelView.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/Notifications.h"
 #include "ui/shell/VexaWaveEditor.h"
@@ -214,6 +219,18 @@ int main (int argc, char** argv)
                                    { return editor.isContentBuilt(); },
                                    20000);
         ok &= save (editor, out, "intro");
+
+        // Behind the first-run screen, the table asks for a library half a second on.
+        for (auto* child : editor.getChildren())
+        {
+            if (juce::String (typeid (*child).name()).contains ("IntroScreen"))
+                child->setVisible (false);
+            if (auto* panel = dynamic_cast<RightPanelView*> (child))
+                test::runMessageLoopUntil ([panel]
+                                           { return panel->getTable().getEmptyLibraryLabel().isVisible(); },
+                                           5000);
+        }
+        ok &= save (editor, out, "empty-library");
     }
 
     {
@@ -254,6 +271,26 @@ int main (int argc, char** argv)
         ok &= save (editor, out, "side-panel-closed");
         layout.leftPanelOpen = true;
         layout.sendSynchronousChangeMessage();
+
+        {
+            // Three rows marked for a batch change; the multi-selection's panel takes the sample's place.
+            auto& actions = library.actions();
+            auto& selection = *actions.getModel().getMultipleSelectionModel();
+            for (int row : { 1, 2, 4 })
+                selection.addItem (actions.getSampleList().getItem (row));
+            selection.sendSynchronousChangeMessage();
+            test::flushMessages();
+            ok &= save (editor, out, "multi-selection");
+            selection.clear();
+            selection.sendSynchronousChangeMessage();
+
+            // A search that finds nothing: the suggestions replace the rows.
+            actions.getSearchActions().setSearchText ("no such sample anywhere");
+            test::flushMessages();
+            ok &= save (editor, out, "no-results");
+            actions.getSearchActions().setSearchText ({});
+            test::flushMessages();
+        }
 
         if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
         {

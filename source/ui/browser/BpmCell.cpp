@@ -4,6 +4,7 @@
 #include "controller/SampleEditActions.h"
 #include "controller/SampleSelectionActions.h"
 #include "state/AudioLibraryItem.h"
+#include "ui/browser/ItemListening.h"
 #include "state/HostState.h"
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
@@ -62,11 +63,7 @@ bool BpmCell::isStretching() const
 
 void BpmCell::setItem (ItemPtr newItem)
 {
-    if (item != nullptr)
-        item->removeChangeListener (this);
-    item = std::move (newItem);
-    if (item != nullptr)
-        item->addChangeListener (this);
+    ItemListening::swap (item, std::move (newItem), *this);
     repaint();
     updateTooltip();
 }

@@ -1,6 +1,7 @@
 #include "ui/browser/KeyCell.h"
 
 #include "state/AudioLibraryItem.h"
+#include "ui/browser/ItemListening.h"
 
 namespace vexa
 {
@@ -18,11 +19,7 @@ KeyCell::~KeyCell()
 
 void KeyCell::setItem (std::shared_ptr<AudioLibraryItem> newItem)
 {
-    if (item != nullptr)
-        item->removeChangeListener (this);
-    item = std::move (newItem);
-    if (item != nullptr)
-        item->addChangeListener (this);
+    ItemListening::swap (item, std::move (newItem), *this);
     repaint();
 }
 

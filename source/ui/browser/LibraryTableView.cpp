@@ -52,7 +52,6 @@ void LibraryTableView::LibraryTableListBox::listWasScrolled()
 
 //==============================================================================
 LibraryTableView::LibraryTableView()
-    : dragProgress (std::make_unique<juce::Component>())
 {
 }
 
@@ -130,13 +129,11 @@ void LibraryTableView::init()
 
     setActionsAndInit (resultCount, actions);
     addAndMakeVisible (resultCount);
+    setActionsAndInit (dragProgress, actions);
 
     if (startExternalDrag == nullptr)
         startExternalDrag = [this] (bool raw, const ItemPtr& item)
-        {
-            if (item != nullptr)
-                actions->getDragActions().startDrag (raw, *item);
-        };
+        { return item != nullptr && ! actions->getDragActions().startDrag (raw, *item).isEmpty(); };
 
     juce::ChangeBroadcaster* sources[] = { &library.get(), layout, vexaModel.getTimestretcherState(),
                                            vexaModel.getSearchFilterState(), vexaModel.getLocationFilterState(),
@@ -472,43 +469,56 @@ LibraryTableView::ItemPtr LibraryTableView::draggedRowItem (const SourceDetails&
     return list.getItem (row);
 }
 
+void LibraryTableView::showDragProgress()
+{
+    if (dragProgressShown)
+        return;
+    if (auto* overlay = actions->getFloatingWindowOverlay())
+    {
+        dragProgress.setSize (DraggingProgress::size, DraggingProgress::size);
+        dragProgress.setVisible (true);
+        overlay->addAndMakeVisible (dragProgress);
+        dragProgress.startTimer (dragProgressTimerMs);
+        dragProgressShown = true;
+    }
+}
+
 void LibraryTableView::dragOperationStarted (const SourceDetails& details)
 {
     draggedItem = draggedRowItem (details);
     // No picture of the rows follows the mouse.
     setCurrentDragImage (juce::ScaledImage (emptyDragImage));
     if (actions != nullptr && ! actions->getDragActions().isDragReady())
-    {
-        if (auto* overlay = actions->getFloatingWindowOverlay())
-        {
-            dragProgress->setSize (24, 24);
-            dragProgress->setVisible (true);
-            overlay->addAndMakeVisible (*dragProgress);
-            dragProgressShown = true;
-        }
-    }
+        showDragProgress();
     externalDragStarted = false;
 }
 
 void LibraryTableView::startDragToHost()
 {
-    externalDragStarted = true;
     const bool raw = juce::ModifierKeys::currentModifiers.isAltDown();
-    if (startExternalDrag != nullptr)
-        startExternalDrag (raw, draggedItem);
+    externalDragStarted = startExternalDrag != nullptr && startExternalDrag (raw, draggedItem);
+    // Ready, yet no file yet (the sample was still loading when its render was
+    // asked for): the drag keeps waiting, with its progress, and tries again.
+    if (! externalDragStarted)
+        showDragProgress();
 }
 
 void LibraryTableView::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! dragProgressShown)
-        return;
-    if (auto* parent = dragProgress->getParentComponent())
+    if (dragProgressShown)
     {
-        const auto at = parent->getLocalPoint (nullptr, e.getScreenPosition());
-        dragProgress->setTopLeftPosition (at.x + dragProgressOffset, at.y);
+        if (auto* parent = dragProgress.getParentComponent())
+        {
+            const auto at = parent->getLocalPoint (nullptr, e.getScreenPosition());
+            dragProgress.setTopLeftPosition (at.x + dragProgressOffset, at.y);
+        }
     }
-    if (actions->getDragActions().isDragReady() && draggedItem != nullptr && ! externalDragStarted)
+    if (draggedItem != nullptr && ! externalDragStarted && actions->getDragActions().isDragReady())
+    {
         startDragToHost();
+        if (externalDragStarted)
+            hideDragProgress();
+    }
 }
 
 bool LibraryTableView::isInterestedInDragSource (const SourceDetails& details)
@@ -525,8 +535,11 @@ void LibraryTableView::itemDragMove (const SourceDetails& details)
     if (draggedItem == nullptr)
         draggedItem = item;
     startDragToHost();
-    hideDragProgress();
-    draggedItem = nullptr;
+    if (externalDragStarted)
+    {
+        hideDragProgress();
+        draggedItem = nullptr;
+    }
 }
 
 void LibraryTableView::itemDragExit (const SourceDetails& details)
@@ -538,8 +551,9 @@ void LibraryTableView::hideDragProgress()
 {
     if (! dragProgressShown)
         return;
-    if (auto* parent = dragProgress->getParentComponent())
-        parent->removeChildComponent (dragProgress.get());
+    if (auto* parent = dragProgress.getParentComponent())
+        parent->removeChildComponent (&dragProgress);
+    dragProgress.stopTimer();
     dragProgressShown = false;
 }
 

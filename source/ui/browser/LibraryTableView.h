@@ -7,6 +7,7 @@
 #include "ui/browser/TotalSamples.h"
 #include "ui/shell/ActionComponent.h"
 #include "ui/shell/ButtonWithLabel.h"
+#include "ui/shell/DraggingProgress.h"
 
 #include <array>
 #include <functional>
@@ -56,8 +57,9 @@ public:
     std::function<void (const ColumnWidths&, int scroll)> onColumnsAligned;
     // The store's download of one sample and its cancelling, for the status cells.
     std::function<void (const ItemPtr&)> onDownloadItem, onCancelDownload;
-    // Hands the host the dragged file; the controller's drag by default.
-    std::function<void (bool raw, const ItemPtr&)> startExternalDrag;
+    // Hands the host the dragged file, the controller's drag by default;
+    // false when there was no file to hand over yet.
+    std::function<bool (bool raw, const ItemPtr&)> startExternalDrag;
 
     juce::TableListBox& getListBox() noexcept { return listBox; }
     LibraryTableModel* getModel() noexcept { return model.get(); }
@@ -68,7 +70,7 @@ public:
     juce::Label& getNoResultsLabel() noexcept { return noResultsLabel; }
     juce::Button& getLoginButton() noexcept { return loginButton; }
     juce::Button& getAddLibraryButton() noexcept { return addLibraryButton; }
-    juce::Component& getDragProgress() noexcept { return *dragProgress; }
+    DraggingProgress& getDragProgress() noexcept { return dragProgress; }
     bool isDragProgressShown() const noexcept { return dragProgressShown; }
     bool isExternalDragStarted() const noexcept { return externalDragStarted; }
 
@@ -113,6 +115,7 @@ private:
     ItemPtr draggedRowItem (const SourceDetails&) const;
     void hideDragProgress();
     void startDragToHost();
+    void showDragProgress();
 
     juce::SharedResourcePointer<LibraryState> library;
     LibraryTableListBox listBox { *this };
@@ -125,7 +128,7 @@ private:
     ButtonWithLabel addLibraryButton { "Add Library" };
     juce::Label noResultsLabel;
     TotalSamples resultCount;
-    std::unique_ptr<juce::Component> dragProgress;
+    DraggingProgress dragProgress;
     juce::Image emptyDragImage;
     bool dragProgressShown = false;
     bool externalDragStarted = false;

@@ -3,6 +3,7 @@
 #include "controller/AppActions.h"
 #include "controller/SampleEditActions.h"
 #include "state/AudioLibraryItem.h"
+#include "ui/browser/ItemListening.h"
 #include "ui/shell/Icons.h"
 #include "ui/shell/VexaLookAndFeel.h"
 
@@ -14,8 +15,8 @@ ListFavouriteButton::ListFavouriteButton (AppActions* controller)
       actions (controller)
 {
     auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
-    normal = Icons::create ("favorite_filter_icn", laf.findColour (VexaLookAndFeel::iconColourId));
-    over = Icons::create ("favorite_filter_icn", laf.findColour (VexaLookAndFeel::iconOverColourId));
+    normal = Icons::create ("_list_icn", laf.findColour (VexaLookAndFeel::iconColourId));
+    over = Icons::create ("_list_icn", laf.findColour (VexaLookAndFeel::iconOverColourId));
     on = Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnColourId));
     onOver = Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnOverColourId));
     onClick = [this]
@@ -38,12 +39,9 @@ void ListFavouriteButton::updateTooltip()
 
 void ListFavouriteButton::setItem (std::shared_ptr<AudioLibraryItem> newItem)
 {
-    if (item != nullptr)
-        item->removeChangeListener (this);
-    item = std::move (newItem);
+    ItemListening::swap (item, std::move (newItem), *this);
     if (item != nullptr)
     {
-        item->addChangeListener (this);
         setToggleState (item->isFavourite(), juce::dontSendNotification);
     }
     updateTooltip();

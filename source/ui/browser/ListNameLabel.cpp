@@ -24,8 +24,7 @@ ListNameLabel::ListNameLabel (AppActions* controller)
                        d.colours[IconDescription::normal] = { black, 0xff999999 };
                        for (auto image : { IconDescription::over, IconDescription::on, IconDescription::overOn })
                            d.colours[(size_t) image] = { black, 0xffffffff };
-                       return d;
-                   }()),
+                       return d; }()),
       actions (controller)
 {
     setInterceptsMouseClicks (false, true);

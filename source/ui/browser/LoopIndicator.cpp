@@ -3,6 +3,7 @@
 #include "controller/AppActions.h"
 #include "controller/SampleEditActions.h"
 #include "state/AudioLibraryItem.h"
+#include "ui/browser/ItemListening.h"
 #include "ui/shell/Icons.h"
 
 namespace vexa
@@ -33,12 +34,9 @@ juce::String LoopIndicator::tooltipFor (const AudioLibraryItem& sample)
 
 void LoopIndicator::setItem (std::shared_ptr<AudioLibraryItem> newItem)
 {
-    if (item != nullptr)
-        item->removeChangeListener (this);
-    item = std::move (newItem);
+    ItemListening::swap (item, std::move (newItem), *this);
     if (item != nullptr)
     {
-        item->addChangeListener (this);
         setTooltip (tooltipFor (*item));
     }
     repaint();

@@ -2,6 +2,7 @@
 
 #include "controller/AppActions.h"
 #include "state/AudioLibraryItem.h"
+#include "ui/browser/ItemListening.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
 #include "ui/shell/Icons.h"
@@ -62,11 +63,7 @@ juce::String StatusCell::tooltipFor (int status)
 
 void StatusCell::setItem (ItemPtr newItem)
 {
-    if (item != nullptr)
-        item->removeChangeListener (this);
-    item = std::move (newItem);
-    if (item != nullptr)
-        item->addChangeListener (this);
+    ItemListening::swap (item, std::move (newItem), *this);
     downloadButton.setVisible (item != nullptr && item->getDownloadStatus() == DownloadStatus::remote);
     setTooltip (item != nullptr ? tooltipFor (item->getDownloadStatus()) : juce::String());
     // A cell handed another row stops easing the previous row's ring.

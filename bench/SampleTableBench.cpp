@@ -1,0 +1,140 @@
+// The sample table on a library of 100,000 files: a full repaint of the
+// visible rows with every column shown, a scroll from the top to the bottom in
+// 200 steps (each step's window load and paint), select-all and a Shift range
+// over the whole result.
+
+#include "BenchEditorHost.h"
+
+#include "controller/SearchActions.h"
+#include "state/LayoutState.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/VexaModel.h"
+#include "ui/browser/LibraryTableView.h"
+#include "ui/browser/RightPanelView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace
+{
+using namespace vexa;
+using Clock = std::chrono::steady_clock;
+
+// An editor tall enough for about 20 rows, every column shown.
+struct OpenTable
+{
+    bench::EditorHost host;
+    std::unique_ptr<VexaWaveEditor> editor;
+    LibraryTableView* table = nullptr;
+
+    OpenTable()
+    {
+        auto& model = dynamic_cast<AppActions*> (host.processor->getController())->getModel();
+        model.getLayoutState()->visibleColumns = 0xffff;
+        editor = host.open();
+        editor->setSize (1600, 1000);
+        for (auto* child : editor->getChildren())
+            if (auto* panel = dynamic_cast<RightPanelView*> (child))
+                table = &panel->getTable();
+        test::flushMessages();
+    }
+
+    ~OpenTable() { host.close (editor); }
+
+    AppActions& actions() { return *dynamic_cast<AppActions*> (host.processor->getController()); }
+    juce::TableListBox& list() { return table->getListBox(); }
+
+    double paintMs()
+    {
+        const auto start = Clock::now();
+        auto image = list().createComponentSnapshot (list().getLocalBounds(), true, 1.0f);
+        benchmark::DoNotOptimize (image.getWidth());
+        return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    }
+};
+
+void SampleTableFullRepaint (benchmark::State& state)
+{
+    OpenTable open;
+    state.counters["rows"] = (double) open.list().getViewport()->getViewHeight() / open.list().getRowHeight();
+    state.counters["result"] = open.actions().getSampleList().getTotalSize();
+    for (auto _ : state)
+        state.SetIterationTime (open.paintMs() / 1000.0);
+}
+BENCHMARK (SampleTableFullRepaint)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (50);
+
+void SampleTableScrollTopToBottom (benchmark::State& state)
+{
+    OpenTable open;
+    auto& viewport = *open.list().getViewport();
+    const auto bottom = open.list().getRowHeight() * open.actions().getSampleList().getTotalSize() - viewport.getViewHeight();
+    constexpr int steps = 200;
+    std::vector<double> all;
+    for (auto _ : state)
+    {
+        std::vector<double> times;
+        for (int step = 0; step <= steps; ++step)
+        {
+            const auto start = Clock::now();
+            viewport.setViewPosition (0, (int) ((juce::int64) bottom * step / steps));
+            auto image = open.list().createComponentSnapshot (open.list().getLocalBounds(), true, 1.0f);
+            benchmark::DoNotOptimize (image.getWidth());
+            times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        }
+        all.insert (all.end(), times.begin(), times.end());
+        std::sort (times.begin(), times.end());
+        state.SetIterationTime (times.back() / 1000.0);
+        viewport.setViewPosition (0, 0);
+    }
+    // Over every step of every pass.
+    std::sort (all.begin(), all.end());
+    state.counters["median_ms"] = all[all.size() / 2];
+    state.counters["p99_ms"] = all[all.size() * 99 / 100];
+    state.counters["worst_ms"] = all.back();
+}
+BENCHMARK (SampleTableScrollTopToBottom)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+
+void SampleTableSelectAll (benchmark::State& state)
+{
+    OpenTable open;
+    auto& search = open.actions().getSearchActions();
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        search.selectAllResults();
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - start).count());
+        state.counters["selected"] = open.actions().getModel().getMultipleSelectionModel()->getNumSelected();
+        search.clearMultiSelection();
+    }
+}
+BENCHMARK (SampleTableSelectAll)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
+
+void SampleTableShiftRange (benchmark::State& state)
+{
+    OpenTable open;
+    auto& model = *open.table->getModel();
+    auto& search = open.actions().getSearchActions();
+    const auto last = open.actions().getSampleList().getTotalSize() - 1;
+    const auto click = [&open, &model] (int row, juce::ModifierKeys mods)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        model.cellClicked (row, LibraryTableModel::multiSelectColumn,
+                           juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 1.0f, 0, 0, 0, 0,
+                                             open.table, open.table, now, {}, now, 1, false));
+    };
+    for (auto _ : state)
+    {
+        click (0, juce::ModifierKeys::leftButtonModifier);
+        const auto start = Clock::now();
+        click (last, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier));
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - start).count());
+        state.counters["selected"] = open.actions().getModel().getMultipleSelectionModel()->getNumSelected();
+        search.clearMultiSelection();
+    }
+}
+BENCHMARK (SampleTableShiftRange)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
+} // namespace

@@ -1,0 +1,220 @@
+#include "state/AudioLibraryItem.h"
+#include "state/HostState.h"
+#include "state/TimestretcherState.h"
+#include "state/LibraryState.h"
+#include "state/SampleListModel.h"
+#include "state/SearchFilterState.h"
+#include "state/SourceStatus.h"
+#include "state/VexaModel.h"
+#include "ui/browser/BpmCell.h"
+#include "ui/browser/FavouritesToolbarButton.h"
+#include "ui/browser/LibraryTableView.h"
+#include "ui/browser/ListNameLabel.h"
+#include "ui/browser/LoopIndicator.h"
+#include "ui/browser/RightPanelView.h"
+#include "ui/browser/SampleListToolbar.h"
+#include "ui/support/EditorFixture.h"
+#include "ui/support/MouseEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa::test
+{
+
+using M = LibraryTableModel;
+
+std::vector<int> idsOf (const juce::PopupMenu& menu)
+{
+    std::vector<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID != 0)
+            ids.push_back (it.getItem().itemID);
+    return ids;
+}
+
+bool has (const std::vector<int>& ids, int id)
+{
+    return std::find (ids.begin(), ids.end(), id) != ids.end();
+}
+
+struct TableMenus : EditorFixture
+{
+    RightPanelView& panel() { return *dynamic_cast<RightPanelView*> (childNamed ("RightPanelView")); }
+    LibraryTableView& table() { return panel().getTable(); }
+    SampleListModel& list() { return actions().getSampleList(); }
+
+    juce::MouseEvent event (juce::Component& on, juce::ModifierKeys mods, int clicks = 1)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, mods, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &on, &on, now, { 5.0f, 5.0f }, now, clicks, false);
+    }
+};
+
+TEST_F (TableMenus, TheNameMenuOffersWhatTheSampleAllows)
+{
+    openEditor();
+    auto item = list().getItem (0);
+    ListNameLabel label (&actions());
+    label.setItem (item);
+
+    auto ids = idsOf (label.buildMenu());
+    for (int id : { 1002, 20000, 19999, 20005, 1001, 1019, 1020 })
+        EXPECT_TRUE (has (ids, id)) << id;
+    EXPECT_FALSE (has (ids, 1039));
+
+    // Online only: nothing to show in a folder.
+    item->setDownloadStatus (DownloadStatus::remote);
+    EXPECT_FALSE (has (idsOf (label.buildMenu()), 1001));
+    item->setDownloadStatus (DownloadStatus::local);
+
+    // Choosing a key from the menu stores it; 19999 derives it again.
+    label.handleMenuResult (20000 + 7);
+    EXPECT_EQ (item->getKey(), 7);
+}
+
+TEST_F (TableMenus, KeyLoopAndTempoMenusActOnTheirRowsSample)
+{
+    openEditor();
+    auto& model = *table().getModel();
+    auto item = list().getItem (2);
+
+    model.showMenu = [] (juce::PopupMenu& menu)
+    {
+        EXPECT_TRUE (has (idsOf (menu), 999));
+        return 1000 + 13;
+    };
+    model.cellClicked (2, M::keyColumn, event (table(), juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (item->getKey(), 13);
+
+    LoopIndicator loop (&actions());
+    loop.setItem (item);
+    const bool wasLoop = item->isLoop();
+    loop.showMenu = [] (juce::PopupMenu& menu)
+    {
+        EXPECT_EQ (idsOf (menu), std::vector<int> { 1002 });
+        return 1002;
+    };
+    loop.mouseUp (event (loop, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_NE (item->isLoop(), wasLoop);
+
+    item->setTempo (100.0);
+    BpmCell bpm;
+    bpm.attachToActions (&actions());
+    bpm.setItem (item);
+    bpm.showMenu = [] (juce::PopupMenu& menu)
+    {
+        EXPECT_EQ (idsOf (menu), (std::vector<int> { 1004, 1005, 1006, 1007 }));
+        return 1006;
+    };
+    bpm.mouseUp (event (bpm, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_DOUBLE_EQ (item->getTempo(), 200.0);
+}
+
+TEST_F (TableMenus, TempoCellsShowLoopsRoundedAndOneShotsAsPlaybackSpeed)
+{
+    openEditor();
+    auto item = list().getItem (3);
+    BpmCell bpm;
+    bpm.attachToActions (&actions());
+    bpm.setItem (item);
+    auto& stretch = *actions().getModel().getTimestretcherState();
+    auto& host = *actions().getModel().getHostState();
+    host.tempo = 120.0;
+
+    item->setLoop (true);
+    item->setTempo (0.4);
+    EXPECT_EQ (bpm.getDisplayText(), "");
+    item->setTempo (127.5);
+    EXPECT_EQ (bpm.getDisplayText(), "128");
+    item->setLoop (false);
+    item->setTempo (60.0);
+    stretch.stretchEnabled = true;
+    EXPECT_EQ (bpm.getDisplayText(), juce::String (juce::CharPointer_UTF8 ("2.00\xc3\x97")));
+    stretch.stretchEnabled = false;
+    EXPECT_EQ (bpm.getDisplayText(), "-");
+}
+
+TEST_F (TableMenus, NamesOfAnyLengthAndScriptPaintWithoutFault)
+{
+    openEditor();
+    auto item = list().getItem (0);
+    ListNameLabel label (&actions());
+    label.setBounds (0, 0, 200, 28);
+    label.setItem (item);
+    const juce::String names[] = { juce::String::repeatedString ("x", 500),
+                                   juce::String (juce::CharPointer_UTF8 ("kick \xf0\x9f\xa5\x81 \xf0\x9f\x94\xa5.wav")),
+                                   juce::String (juce::CharPointer_UTF8 ("\xd7\xaa\xd7\x95\xd7\xa3 \xd8\xb7\xd8\xa8\xd9\x84.wav")) };
+    for (const auto& name : names)
+    {
+        auto other = std::make_shared<AudioLibraryItem> (*favourites, 1, name);
+        label.setItem (other);
+        const auto image = label.createComponentSnapshot (label.getLocalBounds());
+        EXPECT_EQ (image.getWidth(), 200);
+    }
+}
+
+TEST_F (TableMenus, TheToolbarEnablesWhatTheLibraryAllows)
+{
+    openEditor();
+    auto& toolbar = panel().getToolbar();
+    EXPECT_TRUE (toolbar.getRandomButton().isEnabled());
+    EXPECT_TRUE (toolbar.getRecentFilesButton().isEnabled());
+
+    for (const auto& source : library->getSources())
+        library->setSourceStatus (source->getId(), source->getStatus() | SourceStatus::Scanning, false);
+    toolbar.changeListenerCallback (&library.get());
+    EXPECT_FALSE (toolbar.getHideDuplicatesButton().isEnabled());
+    for (const auto& source : library->getSources())
+        library->setSourceStatus (source->getId(), source->getStatus() & ~SourceStatus::busyMask, false);
+    toolbar.changeListenerCallback (&library.get());
+    EXPECT_TRUE (toolbar.getHideDuplicatesButton().isEnabled());
+
+    // Ctrl on random with fewer than two choices behind it does nothing.
+    const auto before = list().getCurrentRow();
+    toolbar.randomClicked (true);
+    EXPECT_EQ (list().getCurrentRow(), before);
+    toolbar.randomClicked (false);
+    toolbar.randomClicked (false);
+    toolbar.randomClicked (false);
+    const auto history = list().getRandomHistory();
+    ASSERT_GE (history.size(), 3u);
+    toolbar.randomClicked (true);
+    EXPECT_EQ (list().getCurrentRow(), history[history.size() - 2]);
+}
+
+TEST_F (TableMenus, TheFavouritesButtonCountsAndOffersToClear)
+{
+    openEditor();
+    FavouritesToolbarButton button;
+    ActionComponent::setActionsAndInit (button, &actions());
+    auto& filter = *actions().getModel().getSearchFilterState();
+
+    filter.anyFavouritesInLibrary = false;
+    filter.favouriteCount = 0;
+    button.changeListenerCallback (&filter);
+    EXPECT_FALSE (button.getButton().isEnabled());
+    EXPECT_EQ (button.getTooltip(), "No favorite samples chosen yet");
+
+    bool offered = false;
+    button.showMenu = [&offered] (juce::PopupMenu& menu)
+    {
+        offered = idsOf (menu) == std::vector<int> { 1013 };
+        return 0;
+    };
+    releaseMouse (button, { 5, 5 }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (offered);
+
+    filter.anyFavouritesInLibrary = true;
+    filter.favouriteCount = 1000;
+    button.changeListenerCallback (&filter);
+    EXPECT_TRUE (button.getButton().isEnabled());
+    EXPECT_EQ (button.getFavouriteCount(), 1000);
+    EXPECT_EQ (button.getButton().getTooltip(), "Show favorite samples");
+
+    const bool before = filter.onlyShowFavouriteSounds.get();
+    releaseMouse (button, { 5, 5 });
+    EXPECT_NE (filter.onlyShowFavouriteSounds.get(), before);
+}
+
+} // namespace vexa::test
