@@ -155,6 +155,17 @@ struct SampleViewFixture : EditorFixture
         }
     }
 
+    // Renders in steps of this many seconds, running the message loop between
+    // them, until the condition holds (false after five seconds).
+    bool renderUntil (const std::function<bool()>& condition, double step = 0.05)
+    {
+        return runMessageLoopUntil ([&]
+                                    {
+                                        render (step);
+                                        return condition(); },
+                                    5000);
+    }
+
     juce::MouseEvent eventOn (juce::Component& component, juce::Point<int> at, juce::ModifierKeys mods,
                               juce::Point<int> downAt, int clicks = 1)
     {

@@ -113,20 +113,16 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
                                       { return sampler.isNotePlaying(); },
                                       5000));
     // Rendered faster than real time, the file's reader may lag: render until the voice moves.
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      {
-                                          render (0.05);
-                                          return sampler.getPlayPosition() > 0.1; },
-                                      5000));
+    ASSERT_TRUE (renderUntil ([&]
+                              { return sampler.getPlayPosition() > 0.1; },
+                              0.05));
     view.timerCallback();
     ASSERT_TRUE (view.getWaveform().isPlayHeadShown());
     const auto first = view.getWaveform().getPlayHeadBounds();
     EXPECT_NEAR (first.getX(), sampler.getPlayPosition() * view.getWaveform().getWidth(), 2.0);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      {
-                                          render (0.05);
-                                          return sampler.getPlayPosition() > 0.3; },
-                                      5000));
+    ASSERT_TRUE (renderUntil ([&]
+                              { return sampler.getPlayPosition() > 0.3; },
+                              0.05));
     view.timerCallback();
     const auto second = view.getWaveform().getPlayHeadBounds();
     EXPECT_GT (second.getX(), first.getX());
@@ -137,8 +133,7 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     // Stop shows while playing.
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return controls.getPreviewButton().isPlaying(); },
-                                      5000))
-        << sampler.isPreviewPlaying() << sampler.isNotePlaying() << actions().getModel().getSamplerState()->isPreviewPlaying();
+                                      5000));
     EXPECT_TRUE (controls.getPreviewButton().getStopButton().isVisible());
     EXPECT_FALSE (controls.getPreviewButton().getPlayButton().isVisible());
 
@@ -147,11 +142,9 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     const juce::Point<int> at { waveform.getWidth() * 9 / 10, 20 };
     waveform.mouseDown (eventOn (waveform, at, juce::ModifierKeys::leftButtonModifier, at));
     waveform.mouseUp (eventOn (waveform, at, juce::ModifierKeys::leftButtonModifier, at));
-    EXPECT_TRUE (runMessageLoopUntil ([&]
-                                      {
-                                          render (0.01);
-                                          return sampler.getPlayPosition() > 0.85; },
-                                      5000));
+    EXPECT_TRUE (renderUntil ([&]
+                              { return sampler.getPlayPosition() > 0.85; },
+                              0.01));
 
     // Zoomed away from the play position the head hides.
     layout().setWaveformViewRange (0.0, 0.1);
@@ -159,11 +152,9 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     EXPECT_FALSE (waveform.isPlayHeadShown());
 
     controls.getPreviewButton().getStopButton().triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      {
-                                          render (0.05);
-                                          return ! sampler.isNotePlaying(); },
-                                      5000));
+    ASSERT_TRUE (renderUntil ([&]
+                              { return ! sampler.isNotePlaying(); },
+                              0.05));
     layout().setWaveformViewRange (0.0, 1.0);
     view.timerCallback();
     EXPECT_FALSE (waveform.isPlayHeadShown());
@@ -549,20 +540,16 @@ TEST_F (SampleViewInEditor, PlayWaitsForTheHostsBarLineWhileItPulses)
     host.setLaunchQuantise ({ false, false, 4.0f });
     // The click on the row may have started it: silence first.
     processor->stopPreview();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      {
-                                          render (0.05);
-                                          return ! sampler.isNotePlaying(); },
-                                      5000));
+    ASSERT_TRUE (renderUntil ([&]
+                              { return ! sampler.isNotePlaying(); },
+                              0.05));
     processor->setPlayHead (&transport);
     transport.bpm = 100.0;
     transport.frame = (juce::int64) (rate * 0.3); // half a beat into the bar
     // The instance follows the host: its tempo reaches the HOST state.
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      {
-                                          render (0.01);
-                                          return host.tempo.get() == 100.0; },
-                                      5000));
+    ASSERT_TRUE (renderUntil ([&]
+                              { return host.tempo.get() == 100.0; },
+                              0.01));
 
     auto& controls = view.getPreviewControls();
     auto& button = controls.getPreviewButton();
@@ -582,11 +569,9 @@ TEST_F (SampleViewInEditor, PlayWaitsForTheHostsBarLineWhileItPulses)
     EXPECT_GT (button.getPlayButton().currentColour (false).getBlue(), 200);
 
     // Past the bar line the preview sounds; the button stops pulsing and shows Stop.
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      {
-                                          render (0.05);
-                                          return sampler.isNotePlaying() && ! button.isPulsing() && button.isPlaying(); },
-                                      5000));
+    ASSERT_TRUE (renderUntil ([&]
+                              { return sampler.isNotePlaying() && ! button.isPulsing() && button.isPlaying(); },
+                              0.05));
     EXPECT_TRUE (button.getStopButton().isVisible());
     EXPECT_EQ (button.getStopButton().currentColour (false), juce::Colours::white);
     processor->setPlayHead (nullptr);
