@@ -79,6 +79,17 @@ void SearchIndexData::load (SQLite::Database& db)
     }
 
     const auto idCount = (size_t) largestId + 1;
+    // Room for every file at once in the wide per-slot columns: grown by
+    // doubling they would hold (and copy) up to twice their size meanwhile.
+    slotOfFile.reserve (idCount);
+    for (auto* v : { &fileIds, &folderIds })
+        v->reserve (idCount);
+    for (auto* v : { &dates, &peaks })
+        v->reserve (idCount);
+    hashValues.reserve (idCount);
+    for (auto* v : { &nameStarts, &tagStarts, &folderTexts })
+        v->reserve (idCount);
+    nameOwners.reserve (idCount);
 
     // What files and sample_meta hold, by file id.
     std::vector<int32_t> statusOf (idCount, nullInt);
