@@ -61,7 +61,8 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
         juce::Point<int> at;
         juce::uint32 colour;
     } pixels[] = {
-        { "window above the panels", { 600, 20 }, 0xff0a0a0a },
+        { "search bar", { 600, 20 }, 0xff0f0f0f },
+        { "search bar's accent line", { 600, 52 }, 0xff014bff },
         { "side panel", { 100, 300 }, 0xff0a0a0a },
         { "collapser", { 360, 300 }, 0xff333333 },
         { "browser", { 700, 300 }, 0xff0f0f0f },
