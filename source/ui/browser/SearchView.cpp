@@ -49,6 +49,7 @@ void SearchView::init()
     { actions->getSearchActions().clearSearch (false); };
     cross->onClick = [this]
     { actions->getSearchActions().clearSearch (false); };
+    addAndInitialise (searchField);
 
     auto& model = actions->getModel();
     searchFilter = model.getSearchFilterState();
@@ -75,6 +76,8 @@ void SearchView::resized()
 {
     magnifyingGlass.setBounds (left - 49, top + 2, 38, 25);
     clearArea.setBounds (left - 19, top + 1, 10, 10);
+    const auto fieldHeight = juce::jmin (searchField.getNeededHeight(), juce::jmax (0, getHeight() - top));
+    searchField.setBounds (left, top, juce::jmax (0, getWidth() - 262), fieldHeight);
     logo.setBounds (getWidth() - 110, 4, 120, 42);
 }
 
@@ -91,6 +94,12 @@ void SearchView::updateLibraryState()
     const auto anySource = ! library->getSources().empty();
     if (magnifyingGlass.isHighlighted() != anySource)
         magnifyingGlass.setHighlight (anySource);
+    if (searchField.isEnabled() != anySource)
+    {
+        searchField.setEnabled (anySource);
+        searchField.setAlpha (anySource ? 1.0f : 0.32f);
+        searchField.repaint();
+    }
 }
 
 void SearchView::updateClearArea()

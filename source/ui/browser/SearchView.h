@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/LibraryState.h"
+#include "ui/browser/TypeAheadDropdown.h"
 #include "ui/browser/XButton.h"
 #include "ui/shell/ActionComponent.h"
 #include "ui/shell/ClearContainer.h"
@@ -30,6 +31,7 @@ public:
     ClearContainer& getClearArea() noexcept { return clearArea; }
     MagnifyingGlass& getMagnifyingGlass() noexcept { return magnifyingGlass; }
     Logo& getLogo() noexcept { return logo; }
+    TypeAheadDropdown& getSearchField() noexcept { return searchField; }
 
     static constexpr int barHeight = 54;
     const int top = 12, left = 63;
@@ -43,6 +45,7 @@ private:
     void updateClearArea();
 
     Logo logo;
+    TypeAheadDropdown searchField;
     MagnifyingGlass magnifyingGlass;
     ClearContainer clearArea;
     XButton* cross = nullptr;
