@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/LibraryState.h"
+#include "ui/browser/SavedSearchDropdown.h"
 #include "ui/browser/TypeAheadDropdown.h"
 #include "ui/browser/XButton.h"
 #include "ui/shell/ActionComponent.h"
@@ -32,6 +33,7 @@ public:
     MagnifyingGlass& getMagnifyingGlass() noexcept { return magnifyingGlass; }
     Logo& getLogo() noexcept { return logo; }
     TypeAheadDropdown& getSearchField() noexcept { return searchField; }
+    SavedSearchDropdown& getSavedSearches() noexcept { return savedSearches; }
 
     static constexpr int barHeight = 54;
     const int top = 12, left = 63;
@@ -45,6 +47,7 @@ private:
     void updateClearArea();
 
     Logo logo;
+    SavedSearchDropdown savedSearches;
     TypeAheadDropdown searchField;
     MagnifyingGlass magnifyingGlass;
     ClearContainer clearArea;
