@@ -28,6 +28,7 @@
 #include "state/TagsModel.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/Notifications.h"
+#include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/VexaWaveEditor.h"
 
 #include <iostream>
@@ -259,6 +260,26 @@ int main (int argc, char** argv)
             for (int i = 0; i < 20; ++i)
                 toasts->step();
             ok &= save (editor, out, "toast");
+        }
+
+        {
+            // The playback bar on the window's background, wide and narrow.
+            struct Backdrop : juce::Component
+            {
+                void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff0a0a0a)); }
+            } backdrop;
+            PlaybackControls bar;
+            ActionComponent::setActionsAndInit (bar, &library.actions());
+            backdrop.addAndMakeVisible (bar);
+            test::flushMessages();
+            for (const auto& [state, width] : { std::pair<const char*, int> { "playback-bar-wide", 900 },
+                                                std::pair<const char*, int> { "playback-bar-narrow", 700 } })
+            {
+                backdrop.setSize (width, 48);
+                bar.setSize (width, 48);
+                test::flushMessages();
+                ok &= save (backdrop, out, state);
+            }
         }
 
         {

@@ -233,9 +233,10 @@ void LibraryTableView::setHeaderTextColour (int paletteId)
 
 void LibraryTableView::showEmptyLibraryLater()
 {
-    juce::Timer::callAfterDelay (emptyLibraryDelayMs, [safe = juce::WeakReference<LibraryTableView> (this)]
+    // A later decision (a search typed, a library added) overrides this one.
+    juce::Timer::callAfterDelay (emptyLibraryDelayMs, [safe = juce::WeakReference<LibraryTableView> (this), decision = emptyStateDecision]
                                  {
-        if (safe != nullptr)
+        if (safe != nullptr && safe->emptyStateDecision == decision)
             safe->showEmptyLibrary(); });
 }
 
@@ -255,6 +256,7 @@ void LibraryTableView::updateEmptyStates()
     auto* locations = vexaModel.getLocationFilterState();
     auto* search = vexaModel.getSearchFilterState();
     const auto rows = actions->getSampleList().getTotalSize();
+    ++emptyStateDecision;
 
     if (! layout->showSampleInfo.get())
     {

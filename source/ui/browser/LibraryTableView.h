@@ -133,6 +133,8 @@ private:
     bool dragProgressShown = false;
     bool externalDragStarted = false;
     bool headerShowsRecentFiles = false;
+    // Counts the empty-state decisions: a delayed one applies only while it is the last.
+    int emptyStateDecision = 0;
     ItemPtr draggedItem;
     std::unique_ptr<SelectAllButton> selectAll;
     juce::ChangeBroadcaster* listenedTo[8] {};

@@ -311,6 +311,28 @@ TEST_F (EmptyLibraryTable, AnEmptyLibraryAsksForALibraryAfterHalfASecond)
     EXPECT_FALSE (view.getNoResultsLabel().isVisible());
 }
 
+TEST_F (EmptyLibraryTable, ASearchTypedBeforeTheDelayKeepsTheEmptyLibraryMessageAway)
+{
+    openEditor();
+    auto& view = table();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return view.getEmptyLibraryLabel().isVisible(); },
+                                      3000));
+    view.getEmptyLibraryLabel().setVisible (false);
+    view.getAddLibraryButton().setVisible (false);
+
+    // The library's notice asks again; a search is typed before its half second is up.
+    view.updateEmptyStates();
+    filter().searchText = "kick";
+    view.updateEmptyStates();
+    EXPECT_TRUE (view.getNoResultsLabel().isVisible());
+    EXPECT_FALSE (runMessageLoopUntil ([&]
+                                       { return view.getEmptyLibraryLabel().isVisible(); },
+                                       1500));
+    EXPECT_TRUE (view.getNoResultsLabel().isVisible());
+    filter().searchText = juce::String();
+}
+
 TEST_F (SampleTable, ASearchWithoutResultsShowsTheSuggestions)
 {
     openEditor();

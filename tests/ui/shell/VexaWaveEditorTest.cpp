@@ -66,7 +66,7 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
         { "side panel", { 100, 300 }, 0xff0a0a0a },
         { "collapser", { 360, 300 }, 0xff333333 },
         { "browser", { 700, 300 }, 0xff0f0f0f },
-        { "playback bar", { 700, 620 }, 0xff171717 },
+        { "playback bar's MIDI panel", { 367, 620 }, 0xff171717 },
         { "band under the side panel", { 5, 640 }, 0xff0f0f0f },
     };
     for (const auto& pixel : pixels)
