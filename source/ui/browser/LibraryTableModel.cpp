@@ -38,9 +38,9 @@ namespace
     constexpr int noMaximum = -1;
 } // namespace
 
-const std::array<LibraryTableModel::ColumnSpec, 12>& LibraryTableModel::columns()
+const std::array<LibraryTableModel::ColumnDefinition, 12>& LibraryTableModel::columns()
 {
-    static const std::array<ColumnSpec, 12> specs { {
+    static const std::array<ColumnDefinition, 12> definitions { {
         { multiSelectColumn, "", 22, 22, 22, fixed },
         { markerColumn, "", 42, 42, 42, fixed },
         { statusColumn, "", 35, 35, 35, fixed },
@@ -54,7 +54,7 @@ const std::array<LibraryTableModel::ColumnSpec, 12>& LibraryTableModel::columns(
         { dateAddedColumn, "Date Added", 170, 170, 170, sortableOptional },
         { tagsColumn, "Tags", 150, 150, noMaximum, Header::resizable },
     } };
-    return specs;
+    return definitions;
 }
 
 bool LibraryTableModel::isOptionalColumn (int id)

@@ -51,7 +51,7 @@ public:
     // Marks an optional column whose header text is centred.
     static constexpr int optionalColumnFlag = 0x4000;
 
-    struct ColumnSpec
+    struct ColumnDefinition
     {
         int id;
         const char* header;
@@ -59,7 +59,7 @@ public:
         int flags;
     };
     // In the order the header shows them.
-    static const std::array<ColumnSpec, 12>& columns();
+    static const std::array<ColumnDefinition, 12>& columns();
     // The columns whose visibility follows a bit of `visibleColumns`.
     static bool isOptionalColumn (int columnId);
 

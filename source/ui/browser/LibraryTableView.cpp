@@ -322,8 +322,8 @@ void LibraryTableView::prepareHeader()
         {
             const auto index = header.getIndexOfColumnId (id, false);
             const auto width = header.getColumnWidth (id);
-            const auto* spec = std::find_if (M::columns().begin(), M::columns().end(), [id] (const auto& c)
-                                             { return c.id == id; });
+            const auto* definition = std::find_if (M::columns().begin(), M::columns().end(), [id] (const auto& c)
+                                                   { return c.id == id; });
             int flags = M::optionalColumnFlag | ((bits & id) != 0 ? juce::TableHeaderComponent::visible : 0);
             if (! recent)
             {
@@ -333,7 +333,7 @@ void LibraryTableView::prepareHeader()
                                                        : juce::TableHeaderComponent::sortedBackwards;
             }
             header.removeColumn (id);
-            header.addColumn (spec->header, id, width, spec->minimum, spec->maximum, flags, index);
+            header.addColumn (definition->header, id, width, definition->minimum, definition->maximum, flags, index);
         }
     }
     if (recent && header.getSortColumnId() != M::nameColumn && model != nullptr)
