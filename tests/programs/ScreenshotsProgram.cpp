@@ -28,6 +28,10 @@
 #include "ui/shell/AboutContent.h"
 #include "ui/shell/AskForTagComponent.h"
 #include "ui/shell/EditorDialogs.h"
+#include "ui/browser/SearchView.h"
+#include "ui/browser/TagButtonCollection.h"
+#include "controller/TagActions.h"
+#include "state/TagsModel.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/TagNameField.h"
 #include "ui/shell/ToolbarView.h"
@@ -325,6 +329,61 @@ int main (int argc, char** argv)
                 overlay->setVisible (false);
                 break;
             }
+
+        {
+            // The search bar: suggestions open under typed letters, then the saved-search panel.
+            auto& actions = library.actions();
+            SearchView* bar = nullptr;
+            for (auto* child : editor.getChildren())
+                if (auto* view = dynamic_cast<SearchView*> (child))
+                    bar = view;
+            if (bar != nullptr)
+            {
+                auto& field = bar->getSearchField();
+                field.getEditor().setText ("S", true);
+                test::flushMessages();
+                field.getEditor().setText ("Sn", true);
+                test::runMessageLoopUntil ([&]
+                                           { return ! field.isWaitingForPause(); },
+                                           2000);
+                test::flushMessages();
+                ok &= save (editor, out, "search-suggestions");
+                field.closeList();
+                actions.getSearchActions().clearSearch (false);
+                test::flushMessages();
+
+                actions.getTagActions().addTextTag ("kick");
+                test::flushMessages();
+                actions.getSearchActions().saveSearch ("Kicks");
+                test::flushMessages();
+                bar->getSavedSearches().setOpen (true);
+                test::flushMessages();
+                ok &= save (editor, out, "saved-searches");
+                bar->getSavedSearches().setOpen (false);
+                actions.getSearchActions().clearSearch (false);
+                test::flushMessages();
+            }
+
+            // The chip row wrapping onto more lines, and stopping at an overflow button.
+            juce::SharedResourcePointer<TagsModel> tags;
+            std::vector<TagNode::Ptr> chips;
+            for (int id = test::GeneratedLibrary::firstTagId; id < test::GeneratedLibrary::firstTagId + 8; ++id)
+                if (auto tag = tags->getTagById (id))
+                    chips.push_back (tag);
+            for (auto mode : { TagButtonCollection::LayoutMode::wrap, TagButtonCollection::LayoutMode::overflow })
+            {
+                TagButtonCollection row;
+                row.setOpaque (false);
+                row.setBounds (0, 0, 260, mode == TagButtonCollection::LayoutMode::wrap ? 120 : 24);
+                row.setLayoutMode (mode);
+                row.setTags (chips, true);
+                juce::Component backdrop;
+                backdrop.setBounds (0, 0, 270, row.getHeight() + 10);
+                backdrop.addAndMakeVisible (row);
+                row.setTopLeftPosition (5, 5);
+                ok &= save (backdrop, out, mode == TagButtonCollection::LayoutMode::wrap ? "chips-wrap" : "chips-overflow");
+            }
+        }
 
         if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
         {
