@@ -1,0 +1,19 @@
+#pragma once
+
+// The folder watcher of the platform built for.
+#if JUCE_WINDOWS
+#include "platform/WindowsFolderWatcher.h"
+#else
+#include "platform/InotifyFolderWatcher.h"
+#endif
+
+namespace vexa
+{
+
+#if JUCE_WINDOWS
+using SystemFolderWatcher = WindowsFolderWatcher;
+#else
+using SystemFolderWatcher = InotifyFolderWatcher;
+#endif
+
+} // namespace vexa
