@@ -47,7 +47,7 @@ WindowsFolderWatcher::~WindowsFolderWatcher()
         SetEvent (wakeEvent);
 
     stopThread (5000);
-    cancelPendingUpdate();
+    cancelReports();
 
     for (auto* list : { &roots, &retired })
         for (auto& root : *list)
@@ -117,11 +117,6 @@ std::vector<juce::File> WindowsFolderWatcher::getWatchedFolders() const
             result.push_back (root->file);
 
     return result;
-}
-
-void WindowsFolderWatcher::setListener (FolderWatcher::Listener* newListener)
-{
-    listener = newListener;
 }
 
 //==============================================================================
@@ -334,25 +329,7 @@ void WindowsFolderWatcher::postTree (const juce::File& folder)
 
 void WindowsFolderWatcher::post (FolderChange::Kind kind, const juce::File& file, const juce::File& previous)
 {
-    {
-        const std::lock_guard<std::mutex> guard (changesLock);
-        changes.push_back ({ kind, file, previous });
-    }
-
-    triggerAsyncUpdate();
-}
-
-void WindowsFolderWatcher::handleAsyncUpdate()
-{
-    std::vector<FolderChange> batch;
-
-    {
-        const std::lock_guard<std::mutex> guard (changesLock);
-        batch.swap (changes);
-    }
-
-    if (listener != nullptr && ! batch.empty())
-        listener->folderChanged (batch);
+    report ({ kind, file, previous });
 }
 
 } // namespace vexa

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FolderWatcher.h"
 #include "platform/MainLog.h"
+#include "platform/ReportingFolderWatcher.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -19,9 +19,8 @@ namespace vexa
 // folder that appears is reported with everything it already holds. A lost
 // buffer of events is reported for its root. A vanished root is reported and
 // looked for again every half second. Public methods: message thread.
-class WindowsFolderWatcher : public FolderWatcher,
-                             private juce::Thread,
-                             private juce::AsyncUpdater
+class WindowsFolderWatcher : public ReportingFolderWatcher,
+                             private juce::Thread
 {
 public:
     explicit WindowsFolderWatcher (MainLog& log);
@@ -30,7 +29,6 @@ public:
     void addFolder (const juce::File& root) override;
     void removeFolder (const juce::File& root) override;
     std::vector<juce::File> getWatchedFolders() const override;
-    void setListener (FolderWatcher::Listener* listener) override;
 
     static constexpr int returnPollMs = 500;
 
@@ -38,7 +36,6 @@ private:
     struct Root;
 
     void run() override;
-    void handleAsyncUpdate() override;
 
     // Reader thread, with the lock held.
     bool startReading (Root& root);
@@ -52,10 +49,6 @@ private:
     std::vector<std::unique_ptr<Root>> roots;
     std::vector<std::unique_ptr<Root>> retired;
     void* wakeEvent = nullptr;
-
-    std::mutex changesLock;
-    std::vector<FolderChange> changes;
-    FolderWatcher::Listener* listener = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (WindowsFolderWatcher)
 };

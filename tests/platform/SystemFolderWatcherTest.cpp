@@ -1,38 +1,18 @@
 #include "platform/SystemFolderWatcher.h"
 
+#include "support/FolderChangeRecorder.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace vexa
 {
 
 namespace
 {
+    using Recorder = test::FolderChangeRecorder;
+
     // The watcher each platform builds with, held to the one contract.
-    struct Recorder : FolderWatcher::Listener
-    {
-        void folderChanged (const std::vector<FolderChange>& batch) override
-        {
-            changes.insert (changes.end(), batch.begin(), batch.end());
-        }
-
-        bool has (FolderChange::Kind kind, const juce::File& file, const juce::File& previous = {}) const
-        {
-            return std::find (changes.begin(), changes.end(), FolderChange { kind, file, previous }) != changes.end();
-        }
-
-        bool waitFor (FolderChange::Kind kind, const juce::File& file, const juce::File& previous = {}) const
-        {
-            return test::runMessageLoopUntil ([&]
-                                              { return has (kind, file, previous); });
-        }
-
-        std::vector<FolderChange> changes;
-    };
-
     struct SystemFolderWatcherTest : ::testing::Test
     {
         void SetUp() override
