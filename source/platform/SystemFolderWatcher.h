@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h> // the platform macros
+
 // The folder watcher of the platform built for.
 #if JUCE_WINDOWS
 #include "platform/WindowsFolderWatcher.h"
