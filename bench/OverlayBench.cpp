@@ -1,8 +1,12 @@
 // One animation frame of the editor's overlays on the message thread: a toast
 // step (three toasts sliding, re-laid out) and the modal box's progress tick
 // (new title and layout), each with the repaint it causes drawn into an
-// editor-sized image, clipped to the area the frame repaints. The target is 1 ms a frame.
+// editor-sized image, clipped to the area the frame repaints; and the small
+// widgets' spinner and ring frames. The target is 1 ms a frame.
 
+#include "ui/shell/ArrowButton.h"
+#include "ui/shell/BusyOverlay.h"
+#include "ui/shell/DraggingProgress.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/Notifications.h"
 
@@ -70,4 +74,51 @@ void modalFrame (benchmark::State& state)
     }
 }
 BENCHMARK (modalFrame)->Unit (benchmark::kMicrosecond);
+
+// The small widgets' animation frames: each tick repaints the whole widget.
+void busyOverlayFrame (benchmark::State& state)
+{
+    BusyOverlay overlay;
+    overlay.setSize (348, 400);
+    juce::Image image (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        overlay.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (busyOverlayFrame)->Unit (benchmark::kMicrosecond);
+
+void busyArrowButtonFrame (benchmark::State& state)
+{
+    ArrowButton button;
+    ActionComponent::setActionsAndInit (button, nullptr);
+    button.setText ("Sign in");
+    button.setBounds (0, 0, 300, 40);
+    button.setBusy (true);
+    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        button.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (busyArrowButtonFrame)->Unit (benchmark::kMicrosecond);
+
+void dragRingFrame (benchmark::State& state)
+{
+    struct Ring : DraggingProgress
+    {
+        double progress = 0.0;
+        double getProgress() const override { return progress; }
+    } ring;
+    juce::Image image (juce::Image::ARGB, ring.getWidth(), ring.getHeight(), true);
+    for (auto _ : state)
+    {
+        ring.progress = ring.progress >= 1.0 ? 0.0 : ring.progress + 0.01;
+        juce::Graphics g (image);
+        ring.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (dragRingFrame)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -105,7 +105,7 @@ void SamplerActions::toggleStretchToHost()
         setStretchToHost (! stretch->stretchEnabled.get());
 }
 
-void SamplerActions::updateStretchType()
+void SamplerActions::applyStretchOptions()
 {
     auto* stretch = model.getTimestretcherState();
 
@@ -119,6 +119,16 @@ void SamplerActions::updateStretchType()
     }
 
     updateLatency();
+}
+
+void SamplerActions::updateStretchType()
+{
+    auto* stretch = model.getTimestretcherState();
+
+    if (stretch == nullptr)
+        return;
+
+    applyStretchOptions();
 
     switch (stretch->stretchPreset.get())
     {

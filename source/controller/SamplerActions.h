@@ -40,6 +40,9 @@ public:
     // Time-stretch to the host.
     void setStretchToHost (bool on);
     void toggleStretchToHost();
+    // The stretch state into the engine and the latency, without telling the
+    // host (for changes that came from the host).
+    void applyStretchOptions();
     void updateStretchType();
     void nextStretchPreset();
     void previousStretchPreset();

@@ -344,6 +344,22 @@ void TimeStretchSampler::applyStretchOptions (const TimestretcherState& state)
     applyStretchOptions (StretchOptions::fromState (state));
 }
 
+bool TimeStretchSampler::isStretchEnabled() const
+{
+    return impl->stretchEnabled.load();
+}
+
+StretchOptions TimeStretchSampler::getStretchOptions() const
+{
+    StretchOptions options;
+    options.transients = impl->optionTransients.load();
+    options.detector = impl->optionDetector.load();
+    options.pitch = impl->optionPitch.load();
+    options.phase = impl->optionPhase.load();
+    options.formant = impl->optionFormant.load();
+    return options;
+}
+
 int TimeStretchSampler::getLatencySamples() const
 {
     if (impl->zeroLatency.load())

@@ -164,6 +164,8 @@ public:
     // The five per-preset values, applied to a running stretcher.
     void applyStretchOptions (const StretchOptions& options);
     void applyStretchOptions (const TimestretcherState& state);
+    bool isStretchEnabled() const;
+    StretchOptions getStretchOptions() const;
 
     int getLatencySamples() const;
 

@@ -184,6 +184,8 @@ TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
 {
     addFile (1, 1, true);
     service.lifecycle().releaseStatements();
+    // The index loads on its own thread and logs when done: let that line land first.
+    ASSERT_TRUE (test::waitUntil ([this] { return service.getSearchIndex().isReady(); }, 10000));
     const test::LogCapture log;
 
     service.sampleSettings().setTempoForFiles ({}, 1.0);
@@ -192,7 +194,7 @@ TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
     service.sampleSettings().doubleTempoForFiles ({});
     service.sampleSettings().halveTempoForFiles ({});
 
-    EXPECT_TRUE (log.text().isEmpty());
+    EXPECT_EQ (log.text().toStdString(), "");
     EXPECT_EQ (meta ("tempo, key, loop", 1), "100.0|3|0");
 }
 
@@ -200,6 +202,8 @@ TEST_F (SampleSettingsStorage, FailuresAreLoggedWithTheirOwnText)
 {
     addFile (1, 1, true);
     service.lifecycle().releaseStatements();
+    // The index loads on its own thread and logs when done: let that line land first.
+    ASSERT_TRUE (test::waitUntil ([this] { return service.getSearchIndex().isReady(); }, 10000));
     const test::LogCapture log;
 
     service.sampleSettings().setTempo (1, 1.0);

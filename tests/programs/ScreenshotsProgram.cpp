@@ -5,6 +5,8 @@
 // Usage: vexa_screenshots <output folder>
 
 #include "controller/AppActions.h"
+#include "controller/HelpDocumentWindow.h"
+#include "controller/WindowCommands.h"
 #include "database/LocalDataService.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/DataFolder.h"
@@ -13,10 +15,11 @@
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
+#include "support/QuietXErrors.h"
 #include "support/TestHelpers.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/Notifications.h"
-#include "ui/shell/QuickHelpWrapper.h"
+#include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/VexaWaveEditor.h"
 
 #include <iostream>
@@ -79,6 +82,7 @@ int main (int argc, char** argv)
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    test::installQuietXErrorHandler();
     const juce::File out { juce::String (juce::CharPointer_UTF8 (argv[1])) };
     out.createDirectory();
     bool ok = true;
@@ -163,13 +167,37 @@ int main (int argc, char** argv)
         }
 
         {
-            QuickHelpWrapper help;
-            help.setSize (420, 122);
-            ActionComponent::setActionsAndInit (help, &library.actions());
+            // The playback bar on the window's background, wide and narrow.
+            struct Backdrop : juce::Component
+            {
+                void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff0a0a0a)); }
+            } backdrop;
+            PlaybackControls bar;
+            ActionComponent::setActionsAndInit (bar, &library.actions());
+            backdrop.addAndMakeVisible (bar);
+            test::flushMessages();
+            for (const auto& [state, width] : { std::pair<const char*, int> { "playback-bar-wide", 900 },
+                                                std::pair<const char*, int> { "playback-bar-narrow", 700 } })
+            {
+                backdrop.setSize (width, 48);
+                bar.setSize (width, 48);
+                test::flushMessages();
+                ok &= save (backdrop, out, state);
+            }
+        }
+
+        {
+            // The help window beside the editor, its page showing the context help.
+            auto& commands = library.actions().getWindowCommands();
+            commands.toggleHelpWindow (true);
             layout.helpParameter = "Sample Gain";
             layout.helpText = "Increase or decrease the gain of the sample before it reaches the effects and the output.";
             test::flushMessages();
-            ok &= save (help, out, "help-view");
+            if (auto* window = commands.getHelpWindow(); window != nullptr && window->getContentComponent() != nullptr)
+                ok &= save (*window->getContentComponent()->getParentComponent(), out, "help-view");
+            else
+                ok = false;
+            commands.toggleHelpWindow (true);
         }
     }
 

@@ -1,9 +1,10 @@
+#include "support/QuietXErrors.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -52,25 +53,6 @@ namespace
         return pattern;
     }
 
-    int ignoreXError (void*, void*) { return 0; }
-
-    // Real windows under Xvfb can raise BadAtom on window-manager properties
-    // that a bare X server lacks; Xlib's default handler would end the process.
-    void installQuietXErrorHandler()
-    {
-        // Opening the display first, so the framework's own set-up can't
-        // put Xlib's default handler back afterwards.
-        juce::Desktop::getInstance().getDisplays();
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        {
-            using Handler = int (*) (void*, void*);
-            using SetHandler = Handler (*) (Handler);
-
-            if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set (ignoreXError);
-        }
-    }
 }
 
 int main (int argc, char** argv)
@@ -82,7 +64,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        installQuietXErrorHandler();
+        vexa::test::installQuietXErrorHandler();
         result = RUN_ALL_TESTS();
     }
 

@@ -5,17 +5,29 @@
 namespace vexa
 {
 
-std::unique_ptr<juce::Drawable> Icons::create (const juce::String& name, juce::Colour colour)
+Icons::Source Icons::source (const juce::String& name)
 {
     int size = 0;
     const auto resourceName = name.replaceCharacter ('-', '_') + "_svg";
     const auto* data = VexaBinaryData::getNamedResource (resourceName.toRawUTF8(), size);
     if (data == nullptr || size <= 0)
-        return std::make_unique<juce::DrawableComposite>();
+        return {};
+    return { data, (size_t) size };
+}
 
-    auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
+std::unique_ptr<juce::Drawable> Icons::parse (Source svg)
+{
+    if (svg.isEmpty())
+        return std::make_unique<juce::DrawableComposite>();
+    auto drawable = juce::Drawable::createFromImageData (svg.data, svg.size);
     if (drawable == nullptr)
         return std::make_unique<juce::DrawableComposite>();
+    return drawable;
+}
+
+std::unique_ptr<juce::Drawable> Icons::create (const juce::String& name, juce::Colour colour)
+{
+    auto drawable = parse (source (name));
     if (colour != juce::Colours::black)
         drawable->replaceColour (juce::Colours::black, colour);
     return drawable;

@@ -1,7 +1,13 @@
 #include "ui/shell/Modals.h"
 
+#include <cmath>
+
 namespace vexa
 {
+namespace
+{
+    const double fullBar = std::nextafter (1.0, 0.0);
+} // namespace
 
 void Modals::Background::paint (juce::Graphics& g)
 {
@@ -328,7 +334,10 @@ void Modals::paint (juce::Graphics& g)
 
 void Modals::timerCallback()
 {
-    const auto value = progress.load();
+    // The framework's bar redraws itself on every poll while it reads 1 or
+    // more: a finished job's box would repaint thirty times a second while
+    // nothing moves. Just below 1 it draws the same full bar and rests.
+    const auto value = juce::jmin (progress.load(), fullBar);
     if (value != shownProgress)
         shownProgress = value;
 

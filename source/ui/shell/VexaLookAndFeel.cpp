@@ -48,52 +48,66 @@ namespace
     }
 } // namespace
 
-VexaLookAndFeel::VexaLookAndFeel()
+namespace
 {
-    const juce::Colour buttonBase (Colours::mid);
-    const std::pair<int, juce::uint32> palette[] = {
-        { accentColourId, Colours::accent },
-        { sampleViewBackgroundColourId, Colours::mid },
-        { sampleViewInnerColourId, Colours::darker },
-        { sampleViewLabelColourId, Colours::grey99 },
-        { playbackPanelColourId, Colours::dark },
-        { leftPanelBackgroundColourId, Colours::darkest },
-        { rightPanelBackgroundColourId, Colours::darker },
-        { toolbarBackgroundColourId, Colours::dark },
-        { iconColourId, 0xffffffff },
-        { iconOverColourId, Colours::hover },
-        { iconOnColourId, Colours::accent },
-        { iconOnOverColourId, Colours::accentOver },
-        { multiSelectIconColourId, 0xffffffff },
-        { multiSelectIconOverColourId, Colours::hover },
-        { multiSelectIconOnColourId, Colours::magenta },
-        { multiSelectIconOnOverColourId, Colours::magentaOver },
+    using Colours = VexaLookAndFeel::Colours;
+
+    constexpr std::pair<int, juce::uint32> palette[] = {
+        { VexaLookAndFeel::accentColourId, Colours::accent },
+        { VexaLookAndFeel::sampleViewBackgroundColourId, Colours::mid },
+        { VexaLookAndFeel::sampleViewInnerColourId, Colours::darker },
+        { VexaLookAndFeel::sampleViewLabelColourId, Colours::grey99 },
+        { VexaLookAndFeel::playbackPanelColourId, Colours::dark },
+        { VexaLookAndFeel::leftPanelBackgroundColourId, Colours::darkest },
+        { VexaLookAndFeel::rightPanelBackgroundColourId, Colours::darker },
+        { VexaLookAndFeel::toolbarBackgroundColourId, Colours::dark },
+        { VexaLookAndFeel::iconColourId, 0xffffffff },
+        { VexaLookAndFeel::iconOverColourId, Colours::hover },
+        { VexaLookAndFeel::iconOnColourId, Colours::accent },
+        { VexaLookAndFeel::iconOnOverColourId, Colours::accentOver },
+        { VexaLookAndFeel::multiSelectIconColourId, 0xffffffff },
+        { VexaLookAndFeel::multiSelectIconOverColourId, Colours::hover },
+        { VexaLookAndFeel::multiSelectIconOnColourId, Colours::magenta },
+        { VexaLookAndFeel::multiSelectIconOnOverColourId, Colours::magentaOver },
         { 8016, Colours::grey99 },
         { 8017, 0xffffffff },
         { 8018, Colours::accent },
-        { rowColourId, Colours::darker },
-        { rowOverColourId, Colours::mid },
-        { rowSelectedColourId, Colours::dark },
-        { rowSelectedOverColourId, Colours::mid },
+        { VexaLookAndFeel::rowColourId, Colours::darker },
+        { VexaLookAndFeel::rowOverColourId, Colours::mid },
+        { VexaLookAndFeel::rowSelectedColourId, Colours::dark },
+        { VexaLookAndFeel::rowSelectedOverColourId, Colours::mid },
         { 8023, Colours::grey99 },
         { 8024, Colours::accent },
         { 8025, Colours::darkest },
-        { helpTextColourId, Colours::dimGrey },
+        { VexaLookAndFeel::helpTextColourId, Colours::dimGrey },
         { 8027, Colours::grey99 },
-        { panelHeaderTextColourId, Colours::dimGrey },
-        { filterBarColourId, Colours::dark },
-        { listTextColourId, 0xffffffff },
-        { listBackgroundColourId, Colours::mid },
-        { tickBoxDisabledColourId, Colours::dimGrey },
-        { buttonOutlineColourId, Colours::dimGrey },
-        { buttonOutlineOverColourId, Colours::dimGrey },
+        { VexaLookAndFeel::panelHeaderTextColourId, Colours::dimGrey },
+        { VexaLookAndFeel::filterBarColourId, Colours::dark },
+        { VexaLookAndFeel::listTextColourId, 0xffffffff },
+        { VexaLookAndFeel::listBackgroundColourId, Colours::mid },
+        { VexaLookAndFeel::tickBoxDisabledColourId, Colours::dimGrey },
+        { VexaLookAndFeel::buttonOutlineColourId, Colours::dimGrey },
+        { VexaLookAndFeel::buttonOutlineOverColourId, Colours::dimGrey },
         // The base 0xff1f1f1f with white at alpha 0.05 and 0.2 laid over it.
-        { buttonOverColourId, 0xff2a2a2a },
-        { buttonDownColourId, 0xff4c4c4c },
-        { buttonTextOverColourId, Colours::hover },
-        { tickBoxOutlineColourId, Colours::grey88 },
-        { tickBoxOutlineOverColourId, Colours::greyAa },
+        { VexaLookAndFeel::buttonOverColourId, 0xff2a2a2a },
+        { VexaLookAndFeel::buttonDownColourId, 0xff4c4c4c },
+        { VexaLookAndFeel::buttonTextOverColourId, Colours::hover },
+        { VexaLookAndFeel::tickBoxOutlineColourId, Colours::grey88 },
+        { VexaLookAndFeel::tickBoxOutlineOverColourId, Colours::greyAa },
     };
+} // namespace
+
+juce::Colour VexaLookAndFeel::getPaletteDefault (int colourId)
+{
+    for (const auto& [id, argb] : palette)
+        if (id == colourId)
+            return juce::Colour (argb);
+    return {};
+}
+
+VexaLookAndFeel::VexaLookAndFeel()
+{
+    const juce::Colour buttonBase (Colours::mid);
     for (const auto& [id, argb] : palette)
         setColour (id, juce::Colour (argb));
 

@@ -73,6 +73,10 @@ public:
     VexaLookAndFeel();
     ~VexaLookAndFeel() override;
 
+    // The palette's own value of a colour id 8000 to 8039 (transparent for
+    // any other id), for a widget drawn outside this look-and-feel.
+    static juce::Colour getPaletteDefault (int colourId);
+
     // The line width of button outlines.
     virtual float getButtonOutlineThickness() const { return 2.0f; }
 

@@ -85,6 +85,7 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
     services.miniConfirmation = miniConfirmation.get();
     services.floatingOverlay = floatingWindowOverlay.get();
     services.startupScreen = &startUpMessage;
+    services.windows = &windowPages;
     actions->attachEditor (services);
     startTimer (startupPollMs);
 }

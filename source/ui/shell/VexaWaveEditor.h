@@ -2,6 +2,7 @@
 
 #include "controller/EditorServices.h"
 #include "ui/shell/Collapser.h"
+#include "ui/shell/EditorWindowPages.h"
 #include "ui/shell/EmbeddedFonts.h"
 #include "ui/shell/InstanceError.h"
 #include "ui/shell/Modals.h"
@@ -66,6 +67,7 @@ public:
     bool isUsingOpenGL() const noexcept { return useOpenGL; }
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
     EditorServices& getServices() noexcept { return services; }
+    EditorWindowPages& getWindowPages() noexcept { return windowPages; }
 
     // The window's areas once built, for a window of the current size.
     struct Areas
@@ -97,6 +99,7 @@ private:
     AppActions* const actions;
 
     Modals modals { actions };
+    EditorWindowPages windowPages { modals, actions };
     std::unique_ptr<MiniConfirmation> miniConfirmation;
     std::unique_ptr<FloatingWindowOverlay> floatingWindowOverlay;
     std::unique_ptr<Notifications> notifications;

@@ -2,25 +2,15 @@
 #include "ui/shell/Icons.h"
 #include "ui/shell/WarningIcon.h"
 
+#include "ui/support/Ink.h"
+
 #include <VexaBinaryData.h>
 #include <gtest/gtest.h>
 
 namespace vexa
 {
 
-namespace
-{
-    // Counts the opaque pixels of each colour an image holds.
-    std::map<juce::uint32, int> inkOf (const juce::Image& image)
-    {
-        std::map<juce::uint32, int> ink;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (const auto c = image.getPixelAt (x, y); c.getAlpha() == 0xff)
-                    ++ink[c.getARGB()];
-        return ink;
-    }
-} // namespace
+using test::inkOf;
 
 TEST (Icons, EveryIconIsASingleColourBlackDrawingAtItsViewBox)
 {
@@ -44,14 +34,29 @@ TEST (Icons, EveryIconIsASingleColourBlackDrawingAtItsViewBox)
             EXPECT_EQ (colour, 0xff000000u) << name << " holds another colour";
     }
     EXPECT_GE (icons, 45);
+    EXPECT_FALSE (Icons::source ("_list_icn").isEmpty()) << "the list's heart";
     EXPECT_EQ (Icons::create ("no_such_icon")->getNumChildComponents(), 0);
 }
 
 TEST (Icons, ButtonsRecolourTheirIconPerState)
 {
-    const IconButton::Colours colours { juce::Colour (0xff525252), juce::Colour (0xffcccccc),
-                                        juce::Colour (0xff014bff), juce::Colour (0xff1d68ff) };
-    IconButton button ("Tags", "tags_icn", "Show tags panel", colours, IconButton::toggleImages);
+    const struct
+    {
+        juce::Colour normal, over, on, overOn;
+    } colours { juce::Colour (0xff525252), juce::Colour (0xffcccccc), juce::Colour (0xff014bff),
+                juce::Colour (0xff1d68ff) };
+    IconDescription description;
+    description.name = "Tags";
+    description.tooltip = "Show tags panel";
+    description.switches = IconDescription::toggleImages;
+    description.svg[IconDescription::normal] = Icons::source ("tags_icn");
+    const auto black = juce::Colours::black.getARGB();
+    description.colours[IconDescription::normal] = { black, colours.normal.getARGB() };
+    description.colours[IconDescription::over] = { black, colours.over.getARGB() };
+    description.colours[IconDescription::on] = { black, colours.on.getARGB() };
+    description.colours[IconDescription::overOn] = { black, colours.overOn.getARGB() };
+    IconButton button (description);
+    button.setClickingTogglesState (true);
     button.setSize (32, 32);
 
     const struct

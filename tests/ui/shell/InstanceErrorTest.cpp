@@ -28,7 +28,10 @@ namespace
         return false;
     }
 
-    bool isWhitish (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
+    bool isWhitish (juce::Colour c)
+    {
+        return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200;
+    }
 
     // The notice's background with only the given heading and body drawn, as
     // the notice lays them out, to hold the notice's own picture against.
@@ -71,17 +74,25 @@ namespace
 
         return count;
     }
-    bool isWarningOrange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 40 && c.getGreen() < 100 && c.getBlue() < 30; }
+    bool isWarningOrange (juce::Colour c)
+    {
+        return c.getRed() > 200 && c.getGreen() > 40 && c.getGreen() < 100 && c.getBlue() < 30;
+    }
 }
 
 TEST (InstanceError, ShowsTheHostsAdviceOnALineOfItsOwn)
 {
-    struct Case { bool bitwig; bool reaper; juce::String expected; };
+    struct Case
+    {
+        bool bitwig;
+        bool reaper;
+        juce::String expected;
+    };
     const Case cases[] = {
         { false, false, body },
-        { true,  false, body + "\n" + bitwig },
-        { false, true,  body + "\n" + reaper },
-        { true,  true,  body + "\n" + bitwig },
+        { true, false, body + "\n" + bitwig },
+        { false, true, body + "\n" + reaper },
+        { true, true, body + "\n" + bitwig },
     };
 
     for (const auto& c : cases)

@@ -65,7 +65,7 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
         { "side panel", { 100, 300 }, 0xff0a0a0a },
         { "collapser", { 360, 300 }, 0xff333333 },
         { "browser", { 700, 300 }, 0xff0f0f0f },
-        { "playback bar", { 700, 620 }, 0xff171717 },
+        { "playback bar's MIDI panel", { 367, 620 }, 0xff171717 },
         { "band under the side panel", { 5, 640 }, 0xff0f0f0f },
     };
     for (const auto& pixel : pixels)
@@ -273,13 +273,16 @@ TEST_F (EditorWindow, AFolderOfTwoThousandFilesShowsItsProgressInTheModalBox)
     };
     look.startTimer (5);
     editor.filesDropped ({ dir.getFullPathName() }, 10, 10);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return library->getSources().size() == before + 1; }, 60000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return library->getSources().size() == before + 1; },
+                                            60000));
     look.stopTimer();
     EXPECT_TRUE (titles.contains ("Tagging")) << titles.joinIntoString (" | ");
     EXPECT_TRUE (sawProgress) << "a worker's progress reached the box";
 
     // The finished job never leaves its box behind with a Cancel that cancels nothing.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! modals->isVisible() || modals->getTitleText() != "Tagging"; },
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return ! modals->isVisible() || modals->getTitleText() != "Tagging"; },
                                             30000))
         << "still \"" << modals->getTitleText() << "\" at " << modals->getProgress();
 }

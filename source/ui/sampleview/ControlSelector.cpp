@@ -1,0 +1,66 @@
+#include "ui/sampleview/ControlSelector.h"
+
+#include "controller/AppActions.h"
+#include "controller/SamplerActions.h"
+#include "state/LayoutState.h"
+#include "state/VexaModel.h"
+#include "ui/shell/VexaLookAndFeel.h"
+
+namespace vexa
+{
+
+const juce::StringArray& ControlSelector::panelNames()
+{
+    static const juce::StringArray names { "Stretch", "Pitch", "Level" };
+    return names;
+}
+
+void ControlSelector::init()
+{
+    setRepaintsOnMouseActivity (true);
+    layout = actions->getModel().getLayoutState();
+    setTooltip (TRANS ("Select global effect"));
+}
+
+void ControlSelector::paint (juce::Graphics& g)
+{
+    const auto over = isMouseOver (true);
+    const auto shown = layout != nullptr ? (int) layout->visibleBottomPanel.get() : -1;
+
+    g.setFont (juce::Font());
+    g.setColour (juce::Colour (0xff014bff));
+    g.drawText (TRANS ("Global:"), 0, 0, 50, 30, juce::Justification::topLeft, true);
+
+    g.setColour (juce::Colour (over ? 0xffcccccc : 0xffffffff));
+    g.drawText (juce::isPositiveAndBelow (shown, panelNames().size()) ? TRANS (panelNames()[shown]) : juce::String(),
+                46, 0, 50, 30, juce::Justification::topLeft, true);
+
+    VexaLookAndFeel::drawDropdownChevron (g, over, 92.0f, 4.5f, 10.0f, 5.0f, true, juce::Colour (0xff999999),
+                                          juce::Colour (0xffffffff));
+}
+
+void ControlSelector::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mods.isLeftButtonDown())
+        return;
+
+    juce::PopupMenu menu;
+
+    for (int i = 0; i < panelNames().size(); ++i)
+        menu.addItem (firstPanelId + i, TRANS (panelNames()[i]), true, false);
+
+    const auto result = runMenu (menu, nullptr) - firstPanelId;
+
+    if (juce::isPositiveAndBelow (result, panelNames().size()) && actions != nullptr)
+        actions->getSamplerActions().setVisibleBottomPanel ((LayoutState::GlobalControl) result);
+
+    repaint();
+}
+
+void ControlSelector::mouseEnter (const juce::MouseEvent&)
+{
+    showHelp (TRANS ("Select Global Effect"),
+              TRANS ("Selects which global effect is shown. Resize the UI to see all global effects at once."));
+}
+
+} // namespace vexa

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/shell/EmbeddedFonts.h"
+#include "ui/shell/VexaLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vexa
+{
+
+// A speech bubble of centred text pointing at a view (the full path of a
+// sample, the libraries of a chip). Always on top. Message thread.
+class BubblePopover : public juce::BubbleComponent
+{
+public:
+    explicit BubblePopover (const juce::String& text);
+    ~BubblePopover() override;
+
+    void setText (const juce::String& text);
+
+    void getContentSize (int& width, int& height) override;
+    void paintContent (juce::Graphics&, int width, int height) override;
+
+    static constexpr int margin = 20;
+    static constexpr float maxLayoutWidth = 1024.0f;
+    static constexpr juce::uint32 textColour = 0xff0f0f0f;
+
+private:
+    juce::SharedResourcePointer<EmbeddedFonts> fonts;
+    VexaLookAndFeel lookAndFeel;
+    juce::AttributedString attributedText;
+    juce::TextLayout layout;
+};
+
+} // namespace vexa

@@ -1,0 +1,37 @@
+#include "ui/shell/EditorWindowPages.h"
+
+#include "ui/shell/ContextHelpPage.h"
+#include "ui/shell/Modals.h"
+
+namespace vexa
+{
+
+EditorWindowPages::EditorWindowPages (Modals& m, AppActions* a)
+    : modals (m),
+      actions (a)
+{
+}
+
+void EditorWindowPages::showComponent (const juce::String& title, juce::Component& content, int flags, int width,
+                                       int height)
+{
+    modals.showComponent (title, &content, flags, width, height);
+}
+
+std::unique_ptr<juce::Component> EditorWindowPages::createAboutContent (int wrapperType)
+{
+    return makeAboutContent != nullptr ? makeAboutContent (wrapperType) : nullptr;
+}
+
+std::unique_ptr<juce::Component> EditorWindowPages::createHelpPage()
+{
+    std::unique_ptr<ActionComponent> page;
+    if (makeHelpPage != nullptr)
+        page = makeHelpPage();
+    if (page == nullptr)
+        page = std::make_unique<ContextHelpPage>();
+    ActionComponent::setActionsAndInit (*page, actions);
+    return page;
+}
+
+} // namespace vexa

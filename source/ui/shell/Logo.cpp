@@ -1,0 +1,42 @@
+#include "ui/shell/Logo.h"
+
+#include "online/OnlineSettings.h"
+#include "ui/shell/Icons.h"
+
+namespace vexa
+{
+namespace
+{
+    constexpr juce::uint32 letterColour = 0xff6d6e70;
+    const juce::Rectangle<float> logoArea { 16.0f, 8.0f, 84.0f, 27.0f };
+} // namespace
+
+Logo::Logo()
+    : drawable (Icons::create ("vexa_logo", juce::Colour (letterColour)))
+{
+    drawable->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*drawable);
+}
+
+void Logo::resized()
+{
+    drawable->setTransformToFit (logoArea, juce::RectanglePlacement::centred);
+}
+
+juce::URL Logo::getHomePage()
+{
+    return juce::URL (OnlineSettings::get (OnlineSettings::Key::storeHost));
+}
+
+void Logo::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mods.isLeftButtonDown())
+        return;
+    const auto page = getHomePage();
+    if (openPage != nullptr)
+        openPage (page);
+    else
+        page.launchInDefaultBrowser();
+}
+
+} // namespace vexa
