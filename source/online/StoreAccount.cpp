@@ -264,12 +264,20 @@ std::vector<ProductListReply::ProductPtr> StoreAccount::getSortedProducts (int o
 
 void StoreAccount::logout()
 {
+    auto data = std::make_unique<juce::DynamicObject>();
+
     {
         const juce::ScopedLock sl (account->getLock());
-
-        auto data = std::make_unique<juce::DynamicObject>();
         data->setProperty ("user", account->getUsername());
-        logEvent (logoutEvent, juce::var (data.release()));
+    }
+
+    // Outside the account lock: the listeners' lock is taken before the
+    // account's when packs change, so holding both here in the other order
+    // could deadlock the two.
+    logEvent (logoutEvent, juce::var (data.release()));
+
+    {
+        const juce::ScopedLock sl (account->getLock());
 
         account->clearLogin();
 
