@@ -32,11 +32,9 @@ struct EditorHost
         if (! generated)
         {
             juce::SharedResourcePointer<LocalDataService> data;
-            // Kept for the process: the libraries' folders must exist, or every
-            // start-up asks about missing libraries.
-            static test::TempFolder samples;
+            test::TempFolder samples;
             test::GeneratedLibrary library (samples.get(), editorLibraryFiles);
-            library.createFolders();
+            library.keepLocalSourcesMissing();
             data->close();
             getDatabaseFile().deleteFile();
             data->open (getDatabaseFile(), true);

@@ -252,7 +252,7 @@ int main (int argc, char** argv)
         juce::SharedResourcePointer<LocalDataService> data;
         test::TempFolder samples;
         test::GeneratedLibrary generated (samples.get(), librarySize);
-        generated.createFolders();
+        generated.keepLocalSourcesMissing();
         data->close();
         getDatabaseFile().deleteFile();
         if (! data->open (getDatabaseFile(), true))

@@ -148,12 +148,14 @@ struct GeneratedLibrary
         return juce::File (folderPaths.at (f.folderId)).getChildFile (f.name);
     }
 
-    // Makes the libraries' folders on disk (their files stay unwritten), so an
-    // instance finds its libraries present rather than asking about missing ones.
-    void createFolders() const
+    // The generated files exist only in the database: flags the local
+    // libraries as known to be missing (Keep Missing), so an instance started
+    // on them neither asks about them nor analyses them, and still searches them.
+    void keepLocalSourcesMissing()
     {
-        for (const auto& [id, path] : folderPaths)
-            juce::File (path).createDirectory();
+        for (auto& source : sources)
+            if (source.id != packSourceId)
+                source.status |= 0x10;
     }
 
     int fileCountOf (int sourceId) const

@@ -58,6 +58,8 @@ TEST (MissingFolderDialogs, ContentSizesToItsMessageWithTheButtonRowFlushRight)
 
 struct MissingLibraryDialog : test::EditorFixture
 {
+    MissingLibraryDialog() { keepLibrariesMissing = false; }
+
     juce::File drums() { return folder.get().getChildFile ("Drums"); }
     juce::File synths() { return folder.get().getChildFile ("Synths"); }
 
@@ -120,6 +122,7 @@ TEST_F (MissingLibraryDialog, LocatePointsTheOneMissingLibraryAtTheChosenFolder)
 {
     const auto moved = folder.get().getChildFile ("Moved Drums");
     ASSERT_TRUE (moved.createDirectory());
+    ASSERT_TRUE (synths().createDirectory());
     auto& content = openWithMissing ({ drums() });
     EXPECT_EQ (box().getTitleText(), "Missing Library");
     EXPECT_TRUE (content.getMessageLabel().getText().startsWith ("A library source is missing. Its files will not be available :\n\nDrums"));
@@ -137,7 +140,12 @@ TEST_F (MissingLibraryDialog, LocatePointsTheOneMissingLibraryAtTheChosenFolder)
     EXPECT_FALSE (library->isKeepMissing (1));
 }
 
-TEST_F (MissingLibraryDialog, DownloadFolderLocateThatIsRefusedKeepsTheDialogOpen)
+struct DownloadFolderDialog : test::EditorFixture
+{
+    Modals& box() { return *dynamic_cast<Modals*> (editor->getServices().modals); }
+};
+
+TEST_F (DownloadFolderDialog, ALocateThatIsRefusedKeepsTheDialogOpen)
 {
     openEditor();
     LocateDownloadFolderContent content (&actions());

@@ -27,6 +27,9 @@ struct EditorFixture : ::testing::Test
 {
     // Set by a test before SetUp to start on another library size (0: none).
     int librarySize = 200;
+    // The generated libraries' folders never exist; unless a test wants to be
+    // asked about them, they are flagged as known to be missing.
+    bool keepLibrariesMissing = true;
 
     juce::SharedResourcePointer<LocalDataService> dataService;
     juce::SharedResourcePointer<LibraryState> library;
@@ -42,7 +45,8 @@ struct EditorFixture : ::testing::Test
         if (librarySize > 0)
         {
             generated = std::make_unique<GeneratedLibrary> (folder.get(), librarySize);
-            generated->createFolders();
+            if (keepLibrariesMissing)
+                generated->keepLocalSourcesMissing();
             ASSERT_TRUE (dataService->open (getDatabaseFile(), true));
             auto db = openDirectly (getDatabaseFile());
             generated->writeTo (db);
