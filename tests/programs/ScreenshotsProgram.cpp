@@ -36,6 +36,14 @@
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/VexaWaveEditor.h"
 #include "ui/sidepanel/DropTargetOverlay.h"
+#include "controller/LibraryActions.h"
+#include "controller/SampleSelectionActions.h"
+#include "controller/SearchActions.h"
+#include "engine/HostParameters.h"
+#include "state/SampleListModel.h"
+#include "state/SelectedSampleState.h"
+#include "ui/browser/RightPanelView.h"
+#include "ui/sampleview/SampleView.h"
 
 #include <iostream>
 #include <tuple>
@@ -85,6 +93,117 @@ bool save (juce::Component& view, const juce::File& folder, const juce::String& 
     juce::PNGImageFormat png;
     const auto ok = out.openedOk() && png.writeImageToStream (image, out);
     std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << std::endl;
+    return ok;
+}
+
+// A loop of real audio, for the waveform.
+juce::File writeLoop (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    constexpr double rate = 44100.0;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+    stream.release();
+    juce::AudioBuffer<float> buffer (2, (int) (rate * 4.0));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto beat = std::fmod (i / rate, 0.5);
+        const auto level = (float) (0.9 * std::exp (-beat * 9.0));
+        for (int c = 0; c < 2; ++c)
+            buffer.setSample (c, i, level * (float) std::sin (i * (c == 0 ? 0.031 : 0.029)));
+    }
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+// The selected-sample panel in each size class, zoomed, and with fades.
+bool sampleViewShots (const juce::File& out)
+{
+    juce::SharedResourcePointer<LocalDataService> data;
+    data->close();
+    getDatabaseFile().deleteFile();
+    juce::SharedResourcePointer<LibraryState>()->clear();
+    test::TempFolder samples;
+    const auto loops = samples / "Loops";
+    writeLoop (loops.getChildFile ("Drum Loop 120.wav"));
+
+    Instance instance;
+    auto& editor = instance.open (true);
+    auto& actions = instance.actions();
+    actions.getLibraryActions().addSource (loops, {});
+    actions.getSearchActions().setSearchText ({});
+    test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 1; }, 20000);
+    actions.getSampleSelection().selectItem (actions.getSampleList().getItem (0), true);
+
+    RightPanelView* panel = nullptr;
+    for (auto* child : editor.getChildren())
+        if (auto* p = dynamic_cast<RightPanelView*> (child))
+            panel = p;
+    auto* view = panel != nullptr ? dynamic_cast<SampleView*> (&panel->getSampleView()) : nullptr;
+    if (view == nullptr)
+        return false;
+    test::runMessageLoopUntil ([view] { return view->getWaveform().getThumbnail().isFullyLoaded()
+                                               && view->getWaveform().getThumbnail().getNumChannels() == 2; },
+                               20000);
+
+    // Heights as the user drags the handle.
+    const auto setHeight = [panel, view] (int height)
+    {
+        auto& handle = panel->getResizeHandle();
+        for (int attempt = 0; attempt < 4 && view->getHeight() != height; ++attempt)
+        {
+            const juce::Point<float> start { 20.0f, 5.0f };
+            const auto end = start.translated (0.0f, (float) (view->getHeight() - height));
+            const auto now = juce::Time::getCurrentTime();
+            const auto event = [&] (juce::Point<float> at)
+            {
+                return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                                         juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &handle, &handle, now, start,
+                                         now, 1, false);
+            };
+            panel->mouseDown (event (start));
+            panel->mouseDrag (event (end));
+            test::flushMessages();
+        }
+    };
+
+    bool ok = true;
+    const struct
+    {
+        int height;
+        const char* name;
+    } classes[] = { { 120, "sample-view-smallest" }, { 150, "sample-view-small" }, { 200, "sample-view-medium" }, { 260, "sample-view-large" } };
+    for (const auto& c : classes)
+    {
+        setHeight (c.height);
+        ok &= save (editor, out, c.name);
+    }
+
+    auto& layout = *actions.getModel().getLayoutState();
+    layout.setWaveformViewRange (0.2, 0.45);
+    test::flushMessages();
+    ok &= save (editor, out, "sample-view-zoomed");
+    layout.setWaveformViewRange (0.0, 1.0);
+    test::flushMessages();
+
+    auto& parameters = instance.processor->getParameterState();
+    for (const auto& [id, value] : { std::pair<juce::String, float> { HostParameters::fadeIn, 0.15f }, { HostParameters::fadeOut, 0.2f } })
+        if (auto* parameter = parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    auto& selected = *actions.getModel().getSelectedSampleState();
+    selected.startPoint = 0.1f;
+    selected.endPoint = 0.85f;
+    selected.sendSynchronousChangeMessage();
+    // The fade overlays follow on their own timer.
+    test::runMessageLoopUntil ([view]
+                               {
+                                   auto* overlay = view->getMarkerOverlay();
+                                   return overlay != nullptr && overlay->getFadeInOverlay().getWidth() > 0
+                                       && overlay->getFadeOutOverlay().getWidth() > 0;
+                               },
+                               5000);
+    ok &= save (editor, out, "sample-view-fades");
     return ok;
 }
 } // namespace
@@ -342,6 +461,8 @@ int main (int argc, char** argv)
             layout.newContentAvailable = false;
         }
     }
+
+    ok &= sampleViewShots (out);
 
     return ok ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/EditorCommands.h"
 #include "ui/shell/EditorDialogs.h"
+#include "ui/sampleview/SampleView.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/IntroScreen.h"
 #include "ui/shell/MiniConfirmation.h"
@@ -173,6 +174,7 @@ void VexaWaveEditor::buildInterface()
 
     ActionComponent::setActionsAndInit (*searchView, actions);
     ActionComponent::setActionsAndInit (*leftPanel, actions);
+    rightPanel->setSampleView (std::make_unique<SampleView>());
     ActionComponent::setActionsAndInit (*rightPanel, actions);
     addAndMakeVisible (*leftPanel);
     addAndMakeVisible (*rightPanel);
