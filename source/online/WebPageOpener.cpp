@@ -10,6 +10,14 @@ namespace
         static WebPageOpener::Handler handler;
         return handler;
     }
+
+    void deliver (const juce::String& address)
+    {
+        if (auto& handler = currentHandler(); handler != nullptr)
+            handler (address);
+        else
+            juce::URL (address).launchInDefaultBrowser();
+    }
 } // namespace
 
 bool WebPageOpener::isWebAddress (const juce::String& address)
@@ -25,10 +33,7 @@ bool WebPageOpener::open (const juce::String& address)
     if (! isWebAddress (address))
         return false;
 
-    if (auto& handler = currentHandler(); handler != nullptr)
-        handler (address.trim());
-    else
-        juce::URL (address.trim()).launchInDefaultBrowser();
+    deliver (address.trim());
     return true;
 }
 
@@ -37,10 +42,7 @@ bool WebPageOpener::openMail (const juce::String& address)
     if (! address.trim().startsWithIgnoreCase ("mailto:"))
         return false;
 
-    if (auto& handler = currentHandler(); handler != nullptr)
-        handler (address.trim());
-    else
-        juce::URL (address.trim()).launchInDefaultBrowser();
+    deliver (address.trim());
     return true;
 }
 
