@@ -121,7 +121,7 @@ void Updater::onCheckResult (UpdateCheckThread::Result result)
 
     if (! wasInteractive)
     {
-        services.layout.updateAvailable = compareVersions();
+        setUpdateAvailable (compareVersions());
         if (std::exchange (interactiveWanted, false))
             checkForUpdates (true);
         return;
@@ -133,6 +133,12 @@ void Updater::onCheckResult (UpdateCheckThread::Result result)
         showMessage (upToDateTitle, TRANS (upToDateBody).replace ("[version]", currentVersionText));
     else
         showMessage (unreachableTitle, TRANS (unreachableBody));
+}
+
+void Updater::setUpdateAvailable (bool available)
+{
+    if (auto* layout = services.layout != nullptr ? services.layout() : nullptr)
+        layout->updateAvailable = available;
 }
 
 void Updater::showMessage (const juce::String& title, const juce::String& body)
@@ -165,7 +171,7 @@ void Updater::showUpdateAvailable (const juce::String& releaseNotes)
     };
     offer.downloadOpened = [this]
     {
-        services.layout.updateAvailable = false;
+        setUpdateAvailable (false);
         if (auto* lent = services.editor != nullptr ? services.editor() : nullptr; lent != nullptr && lent->modals != nullptr)
             lent->modals->hide();
         if (services.online != nullptr)

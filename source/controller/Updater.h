@@ -27,7 +27,8 @@ class Updater
 public:
     struct Services
     {
-        LayoutState& layout;
+        // The layout is read at each use: a restored state replaces it.
+        std::function<LayoutState*()> layout;
         SettingsState& settings;
         MainLog& log;
         // Null when the online services are not there (no usage event then).
@@ -76,6 +77,7 @@ private:
     void onCheckResult (UpdateCheckThread::Result result);
     void showUpdateAvailable (const juce::String& releaseNotes);
     void showMessage (const juce::String& title, const juce::String& body);
+    void setUpdateAvailable (bool available);
     static AppVersion offerOf (const AppVersion& current, const AppVersion& latest, const AppVersion& stable);
 
     Services services;

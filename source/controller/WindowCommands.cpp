@@ -40,9 +40,10 @@ constexpr int standaloneFormat = 7;
 
 WindowCommands::WindowCommands (Services servicesToUse) : services (std::move (servicesToUse))
 {
-    updater = std::make_unique<Updater> (Updater::Services { *services.model.getLayoutState(), services.settings,
-                                                             services.log, services.online, services.editor,
-                                                             getDataFolder() });
+    auto& model = services.model;
+    updater = std::make_unique<Updater> (Updater::Services { [&model] { return model.getLayoutState(); },
+                                                             services.settings, services.log, services.online,
+                                                             services.editor, getDataFolder() });
 }
 
 WindowCommands::~WindowCommands()

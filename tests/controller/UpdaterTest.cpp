@@ -49,7 +49,9 @@ namespace
 
         std::unique_ptr<Updater> makeUpdater()
         {
-            return std::make_unique<Updater> (Updater::Services { layout, *settings, *log, &events,
+            return std::make_unique<Updater> (Updater::Services { [this]
+                                                                  { return &layout; },
+                                                                  *settings, *log, &events,
                                                                   [this]() -> EditorServices*
                                                                   { return &editor.get(); },
                                                                   dataFolder.get() });
