@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "controller/UpdateOffer.h"
+
 #include <memory>
 
 namespace vexa
@@ -23,6 +25,12 @@ public:
     virtual std::unique_ptr<juce::Component> createAboutContent (int wrapperType) = 0;
     // The help page, already given its controller and initialised.
     virtual std::unique_ptr<juce::Component> createHelpPage() = 0;
+    // The update dialog's content for this offer; null when the editor has none.
+    virtual std::unique_ptr<juce::Component> createUpdateContent (UpdateOffer offer)
+    {
+        juce::ignoreUnused (offer);
+        return {};
+    }
     // The key-mapping editor over these mappings, with its reset button; it
     // listens to them, so it must go before they do.
     virtual std::unique_ptr<juce::KeyMappingEditorComponent> createKeyMappingEditor (juce::KeyPressMappingSet& mappings) = 0;

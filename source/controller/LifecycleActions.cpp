@@ -1,6 +1,7 @@
 #include "controller/LifecycleActions.h"
 
 #include "controller/AppActions.h"
+#include "controller/WindowCommands.h"
 #include "controller/SampleSelectionActions.h"
 #include "controller/SearchActions.h"
 #include "controller/SharedLifecycle.h"
@@ -479,9 +480,14 @@ void LifecycleActions::runPostLoadChecks()
     log.log (settings.autoCheckForUpdates.get() ? "LifecycleActions:: auto check for updates"
                                                 : "LifecycleActions:: not checking for updates");
 
-    // With a library missing, folder sync starts once the user has answered.
+    // With a library missing, folder sync starts once the user has answered;
+    // its question comes before any news of an update.
     if (! missing)
+    {
         libraryActions.startAutoSync();
+        if (settings.autoCheckForUpdates.get())
+            controller.getWindowCommands().checkForUpdatesInBackground();
+    }
 
     if (auto* services = controller.getEditor())
         if (auto* editor = services->editor; editor != nullptr && editor->isShowing())

@@ -5,6 +5,7 @@
 #include "controller/FileRevealer.h"
 #include "controller/HelpDocumentWindow.h"
 #include "controller/OnlineServices.h"
+#include "controller/Updater.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "platform/MainLog.h"
 #include "state/FileSource.h"
@@ -12,6 +13,7 @@
 #include "state/HostState.h"
 #include "state/LayoutState.h"
 #include "state/LibraryState.h"
+#include "state/DataFolder.h"
 #include "state/SettingsState.h"
 #include "state/VexaModel.h"
 
@@ -36,10 +38,17 @@ juce::String formatName (int wrapperType)
 constexpr int standaloneFormat = 7;
 } // namespace
 
-WindowCommands::WindowCommands (Services servicesToUse) : services (std::move (servicesToUse)) {}
+WindowCommands::WindowCommands (Services servicesToUse) : services (std::move (servicesToUse))
+{
+    auto& model = services.model;
+    updater = std::make_unique<Updater> (Updater::Services { [&model] { return model.getLayoutState(); },
+                                                             services.settings, services.log, services.online,
+                                                             services.editor, getDataFolder() });
+}
 
 WindowCommands::~WindowCommands()
 {
+    updater.reset();
     helpWindow.reset();
     helpPage.reset();
 }
@@ -167,11 +176,9 @@ void WindowCommands::downloadUpdate()
     checkForUpdates();
 }
 
-void WindowCommands::checkForUpdates()
-{
-    if (services.online != nullptr)
-        services.online->checkForUpdates (true);
-}
+void WindowCommands::checkForUpdates() { updater->checkForUpdates (true); }
+
+void WindowCommands::checkForUpdatesInBackground() { updater->checkForUpdates (false); }
 
 void WindowCommands::showAccountPanel()
 {

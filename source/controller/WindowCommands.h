@@ -18,6 +18,7 @@ class LibraryState;
 class MainLog;
 class OnlineServices;
 class SettingsState;
+class Updater;
 class VexaModel;
 
 // The controller's help and window commands: the floating help window, the
@@ -56,7 +57,11 @@ public:
     void editorClosed();
 
     void downloadUpdate();
+    // Interactive: the answer is shown to the user.
     void checkForUpdates();
+    // Once after start-up: only the toolbar's update flag follows it.
+    void checkForUpdatesInBackground();
+    Updater& getUpdater() noexcept { return *updater; }
 
     void showAccountPanel();
     void showTags();
@@ -106,6 +111,7 @@ private:
     std::unique_ptr<juce::Component> aboutContent;
     std::unique_ptr<juce::KeyMappingEditorComponent> keyMappingEditor;
     juce::KeyPressMappingSet* keyMappingSet = nullptr;
+    std::unique_ptr<Updater> updater;
 
     JUCE_DECLARE_NON_COPYABLE (WindowCommands)
 };

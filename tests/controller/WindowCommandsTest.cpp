@@ -1,6 +1,7 @@
 #include "controller/FileRevealer.h"
 #include "controller/HelpDocumentWindow.h"
 #include "controller/OnlineServices.h"
+#include "controller/Updater.h"
 #include "controller/WindowCommands.h"
 #include "state/FolderState.h"
 #include "state/HostState.h"
@@ -236,9 +237,11 @@ TEST_F (WindowCommandsTest, PanelSwitchesWriteTheLayout)
     commands.selectHelpPage();
     EXPECT_FALSE (layout().settingsOrHelp.get());
 
+    // Both ask the instance's own update check, which reads off the message thread.
     commands.checkForUpdates();
+    EXPECT_TRUE (commands.getUpdater().isChecking());
     commands.downloadUpdate();
-    EXPECT_EQ (online.updateChecks, (std::vector<bool> { true, true }));
+    EXPECT_TRUE (commands.getUpdater().isChecking());
 }
 
 TEST_F (WindowCommandsTest, OnlyALibraryFolderIsEverRevealed)

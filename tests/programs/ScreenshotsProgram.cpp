@@ -25,6 +25,7 @@
 #include "controller/SampleSelectionActions.h"
 #include "controller/TagActions.h"
 #include "controller/WindowCommands.h"
+#include "ui/online/UpdateContent.h"
 #include "ui/shell/AboutContent.h"
 #include "ui/shell/AskForTagComponent.h"
 #include "ui/shell/EditorDialogs.h"
@@ -467,6 +468,20 @@ int main (int argc, char** argv)
             test::flushMessages();
             ok &= save (editor, out, "key-editor");
             modals->hide();
+
+            {
+                UpdateOffer offer;
+                offer.versionText = "1.6.0";
+                offer.releaseNotes = "Faster scanning of large libraries\nTempo-synced stretch keeps transients\n"
+                                     "New A to Z tag view\nDownloads resume after a dropped connection\n"
+                                     "Smaller memory use with big libraries\nFixed: previews stopping early\nMore";
+                offer.isAutoCheckOn = [] { return true; };
+                UpdateContent update (offer);
+                modals->showComponent ("An update is available!", &update, 0, 540, 195);
+                test::flushMessages();
+                ok &= save (editor, out, "update-dialog");
+                modals->hide();
+            }
 
             library.actions().getSampleSelection().selectRow (1);
             test::flushMessages();

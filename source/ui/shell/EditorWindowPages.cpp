@@ -1,5 +1,6 @@
 #include "ui/shell/EditorWindowPages.h"
 
+#include "ui/online/UpdateContent.h"
 #include "ui/shell/ContextHelpPage.h"
 #include "ui/shell/KeyMappingEditor.h"
 #include "ui/shell/Modals.h"
@@ -38,6 +39,11 @@ std::unique_ptr<juce::Component> EditorWindowPages::createHelpPage()
 std::unique_ptr<juce::KeyMappingEditorComponent> EditorWindowPages::createKeyMappingEditor (juce::KeyPressMappingSet& mappings)
 {
     return std::make_unique<KeyMappingEditor> (mappings, true);
+}
+
+std::unique_ptr<juce::Component> EditorWindowPages::createUpdateContent (UpdateOffer offer)
+{
+    return std::make_unique<UpdateContent> (std::move (offer));
 }
 
 } // namespace vexa

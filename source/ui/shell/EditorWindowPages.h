@@ -21,6 +21,7 @@ public:
                         int height) override;
     std::unique_ptr<juce::Component> createAboutContent (int wrapperType) override;
     std::unique_ptr<juce::Component> createHelpPage() override;
+    std::unique_ptr<juce::Component> createUpdateContent (UpdateOffer offer) override;
     std::unique_ptr<juce::KeyMappingEditorComponent> createKeyMappingEditor (juce::KeyPressMappingSet& mappings) override;
 
     // Makers of the pages (the About content by plug-in format; the help page).

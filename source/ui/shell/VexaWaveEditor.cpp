@@ -24,6 +24,7 @@
 #include "ui/shell/MiniConfirmation.h"
 #include "ui/shell/Notifications.h"
 #include "ui/sidepanel/DropTargetOverlay.h"
+#include "ui/sidepanel/HelpView.h"
 #include "ui/sidepanel/LeftPanelView.h"
 
 namespace vexa
@@ -210,6 +211,7 @@ void VexaWaveEditor::buildInterface()
     dialogs = std::make_unique<EditorDialogs> (*actions, modals, floatingWindowOverlay.get());
     services.tagDialogs = dialogs.get();
     windowPages.makeAboutContent = [this] (int wrapperType) { return dialogs->createAboutContent (wrapperType); };
+    windowPages.makeHelpPage = [] { return std::make_unique<HelpView>(); };
 
     ActionComponent::setActionsAndInit (*introScreen, actions);
     addChildComponent (*introScreen);

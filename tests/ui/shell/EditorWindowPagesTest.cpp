@@ -24,6 +24,8 @@ TEST_F (EditorWindowPagesTest, TheHelpWindowShowsTheContextHelpUnderItsHeaderOnI
 {
     auto& editor = openEditor();
     EXPECT_EQ (editor.getServices().windows, &editor.getWindowPages());
+    // The stand-in, without the editor's own help page.
+    editor.getWindowPages().makeHelpPage = nullptr;
     auto& commands = actions().getWindowCommands();
 
     commands.toggleHelpWindow (true);

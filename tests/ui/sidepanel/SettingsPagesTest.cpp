@@ -1,5 +1,6 @@
 #include "controller/AppActions.h"
 #include "controller/RecordingFakes.h"
+#include "controller/Updater.h"
 #include "controller/WindowCommands.h"
 #include "state/LayoutState.h"
 #include "state/SettingsState.h"
@@ -164,10 +165,13 @@ TEST_F (SettingsPages, ResetWarningsWritesAskEveryTimeAndSaysSoEveryTime)
 
 TEST_F (SettingsPages, CheckNowAsksForAnInteractiveUpdateCheck)
 {
+    // The instance's own update check answers it, reading off the message thread.
+    auto& updater = controller->getWindowCommands().getUpdater();
     click (general().checkNowButton);
-    EXPECT_EQ (online.updateChecks, std::vector<bool> { true });
+    EXPECT_TRUE (updater.isChecking());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&updater] { return ! updater.isChecking(); }, 20000));
     click (general().autoUpdateToggle);
-    EXPECT_EQ (online.updateChecks.size(), 1u) << "the automatic-check switch only stores the choice";
+    EXPECT_FALSE (updater.isChecking()) << "the automatic-check switch only stores the choice";
 }
 
 TEST_F (SettingsPages, EditShortcutsReusesItsEditorUntilTheKeyMapChanges)
