@@ -29,7 +29,7 @@
 #include "ui/shell/AskForTagComponent.h"
 #include "ui/shell/EditorDialogs.h"
 #include "ui/shell/Modals.h"
-#include "ui/shell/TagNameField.h"
+#include "ui/sidepanel/AddTagSelector.h"
 #include "ui/shell/ToolbarView.h"
 #include "ui/shell/Notifications.h"
 #include "ui/sampleview/PlaybackControls.h"
@@ -295,7 +295,7 @@ int main (int argc, char** argv)
             library.actions().getTagActions().askForTagToAdd (false);
             if (auto* dialogs = dynamic_cast<EditorDialogs*> (editor.getServices().tagDialogs))
                 if (auto* content = dialogs->getAddTagContent())
-                    if (auto* field = dynamic_cast<TagNameField*> (&content->getPicker()))
+                    if (auto* field = dynamic_cast<AddTagSelector*> (&content->getPicker()))
                         field->setText ("Dusty Keys");
             test::flushMessages();
             ok &= save (editor, out, "tag-dialog");
