@@ -84,9 +84,35 @@ void TagsAtoZView::init()
     setName ("TagsAtoZView");
 }
 
-void TagsAtoZView::changeListenerCallback (juce::ChangeBroadcaster*)
+void TagsAtoZView::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // Counts that arrive after the tree was built (a scan, a first load) can
+    // bring a tag into use or take it out: then the rows are built again.
+    if (source == rootTag.get() && countListedTags() != listedTags)
+    {
+        const auto start = viewport.getViewPositionY();
+        rebuild();
+        viewport.setViewPosition (viewport.getViewPositionX(), start);
+    }
     repaint();
+}
+
+bool TagsAtoZView::isListed (const TagNode::Ptr& tag) const
+{
+    return tag != nullptr && tag->getType() == type && tag->getId() > 0
+           && (tag->getCount() > 0 || tag->isUserTag());
+}
+
+int TagsAtoZView::countListedTags() const
+{
+    int listed = 0;
+    for (const auto& tag : tagsModel->getSortedTags())
+        if (isListed (tag))
+            ++listed;
+    if (showUntagged)
+        if (const auto untagged = tagsModel->getTagById (TagNode::untaggedId); untagged != nullptr && untagged->getCount() > 0)
+            ++listed;
+    return listed;
 }
 
 void TagsAtoZView::treeStructureChanged()
@@ -124,8 +150,7 @@ void TagsAtoZView::rebuild()
     std::vector<TagNode::Ptr> unnamed;
     for (const auto& tag : tagsModel->getSortedTags())
     {
-        if (tag == nullptr || tag->getType() != type || tag->getId() <= 0
-            || ! (tag->getCount() > 0 || tag->isUserTag()))
+        if (! isListed (tag))
             continue;
         const auto& name = tag->getName();
         if (name.isEmpty())
@@ -155,6 +180,7 @@ void TagsAtoZView::rebuild()
                         layout == nullptr || layout->openAtoZTags.get().containsChar ('-'));
     }
 
+    listedTags = countListedTags();
     layoutHolder();
     repaint();
 }

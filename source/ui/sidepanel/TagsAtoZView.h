@@ -48,6 +48,8 @@ public:
 
 private:
     void addSection (const juce::String& key, const std::vector<TagNode::Ptr>& tags, bool open);
+    bool isListed (const TagNode::Ptr& tag) const;
+    int countListedTags() const;
 
     juce::Viewport viewport;
     SectionHolderComponent* holder = nullptr;
@@ -59,6 +61,7 @@ private:
     SearchFilterState* searchFilter = nullptr;
     LayoutState* layout = nullptr;
     bool hasSections = false;
+    int listedTags = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TagsAtoZView)
 };

@@ -406,3 +406,23 @@ TEST_F (TagsPage, CreateTagFromAnotherPageAsksInAModalAndRefusesATakenName)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+TEST_F (TagsPage, ATagThatComesIntoUseOnACountChangeIsListedWithoutAStructureNotice)
+{
+    openEditor();
+    const auto kick = tags->getTagForKeyword ("kick");
+    ASSERT_NE (kick, nullptr);
+    ASSERT_EQ (kick->getCount(), 0);
+    ASSERT_EQ (sectionNamed (page().tagList, "K"), nullptr);
+
+    tags->addTagCount (kick->getId(), 3);
+    tags->getRoot()->sendChangeMessage();
+    test::flushMessages();
+    auto* k = sectionNamed (page().tagList, "K");
+    ASSERT_NE (k, nullptr);
+    EXPECT_EQ (k->getItems().front()->getText(), "Kick (3)");
+    tags->addTagCount (kick->getId(), -3);
+}
+} // namespace vexa
