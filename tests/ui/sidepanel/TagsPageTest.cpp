@@ -94,6 +94,10 @@ TEST_F (TagsPage, SectionsFollowTheUpperCasedFirstCharacterInCodePointOrder)
     ASSERT_NE (tagActions().createUserTag (juce::String (juce::CharPointer_UTF8 ("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")),
                                            TagNode::standardTag, false, false, false),
                nullptr);
+    const auto emoji = juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb5 loop"));
+    const auto longName = juce::String::repeatedString ("q", 500);
+    for (const auto& name : { emoji, longName })
+        ASSERT_NE (tagActions().createUserTag (name, TagNode::standardTag, false, false, false), nullptr);
     ASSERT_NE (tagActions().createUserTag ("Moody", TagNode::genreTag, false, false, false), nullptr);
     test::flushMessages();
 
@@ -109,8 +113,9 @@ TEST_F (TagsPage, SectionsFollowTheUpperCasedFirstCharacterInCodePointOrder)
                                  [] (const juce::String& a, const juce::String& b)
                                  { return a[0] < b[0]; }));
     EXPECT_EQ (names.back(), TagNode::untaggedName); // the generated library has untagged samples
-    for (const char* key : { "-", "1", "A", "X", "Z" })
+    for (const char* key : { "-", "1", "A", "Q", "X", "Z" })
         EXPECT_NE (sectionNamed (list, key), nullptr) << key;
+    EXPECT_NE (sectionNamed (list, juce::String::charToString (emoji[0])), nullptr);
     EXPECT_EQ (sectionNamed (list, "M"), nullptr); // genres are not listed with tags
 
     auto* a = sectionNamed (list, "A");
