@@ -4,6 +4,7 @@
 #include "controller/SearchActions.h"
 #include "state/TagsModel.h"
 #include "ui/shell/FloatingWindowOverlay.h"
+#include "ui/sidepanel/TagsHeading.h"
 
 namespace vexa
 {
@@ -191,15 +192,36 @@ juce::String AddTagSelector::getRowText (int row) const
     return getHeading (row);
 }
 
+juce::Component* AddTagSelector::refreshComponentForRow (int row, bool, juce::Component* existing)
+{
+    // Heading rows carry the shared heading; match rows are painted.
+    int headingType = -1;
+    for (int group = 0, first = 0; group < numGroups; ++group)
+    {
+        const auto n = static_cast<int> (groupMatches (group).size());
+        if (n == 0)
+            continue;
+        if (row == first)
+            headingType = groupTypes[group];
+        first += n + 1;
+    }
+    if (headingType < 0)
+    {
+        delete existing;
+        return nullptr;
+    }
+    if (auto* heading = dynamic_cast<TagsHeading*> (existing))
+        if (heading->getType() == headingType && heading->isFirst() == (row == 0))
+            return heading;
+    delete existing;
+    return new TagsHeading (headingType, row == 0);
+}
+
 void AddTagSelector::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
     if (isHeadingRow (row))
     {
-        // Drawn here until the shared heading row is wired in.
-        g.setColour (juce::Colour (0xff999999));
-        g.setFont (fonts->withPointHeight (EmbeddedFonts::ralewayBold, 11.0f));
-        g.drawText (getHeading (row), 5, 0, width - 10, height, juce::Justification::centredLeft, true);
-        return;
+        return; // covered by its heading component
     }
     const auto* match = getMatch (row);
     if (match == nullptr)

@@ -46,6 +46,7 @@ public:
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
 
     void textEditorTextChanged (juce::TextEditor&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;

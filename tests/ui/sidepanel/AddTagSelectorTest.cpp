@@ -7,6 +7,7 @@
 #include "ui/shell/EditorDialogs.h"
 #include "ui/shell/Modals.h"
 #include "ui/sidepanel/AddTagSelector.h"
+#include "ui/sidepanel/TagsHeading.h"
 
 namespace vexa
 {
@@ -34,6 +35,20 @@ namespace
         bool press (AddTagSelector& picker, int key)
         {
             return picker.keyPressed (juce::KeyPress (key), &picker.getEditor());
+        }
+
+        // The heading component a list row carries, if any.
+        static TagsHeading* headingAt (AddTagSelector& picker, int row)
+        {
+            auto* rowComponent = picker.getList().getComponentForRowNumber (row);
+            if (rowComponent == nullptr)
+                return nullptr;
+            if (auto* heading = dynamic_cast<TagsHeading*> (rowComponent))
+                return heading;
+            for (auto* child : rowComponent->getChildren())
+                if (auto* heading = dynamic_cast<TagsHeading*> (child))
+                    return heading;
+            return nullptr;
         }
 
         std::vector<juce::String> rows (AddTagSelector& picker)
@@ -67,6 +82,16 @@ TEST_F (Picker, MatchesAreGroupedTagsLabelsGenresAndTheKeysSkipHeadingsAndWrap)
     EXPECT_EQ (rows (picker), (std::vector<juce::String> { "TAGS", "Zqa", "zqd", "LABELS", "Zqb", "GENRES", "Zqc" }));
     EXPECT_EQ (picker.getList().getSelectedRow(), 1);
     EXPECT_EQ (picker.getList().getHeight(), 7 * AddTagSelector::rowHeight);
+    for (auto [row, type, first] : { std::tuple<int, int, bool> { 0, TagNode::standardTag, true },
+                                     { 3, TagNode::labelTag, false },
+                                     { 5, TagNode::genreTag, false } })
+    {
+        auto* heading = headingAt (picker, row);
+        ASSERT_NE (heading, nullptr) << row;
+        EXPECT_EQ (heading->getType(), type);
+        EXPECT_EQ (heading->isFirst(), first);
+    }
+    EXPECT_EQ (headingAt (picker, 1), nullptr);
     EXPECT_EQ (picker.getList().getBottom(),
                picker.getTopLevelComponent()->getLocalPoint (&picker, juce::Point<int> (0, 0)).y);
 
