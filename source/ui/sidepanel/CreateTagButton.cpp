@@ -216,9 +216,8 @@ bool CreateTagButton::keyPressed (const juce::KeyPress& key, juce::Component*)
     return false;
 }
 
-void CreateTagButton::mouseMove (const juce::MouseEvent& e)
+void CreateTagButton::showHelpAt (int x, bool clearElsewhere)
 {
-    const auto x = e.getEventRelativeTo (this).x;
     if (editing)
     {
         if (! nameValid || isAlias)
@@ -230,10 +229,16 @@ void CreateTagButton::mouseMove (const juce::MouseEvent& e)
     {
         showValidHelp();
     }
-    else
+    else if (clearElsewhere)
     {
         clearHelp();
     }
+}
+
+void CreateTagButton::mouseMove (const juce::MouseEvent& e)
+{
+    const auto x = e.getEventRelativeTo (this).x;
+    showHelpAt (x, true);
     const auto over = x < boxWidth + 3;
     if (over != hover)
     {
@@ -244,18 +249,7 @@ void CreateTagButton::mouseMove (const juce::MouseEvent& e)
 
 void CreateTagButton::mouseEnter (const juce::MouseEvent& e)
 {
-    const auto x = e.getEventRelativeTo (this).x;
-    if (editing)
-    {
-        if (! nameValid || isAlias)
-            showInvalidHelp();
-        else
-            showValidHelp();
-    }
-    else if (x < boxWidth)
-    {
-        showValidHelp();
-    }
+    showHelpAt (e.getEventRelativeTo (this).x, false);
 }
 
 void CreateTagButton::mouseExit (const juce::MouseEvent&)

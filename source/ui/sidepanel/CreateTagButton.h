@@ -51,6 +51,9 @@ private:
     void endEdit();
     void showValidHelp();
     void showInvalidHelp();
+    // The help for the pointer at x: while editing, whether the name is
+    // taken; while idle, the box's help over the box.
+    void showHelpAt (int x, bool clearElsewhere);
 
     juce::Label duplicateLabel;
     int boxWidth = 76;

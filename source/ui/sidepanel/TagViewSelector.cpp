@@ -93,6 +93,7 @@ void TagViewSelector::showTagType (int type)
 
 void TagViewSelector::paint (juce::Graphics& g)
 {
+    g.fillAll (juce::Colour (0xff171717));
     g.setColour (juce::Colour (0xff171717));
     g.fillRect (2, 0, getWidth() - 4, 37);
     g.fillRect (2, getHeight() - 41, getWidth() - 4, 41);
