@@ -215,7 +215,13 @@ int main()
     // The interface behind may have changed (the intro screen gives way to
     // the list), but nothing is left darkened.
     const auto cornerAfter = pixels.at (corner);
-    const auto boxCornerAfter = pixels.at (modals->getBoxBounds().getTopLeft() + juce::Point<int> (3, 3));
+    const auto boxProbe = modals->getBoxBounds().getTopLeft() + juce::Point<int> (3, 3);
+    const auto boxCornerAfter = pixels.at (boxProbe);
+    // What the editor itself draws there now; a page behind may share the box's grey.
+    const auto drawnThere = editor->createComponentSnapshot ({ boxProbe.x, boxProbe.y, 1, 1 })
+                                .getPixelAt (0, 0)
+                                .getARGB()
+                          & 0xffffffu;
 
     std::cout << "titles: " << titles.joinIntoString (" | ") << std::endl;
     std::cout << "box on screen in " << boxSeen << " looks, editor darkened in " << darkenedSeen
@@ -239,7 +245,7 @@ int main()
     else if (brightness (cornerAfter) < brightness (cornerBefore))
         result = fail ("the editor stayed darkened after the job: " + juce::String::toHexString ((int) cornerBefore)
                        + " before, " + juce::String::toHexString ((int) cornerAfter) + " after");
-    else if (boxCornerAfter == (Modals::boxColour & 0xffffffu))
+    else if (boxCornerAfter == (Modals::boxColour & 0xffffffu) && drawnThere != boxCornerAfter)
         result = fail ("the box's grey stayed on the window");
     close();
     if (result == 0)

@@ -34,7 +34,7 @@
 #include "controller/TagActions.h"
 #include "state/TagsModel.h"
 #include "ui/shell/Modals.h"
-#include "ui/shell/TagNameField.h"
+#include "ui/sidepanel/AddTagSelector.h"
 #include "ui/shell/ToolbarView.h"
 #include "ui/shell/Notifications.h"
 #include "ui/sampleview/PlaybackControls.h"
@@ -289,6 +289,14 @@ int main (int argc, char** argv)
         layout.leftPanelOpen = true;
         layout.sendSynchronousChangeMessage();
 
+        // The tags page on its genre tab (the results above show the tag tab).
+        layout.leftPanelContent = "TagsView";
+        library.actions().getSearchActions().setTagPanelContent (5);
+        test::flushMessages();
+        ok &= save (editor, out, "tags-page");
+        library.actions().getSearchActions().setTagPanelContent (0);
+        test::flushMessages();
+
         {
             // Three rows marked for a batch change; the multi-selection's panel takes the sample's place.
             auto& actions = library.actions();
@@ -488,10 +496,16 @@ int main (int argc, char** argv)
             library.actions().getTagActions().askForTagToAdd (false);
             if (auto* dialogs = dynamic_cast<EditorDialogs*> (editor.getServices().tagDialogs))
                 if (auto* content = dialogs->getAddTagContent())
-                    if (auto* field = dynamic_cast<TagNameField*> (&content->getPicker()))
+                    if (auto* field = dynamic_cast<AddTagSelector*> (&content->getPicker()))
                         field->setText ("Dusty Keys");
             test::flushMessages();
             ok &= save (editor, out, "tag-dialog");
+            if (auto* dialogs = dynamic_cast<EditorDialogs*> (editor.getServices().tagDialogs))
+                if (auto* content = dialogs->getAddTagContent())
+                    if (auto* field = dynamic_cast<AddTagSelector*> (&content->getPicker()))
+                        field->setText ("s");
+            test::flushMessages();
+            ok &= save (editor, out, "tag-picker");
             modals->hide();
 
             library.actions().getTagActions().askForNewTagName();

@@ -3,6 +3,7 @@
 #include "ui/shell/AboutContent.h"
 #include "ui/shell/AskForNewTagComponent.h"
 #include "ui/shell/AskForTagComponent.h"
+#include "ui/sidepanel/AddTagSelector.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/RestoreTagsContent.h"
@@ -37,7 +38,7 @@ void EditorDialogs::ask (const ToggleQuestion& question)
 void EditorDialogs::showAddTagPrompt (bool forSelection)
 {
     addTag.reset();
-    addTag = std::make_unique<AskForTagComponent> (forSelection);
+    addTag = std::make_unique<AskForTagComponent> (forSelection, std::make_unique<AddTagSelector>());
     ActionComponent::setActionsAndInit (*addTag, &actions);
 
     modals.showComponent (AskForTagComponent::titleFor (forSelection, false), addTag.get(), addTagFlags,

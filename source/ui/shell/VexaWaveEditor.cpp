@@ -391,7 +391,11 @@ void VexaWaveEditor::filesDropped (const juce::StringArray& paths, int, int)
 
 juce::ApplicationCommandTarget* VexaWaveEditor::getNextCommandTarget()
 {
-    return nullptr;
+    // The tags page owns the Create Tag command.
+    if (leftPanel == nullptr)
+        return nullptr;
+    return dynamic_cast<juce::ApplicationCommandTarget*> (
+        leftPanel->getContent().getPage (LeftPanelContentSelector::tagsPage));
 }
 
 void VexaWaveEditor::getAllCommands (juce::Array<juce::CommandID>& ids)

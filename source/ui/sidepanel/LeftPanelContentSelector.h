@@ -4,6 +4,7 @@
 #include "ui/sidepanel/LeftPanelContentHeader.h"
 #include "ui/sidepanel/PlaceholderPage.h"
 #include "ui/sidepanel/SettingsViewSelector.h"
+#include "ui/sidepanel/TagViewSelector.h"
 
 #include <unordered_map>
 
@@ -50,7 +51,7 @@ private:
     };
 
     // Pages still to come stand in as placeholders under their ids.
-    PlaceholderPage tagsView;
+    TagViewSelector tagsView;
     std::unordered_map<juce::String, ActionComponent*> pages;
     std::unordered_map<juce::String, PageInfo> pageInfos;
     LeftPanelContentHeader header;

@@ -12,7 +12,7 @@
 #include "ui/shell/KeyMappingEditor.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/RestoreTagsContent.h"
-#include "ui/shell/TagNameField.h"
+#include "ui/sidepanel/AddTagSelector.h"
 
 namespace vexa
 {
@@ -84,7 +84,7 @@ TEST_F (Dialogs, TheAddTagDialogShowsTheTypeOnceTheTextCouldBeATagAndAddsWhatWas
     EXPECT_TRUE (modals().getCancelButton().isVisible());
     EXPECT_FALSE (content->getTypeSelector().isVisible());
 
-    auto& field = dynamic_cast<TagNameField&> (content->getPicker());
+    auto& field = dynamic_cast<AddTagSelector&> (content->getPicker());
     field.setText ("Brand New Thing");
     test::flushMessages();
     EXPECT_TRUE (content->getTypeSelector().isVisible());
@@ -93,7 +93,7 @@ TEST_F (Dialogs, TheAddTagDialogShowsTheTypeOnceTheTextCouldBeATagAndAddsWhatWas
 
     const auto snare = tags->getTagForKeyword ("snare");
     ASSERT_NE (snare, nullptr);
-    field.choose (snare);
+    field.chooseTag (snare);
     EXPECT_FALSE (content->getTypeSelector().isChoosable());
     EXPECT_EQ (content->getTypeSelector().getType(), snare->getType());
     EXPECT_EQ (modals().getTitleText(), "Add tag to sample");
@@ -114,7 +114,7 @@ TEST_F (Dialogs, ATypedTagNameIsAddedAnAliasPromotedAndANewNameCreated)
     {
         actions().getTagActions().askForTagToAdd (false);
         auto* content = dialogs().getAddTagContent();
-        dynamic_cast<TagNameField&> (content->getPicker()).setText (text);
+        dynamic_cast<AddTagSelector&> (content->getPicker()).setText (text);
         test::flushMessages();
         content->getTypeSelector().setType (type);
         EXPECT_TRUE (modals().keyPressed (juce::KeyPress (juce::KeyPress::returnKey), nullptr));
@@ -142,7 +142,7 @@ TEST_F (Dialogs, ATypedTagNameIsAddedAnAliasPromotedAndANewNameCreated)
     // Escape and a click beside the box cancel; nothing is added.
     const auto before = selectedTagIds();
     actions().getTagActions().askForTagToAdd (false);
-    dynamic_cast<TagNameField&> (dialogs().getAddTagContent()->getPicker()).setText ("Never Added");
+    dynamic_cast<AddTagSelector&> (dialogs().getAddTagContent()->getPicker()).setText ("Never Added");
     EXPECT_TRUE (modals().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), nullptr));
     test::flushMessages();
     EXPECT_FALSE (modals().isVisible());
