@@ -28,8 +28,8 @@ public:
     {
     public:
         virtual ~Controller() = default;
-        virtual ThreadWithModal::Overlay* getModals() = 0;       // null while no editor is open
-        virtual LibraryDialogs* getLibraryDialogs() = 0;         // null while no editor is open
+        virtual ThreadWithModal::Overlay* getModals() = 0; // null while no editor is open
+        virtual LibraryDialogs* getLibraryDialogs() = 0;   // null while no editor is open
         virtual void stopAnalysis() = 0;
         virtual void runAnalysisIfRequired() = 0;
         // Runs a job to its end; false when the controller went meanwhile.
@@ -37,7 +37,7 @@ public:
         virtual void rerunSearch (bool fromTop) = 0;
         virtual void clearSearch() = 0;
         virtual void sortByName() = 0;
-        virtual void reloadSelectedSample() = 0;   // the list's cache and the selected sample read again
+        virtual void reloadSelectedSample() = 0; // the list's cache and the selected sample read again
         virtual void updateAnalysisStatus() = 0;
     };
 
@@ -50,7 +50,10 @@ public:
     void addDroppedFolders (const juce::StringArray& paths);
     bool refreshLibraries();
     void askRemoveLibrary (int sourceId);
+    // Stores the name without blanks around it, at most maxSourceNameLength
+    // characters; an empty name is refused.
     void renameSource (int sourceId, const juce::String& name);
+    static constexpr int maxSourceNameLength = 200;
     void locateLibraryAndSearch (FileSource& source);
 
     // Operations

@@ -8,7 +8,8 @@ LocationFilterState::LocationFilterState (juce::ValueTree node, juce::UndoManage
       libraryState (services.library)
 {
     sourceActionSubscription = libraryState.getSourceActionObservable().subscribe (
-        [this] (const SourceActionDetails& details) { onSourceAction (details); });
+        [this] (const SourceActionDetails& details)
+        { onSourceAction (details); });
 }
 
 LocationFilterState::~LocationFilterState()
@@ -111,6 +112,17 @@ bool LocationFilterState::isFolderSelected (int id) const
 {
     const auto folder = state.getChildWithName (Ids::LOCATION_FILTER_SELECTED_FOLDER);
     return folder.isValid() && (int) folder.getProperty (Ids::folderId, -1) == id;
+}
+
+bool LocationFilterState::isInsideSelectedFolder (int id) const
+{
+    const auto folder = state.getChildWithName (Ids::LOCATION_FILTER_SELECTED_FOLDER);
+
+    for (const auto& child : folder)
+        if (child.hasType (Ids::folderId) && (int) child.getProperty (Ids::folderId) == id)
+            return true;
+
+    return false;
 }
 
 bool LocationFilterState::isParentFolderSelected (int id) const
