@@ -28,10 +28,7 @@ namespace
 
 LibraryActions::LibraryActions (Controller& controllerToUse, VexaModel& modelToUse, LibraryJobServices& servicesToUse,
                                 SharedUserAccountState& accountToUse)
-    : controller (controllerToUse),
-      model (modelToUse),
-      services (servicesToUse),
-      account (accountToUse)
+    : controller (controllerToUse), model (modelToUse), services (servicesToUse), account (accountToUse)
 {
 }
 
@@ -264,7 +261,7 @@ bool LibraryActions::addSource (const juce::File& folder, const juce::String& bo
         body << source->getName() << "\n";
 
     show (containsTitle, body, LibraryDialogs::okFlag | LibraryDialogs::cancelFlag, "Replace", [this, folder] (bool replace)
-          {
+    {
         if (replace)
         {
             services.log.log ("LibraryActions::addSource - Replacing library with parent");
@@ -273,7 +270,8 @@ bool LibraryActions::addSource (const juce::File& folder, const juce::String& bo
         else
         {
             controller.runAnalysisIfRequired();
-        } });
+        }
+    });
 
     return false;
 }
@@ -397,24 +395,24 @@ void LibraryActions::askRemoveLibrary (int sourceId)
 {
     show (removeTitle, removeBody, LibraryDialogs::okFlag | LibraryDialogs::cancelFlag | LibraryDialogs::warningFlag, {},
           [this, sourceId] (bool ok)
-          {
-              if (! ok)
-                  return;
+    {
+        if (! ok)
+            return;
 
-              controller.stopAnalysis();
+        controller.stopAnalysis();
 
-              if (auto* filter = model.getLocationFilterState())
-                  if (filter->getIncludedSourceIds() == std::vector<int> { sourceId })
-                      filter->clearLocationFilter();
+        if (auto* filter = model.getLocationFilterState())
+            if (filter->getIncludedSourceIds() == std::vector<int> { sourceId })
+                filter->clearLocationFilter();
 
-              if (! removeSource (sourceId))
-                  return;
+        if (! removeSource (sourceId))
+            return;
 
-              if (! services.library.isEmpty())
-                  controller.rerunSearch (true);
-              else
-                  controller.clearSearch();
-          });
+        if (! services.library.isEmpty())
+            controller.rerunSearch (true);
+        else
+            controller.clearSearch();
+    });
 }
 
 bool LibraryActions::removeSource (int sourceId)
@@ -634,8 +632,7 @@ bool LibraryActions::checkMissingLibraries (bool skipIfBusy)
     if (auto* dialogs = controller.getLibraryDialogs())
     {
         const std::weak_ptr<bool> weakAlive (alive);
-        dialogs->showMissingLibraries (
-            title, message,
+        dialogs->showMissingLibraries (title, message,
             [this, weakAlive, missing] (bool keep)
             {
                 if (auto a = weakAlive.lock(); a != nullptr && *a)
@@ -704,23 +701,23 @@ void LibraryActions::askToLocateMissingLibrary (std::vector<LibraryState::Source
 
     show (locateTitle, juce::translate (locateBody) + source->getName(), LibraryDialogs::okFlag, "Locate",
           [this, source, rest = std::move (sources)] (bool)
-          {
-              if (! locateLibrary (*source))
-                  return;
+    {
+        if (! locateLibrary (*source))
+            return;
 
-              if (! rest.empty())
-              {
-                  askToLocateMissingLibrary (rest);
-                  return;
-              }
+        if (! rest.empty())
+        {
+            askToLocateMissingLibrary (rest);
+            return;
+        }
 
-              controller.reloadSelectedSample();
-              controller.rerunSearch (true);
-              startAutoSync();
+        controller.reloadSelectedSample();
+        controller.rerunSearch (true);
+        startAutoSync();
 
-              if (services.library.isRefreshInProgress())
-                  runRefreshJob();
-          });
+        if (services.library.isRefreshInProgress())
+            runRefreshJob();
+    });
 }
 
 bool LibraryActions::locateLibrary (FileSource& source)

@@ -28,8 +28,8 @@ public:
     {
     public:
         virtual ~Controller() = default;
-        virtual ThreadWithModal::Overlay* getModals() = 0; // null while no editor is open
-        virtual LibraryDialogs* getLibraryDialogs() = 0;   // null while no editor is open
+        virtual ThreadWithModal::Overlay* getModals() = 0;       // null while no editor is open
+        virtual LibraryDialogs* getLibraryDialogs() = 0;         // null while no editor is open
         virtual void stopAnalysis() = 0;
         virtual void runAnalysisIfRequired() = 0;
         // Runs a job to its end; false when the controller went meanwhile.
@@ -37,7 +37,7 @@ public:
         virtual void rerunSearch (bool fromTop) = 0;
         virtual void clearSearch() = 0;
         virtual void sortByName() = 0;
-        virtual void reloadSelectedSample() = 0; // the list's cache and the selected sample read again
+        virtual void reloadSelectedSample() = 0;   // the list's cache and the selected sample read again
         virtual void updateAnalysisStatus() = 0;
     };
 

@@ -8,8 +8,7 @@ LocationFilterState::LocationFilterState (juce::ValueTree node, juce::UndoManage
       libraryState (services.library)
 {
     sourceActionSubscription = libraryState.getSourceActionObservable().subscribe (
-        [this] (const SourceActionDetails& details)
-        { onSourceAction (details); });
+        [this] (const SourceActionDetails& details) { onSourceAction (details); });
 }
 
 LocationFilterState::~LocationFilterState()
