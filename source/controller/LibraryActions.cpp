@@ -572,10 +572,16 @@ void LibraryActions::startAutoSync()
 
 void LibraryActions::renameSource (int sourceId, const juce::String& name)
 {
-    services.data.sources().setSourceName (sourceId, name);
+    // A name of blanks would leave a row with nothing to click or read; a
+    // pasted essay is cut to what a row can show.
+    const auto trimmed = name.trim().substring (0, maxSourceNameLength).trim();
+    if (trimmed.isEmpty())
+        return;
+
+    services.data.sources().setSourceName (sourceId, trimmed);
 
     if (auto source = services.library.getSource (sourceId))
-        source->setName (name);
+        source->setName (trimmed);
 }
 
 void LibraryActions::refreshTagCounts()

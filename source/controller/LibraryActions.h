@@ -50,7 +50,10 @@ public:
     void addDroppedFolders (const juce::StringArray& paths);
     bool refreshLibraries();
     void askRemoveLibrary (int sourceId);
+    // Stores the name without blanks around it, at most maxSourceNameLength
+    // characters; an empty name is refused.
     void renameSource (int sourceId, const juce::String& name);
+    static constexpr int maxSourceNameLength = 200;
     void locateLibraryAndSearch (FileSource& source);
 
     // Operations

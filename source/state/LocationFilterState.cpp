@@ -113,6 +113,17 @@ bool LocationFilterState::isFolderSelected (int id) const
     return folder.isValid() && (int) folder.getProperty (Ids::folderId, -1) == id;
 }
 
+bool LocationFilterState::isInsideSelectedFolder (int id) const
+{
+    const auto folder = state.getChildWithName (Ids::LOCATION_FILTER_SELECTED_FOLDER);
+
+    for (const auto& child : folder)
+        if (child.hasType (Ids::folderId) && (int) child.getProperty (Ids::folderId) == id)
+            return true;
+
+    return false;
+}
+
 bool LocationFilterState::isParentFolderSelected (int id) const
 {
     const auto folder = state.getChildWithName (Ids::LOCATION_FILTER_SELECTED_FOLDER);

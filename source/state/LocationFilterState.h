@@ -44,6 +44,8 @@ public:
     juce::String getSelectedFolderIds() const;
     bool isFolderSelected (int folderId) const;
     bool isParentFolderSelected (int folderId) const;
+    // The folder lies below the selected folder (the selected one excluded).
+    bool isInsideSelectedFolder (int folderId) const;
     bool isForceFilterActive() const;
     bool isFiltering() const;
 

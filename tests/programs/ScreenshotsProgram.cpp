@@ -330,6 +330,34 @@ int main (int argc, char** argv)
             ok &= save (editor, out, state);
         }
 
+        // The libraries page while one library is scanned and analysed and
+        // another is missing, then the saved searches.
+        {
+            juce::SharedResourcePointer<LibraryState> sources;
+            const auto all = sources->getSources();
+            if (all.size() >= 2)
+            {
+                const auto busy = all[0]->getStatus(), kept = all[1]->getStatus();
+                all[0]->setFileCount (456);
+                all[0]->setAnalysedCount (123);
+                sources->setSourceStatus (all[0]->getId(), SourceStatus::Analysing | SourceStatus::BeingAnalysed, true);
+                sources->setSourceStatus (all[1]->getId(), kept | SourceStatus::KeepMissing, true);
+                layout.leftPanelContent = "LocationsView";
+                test::flushMessages();
+                ok &= save (editor, out, "side-panel-libraries");
+                sources->setSourceStatus (all[0]->getId(), busy, true);
+                sources->setSourceStatus (all[1]->getId(), kept, true);
+                test::flushMessages();
+            }
+            library.actions().getSearchActions().setSearchText ("kick");
+            library.actions().getSearchActions().saveSearch ("Kicks");
+            layout.leftPanelContent = "SavedSearchView";
+            test::flushMessages();
+            ok &= save (editor, out, "side-panel-saved-searches");
+            library.actions().getSearchActions().setSearchText ({});
+            test::flushMessages();
+        }
+
         for (auto* child : editor.getChildren())
             if (auto* overlay = dynamic_cast<DropTargetOverlay*> (child))
             {

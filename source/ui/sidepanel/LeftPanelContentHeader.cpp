@@ -27,6 +27,11 @@ void LeftPanelContentHeader::setTitle (const juce::String& text)
     repaint();
 }
 
+void LeftPanelContentHeader::setTitleColour (juce::Colour colour)
+{
+    label.setColour (juce::Label::textColourId, colour);
+}
+
 void LeftPanelContentHeader::resized()
 {
     label.setBounds (5, 9, 180, 24);

@@ -18,6 +18,8 @@ public:
     void init() override;
     void setTitle (const juce::String& text);
     juce::String getTitle() const { return label.getText(); }
+    void setTitleColour (juce::Colour colour);
+    juce::Colour getTitleColour() const { return label.findColour (juce::Label::textColourId); }
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -2,6 +2,8 @@
 
 #include "ui/sidepanel/DebugView.h"
 #include "ui/sidepanel/LeftPanelContentHeader.h"
+#include "ui/sidepanel/LocationsView.h"
+#include "ui/sidepanel/SavedSearchView.h"
 #include "ui/sidepanel/PlaceholderPage.h"
 #include "ui/sidepanel/SettingsViewSelector.h"
 #include "ui/sidepanel/TagViewSelector.h"
@@ -56,7 +58,9 @@ private:
     std::unordered_map<juce::String, PageInfo> pageInfos;
     LeftPanelContentHeader header;
     SettingsViewSelector settingsView;
-    PlaceholderPage locationsView, savedSearchView, accountView;
+    PlaceholderPage accountView;
+    LocationsView locationsView;
+    SavedSearchView savedSearchView;
     DebugView debugView;
     juce::String currentPage;
     LayoutState* layout = nullptr;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/Subject.h"
+#include "state/LibraryState.h"
+#include "ui/shell/ActionComponent.h"
+#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/sidepanel/AddLibraryButton.h"
+#include "ui/sidepanel/LeftPanelContentHeader.h"
+#include "ui/sidepanel/LibraryOrderChoice.h"
+#include "ui/sidepanel/LocationsListContainer.h"
+#include "ui/sidepanel/NoLocalLibsMessage.h"
+#include "ui/sidepanel/RefreshButton.h"
+
+#include <memory>
+
+namespace vexa
+{
+
+// The LIBRARIES page: the heading with the analysis progress and the missing
+// notice, "ADD LIBRARY", "Refresh", the sort chooser and the list of library
+// rows. It changes nothing itself: every action goes through the
+// controller. Message thread.
+class LocationsView : public ActionComponent,
+                      public juce::ChangeListener
+{
+public:
+    LocationsView();
+    ~LocationsView() override;
+
+    void init() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void updateStatus();
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+    // The percentage text of the heading, empty when everything is analysed
+    // or there is nothing to analyse.
+    static juce::String analysisText (juce::int64 analysed, juce::int64 files);
+
+    AddLibraryButton addLibraryButton;
+    RefreshButton refreshButton;
+    LibraryOrderChoice orderChoice;
+    juce::Viewport viewport;
+    LeftPanelContentHeader header;
+    juce::Label missingLabel, allLibrariesLabel, statusLabel;
+    NoLocalLibsMessage noLocalLibsMessage;
+    std::unique_ptr<juce::Drawable> warningIcon;
+
+    LocationsListContainer* getList() const noexcept { return list.get(); }
+
+    static constexpr juce::uint32 red = 0xffff4203, background = 0xff171717;
+
+private:
+    int headerHeight() const;
+    void postRebuild();
+
+    juce::SharedResourcePointer<LibraryState> libraryState;
+    std::unique_ptr<LocationsListContainer> list;
+    VexaLookAndFeel scrollLookAndFeel;
+    Subscription subscription;
+    bool listening = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LocationsView)
+};
+
+} // namespace vexa

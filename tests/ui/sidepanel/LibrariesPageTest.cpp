@@ -1,0 +1,369 @@
+#include "ui/support/EditorFixture.h"
+
+#include "controller/LibraryActions.h"
+#include "controller/SearchActions.h"
+#include "database/SavedSearchModel.h"
+#include "state/LibraryTreeState.h"
+#include "state/LocationFilterState.h"
+#include "ui/shell/FloatingWindowOverlay.h"
+#include "ui/shell/MiniConfirmation.h"
+#include "ui/sidepanel/LeftPanelView.h"
+#include "ui/sidepanel/LocationsView.h"
+#include "ui/sidepanel/SavedSearchView.h"
+#include "ui/support/MouseEvents.h"
+
+namespace vexa
+{
+namespace
+{
+    struct LibrariesPage : test::EditorFixture
+    {
+        void SetUp() override
+        {
+            test::EditorFixture::SetUp();
+            openEditor();
+            layout().leftPanelContent = "LocationsView";
+            test::flushMessages();
+        }
+
+        LeftPanelContentSelector& pages()
+        {
+            for (auto* child : editor->getChildren())
+                if (auto* panel = dynamic_cast<LeftPanelView*> (child))
+                    return panel->getContent();
+            throw std::runtime_error ("no side panel");
+        }
+
+        LocationsView& page() { return *dynamic_cast<LocationsView*> (pages().getPage ("LocationsView")); }
+        const auto& rows() { return page().getList()->getRows(); }
+
+        std::vector<juce::String> rowNames()
+        {
+            std::vector<juce::String> names;
+            for (auto& row : rows())
+                names.push_back (row->nameLabel.getText());
+            return names;
+        }
+
+        LocationItemView& rowNamed (const juce::String& name)
+        {
+            for (auto& row : rows())
+                if (row->nameLabel.getText() == name)
+                    return *row;
+            throw std::runtime_error ("no row " + name.toStdString());
+        }
+
+        LocationFilterState& filter() { return *actions().getModel().getLocationFilterState(); }
+    };
+} // namespace
+
+TEST_F (LibrariesPage, ListsEverySearchableSourceAndSumsTheAnalysisOverAllSources)
+{
+    EXPECT_EQ (page().header.getTitle(), "LIBRARIES");
+    EXPECT_EQ (rowNames(), (std::vector<juce::String> { "Drums", "Pack", "Synths" }));
+    EXPECT_TRUE (page().refreshButton.isVisible());
+    EXPECT_FALSE (page().noLocalLibsMessage.isVisible());
+
+    // 123 of 456 over every source, the pack included.
+    const int counts[][2] = { { 100, 23 }, { 356, 100 }, { 0, 0 } };
+    int i = 0;
+    for (auto& source : library->getSources())
+    {
+        source->setFileCount (counts[i][0]);
+        source->setAnalysedCount (counts[i][1]);
+        ++i;
+    }
+    library->sendChangeMessage();
+    test::flushMessages();
+    EXPECT_TRUE (page().statusLabel.isVisible());
+    EXPECT_EQ (page().statusLabel.getText(), "27.0% Analyzed");
+    EXPECT_TRUE (page().allLibrariesLabel.isVisible());
+
+    for (auto& source : library->getSources())
+        source->setAnalysedCount (source->getFileCount());
+    library->sendChangeMessage();
+    test::flushMessages();
+    EXPECT_FALSE (page().statusLabel.isVisible());
+    EXPECT_FALSE (page().allLibrariesLabel.isVisible());
+
+    EXPECT_EQ (LocationsView::analysisText (4526, 10000), "45.3% Analyzed");
+    EXPECT_EQ (LocationsView::analysisText (0, 0), "");
+}
+
+TEST_F (LibrariesPage, TheChooserFlipsTheOrderAndItsChevronOffersOnlyNameAndDateAdded)
+{
+    auto& choice = page().orderChoice;
+    EXPECT_EQ (choice.getText(), "Name (ASC)");
+
+    test::releaseMouse (choice, { 2, 5 });
+    test::flushMessages();
+    EXPECT_EQ (choice.getText(), "Name (DESC)");
+    EXPECT_EQ (rowNames(), (std::vector<juce::String> { "Synths", "Pack", "Drums" }));
+
+    juce::StringArray offered;
+    choice.showMenu = [&] (juce::PopupMenu& menu)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            offered.add (it.getItem().text);
+        return LibraryOrderChoice::dateItemId;
+    };
+    test::releaseMouse (choice, { choice.getWidth() - 3, 5 });
+    test::flushMessages();
+    EXPECT_EQ (offered, juce::StringArray ("Name", "Date added"));
+    EXPECT_EQ (choice.getText(), "Date added (DESC)");
+    EXPECT_EQ (rowNames(), (std::vector<juce::String> { "Pack", "Synths", "Drums" }));
+    EXPECT_EQ (choice.getWidth(), (int) std::ceil (choice.font.getStringWidthFloat (choice.getText())) + 20);
+}
+
+TEST_F (LibrariesPage, AKeepMissingLibraryTurnsTheTitleRedAndMovesTheListDown)
+{
+    const auto chooserY = page().orderChoice.getY();
+    const auto drums = library->getSource (1);
+    library->setSourceStatus (1, drums->getStatus() | SourceStatus::KeepMissing, true);
+    test::flushMessages();
+
+    EXPECT_TRUE (page().missingLabel.isVisible());
+    EXPECT_TRUE (page().warningIcon->isVisible());
+    EXPECT_EQ (page().header.getTitleColour(), juce::Colour (LocationsView::red));
+    EXPECT_EQ (page().orderChoice.getY(), chooserY + 45);
+
+    auto& row = rowNamed ("Drums");
+    EXPECT_EQ (row.getNameColour(), juce::Colour (LocationItemView::red));
+    EXPECT_FALSE (row.showButton.isEnabled());
+    EXPECT_EQ (row.getInfoNormalColour(), juce::Colour (LocationItemView::red));
+
+    // A left click on a missing library does nothing.
+    const auto before = filter().getIncludedSourceIds();
+    test::releaseMouse (row, { 100, 15 });
+    test::flushMessages();
+    EXPECT_EQ (filter().getIncludedSourceIds(), before);
+}
+
+TEST_F (LibrariesPage, TheEyeExcludesAClickIncludesAloneAndTheLastLibraryStays)
+{
+    const auto included = [this]
+    { return filter().getIncludedSourceIds().size(); };
+    const auto all = included();
+    ASSERT_EQ (all, 3u);
+
+    rowNamed ("Drums").showButton.triggerClick();
+    test::flushMessages();
+    EXPECT_FALSE (filter().isLibraryIncluded (1));
+    EXPECT_FALSE (rowNamed ("Drums").showButton.getToggleState());
+
+    test::releaseMouse (rowNamed ("Synths"), { 100, 15 });
+    test::flushMessages();
+    EXPECT_EQ (filter().getIncludedSourceIds(), std::vector<int> { 2 });
+    EXPECT_EQ (rowNamed ("Synths").getNameColour(), juce::Colour (LocationItemView::blue));
+
+    rowNamed ("Synths").showButton.triggerClick();
+    test::flushMessages();
+    EXPECT_EQ (filter().getIncludedSourceIds(), std::vector<int> { 2 }) << "the last included library stays";
+}
+
+TEST_F (LibrariesPage, ARenameIsTrimmedAndABlankOneIsRefused)
+{
+    auto& row = rowNamed ("Drums");
+    const struct
+    {
+        juce::String typed, stored;
+    } cases[] = {
+        { "  Beats  ", "Beats" },
+        { "   ", "Beats" },
+        { juce::String::repeatedString ("x", 500), juce::String::repeatedString ("x", LibraryActions::maxSourceNameLength) },
+    };
+    for (const auto& c : cases)
+    {
+        row.nameLabel.setText (c.typed, juce::sendNotificationSync);
+        test::flushMessages();
+        EXPECT_EQ (library->getSource (1)->getName(), c.stored);
+        auto db = test::openDirectly (getDatabaseFile());
+        EXPECT_EQ (juce::String (db.execAndGet ("SELECT name FROM filesources WHERE id = 1").getString()), c.stored);
+        EXPECT_EQ (row.nameLabel.getText(), c.stored);
+    }
+}
+
+TEST_F (LibrariesPage, TheOverlayOpensInTheFloatingLayerAndAClickOutsideClosesIt)
+{
+    auto& drums = rowNamed ("Drums");
+    drums.infoButton.triggerClick();
+    test::flushMessages();
+
+    auto& overlay = page().getList()->getInfoOverlay();
+    auto* layer = actions().getFloatingWindowOverlay();
+    ASSERT_NE (layer, nullptr);
+    EXPECT_EQ (overlay.getParentComponent(), layer);
+    EXPECT_EQ (overlay.getSource()->getId(), 1);
+    EXPECT_EQ (drums.getInfoNormalColour(), juce::Colour (LocationItemView::blue));
+
+    test::releaseMouse (*layer, { 1, 1 });
+    test::flushMessages();
+    EXPECT_EQ (overlay.getParentComponent(), nullptr);
+    EXPECT_EQ (drums.getInfoNormalColour(), juce::Colours::white);
+
+    rowNamed ("Synths").infoButton.triggerClick();
+    test::flushMessages();
+    EXPECT_EQ (overlay.getSource()->getId(), 2);
+    EXPECT_EQ (rowNamed ("Synths").getInfoNormalColour(), juce::Colour (LocationItemView::blue));
+}
+
+TEST (InfoOverlayStatus, EachStatusHasItsLineColourAndTooltip)
+{
+    const struct
+    {
+        int status, files, tagged, analysed;
+        const char* line;
+        juce::uint32 colour;
+        const char* tooltip;
+    } cases[] = {
+        { SourceStatus::NeedsRefresh, 10, 0, 0, "Needs Refresh", 0xffff4203, "" },
+        { SourceStatus::KeepMissing, 10, 0, 0, "Missing", 0xffff4203, "" },
+        { SourceStatus::Tagging, 100, 40, 0, "Tagging - 40% *Paused*", 0xff014bff, "" },
+        { SourceStatus::Scanning, 0, 0, 0, "Tagging - 0% *Paused*", 0xff014bff, "" },
+        { SourceStatus::Analysing, 0, 0, 0, "Analysing - 0%", 0xff014bff, "Analysed - 0 samples" },
+        { SourceStatus::Analysing, 8, 8, 3, "Analysing - 37.5%", 0xff014bff, "Analysed - 3 / 8 samples" },
+        { SourceStatus::UpToDate, 8, 8, 8, "Up to date", 0xff23bf00, "" },
+    };
+    for (const auto& c : cases)
+    {
+        const FileSource source (9, juce::File::getCurrentWorkingDirectory(), 0, "S", 1, c.status, c.files, c.tagged,
+                                 c.analysed, 0);
+        const auto line = InfoOverlay::statusLineFor (source);
+        EXPECT_EQ (line.text, c.line);
+        EXPECT_EQ (line.colour, juce::Colour (c.colour)) << c.line;
+        EXPECT_EQ (line.tooltip, c.tooltip) << c.line;
+    }
+}
+
+TEST_F (LibrariesPage, OpeningALibrarysTreeGrowsItsRowPushesTheNextAndSelectingAFolderColoursIt)
+{
+    auto& drums = rowNamed ("Drums");
+    const auto nextY = rowNamed ("Pack").getY();
+    test::releaseMouse (drums, { 10, 15 }); // the arrow zone
+    test::flushMessages();
+
+    auto* tree = drums.getFolderView();
+    ASSERT_NE (tree, nullptr);
+    ASSERT_EQ (tree->getChildViews().size(), 2u);
+    EXPECT_EQ (drums.getHeight(), 30 + 2 * FolderView::lineHeight);
+    EXPECT_EQ (rowNamed ("Pack").getY(), nextY + 2 * FolderView::lineHeight);
+
+    auto& kicks = *tree->getChildViews().front();
+    EXPECT_EQ (kicks.getNameLabel().getText(), "Kicks");
+    EXPECT_EQ (kicks.getIndent(), 26);
+
+    test::releaseMouse (kicks, { 10, 10 }); // the arrow opens it
+    test::flushMessages();
+    ASSERT_EQ (kicks.getChildViews().size(), 1u);
+    auto& deep = *kicks.getChildViews().front();
+    EXPECT_EQ (deep.getIndent(), 43);
+    EXPECT_EQ (deep.getNameLabel().getX(), 45);
+
+    test::releaseMouse (kicks, { 100, 10 }); // the name filters
+    test::flushMessages();
+    EXPECT_TRUE (kicks.isSelected());
+    EXPECT_EQ (kicks.getNameLabel().findColour (juce::Label::textColourId), juce::Colour (FolderView::blue));
+    EXPECT_TRUE (deep.isInsideSelection());
+    EXPECT_EQ (deep.getNameLabel().findColour (juce::Label::textColourId), juce::Colours::white);
+    auto& snares = *tree->getChildViews().back();
+    EXPECT_FALSE (snares.isInsideSelection());
+    EXPECT_NE (snares.getNameLabel().findColour (juce::Label::textColourId), juce::Colours::white);
+
+    test::releaseMouse (drums, { 10, 15 });
+    test::flushMessages();
+    EXPECT_EQ (drums.getFolderView(), nullptr);
+    EXPECT_EQ (drums.getHeight(), 30);
+}
+
+TEST (FolderNames, ALineShowsTheLastComponentOfItsPath)
+{
+    const auto sep = juce::File::getSeparatorString();
+    EXPECT_EQ (FolderView::displayName ("Kicks"), "Kicks");
+    EXPECT_EQ (FolderView::displayName (sep + "a" + sep + "b"), "b");
+    EXPECT_EQ (FolderView::displayName ("C:\\Samples\\Snares"), "Snares");
+    EXPECT_EQ (FolderView::displayName (sep + "a" + sep + "b" + sep), "b");
+    const juce::String emoji (juce::CharPointer_UTF8 ("\xf0\x9f\xa5\x81 \xd7\xa9\xd7\x9c"));
+    EXPECT_EQ (FolderView::displayName (sep + "x" + sep + emoji), emoji);
+}
+
+TEST_F (LibrariesPage, ASourceAddedInTheBackgroundGetsItsRowAndAStatusChangeRebuildsNone)
+{
+    const auto* first = rows().front().get();
+    library->setSourceStatus (2, SourceStatus::Analysing, true);
+    test::flushMessages();
+    EXPECT_EQ (rows().front().get(), first);
+
+    const auto extra = folder.get().getChildFile ("Extra");
+    extra.createDirectory();
+    library->addSource (40, extra, -1, "Extra", FileSourceInfo {}, true);
+    test::flushMessages();
+    EXPECT_EQ (rowNames(), (std::vector<juce::String> { "Drums", "Extra", "Pack", "Synths" }));
+    library->removeSource (40);
+    test::flushMessages();
+    EXPECT_EQ (rows().size(), 3u);
+}
+
+TEST_F (LibrariesPage, APostedRebuildAfterThePageWentDoesNothing)
+{
+    const auto extra = folder.get().getChildFile ("Extra");
+    extra.createDirectory();
+    library->addSource (41, extra, -1, "Extra", FileSourceInfo {}, true);
+    closeEditor(); // the posted rebuild is still queued
+    test::flushMessages();
+    library->removeSource (41);
+    test::flushMessages();
+    SUCCEED();
+}
+
+TEST_F (LibrariesPage, SavedSearchesNewRenameReplaceAndDelete)
+{
+    layout().leftPanelContent = "SavedSearchView";
+    test::flushMessages();
+    auto& view = *dynamic_cast<SavedSearchView*> (pages().getPage ("SavedSearchView"));
+    juce::SharedResourcePointer<SavedSearchModel> saved;
+    const auto before = saved->getNumSearches();
+
+    EXPECT_FALSE (view.newButton.isEnabled());
+    actions().getSearchActions().setSearchText ("kick");
+    test::flushMessages();
+    ASSERT_TRUE (view.newButton.isEnabled());
+
+    view.newButton.triggerClick();
+    test::flushMessages();
+    ASSERT_EQ (saved->getNumSearches(), before + 1);
+    const auto last = saved->getNumSearches() - 1;
+    EXPECT_EQ (saved->getSearch (last).name, SavedSearchView::newSearchName);
+    EXPECT_EQ (view.list.getSelectedRow(), last);
+    EXPECT_EQ (view.listModel.editingRow, last);
+
+    view.listModel.storeEditedName ("Kicks only");
+    test::flushMessages();
+    EXPECT_EQ (saved->getSearch (last).name, "Kicks only");
+    EXPECT_EQ (view.listModel.editingRow, -1);
+
+    view.list.selectRow (last);
+    test::flushMessages();
+    EXPECT_TRUE (view.replaceButton.isEnabled());
+    EXPECT_TRUE (view.deleteButton.isEnabled());
+
+    auto* confirm = actions().getMiniConfirmation();
+    ASSERT_NE (confirm, nullptr);
+    actions().getSearchActions().setSearchText ("snare");
+    test::flushMessages();
+    view.replaceButton.triggerClick();
+    test::flushMessages();
+    confirm->getYesButton().triggerClick();
+    test::flushMessages();
+    EXPECT_TRUE (saved->getSearch (last).searchStateXml.contains ("snare"));
+    EXPECT_EQ (saved->getSearch (last).name, "Kicks only");
+
+    view.deleteButton.triggerClick();
+    test::flushMessages();
+    confirm->getYesButton().triggerClick();
+    test::flushMessages();
+    EXPECT_EQ (saved->getNumSearches(), before);
+    EXPECT_EQ (view.list.getSelectedRow(), -1);
+    EXPECT_FALSE (view.deleteButton.isEnabled());
+}
+
+} // namespace vexa
