@@ -2,6 +2,7 @@
 
 #include "database/LocalDataService.h"
 #include "database/PackContentsItem.h"
+#include "database/WriterSavepoint.h"
 #include "online/ProductLists.h"
 #include "platform/MainLog.h"
 #include "platform/ThreadWithModal.h"
@@ -318,8 +319,7 @@ void PackSourceBuilder::createPackSource (const Entries& entries, const Product&
     if (source == nullptr)
         return;
 
-    for (const auto& entry : entries)
-        addPackFile (entry, source->getId(), folder, folder);
+    addPackFiles (entries, source->getId(), folder, folder);
 
     updateSourceCounts (*source, n, n, n);
 }
@@ -347,22 +347,34 @@ void PackSourceBuilder::addArchiveToPackSource (const Entries& entries, const Pr
     if (source == nullptr)
         return;
 
-    for (const auto& entry : entries)
-        addPackFile (entry, source->getId(), source->getRoot(), packFolder);
+    addPackFiles (entries, source->getId(), source->getRoot(), packFolder);
 
     updateSourceCounts (*source, n, n, n);
 }
 
 void PackSourceBuilder::addFilesToSource (const Entries& entries, const Product& product, const SourcePtr& source)
 {
-    for (const auto& entry : entries)
-        addPackFile (entry, source->getId(), source->getRoot(), source->getRoot());
+    addPackFiles (entries, source->getId(), source->getRoot(), source->getRoot());
 
     source->setProductId (product.id);
     services.data.sources().setSourceProductId (source->getId(), product.id);
 
     const auto k = (int) entries.size();
     updateSourceCounts (*source, source->getFileCount() + k, source->getAnalysedCount() + k, source->getTaggedCount() + k);
+}
+
+void PackSourceBuilder::addPackFiles (const Entries& entries, int sourceId, const juce::File& sourceRoot, const juce::File& baseFolder)
+{
+    // One transaction per batch: a commit per file would make a large pack
+    // take minutes, one for the whole pack would hold the writer for long.
+    for (size_t first = 0; first < entries.size(); first += batchSize)
+    {
+        WriterSavepoint batch (services.data.writer(), "packFiles");
+        const auto last = std::min (entries.size(), first + batchSize);
+        for (auto i = first; i < last; ++i)
+            addPackFile (entries[i], sourceId, sourceRoot, baseFolder);
+        batch.commit();
+    }
 }
 
 void PackSourceBuilder::addPackFile (const PackFileEntry& entry, int sourceId, const juce::File& sourceRoot, const juce::File& baseFolder)

@@ -66,6 +66,8 @@ public:
     static juce::String removeIllegalCharacters (const juce::String& path);
     static juce::String packContentsUrl (const juce::String& apiHost, const juce::String& archiveLink);
 
+    static constexpr size_t batchSize = 1000;
+
 private:
     using Entries = std::vector<PackFileEntry>;
     using SourcePtr = std::shared_ptr<FileSource>;
@@ -76,6 +78,7 @@ private:
     void addArchiveToPackSource (const Entries& entries, const Product& product, const juce::String& folderName,
                                  const juce::String& root);
     void addFilesToSource (const Entries& entries, const Product& product, const SourcePtr& source);
+    void addPackFiles (const Entries& entries, int sourceId, const juce::File& sourceRoot, const juce::File& baseFolder);
     void addPackFile (const PackFileEntry& entry, int sourceId, const juce::File& sourceRoot, const juce::File& baseFolder);
     void updateSourceCounts (FileSource& source, int fileCount, int analysedCount, int taggedCount);
     juce::String readReply (const juce::String& url);
