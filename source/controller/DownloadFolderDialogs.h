@@ -15,9 +15,10 @@ class DownloadFolderDialogs
 public:
     virtual ~DownloadFolderDialogs() = default;
 
-    // "Please choose your download location." with OK and Cancel; onClose
-    // runs once, true for OK.
-    virtual void askForDownloadLocation (std::function<void (bool ok)> onClose) = 0;
+    // "Please choose your download location." with OK and Cancel, showing the
+    // current folder; its "Choose..." runs choose, which answers true when the
+    // folder chosen was refused. onClose runs once, true for OK.
+    virtual void askForDownloadLocation (std::function<bool()> choose, std::function<void (bool ok)> onClose) = 0;
 
     // "Missing Download Folder": Ignore closes it; Locate closes it when
     // onLocate answers true and otherwise keeps it open.

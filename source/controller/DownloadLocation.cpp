@@ -54,6 +54,8 @@ void DownloadLocation::askForDownloadLocation (Action action)
     }
 
     dialogs->askForDownloadLocation (
+        [this]
+        { return chooseFolderForVEXAContent (false); },
         [this, action = std::move (action)] (bool ok)
         {
             // Cancel drops the download; the next one asks again.

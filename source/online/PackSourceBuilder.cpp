@@ -134,6 +134,7 @@ std::optional<PackFileEntry> PackSourceBuilder::parsePackContentsFile (const Jso
 
 juce::File PackSourceBuilder::getPackFolder (const juce::String& folderName) const
 {
+    std::scoped_lock guard (settingsLock);
     return folderName.isEmpty() ? contentFolder : contentFolder.getChildFile (folderName);
 }
 
@@ -160,7 +161,11 @@ void PackSourceBuilder::downloadProductData (const Product& product, ThreadWithM
         if (job != nullptr)
             job->setStatusMessage (product.title + " : " + juce::String (i + 1) + " / " + juce::String (n));
 
-        const auto url = packContentsUrl (apiHost, product.archiveLinks[i]);
+        const auto url = packContentsUrl ([this]
+                                          {
+                                              std::scoped_lock guard (settingsLock);
+                                              return apiHost; }(),
+                                          product.archiveLinks[i]);
         log ("ProductDownloadService::downloadProductData requesting " + url);
         const auto reply = readReply (url);
 

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,6 +86,8 @@ private:
     void log (const juce::String& text);
 
     Services services;
+    // Set on the message thread, read on the job's.
+    mutable std::mutex settingsLock;
     juce::File contentFolder;
     juce::String apiHost;
     std::function<juce::String()> userName;

@@ -18,7 +18,11 @@ namespace
     struct FakeDialogs : DownloadFolderDialogs,
                          LibraryDialogs
     {
-        void askForDownloadLocation (std::function<void (bool)> onClose) override { asked = std::move (onClose); }
+        void askForDownloadLocation (std::function<bool()> chooseNow, std::function<void (bool)> onClose) override
+        {
+            choose = std::move (chooseNow);
+            asked = std::move (onClose);
+        }
         void showMissingDownloadFolder (const juce::String& text, std::function<bool()> onLocate) override
         {
             message = text;
@@ -39,6 +43,7 @@ namespace
         }
 
         std::function<void (bool)> asked, boxClosed;
+        std::function<bool()> choose;
         std::function<bool()> locate;
         juce::String message;
         juce::StringArray boxes;
@@ -106,6 +111,11 @@ TEST_F (DownloadLocationTest, TheFirstDownloadAsksOnceAndCancelStartsNothing)
     location->ensureDownloadLocation ([&]
                                       { ++started; });
     ASSERT_TRUE (dialogs.asked);
+    // "Choose..." with a folder inside a library is refused and changes nothing.
+    addSource (temp / "Library", SourceStatus::UpToDate);
+    dialogs.chosen = (temp / "Library").getChildFile ("Sub");
+    EXPECT_TRUE (dialogs.choose());
+    EXPECT_EQ (settings->contentDownloadPath.get(), downloads.getFullPathName());
     dialogs.asked (false);
     EXPECT_EQ (started, 0);
     EXPECT_EQ (service.appMeta().get (DownloadLocation::askKey), "");

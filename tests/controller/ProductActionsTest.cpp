@@ -32,10 +32,15 @@ namespace
 
     struct FirstTimeQuestion : DownloadFolderDialogs
     {
-        void askForDownloadLocation (std::function<void (bool)> onClose) override { asked = std::move (onClose); }
+        void askForDownloadLocation (std::function<bool()> chooseNow, std::function<void (bool)> onClose) override
+        {
+            choose = std::move (chooseNow);
+            asked = std::move (onClose);
+        }
         void showMissingDownloadFolder (const juce::String&, std::function<bool()>) override { ++missing; }
         void setMissingDownloadFolderMessage (const juce::String&) override {}
         std::function<void (bool)> asked;
+        std::function<bool()> choose;
         int missing = 0;
     };
 } // namespace
