@@ -183,4 +183,13 @@ TEST_F (ProductActionsTest, MissingProductDataRunsTheJobOnlyWhenSomethingLacksDa
     EXPECT_TRUE (calls.contains ("job Downloading product meta-data"));
 }
 
+TEST_F (ProductActionsTest, EveryMessageOfTheSchedulerCommitsAndFeedsTheDownloadAllQueue)
+{
+    scheduler->sendChangeMessage();
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return calls.contains ("feed"); },
+                                      10000));
+    EXPECT_FALSE (calls.contains ("search")) << "no expansion finished: no search";
+}
+
 } // namespace vexa::test
