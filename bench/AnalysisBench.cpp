@@ -7,6 +7,7 @@
 // over a library of 20,000 unanalysed files: mean per tick and the longest,
 // with the writer's connection as it is and with its log synced less often.
 
+#include "ProcessFigures.h"
 #include "database/AnalysisDataService.h"
 #include "database/LocalDataService.h"
 #include "indexing/AudioFileAnalyser.h"
@@ -227,8 +228,8 @@ namespace
         service.updateAnalysisStatus();
 
         int nextId = 1;
-        double longestMs = 0.0, totalMs = 0.0;
-        int ticks = 0, ticksOver2Ms = 0;
+        double longestMs = 0.0, totalMs = 0.0, longestCpuMs = 0.0, totalCpuMs = 0.0;
+        int ticks = 0, ticksOver2Ms = 0, cpuTicksOver2Ms = 0;
 
         for (auto _ : state)
         {
@@ -256,11 +257,16 @@ namespace
             }
 
             const auto start = juce::Time::getHighResolutionTicks();
+            const auto cpuStart = bench::threadCpuMs();
             service.timerCallback();
+            const auto cpuMs = bench::threadCpuMs() - cpuStart;
             const auto ms = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
             longestMs = std::max (longestMs, ms);
             ticksOver2Ms += ms > 2.0 ? 1 : 0;
             totalMs += ms;
+            longestCpuMs = std::max (longestCpuMs, cpuMs);
+            cpuTicksOver2Ms += cpuMs > 2.0 ? 1 : 0;
+            totalCpuMs += cpuMs;
             ++ticks;
         }
 
@@ -274,6 +280,10 @@ namespace
         state.counters["longest_tick_ms"] = longestMs;
         state.counters["ticks"] = ticks;
         state.counters["ticks_over_2ms"] = ticksOver2Ms;
+        // The tick's own CPU time: a loaded machine's waits neither hide nor add to it.
+        state.counters["mean_tick_cpu_ms"] = ticks > 0 ? totalCpuMs / ticks : 0.0;
+        state.counters["longest_tick_cpu_ms"] = longestCpuMs;
+        state.counters["cpu_ticks_over_2ms"] = cpuTicksOver2Ms;
     }
 }
 

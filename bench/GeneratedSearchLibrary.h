@@ -15,6 +15,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,11 @@ namespace vexa::bench
     inline void generate (const juce::File& file, int numFiles)
     {
         {
-            juce::SharedResourcePointer<LocalDataService> writer;
-            writer->open (file, true);
-            writer->close();
+            // A writer of its own: the process-wide one may hold another library.
+            LocalDataService writer;
+            if (! writer.open (file, true))
+                throw std::runtime_error ("can't create " + file.getFullPathName().toStdString());
+            writer.close();
         }
 
         SQLite::Database db (file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);

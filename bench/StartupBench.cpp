@@ -18,6 +18,8 @@
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
 
+#include "ProcessFigures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/Database.h>
@@ -218,7 +220,7 @@ namespace
             return makeSavedState();
         }();
 
-        double startupMs = 0.0, loadMs = 0.0;
+        double startupMs = 0.0, loadMs = 0.0, loadCpuMs = 0.0;
 
         // Argument 1: the last session ended without closing the database
         // (a crash, a host killed), so start-up reads it through to check it.
@@ -243,8 +245,10 @@ namespace
             }
 
             const auto started = Clock::now();
+            const auto cpuStarted = vexa::bench::threadCpuMs();
             actions.loadData();
             const auto ready = Clock::now();
+            loadCpuMs += vexa::bench::threadCpuMs() - cpuStarted;
 
             auto& list = actions.getSampleList();
             const auto first = list.getItem (0);
@@ -265,6 +269,8 @@ namespace
 
         state.counters["startup_ms"] = benchmark::Counter (startupMs, benchmark::Counter::kAvgIterations);
         state.counters["loadData_ms"] = benchmark::Counter (loadMs, benchmark::Counter::kAvgIterations);
+        state.counters["loadData_cpu_ms"] = benchmark::Counter (loadCpuMs, benchmark::Counter::kAvgIterations);
+        state.counters["peakRssMiB"] = vexa::bench::peakResidentMiB();
     }
 }
 

@@ -361,7 +361,12 @@ bool AppActions::startup()
         online->restoreSession();
 
     if (processor != nullptr)
+    {
         processor->setUseRmsMetering (settings->useRMSMetering.get());
+        // The preview's quantised start and playing state follow the host from
+        // now on, whether or not the host restores a state later.
+        processor->getSynchronizer().attach (*model);
+    }
 
     setStartingUp (false);
     lifecycleServices->analyser.startingUp.exchange (false);

@@ -5,7 +5,7 @@
 #include "database/LocalDataService.h"
 #include "database/SavedSearchModel.h"
 #include "indexing/SyncContentsService.h"
-#include "platform/InotifyFolderWatcher.h"
+#include "platform/SystemFolderWatcher.h"
 #include "platform/MainLog.h"
 #include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
@@ -37,7 +37,7 @@ struct SharedServices
     juce::SharedResourcePointer<AppActionsInstances> instances;
 
     // The folder sync service: watches nothing until auto sync starts.
-    InotifyFolderWatcher folderWatcher { *log };
+    SystemFolderWatcher folderWatcher { *log };
     AppActionsSyncInstances syncInstances { *instances };
     SyncContentsService syncContents { *dataService, *library, *tags, *log, folderWatcher, &syncInstances };
 

@@ -501,6 +501,14 @@ void AnalysisDataService::timerCallback()
     if (! isOpen())
         return;
 
+    // A worker writing through the writer (a scan, a refresh) would hold the
+    // message thread for as long as its transaction lasts: this tick yields
+    // to it and the next one writes.
+    const auto writer = dataService.writer().tryAccess();
+
+    if (! writer.has_value())
+        return;
+
     if (dataService.lifecycle().checkJournalSize (false))
     {
         logLine ("resetting WAL...");

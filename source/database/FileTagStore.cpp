@@ -134,13 +134,18 @@ TagChanges FileTagStore::readFileTagMapOnce()
 
 TagChanges FileTagStore::readFileTagMap()
 {
-    TagChanges changes;
+    // File by file through the file id index, so the lists go straight into
+    // their compact arrays.
+    auto map = std::make_shared<FileTagMap>();
     auto writer = connection.access();
-    SQLite::Statement query (writer.database(), "SELECT file_id, tag_id FROM file_tags ORDER BY id");
+    SQLite::Statement query (writer.database(), "SELECT file_id, tag_id FROM file_tags ORDER BY file_id, id");
 
     while (query.executeStep())
-        changes.appendFileTag (intOf (query.getColumn (0)), intOf (query.getColumn (1)));
+        map->addLoaded (intOf (query.getColumn (0)), intOf (query.getColumn (1)));
 
+    map->shrinkToFit();
+    TagChanges changes;
+    changes.replaceFileTagMap (std::move (map));
     return changes;
 }
 

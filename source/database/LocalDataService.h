@@ -75,6 +75,7 @@ public:
     // Opens (or creates) the database and readies every statement; with migrate
     // set, brings an older file up to the current schema first. Returns false,
     // after logging why, when the file can't be used: it is then left as it was.
+    // While open on one file it refuses another (close first).
     bool open (const juce::File& databaseFile, bool migrate);
 
     // True once an open has succeeded; later plug-in instances poll it.

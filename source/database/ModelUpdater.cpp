@@ -87,6 +87,10 @@ void ModelUpdater::apply (const TagChanges& changes)
             case Kind::appendFileTagIfMissing: tagsModel.appendFileTagIfMissing (step.fileId, step.tagId); break;
             case Kind::removeFileTag:          tagsModel.removeFileTag (step.fileId, step.tagId); break;
             case Kind::clearFileTagMap:        tagsModel.clearFileTagMap(); break;
+            case Kind::replaceFileTagMap:
+                if (auto* loaded = changes.getLoadedMap())
+                    tagsModel.replaceFileTagMap (*loaded);
+                break;
             case Kind::addCount:               tagsModel.addTagCount (step.tagId, step.value); break;
 
             case Kind::setCount:

@@ -7,6 +7,10 @@
 
 #include <chrono>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace vexa
 {
 
@@ -173,6 +177,12 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
         log ("LocalSearchService:: Exception loading the search index : " + juce::String (e.what()));
         finish (nullptr, 0, -1, loadGeneration);
     }
+
+#if defined(__GLIBC__)
+    // The load's scratch arrays are freed in this thread's own heap, which
+    // would otherwise keep their pages for the life of the process.
+    malloc_trim (0);
+#endif
 }
 
 //==============================================================================

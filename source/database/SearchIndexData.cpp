@@ -79,6 +79,17 @@ void SearchIndexData::load (SQLite::Database& db)
     }
 
     const auto idCount = (size_t) largestId + 1;
+    // Room for every file at once in the wide per-slot columns: grown by
+    // doubling they would hold (and copy) up to twice their size meanwhile.
+    slotOfFile.reserve (idCount);
+    for (auto* v : { &fileIds, &folderIds })
+        v->reserve (idCount);
+    for (auto* v : { &dates, &peaks })
+        v->reserve (idCount);
+    hashValues.reserve (idCount);
+    for (auto* v : { &nameStarts, &tagStarts, &folderTexts })
+        v->reserve (idCount);
+    nameOwners.reserve (idCount);
 
     // What files and sample_meta hold, by file id.
     std::vector<int32_t> statusOf (idCount, nullInt);
@@ -155,7 +166,10 @@ void SearchIndexData::load (SQLite::Database& db)
     }
 
     // The rows of file_tags in table order; a file's rows repeat its values.
+    // Room for them all at once (the largest row id bounds their number): a
+    // vector doubling its way there would hold and copy up to twice as much.
     std::vector<std::pair<uint32_t, int32_t>> tagRows;
+    tagRows.reserve ((size_t) std::max (single ("SELECT MAX(id) FROM file_tags"), (int64_t) 0));
     {
         SQLite::Statement rows (db, std::string ("SELECT file_id, ") + rowColumns + " FROM file_tags");
         while (rows.executeStep())
@@ -216,6 +230,18 @@ void SearchIndexData::load (SQLite::Database& db)
         }
     }
 
+    // The by-id values are all stored: their room goes back before the tag
+    // lists and the sort orders are built.
+    statusOf = {};
+    hashKindOf = {};
+    hashValueOf = {};
+    keyOf = {};
+    tempoOf = {};
+    metaFlagsOf = {};
+    settingsCodeOf = {};
+    peakOf = {};
+    rowFlagsOf = {};
+
     // The tags of each file, in table order.
     std::vector<uint32_t> counts (fileIds.size(), 0);
     for (const auto& row : tagRows)
@@ -242,9 +268,11 @@ void SearchIndexData::load (SQLite::Database& db)
             filesOfTag[tag].push_back (slot);
     }
 
-    buildOrders();
+    tagRows = {};
+    counts = {};
 
-    // Grown one file at a time; trimmed to what they hold.
+    // Grown one file at a time; trimmed to what they hold before the sort
+    // orders take their own room.
     for (auto* v : { &fileIds, &folderIds, &slotOfFile })
         v->shrink_to_fit();
     tagPool.shrink_to_fit();
@@ -269,6 +297,8 @@ void SearchIndexData::load (SQLite::Database& db)
     nameOwners.shrink_to_fit();
     for (auto& [tag, files] : filesOfTag)
         files.shrink_to_fit();
+
+    buildOrders();
 }
 
 void SearchIndexData::refresh (SQLite::Database& db, const std::vector<int>& changedFileIds)

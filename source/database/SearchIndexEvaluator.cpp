@@ -2,6 +2,7 @@
 
 #include "database/SearchIndexHelpers.h"
 #include "database/SearchSql.h"
+#include "platform/containsBytes.h"
 #include "state/TagNode.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -30,7 +31,7 @@ bool SearchIndexEvaluator::canAnswer (const SearchQuery& query)
 bool SearchIndexEvaluator::nameContains (uint32_t slot, const std::string& word) const
 {
     const auto* name = names.data() + nameStarts[slot];
-    return word.empty() || memmem (name, nameLength (slot), word.data(), word.size()) != nullptr;
+    return word.empty() || containsBytes (name, nameLength (slot), word.data(), word.size());
 }
 
 std::vector<uint32_t> SearchIndexEvaluator::slotsContaining (const std::string& word) const

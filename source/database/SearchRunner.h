@@ -30,7 +30,10 @@ class SearchRunner
 {
 public:
     static constexpr int busyTimeoutMs = 250;
-    static constexpr juce::int64 memoryMapBytes = 268435456;
+    // Mapped pages count against the instance's memory while the search index,
+    // not SQL, answers most keystrokes: the map covers the hot pages of the
+    // paging and count queries, the rest is read through the page cache.
+    static constexpr juce::int64 memoryMapBytes = 33554432;
 
     SearchRunner (SampleListModel& list, TagsModel& tagsModel, FavouritesModel& favouritesModel,
                   LibraryState& libraryState, MainLog& mainLog);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "state/FileTagMap.h"
+
+#include <memory>
 #include <vector>
 
 namespace vexa
@@ -18,6 +21,7 @@ public:
         appendFileTagIfMissing, // appended unless the list holds it
         removeFileTag,          // the first occurrence taken out of the list
         clearFileTagMap,        // every file's list emptied
+        replaceFileTagMap,      // every file's list as read from the rows
         addCount,               // the tag's sample count moved by value
         setCount                // the tag's sample count set to value
     };
@@ -35,16 +39,30 @@ public:
     void appendFileTagIfMissing (int fileId, int tagId) { steps.push_back ({ Kind::appendFileTagIfMissing, fileId, tagId, 0 }); }
     void removeFileTag (int fileId, int tagId)       { steps.push_back ({ Kind::removeFileTag, fileId, tagId, 0 }); }
     void clearFileTagMap()                           { steps.push_back ({ Kind::clearFileTagMap, 0, 0, 0 }); }
+    void replaceFileTagMap (std::shared_ptr<const FileTagMap> map)
+    {
+        loadedMap = std::move (map);
+        steps.push_back ({ Kind::replaceFileTagMap, 0, 0, 0 });
+    }
     void addCount (int tagId, int delta)             { if (delta != 0) steps.push_back ({ Kind::addCount, 0, tagId, delta }); }
     void setCount (int tagId, int count)             { steps.push_back ({ Kind::setCount, 0, tagId, count }); }
 
-    void append (const TagChanges& other)            { steps.insert (steps.end(), other.steps.begin(), other.steps.end()); }
+    void append (const TagChanges& other)
+    {
+        steps.insert (steps.end(), other.steps.begin(), other.steps.end());
+        if (other.loadedMap != nullptr)
+            loadedMap = other.loadedMap;
+    }
+
+    // The lists a replaceFileTagMap step brings (one per change set).
+    const FileTagMap* getLoadedMap() const noexcept { return loadedMap.get(); }
 
     const std::vector<Step>& getSteps() const noexcept { return steps; }
     bool isEmpty() const noexcept { return steps.empty(); }
 
 private:
     std::vector<Step> steps;
+    std::shared_ptr<const FileTagMap> loadedMap;
 };
 
 } // namespace vexa

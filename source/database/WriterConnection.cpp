@@ -46,6 +46,12 @@ WriterConnection::Access::Access (WriterConnection& owner)
 {
 }
 
+WriterConnection::Access::Access (WriterConnection& owner, std::try_to_lock_t)
+    : connection (&owner),
+      lock (owner.mutex, std::try_to_lock)
+{
+}
+
 bool WriterConnection::Access::isConnected() const noexcept
 {
     return connection->connection != nullptr;
@@ -77,6 +83,16 @@ WriterConnection::Access WriterConnection::access()
     return Access (*this);
 }
 
+std::optional<WriterConnection::Access> WriterConnection::tryAccess()
+{
+    Access attempt (*this, std::try_to_lock);
+
+    if (! attempt.lock.owns_lock())
+        return std::nullopt;
+
+    return attempt;
+}
+
 //==============================================================================
 bool WriterConnection::connect (const juce::File& databaseFile)
 {
@@ -84,6 +100,14 @@ bool WriterConnection::connect (const juce::File& databaseFile)
 
     if (connection != nullptr)
     {
+        // One writer serves one file: a second file asked of it while it holds
+        // the first is refused, never answered with the first file's data.
+        if (databaseFile.getFullPathName() != path.getFullPathName())
+        {
+            log ("LocalDataService:: DB already open on another file, not opening " + databaseFile.getFullPathName());
+            return false;
+        }
+
         log ("LocalDataService:: DB already open.");
         return true;
     }

@@ -67,12 +67,17 @@ public:
     private:
         friend class WriterConnection;
         explicit Access (WriterConnection& owner);
+        Access (WriterConnection& owner, std::try_to_lock_t);
 
         WriterConnection* connection;
         std::unique_lock<std::recursive_mutex> lock;
     };
 
     Access access();
+
+    // The access only when no other thread holds the writer: for the message
+    // thread's periodic writes, which rather wait a tick than for a worker.
+    std::optional<Access> tryAccess();
 
     //==============================================================================
     // Lifecycle of the connection. Each takes the lock itself.

@@ -5,17 +5,13 @@
 #include "engine/LoopbackResponder.h"
 #include "state/DataFolder.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
+#include "platform/LoopbackSocket.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <netinet/in.h>
 #include <mutex>
-#include <poll.h>
 #include <set>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
 namespace vexa
@@ -51,35 +47,9 @@ namespace
     // Closes the socket on every path out of the ask.
     struct SocketCloser
     {
-        int fd;
-        ~SocketCloser()
-        {
-            if (fd >= 0) ::close (fd);
-        }
+        LoopbackSocket::Handle fd;
+        ~SocketCloser() { LoopbackSocket::close (fd); }
     };
-
-    bool connectWithin (int fd, int port, int timeoutMs)
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons ((uint16_t) port);
-        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-
-        if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0)
-            return true;
-
-        if (errno != EINPROGRESS)
-            return false;
-
-        pollfd p { fd, POLLOUT, 0 };
-
-        if (::poll (&p, 1, timeoutMs) != 1)
-            return false;
-
-        int error = 0;
-        socklen_t length = sizeof (error);
-        return ::getsockopt (fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-    }
 
     // Ports whose peer let the full wait pass, with the lock file they were
     // asked for, for the rest of the process: a host that builds the plug-in
@@ -232,9 +202,9 @@ bool InstanceDetector::holdLock (bool portDecided)
 
 InstanceDetector::PeerAnswer InstanceDetector::askListener() const
 {
-    const SocketCloser socket { ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) };
+    const SocketCloser socket { LoopbackSocket::connect (settings.port, settings.connectTimeoutMs) };
 
-    if (socket.fd < 0 || ! connectWithin (socket.fd, settings.port, settings.connectTimeoutMs))
+    if (socket.fd == LoopbackSocket::none)
         return PeerAnswer::noPeer;
 
     const auto request = IpcFrame::encode (requestPrefix + identityText.toStdString());
@@ -243,7 +213,7 @@ InstanceDetector::PeerAnswer InstanceDetector::askListener() const
 
     while (sent < request.size())
     {
-        const auto n = ::send (socket.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        const auto n = LoopbackSocket::send (socket.fd, request.data() + sent, request.size() - sent);
 
         if (n > 0)
         {
@@ -251,10 +221,9 @@ InstanceDetector::PeerAnswer InstanceDetector::askListener() const
             continue;
         }
 
-        pollfd p { socket.fd, POLLOUT, 0 };
+        LoopbackSocket::Wait writable { socket.fd, true, false };
 
-        if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            || ::poll (&p, 1, millisecondsUntil (deadline)) <= 0)
+        if (n == LoopbackSocket::failed || LoopbackSocket::poll (&writable, 1, millisecondsUntil (deadline)) <= 0)
             return PeerAnswer::refused;
     }
 
@@ -263,18 +232,18 @@ InstanceDetector::PeerAnswer InstanceDetector::askListener() const
 
     for (;;)
     {
-        pollfd p { socket.fd, POLLIN, 0 };
-        const int ready = ::poll (&p, 1, millisecondsUntil (deadline));
+        LoopbackSocket::Wait readable { socket.fd, false, false };
+        const int ready = LoopbackSocket::poll (&readable, 1, millisecondsUntil (deadline));
 
-        if (ready < 0 && errno == EINTR)
+        if (ready == LoopbackSocket::interrupted)
             continue;
 
         if (ready <= 0)
             return PeerAnswer::unanswered;
 
-        const auto received = ::recv (socket.fd, buffer, sizeof (buffer), 0);
+        const auto received = LoopbackSocket::receive (socket.fd, buffer, sizeof (buffer));
 
-        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        if (received == LoopbackSocket::tryAgain)
             continue;
 
         if (received <= 0)

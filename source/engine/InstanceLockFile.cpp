@@ -28,7 +28,7 @@ InstanceLockFile::Result InstanceLockFile::tryAcquire()
         return Result::unavailable;
 
     // Close-on-exec: a child the host starts must not inherit, and so keep, the lock.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
 
     if (fd < 0)
         return Result::unavailable;

@@ -27,7 +27,7 @@ public:
 
 private:
     const juce::File file;
-    int descriptor = -1;
+    juce::pointer_sized_int descriptor = -1; // a file descriptor, or on Windows a handle
 
     JUCE_DECLARE_NON_COPYABLE (InstanceLockFile)
 };

@@ -2,14 +2,7 @@
 
 #include "engine/IpcFrame.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace vexa
 {
@@ -18,10 +11,10 @@ using Clock = std::chrono::steady_clock;
 
 struct LoopbackResponder::Connection
 {
-    Connection (int socketToUse, Clock::time_point closeAt, std::size_t maxPayloadBytes)
+    Connection (LoopbackSocket::Handle socketToUse, Clock::time_point closeAt, std::size_t maxPayloadBytes)
         : socket (socketToUse), deadline (closeAt), frame (maxPayloadBytes) {}
 
-    int socket;
+    LoopbackSocket::Handle socket;
     Clock::time_point deadline;
     IpcFrame frame;
 };
@@ -43,33 +36,20 @@ bool LoopbackResponder::start (int port)
     if (isListening())
         return true;
 
-    const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int listenedPort = 0;
+    const auto listener = LoopbackSocket::listen (port, listenedPort);
 
-    if (fd < 0)
+    if (listener == LoopbackSocket::none)
         return false;
 
-    const int reuse = 1;
-    ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
-
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons ((uint16_t) port);
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-
-    socklen_t length = sizeof (address);
-
-    if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
-        || ::listen (fd, SOMAXCONN) != 0
-        || ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0
-        || ::pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (! LoopbackSocket::makeWakeUp (wakeUp))
     {
-        ::close (fd);
-        wakePipe[0] = wakePipe[1] = -1;
+        LoopbackSocket::close (listener);
         return false;
     }
 
-    listenerSocket = fd;
-    boundPort = ntohs (address.sin_port);
+    listenerSocket = listener;
+    boundPort = listenedPort;
     startThread();
     return true;
 }
@@ -80,15 +60,12 @@ void LoopbackResponder::stop()
         return;
 
     signalThreadShouldExit();
-    const char wake = 1;
-    [[maybe_unused]] const auto written = ::write (wakePipe[1], &wake, 1);
+    LoopbackSocket::wake (wakeUp);
     stopThread (-1);
 
-    ::close (listenerSocket);
-    ::close (wakePipe[0]);
-    ::close (wakePipe[1]);
-    listenerSocket = -1;
-    wakePipe[0] = wakePipe[1] = -1;
+    LoopbackSocket::close (listenerSocket);
+    LoopbackSocket::closeWakeUp (wakeUp);
+    listenerSocket = LoopbackSocket::none;
     boundPort = 0;
 }
 
@@ -96,30 +73,30 @@ void LoopbackResponder::run()
 {
     std::vector<Connection> connections;
     connections.reserve ((std::size_t) limits.maxConnections);
-    std::vector<pollfd> polled;
+    std::vector<LoopbackSocket::Wait> polled;
     polled.reserve ((std::size_t) limits.maxConnections + 2);
 
     while (! threadShouldExit())
     {
         polled.clear();
-        polled.push_back ({ wakePipe[0], POLLIN, 0 });
-        polled.push_back ({ listenerSocket, POLLIN, 0 });
+        polled.push_back ({ wakeUp[0], false, false });
+        polled.push_back ({ listenerSocket, false, false });
 
         int timeoutMs = -1;
         const auto now = Clock::now();
 
         for (const auto& c : connections)
         {
-            polled.push_back ({ c.socket, POLLIN, 0 });
+            polled.push_back ({ c.socket, false, false });
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (c.deadline - now).count();
             const int leftMs = (int) juce::jlimit<long long> (0, limits.connectionLifetimeMs, left + 1);
             timeoutMs = timeoutMs < 0 ? leftMs : juce::jmin (timeoutMs, leftMs);
         }
 
-        if (::poll (polled.data(), (nfds_t) polled.size(), timeoutMs) < 0 && errno != EINTR)
+        if (LoopbackSocket::poll (polled.data(), polled.size(), timeoutMs) == (int) LoopbackSocket::failed)
             break;
 
-        if (polled[0].revents != 0 || threadShouldExit())
+        if (polled[0].ready || threadShouldExit())
             break;
 
         // Connections first, so the slots they free are there for new ones.
@@ -130,42 +107,37 @@ void LoopbackResponder::run()
         for (std::size_t i = 0; i < connections.size(); ++i)
         {
             auto& connection = connections[i];
-            const bool readable = polled[i + 2].revents != 0;
+            const bool readable = polled[i + 2].ready;
             const bool keep = readable ? serve (connection) : afterPoll < connection.deadline;
 
             if (keep && afterPoll < connection.deadline)
                 stillOpen.push_back (std::move (connection));
             else
-                ::close (connection.socket);
+                LoopbackSocket::close (connection.socket);
         }
 
         connections.swap (stillOpen);
 
-        if (polled[1].revents != 0)
+        if (polled[1].ready)
             acceptWaitingConnections (connections);
     }
 
     for (const auto& c : connections)
-        ::close (c.socket);
+        LoopbackSocket::close (c.socket);
 }
 
 void LoopbackResponder::acceptWaitingConnections (std::vector<Connection>& connections)
 {
     for (;;)
     {
-        const int fd = ::accept4 (listenerSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const auto fd = LoopbackSocket::accept (listenerSocket);
 
-        if (fd < 0)
-        {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-
+        if (fd == LoopbackSocket::none)
             return;
-        }
 
         if ((int) connections.size() >= limits.maxConnections)
         {
-            ::close (fd);
+            LoopbackSocket::close (fd);
             continue;
         }
 
@@ -180,13 +152,13 @@ bool LoopbackResponder::serve (Connection& connection)
 
     for (;;)
     {
-        const auto received = ::recv (connection.socket, buffer, sizeof (buffer), 0);
+        const auto received = LoopbackSocket::receive (connection.socket, buffer, sizeof (buffer));
 
         if (received == 0)
             return false;
 
         if (received < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            return received == LoopbackSocket::tryAgain;
 
         connection.frame.feed (buffer, (std::size_t) received);
 
@@ -203,7 +175,7 @@ bool LoopbackResponder::serve (Connection& connection)
                 {
                     // A few dozen bytes into an empty socket buffer: one send.
                     const auto bytes = IpcFrame::encode (*reply);
-                    [[maybe_unused]] const auto sent = ::send (connection.socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                    [[maybe_unused]] const auto sent = LoopbackSocket::send (connection.socket, bytes.data(), bytes.size());
                 }
 
                 return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LoopbackSocket.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -39,7 +41,7 @@ public:
     // and starts serving. False when the port can't be had.
     bool start (int port);
 
-    bool isListening() const noexcept { return listenerSocket >= 0; }
+    bool isListening() const noexcept { return listenerSocket != LoopbackSocket::none; }
 
     // The bound port while listening, else 0.
     int getPort() const noexcept { return boundPort; }
@@ -54,9 +56,9 @@ private:
 
     const AnswerFunction answer;
     const Limits limits;
-    int listenerSocket = -1;
+    LoopbackSocket::Handle listenerSocket = LoopbackSocket::none;
     int boundPort = 0;
-    int wakePipe[2] { -1, -1 };
+    LoopbackSocket::Handle wakeUp[2] { LoopbackSocket::none, LoopbackSocket::none };
 
     JUCE_DECLARE_NON_COPYABLE (LoopbackResponder)
 };

@@ -346,7 +346,8 @@ bool TonalithPluginProcessor::playSampleFromFile (const std::shared_ptr<AudioLib
     }
 
     log->log ("PluginProcessor:: Audio Item Selected " + file.getFullPathName());
-    sampler.setSampleIdentity (item->getSampleId(), item->getSourceId());
+    // A library item's file id is its list id; its sample id is set only for a restored state.
+    sampler.setSampleIdentity (item->getListId(), item->getSourceId());
 
     const auto loaded = loadItem (item, play);
 

@@ -1,8 +1,7 @@
 #include "indexing/LibraryWalk.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
+#include "platform/DirectoryEntries.h"
+#include "platform/FileIdentity.h"
 
 #include <cstring>
 #include <set>
@@ -15,68 +14,26 @@ namespace vexa
 
 namespace
 {
-    enum class Kind { other, folder, file };
-
-    // Directory entries are read by name and type, without a stat for each file;
-    // links and entries of unknown type are looked at once.
-    Kind kindOf (const std::string& path, const dirent& entry)
-    {
-        if (entry.d_type == DT_DIR)
-            return Kind::folder;
-
-        if (entry.d_type == DT_REG)
-            return Kind::file;
-
-        if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-            return Kind::other;
-
-        struct stat info;
-
-        if (stat (path.c_str(), &info) != 0)
-            return Kind::other;
-
-        return S_ISDIR (info.st_mode) ? Kind::folder : (S_ISREG (info.st_mode) ? Kind::file : Kind::other);
-    }
-
-    bool isDotEntry (const char* name)
-    {
-        return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-    }
+    using Kind = DirectoryEntries::Kind;
 
     // Lists one folder: its files go to the callable as they come, its folders are returned.
     template <typename OnFile>
     bool listFolder (const std::string& path, MainLog* log, std::vector<std::string>& folders, OnFile&& onFile)
     {
-        auto* dir = opendir (path.c_str());
-
-        if (dir == nullptr)
-        {
-            if (log != nullptr)
-                log->log ("LibraryWalk:: Skipping a folder that can't be read: " + juce::String::fromUTF8 (path.c_str()));
-
-            return true;
-        }
-
         auto carryOn = true;
-
-        while (auto* entry = readdir (dir))
+        const auto listed = DirectoryEntries::read (path, [&] (const char* name, Kind kind)
         {
-            if (isDotEntry (entry->d_name))
-                continue;
-
-            const auto full = path + "/" + entry->d_name;
-            const auto kind = kindOf (full, *entry);
-
             if (kind == Kind::folder)
-                folders.push_back (full);
-            else if (kind == Kind::file && ! onFile (path, entry->d_name))
-            {
+                folders.push_back (DirectoryEntries::join (path, name));
+            else if (kind == Kind::file && ! onFile (path, name))
                 carryOn = false;
-                break;
-            }
-        }
 
-        closedir (dir);
+            return carryOn;
+        });
+
+        if (! listed && log != nullptr)
+            log->log ("LibraryWalk:: Skipping a folder that can't be read: " + juce::String::fromUTF8 (path.c_str()));
+
         return carryOn;
     }
 
@@ -89,13 +46,13 @@ namespace
         MainLog& log;
         OnFolder& onFolder;
         OnFile& onFile;
-        std::set<std::pair<dev_t, ino_t>> entered;
+        std::set<FileIdentity> entered;
         float progress = 0.0f;
 
         bool enter (const std::string& path)
         {
-            struct stat info;
-            return stat (path.c_str(), &info) == 0 && entered.insert ({ info.st_dev, info.st_ino }).second;
+            const auto identity = FileIdentity::of (juce::File (juce::String::fromUTF8 (path.c_str())));
+            return identity.has_value() && entered.insert (*identity).second;
         }
 
         bool walk (const std::string& path, float start, float span)
@@ -127,7 +84,7 @@ namespace
     bool walkTree (const juce::File& root, MainLog& log, OnFolder onFolder, OnFile onFile)
     {
         Walker<OnFolder, OnFile> walker { log, onFolder, onFile, {} };
-        const auto path = root.getFullPathName().toStdString();
+        const auto path = std::string (root.getFullPathName().toRawUTF8());
 
         if (! walker.enter (path))
             return true;
@@ -137,7 +94,7 @@ namespace
 
     juce::File fileOf (const std::string& folder, const char* name)
     {
-        return juce::File (juce::String::fromUTF8 ((folder + "/" + name).c_str()));
+        return juce::File (juce::String::fromUTF8 (DirectoryEntries::join (folder, name).c_str()));
     }
 
     bool namedLikeAudio (const char* name)
@@ -148,7 +105,7 @@ namespace
             return false;
 
         for (auto* extension : { ".wav", ".aif", ".aiff", ".ogg", ".flac", ".mp3" })
-            if (strcasecmp (dot, extension) == 0)
+            if (juce::CharPointer_UTF8 (dot).compareIgnoreCase (juce::CharPointer_UTF8 (extension)) == 0)
                 return true;
 
         return false;
@@ -217,7 +174,7 @@ bool LibraryWalk::countAudioEntriesBelow (const juce::File& root, std::map<juce:
 bool LibraryWalk::listAudioFiles (const juce::File& folder, juce::Array<juce::File>& files, const std::function<bool()>& shouldStop)
 {
     std::vector<std::string> ignored;
-    return listFolder (folder.getFullPathName().toStdString(), nullptr, ignored, [&] (const std::string& path, const char* name)
+    return listFolder (std::string (folder.getFullPathName().toRawUTF8()), nullptr, ignored, [&] (const std::string& path, const char* name)
     {
         if (shouldStop && shouldStop())
             return false;
@@ -233,7 +190,7 @@ int LibraryWalk::countAudioEntries (const juce::File& folder)
 {
     int count = 0;
     std::vector<std::string> ignored;
-    listFolder (folder.getFullPathName().toStdString(), nullptr, ignored, [&] (const std::string&, const char* name)
+    listFolder (std::string (folder.getFullPathName().toRawUTF8()), nullptr, ignored, [&] (const std::string&, const char* name)
     {
         if (namedLikeAudio (name))
             ++count;

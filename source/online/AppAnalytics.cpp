@@ -335,7 +335,13 @@ juce::String AppAnalytics::makeTimeStamp (const juce::Time& time)
     const auto seconds = (std::time_t) (time.toMilliseconds() / 1000);
     std::tm local {};
 
-    if (localtime_r (&seconds, &local) == nullptr)
+#if JUCE_WINDOWS
+    const auto failed = localtime_s (&local, &seconds) != 0; // Windows' own, arguments the other way round
+#else
+    const auto failed = localtime_r (&seconds, &local) == nullptr;
+#endif
+
+    if (failed)
         local = std::tm {};
 
     char text[64] = {};

@@ -1,7 +1,11 @@
 #include "online/StoreAccount.h"
 
 #include "online/OnlineSettings.h"
+#if JUCE_WINDOWS
+#include "online/WindowsCredentialStore.h"
+#else
 #include "online/SecretServiceStore.h"
+#endif
 #include "online/decodeHtmlEntities.h"
 #include "online/scramblePassword.h"
 
@@ -32,7 +36,11 @@ namespace
 }
 
 StoreAccount::StoreAccount()
+#if JUCE_WINDOWS
+    : StoreAccount (std::make_unique<WindowsCredentialStore>())
+#else
     : StoreAccount (std::make_unique<SecretServiceStore>())
+#endif
 {
 }
 

@@ -71,7 +71,7 @@ InotifyFolderWatcher::~InotifyFolderWatcher()
     signalThreadShouldExit();
     wake();
     stopThread (5000);
-    cancelPendingUpdate();
+    cancelReports();
 
     for (auto* list : { &roots, &retired })
         for (auto& root : *list)
@@ -145,11 +145,6 @@ std::vector<juce::File> InotifyFolderWatcher::getWatchedFolders() const
             result.push_back (root->file);
 
     return result;
-}
-
-void InotifyFolderWatcher::setListener (FolderWatcher::Listener* newListener)
-{
-    listener = newListener;
 }
 
 int InotifyFolderWatcher::getWatchCount() const
@@ -507,12 +502,7 @@ void InotifyFolderWatcher::watchForReturn (Root& root)
 
 void InotifyFolderWatcher::post (FolderChange::Kind kind, const std::string& path, const std::string& previousPath)
 {
-    {
-        const std::lock_guard<std::mutex> guard (changesLock);
-        changes.push_back ({ kind, toFile (path), previousPath.empty() ? juce::File() : toFile (previousPath) });
-    }
-
-    triggerAsyncUpdate();
+    report ({ kind, toFile (path), previousPath.empty() ? juce::File() : toFile (previousPath) });
 }
 
 void InotifyFolderWatcher::wake()
@@ -522,19 +512,6 @@ void InotifyFolderWatcher::wake()
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write (wakeEvent, &one, sizeof (one));
     }
-}
-
-void InotifyFolderWatcher::handleAsyncUpdate()
-{
-    std::vector<FolderChange> batch;
-
-    {
-        const std::lock_guard<std::mutex> guard (changesLock);
-        batch.swap (changes);
-    }
-
-    if (listener != nullptr && ! batch.empty())
-        listener->folderChanged (batch);
 }
 
 juce::File InotifyFolderWatcher::toFile (const std::string& path)

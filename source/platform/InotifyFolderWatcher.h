@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FolderWatcher.h"
 #include "platform/MainLog.h"
+#include "platform/ReportingFolderWatcher.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -26,9 +26,8 @@ namespace vexa
 // be represented by the framework's paths: they are logged and skipped.
 // Public methods: message thread. The events are read on the thread
 // "folder watcher".
-class InotifyFolderWatcher : public FolderWatcher,
-                             private juce::Thread,
-                             private juce::AsyncUpdater
+class InotifyFolderWatcher : public ReportingFolderWatcher,
+                             private juce::Thread
 {
 public:
     explicit InotifyFolderWatcher (MainLog& log);
@@ -37,7 +36,6 @@ public:
     void addFolder (const juce::File& root) override;
     void removeFolder (const juce::File& root) override;
     std::vector<juce::File> getWatchedFolders() const override;
-    void setListener (FolderWatcher::Listener* listener) override;
 
     // Kernel watches held, for every root together.
     int getWatchCount() const;
@@ -67,7 +65,6 @@ private:
     };
 
     void run() override;
-    void handleAsyncUpdate() override;
 
     // Reader thread, with the lock held.
     void readQueue (Root& root);
@@ -92,10 +89,6 @@ private:
     std::vector<std::unique_ptr<Root>> retired;
     std::vector<PendingMove> pendingMoves;
     int wakeEvent = -1;
-
-    std::mutex changesLock;
-    std::vector<FolderChange> changes;
-    FolderWatcher::Listener* listener = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (InotifyFolderWatcher)
 };

@@ -98,7 +98,7 @@ namespace
         if (! in.openedOk())
             return OwnFile::Result::unreadable;
 
-        in.readIntoMemoryBlock (bytes, (juce::ssize_t) OwnFile::maxBytes + 1);
+        in.readIntoMemoryBlock (bytes, (ssize_t) OwnFile::maxBytes + 1);
         return (juce::int64) bytes.getSize() > OwnFile::maxBytes ? OwnFile::Result::tooLarge : OwnFile::Result::ok;
     }
 #endif

@@ -1,10 +1,8 @@
 #include "platform/RealLocation.h"
 
-#include <sys/stat.h>
+#include "platform/FileIdentity.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -15,29 +13,24 @@ namespace vexa::RealLocation
 
 namespace
 {
-    using Identity = std::pair<dev_t, ino_t>;
+    using Identity = FileIdentity;
 
     // Where a path really is: its device and inode, links followed.
     std::optional<Identity> identityOf (const juce::File& file)
     {
-        struct stat info;
-
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return std::nullopt;
-
-        return Identity { info.st_dev, info.st_ino };
+        return FileIdentity::of (file);
     }
 
     // The real folders from this one up to the file system's root, links resolved.
     std::vector<Identity> realAncestry (const juce::File& folder)
     {
         std::vector<Identity> chain;
-        std::unique_ptr<char, decltype (&std::free)> real (::realpath (folder.getFullPathName().toRawUTF8(), nullptr), &std::free);
+        const auto real = FileIdentity::realPathOf (folder);
 
-        if (real == nullptr)
+        if (real == juce::File())
             return chain;
 
-        for (auto f = juce::File (juce::String::fromUTF8 (real.get()));; f = f.getParentDirectory())
+        for (auto f = real;; f = f.getParentDirectory())
         {
             if (const auto id = identityOf (f))
                 chain.push_back (*id);

@@ -96,6 +96,12 @@ public:
     juce::CachedValue<DownloadStatus::Statuses> sampleStatus;
     juce::CachedValue<juce::String> previewPath;
 
+    // While a marker flag is dragged over the waveform: which one and whether
+    // Alt bypasses the snap. Run-time only, never stored.
+    bool markerDragActive = false;
+    bool markerDragIsStart = false;
+    bool markerDragAltHeld = false;
+
     // Fills the node from a library item; the file size, loop region,
     // playback mode, snap and isStateOnly stay as they are.
     void setFromItem (const std::shared_ptr<AudioLibraryItem>& item);

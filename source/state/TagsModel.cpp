@@ -367,11 +367,7 @@ void TagsModel::removeTag (const TagNode::Ptr& tag)
     tag->clearChildren();
     tag->removeFromParent();
 
-    for (auto& entry : fileTags)
-    {
-        auto& ids = entry.second;
-        ids.erase (std::remove (ids.begin(), ids.end(), tag->getId()), ids.end());
-    }
+    fileTags.removeTagEverywhere (tag->getId());
 }
 
 void TagsModel::resetTree()
@@ -491,7 +487,7 @@ TagNode::Ptr TagsModel::getOrCreateTextTag (const juce::String& word)
 std::vector<int> TagsModel::getFileTags (int fileId)
 {
     const juce::ScopedLock sl (lock);
-    return fileTags[fileId];
+    return fileTags.get (fileId);
 }
 
 bool TagsModel::isFileTagMapEmpty() const
@@ -503,38 +499,43 @@ bool TagsModel::isFileTagMapEmpty() const
 void TagsModel::appendFileTag (int fileId, int tagId)
 {
     const juce::ScopedLock sl (lock);
-    fileTags[fileId].push_back (tagId);
+    fileTags.append (fileId, tagId);
 }
 
 void TagsModel::appendFileTagIfMissing (int fileId, int tagId)
 {
     const juce::ScopedLock sl (lock);
-    auto& ids = fileTags[fileId];
-
-    if (std::find (ids.begin(), ids.end(), tagId) == ids.end())
-        ids.push_back (tagId);
+    fileTags.appendIfMissing (fileId, tagId);
 }
 
 void TagsModel::removeFileTag (int fileId, int tagId)
 {
     const juce::ScopedLock sl (lock);
-    auto& ids = fileTags[fileId];
-    const auto found = std::find (ids.begin(), ids.end(), tagId);
-
-    if (found != ids.end())
-        ids.erase (found);
+    fileTags.remove (fileId, tagId);
 }
 
 void TagsModel::clearFileTags (int fileId)
 {
     const juce::ScopedLock sl (lock);
-    fileTags[fileId].clear();
+    fileTags.clear (fileId);
 }
 
 void TagsModel::clearFileTagMap()
 {
     const juce::ScopedLock sl (lock);
     fileTags.clear();
+}
+
+void TagsModel::replaceFileTagMap (const FileTagMap& loaded)
+{
+    const juce::ScopedLock sl (lock);
+    fileTags = loaded;
+}
+
+size_t TagsModel::fileTagMapBytes() const
+{
+    const juce::ScopedLock sl (lock);
+    return fileTags.memoryBytes();
 }
 
 void TagsModel::addFileTag (int fileId, int tagId)

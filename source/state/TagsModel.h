@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/DictionaryEntry.h"
+#include "state/FileTagMap.h"
 #include "state/TagKeywords.h"
 #include "state/TagNode.h"
 #include "platform/MainLog.h"
@@ -69,6 +70,8 @@ public:
     void removeFileTag (int fileId, int tagId);
     void clearFileTags (int fileId);
     void clearFileTagMap();
+    void replaceFileTagMap (const FileTagMap& loaded);
+    size_t fileTagMapBytes() const;
 
     void addFileTag (int fileId, int tagId);
     bool addTagCount (int tagId, int delta);
@@ -103,7 +106,7 @@ private:
     std::vector<TagNode::Ptr> keyTags;
     std::map<int, TagNode::Ptr> byId;
     std::map<juce::int64, TagNode::Ptr> byHash;
-    std::map<int, std::vector<int>> fileTags;
+    FileTagMap fileTags;
     std::vector<TagNode::Ptr> sortedTags;
     juce::SharedResourcePointer<MainLog> log;
     TagNode::Ptr root;

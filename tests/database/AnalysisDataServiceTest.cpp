@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace vexa
 {
 
@@ -201,6 +204,36 @@ TEST_F (AnalysisDataServiceTest, ABusyDatabaseKeepsTheResultForTheNextTick)
     service.timerCallback();
     EXPECT_EQ (service.getNumPendingResults(), 0u);
     EXPECT_EQ (analysedFiles (*this), "1");
+}
+
+TEST_F (AnalysisDataServiceTest, ATickYieldsToAWorkerHoldingTheWriterAndTheNextOneWrites)
+{
+    addSource (1, SourceStatus::UpToDate, 1);
+    addFile (1, 1);
+    worker.deliver ({ resultFor (1, 1) });
+
+    juce::WaitableEvent held, release;
+    std::atomic<bool> released { false };
+    std::thread holder ([&]
+    {
+        auto writer = dataService->getDatabase();
+        held.signal();
+        release.wait (10000);
+        released = true;
+    });
+
+    ASSERT_TRUE (held.wait (10000));
+    service.timerCallback();
+    EXPECT_FALSE (released.load()) << "the tick waited for the worker";
+    EXPECT_EQ (query ("SELECT count(*) FROM files WHERE hash <> ''"), "0");
+    release.signal();
+    holder.join();
+
+    for (int tick = 0; tick < 3 && analysedFiles (*this) != "1"; ++tick)
+        service.timerCallback();
+
+    EXPECT_EQ (analysedFiles (*this), "1");
+    EXPECT_EQ (service.getNumPendingResults(), 0u);
 }
 
 TEST_F (AnalysisDataServiceTest, StoredAnalysisIsReadBackAndAFileWithoutARowReadsEmpty)

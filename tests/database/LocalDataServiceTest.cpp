@@ -247,6 +247,25 @@ TEST_F (LocalDataServiceTest, ClosingLetsGoOfTheFileAndAnOpenStartsAfresh)
     EXPECT_EQ (service.appMeta().get ("ask_key_scan"), "");
 }
 
+TEST_F (LocalDataServiceTest, WhileOpenOnOneFileAnotherIsRefusedAndNothingReachesIt)
+{
+    const auto other = folder / "other.db3";
+    LocalDataService service;
+    ASSERT_TRUE (service.open (databaseFile, true));
+
+    EXPECT_FALSE (service.open (other, true));
+    EXPECT_TRUE (service.isOpen());
+    EXPECT_EQ (service.getDatabasePath(), databaseFile);
+    EXPECT_FALSE (other.exists());
+
+    service.appMeta().set ("ask_key_scan", "1");
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT value FROM appmeta WHERE name='ask_key_scan'"), Rows { "1" });
+
+    service.close();
+    ASSERT_TRUE (service.open (other, true));
+    EXPECT_EQ (service.getDatabasePath(), other);
+}
+
 TEST_F (LocalDataServiceTest, WritesAndReopensFromManyThreadsAreSerialised)
 {
     LocalDataService service;

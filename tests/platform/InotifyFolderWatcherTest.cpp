@@ -1,5 +1,6 @@
 #include "platform/InotifyFolderWatcher.h"
 
+#include "support/FolderChangeRecorder.h"
 #include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 
@@ -13,30 +14,7 @@ namespace vexa
 
 namespace
 {
-    struct Recorder : FolderWatcher::Listener
-    {
-        void folderChanged (const std::vector<FolderChange>& batch) override
-        {
-            changes.insert (changes.end(), batch.begin(), batch.end());
-        }
-
-        bool has (FolderChange::Kind kind, const juce::File& file, const juce::File& previous = {}) const
-        {
-            return std::find (changes.begin(), changes.end(), FolderChange { kind, file, previous }) != changes.end();
-        }
-
-        bool waitFor (FolderChange::Kind kind, const juce::File& file, const juce::File& previous = {}) const
-        {
-            return test::runMessageLoopUntil ([&] { return has (kind, file, previous); });
-        }
-
-        int count (FolderChange::Kind kind) const
-        {
-            return (int) std::count_if (changes.begin(), changes.end(), [kind] (const FolderChange& c) { return c.kind == kind; });
-        }
-
-        std::vector<FolderChange> changes;
-    };
+    using Recorder = test::FolderChangeRecorder;
 
     struct InotifyFolderWatcherTest : ::testing::Test
     {

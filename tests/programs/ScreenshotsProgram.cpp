@@ -28,6 +28,10 @@
 #include "ui/shell/AboutContent.h"
 #include "ui/shell/AskForTagComponent.h"
 #include "ui/shell/EditorDialogs.h"
+#include "ui/browser/SearchView.h"
+#include "ui/browser/TagButtonCollection.h"
+#include "controller/TagActions.h"
+#include "state/TagsModel.h"
 #include "ui/shell/Modals.h"
 #include "ui/shell/TagNameField.h"
 #include "ui/shell/ToolbarView.h"
@@ -35,6 +39,14 @@
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/VexaWaveEditor.h"
 #include "ui/sidepanel/DropTargetOverlay.h"
+#include "controller/LibraryActions.h"
+#include "controller/SampleSelectionActions.h"
+#include "controller/SearchActions.h"
+#include "engine/HostParameters.h"
+#include "state/SampleListModel.h"
+#include "state/SelectedSampleState.h"
+#include "ui/browser/RightPanelView.h"
+#include "ui/sampleview/SampleView.h"
 
 #include <iostream>
 #include <tuple>
@@ -84,6 +96,117 @@ bool save (juce::Component& view, const juce::File& folder, const juce::String& 
     juce::PNGImageFormat png;
     const auto ok = out.openedOk() && png.writeImageToStream (image, out);
     std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << std::endl;
+    return ok;
+}
+
+// A loop of real audio, for the waveform.
+juce::File writeLoop (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    constexpr double rate = 44100.0;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+    stream.release();
+    juce::AudioBuffer<float> buffer (2, (int) (rate * 4.0));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto beat = std::fmod (i / rate, 0.5);
+        const auto level = (float) (0.9 * std::exp (-beat * 9.0));
+        for (int c = 0; c < 2; ++c)
+            buffer.setSample (c, i, level * (float) std::sin (i * (c == 0 ? 0.031 : 0.029)));
+    }
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+// The selected-sample panel in each size class, zoomed, and with fades.
+bool sampleViewShots (const juce::File& out)
+{
+    juce::SharedResourcePointer<LocalDataService> data;
+    data->close();
+    getDatabaseFile().deleteFile();
+    juce::SharedResourcePointer<LibraryState>()->clear();
+    test::TempFolder samples;
+    const auto loops = samples / "Loops";
+    writeLoop (loops.getChildFile ("Drum Loop 120.wav"));
+
+    Instance instance;
+    auto& editor = instance.open (true);
+    auto& actions = instance.actions();
+    actions.getLibraryActions().addSource (loops, {});
+    actions.getSearchActions().setSearchText ({});
+    test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 1; }, 20000);
+    actions.getSampleSelection().selectItem (actions.getSampleList().getItem (0), true);
+
+    RightPanelView* panel = nullptr;
+    for (auto* child : editor.getChildren())
+        if (auto* p = dynamic_cast<RightPanelView*> (child))
+            panel = p;
+    auto* view = panel != nullptr ? dynamic_cast<SampleView*> (&panel->getSampleView()) : nullptr;
+    if (view == nullptr)
+        return false;
+    test::runMessageLoopUntil ([view] { return view->getWaveform().getThumbnail().isFullyLoaded()
+                                               && view->getWaveform().getThumbnail().getNumChannels() == 2; },
+                               20000);
+
+    // Heights as the user drags the handle.
+    const auto setHeight = [panel, view] (int height)
+    {
+        auto& handle = panel->getResizeHandle();
+        for (int attempt = 0; attempt < 4 && view->getHeight() != height; ++attempt)
+        {
+            const juce::Point<float> start { 20.0f, 5.0f };
+            const auto end = start.translated (0.0f, (float) (view->getHeight() - height));
+            const auto now = juce::Time::getCurrentTime();
+            const auto event = [&] (juce::Point<float> at)
+            {
+                return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                                         juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &handle, &handle, now, start,
+                                         now, 1, false);
+            };
+            panel->mouseDown (event (start));
+            panel->mouseDrag (event (end));
+            test::flushMessages();
+        }
+    };
+
+    bool ok = true;
+    const struct
+    {
+        int height;
+        const char* name;
+    } classes[] = { { 120, "sample-view-smallest" }, { 150, "sample-view-small" }, { 200, "sample-view-medium" }, { 260, "sample-view-large" } };
+    for (const auto& c : classes)
+    {
+        setHeight (c.height);
+        ok &= save (editor, out, c.name);
+    }
+
+    auto& layout = *actions.getModel().getLayoutState();
+    layout.setWaveformViewRange (0.2, 0.45);
+    test::flushMessages();
+    ok &= save (editor, out, "sample-view-zoomed");
+    layout.setWaveformViewRange (0.0, 1.0);
+    test::flushMessages();
+
+    auto& parameters = instance.processor->getParameterState();
+    for (const auto& [id, value] : { std::pair<juce::String, float> { HostParameters::fadeIn, 0.15f }, { HostParameters::fadeOut, 0.2f } })
+        if (auto* parameter = parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    auto& selected = *actions.getModel().getSelectedSampleState();
+    selected.startPoint = 0.1f;
+    selected.endPoint = 0.85f;
+    selected.sendSynchronousChangeMessage();
+    // The fade overlays follow on their own timer.
+    test::runMessageLoopUntil ([view]
+                               {
+                                   auto* overlay = view->getMarkerOverlay();
+                                   return overlay != nullptr && overlay->getFadeInOverlay().getWidth() > 0
+                                       && overlay->getFadeOutOverlay().getWidth() > 0;
+                               },
+                               5000);
+    ok &= save (editor, out, "sample-view-fades");
     return ok;
 }
 } // namespace
@@ -207,6 +330,61 @@ int main (int argc, char** argv)
                 break;
             }
 
+        {
+            // The search bar: suggestions open under typed letters, then the saved-search panel.
+            auto& actions = library.actions();
+            SearchView* bar = nullptr;
+            for (auto* child : editor.getChildren())
+                if (auto* view = dynamic_cast<SearchView*> (child))
+                    bar = view;
+            if (bar != nullptr)
+            {
+                auto& field = bar->getSearchField();
+                field.getEditor().setText ("S", true);
+                test::flushMessages();
+                field.getEditor().setText ("Sn", true);
+                test::runMessageLoopUntil ([&]
+                                           { return ! field.isWaitingForPause(); },
+                                           2000);
+                test::flushMessages();
+                ok &= save (editor, out, "search-suggestions");
+                field.closeList();
+                actions.getSearchActions().clearSearch (false);
+                test::flushMessages();
+
+                actions.getTagActions().addTextTag ("kick");
+                test::flushMessages();
+                actions.getSearchActions().saveSearch ("Kicks");
+                test::flushMessages();
+                bar->getSavedSearches().setOpen (true);
+                test::flushMessages();
+                ok &= save (editor, out, "saved-searches");
+                bar->getSavedSearches().setOpen (false);
+                actions.getSearchActions().clearSearch (false);
+                test::flushMessages();
+            }
+
+            // The chip row wrapping onto more lines, and stopping at an overflow button.
+            juce::SharedResourcePointer<TagsModel> tags;
+            std::vector<TagNode::Ptr> chips;
+            for (int id = test::GeneratedLibrary::firstTagId; id < test::GeneratedLibrary::firstTagId + 8; ++id)
+                if (auto tag = tags->getTagById (id))
+                    chips.push_back (tag);
+            for (auto mode : { TagButtonCollection::LayoutMode::wrap, TagButtonCollection::LayoutMode::overflow })
+            {
+                TagButtonCollection row;
+                row.setOpaque (false);
+                row.setBounds (0, 0, 260, mode == TagButtonCollection::LayoutMode::wrap ? 120 : 24);
+                row.setLayoutMode (mode);
+                row.setTags (chips, true);
+                juce::Component backdrop;
+                backdrop.setBounds (0, 0, 270, row.getHeight() + 10);
+                backdrop.addAndMakeVisible (row);
+                row.setTopLeftPosition (5, 5);
+                ok &= save (backdrop, out, mode == TagButtonCollection::LayoutMode::wrap ? "chips-wrap" : "chips-overflow");
+            }
+        }
+
         if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
         {
             Question question;
@@ -327,6 +505,8 @@ int main (int argc, char** argv)
             layout.newContentAvailable = false;
         }
     }
+
+    ok &= sampleViewShots (out);
 
     return ok ? 0 : 1;
 }

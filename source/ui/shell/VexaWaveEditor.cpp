@@ -12,11 +12,13 @@
 #include "state/MidiState.h"
 #include "state/VexaModel.h"
 #include "ui/browser/RightPanelView.h"
+#include "ui/browser/AttributeFilter.h"
 #include "ui/browser/SearchView.h"
 #include "ui/online/AccountIndicator.h"
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/EditorCommands.h"
 #include "ui/shell/EditorDialogs.h"
+#include "ui/sampleview/SampleView.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/IntroScreen.h"
 #include "ui/shell/MiniConfirmation.h"
@@ -173,6 +175,14 @@ void VexaWaveEditor::buildInterface()
 
     ActionComponent::setActionsAndInit (*searchView, actions);
     ActionComponent::setActionsAndInit (*leftPanel, actions);
+    rightPanel->setSampleView (std::make_unique<SampleView>());
+    {
+        auto filterBar = std::make_unique<AttributeFilter>();
+        auto* bar = filterBar.get();
+        rightPanel->setAttributeFilter (std::move (filterBar));
+        rightPanel->onColumnsAligned = [bar] (const AttributeFilter::ColumnWidths& widths, int scroll)
+        { bar->alignToColumns (widths, scroll); };
+    }
     ActionComponent::setActionsAndInit (*rightPanel, actions);
     addAndMakeVisible (*leftPanel);
     addAndMakeVisible (*rightPanel);

@@ -62,7 +62,8 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
         juce::Point<int> at;
         juce::uint32 colour;
     } pixels[] = {
-        { "window above the panels", { 600, 20 }, 0xff0a0a0a },
+        { "search bar", { 600, 20 }, 0xff0f0f0f },
+        { "search bar's accent line", { 600, 52 }, 0xff014bff },
         { "side panel's toolbar strip", { 20, 300 }, 0xff171717 },
         { "margin between the strip and the page", { 52, 300 }, 0xff0a0a0a },
         { "side panel's page", { 100, 300 }, 0xff171717 },

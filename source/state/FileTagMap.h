@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace vexa
+{
+
+// The tags each file carries, in the order they were added, held for a
+// million files in a few megabytes: the lists as loaded sit in three flat
+// arrays (file ids sorted, each file's first position, the tag ids), and a
+// file changed since the load keeps its own list beside them. Not locked: its
+// owner (TagsModel) serialises every call.
+class FileTagMap
+{
+public:
+    // Loads one row (file id, tag id) after those before it, files in
+    // ascending id order, each file's tags in the order they were added. A
+    // file out of order still lands, as a changed list.
+    void addLoaded (int fileId, int tagId);
+
+    // Gives back the room the loading left spare.
+    void shrinkToFit();
+
+    std::vector<int> get (int fileId) const;
+    bool empty() const noexcept { return fileIds.empty() && changed.empty(); }
+
+    void append (int fileId, int tagId);
+    void appendIfMissing (int fileId, int tagId);
+    void remove (int fileId, int tagId);
+    void clear (int fileId);
+    void clear();
+
+    // The tag taken off every file that carries it.
+    void removeTagEverywhere (int tagId);
+
+    // Heap bytes held, for the benchmarks.
+    size_t memoryBytes() const;
+
+private:
+    // The file's own list, copied out of the loaded arrays on its first change.
+    std::vector<int>& changeable (int fileId);
+    int loadedIndexOf (int fileId) const;
+
+    std::vector<int32_t> fileIds;
+    std::vector<uint32_t> starts; // one more than fileIds
+    std::vector<int32_t> tagIds;
+    std::unordered_map<int, std::vector<int>> changed;
+};
+
+} // namespace vexa

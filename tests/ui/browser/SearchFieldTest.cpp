@@ -1,0 +1,320 @@
+#include "controller/SearchActions.h"
+#include "controller/TagActions.h"
+#include "indexing/AudioFileAnalyser.h"
+#include "state/LocationFilterState.h"
+#include "state/SampleListModel.h"
+#include "state/SearchFilterState.h"
+#include "state/TagsModel.h"
+#include "state/VexaModel.h"
+#include "ui/browser/SearchModeControl.h"
+#include "ui/browser/SearchView.h"
+#include "ui/browser/TypeAheadDropdown.h"
+#include "ui/sidepanel/LibrariesHeading.h"
+#include "ui/sidepanel/TagsHeading.h"
+#include "ui/support/EditorFixture.h"
+#include "ui/support/MouseEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa::test
+{
+
+struct SearchField : EditorFixture
+{
+    juce::SharedResourcePointer<TagsModel> tagsModel;
+
+    SearchView& bar() { return *dynamic_cast<SearchView*> (childNamed ("SearchView")); }
+    TypeAheadDropdown& field() { return bar().getSearchField(); }
+    SearchFilterState& filter() { return *actions().getModel().getSearchFilterState(); }
+    SampleListModel& results() { return actions().getSampleList(); }
+
+    // Types as the user does: the editor's change message arrives through the message loop.
+    void type (const juce::String& text)
+    {
+        field().getEditor().setText (text, true);
+        flushMessages();
+    }
+
+    bool press (const juce::KeyPress& key) { return field().keyPressed (key, &field().getEditor()); }
+
+    void waitForQuiet()
+    {
+        EXPECT_TRUE (runMessageLoopUntil ([this]
+                                          { return ! field().isWaitingForPause(); },
+                                          3000));
+        flushMessages();
+    }
+
+    std::vector<juce::String> chipNames()
+    {
+        std::vector<juce::String> names;
+        for (auto& tag : field().getChipRow().getShownTags())
+            names.push_back (tag->getName());
+        return names;
+    }
+};
+
+TEST_F (SearchField, TheFirstLetterOpensTheListAtOnceAndTheSecondSearchesAfterAPause)
+{
+    openEditor();
+    const auto everything = results().getTotalSize();
+    type ("K");
+    EXPECT_TRUE (field().isListShown());
+    EXPECT_EQ (filter().searchText.get(), "") << "a single letter is not searched";
+    EXPECT_EQ (results().getTotalSize(), everything);
+
+    type ("Ki");
+    EXPECT_TRUE (field().isWaitingForPause()) << "later keystrokes wait for a pause";
+    EXPECT_EQ (filter().searchText.get(), "");
+    waitForQuiet();
+    EXPECT_EQ (filter().searchText.get(), "Ki");
+    EXPECT_LT (results().getTotalSize(), everything);
+    EXPECT_GT (results().getTotalSize(), 0);
+
+    // Back to empty searches everything again and gathers nothing.
+    type ("");
+    waitForQuiet();
+    EXPECT_EQ (results().getTotalSize(), everything);
+    EXPECT_TRUE (field().getTagSuggestions().empty());
+}
+
+TEST_F (SearchField, SuggestionsComeInGroupsUnderHeadingsAndArrowsSkipTheHeadings)
+{
+    openEditor();
+    auto tag = tagsModel->getTagById (GeneratedLibrary::firstTagId);
+    ASSERT_NE (tag, nullptr);
+    type (tag->getName().substring (0, 3));
+    waitForQuiet();
+    ASSERT_GT (field().getNumRows(), 1);
+    EXPECT_TRUE (field().isHeadingRow (0));
+    auto* heading = field().getList().getComponentForRowNumber (0);
+    EXPECT_TRUE (dynamic_cast<TagsHeading*> (heading) != nullptr || dynamic_cast<LibrariesHeading*> (heading) != nullptr);
+    EXPECT_EQ (field().getNeededHeight(), 24 + 22 * field().getNumRows());
+
+    const auto last = field().getNumRows() - 1;
+    field().getList().selectRow (1);
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_EQ (field().getList().getSelectedRow(), last) << "Up on the first entry wraps to the last row";
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (field().getList().getSelectedRow(), 1) << "Down on the last row goes to row 1";
+    for (int i = 0; i < field().getNumRows() + 2; ++i)
+    {
+        press (juce::KeyPress (juce::KeyPress::downKey));
+        EXPECT_FALSE (field().isHeadingRow (field().getList().getSelectedRow()));
+    }
+}
+
+TEST_F (SearchField, LibrariesAreSuggestedByTheirNamesBeginning)
+{
+    openEditor();
+    type ("Sy");
+    waitForQuiet();
+    ASSERT_EQ (field().getLibrarySuggestions().size(), 1u);
+    EXPECT_EQ (field().getLibrarySuggestions()[0].name, "Synths");
+    EXPECT_NE (dynamic_cast<LibrariesHeading*> (field().getList().getComponentForRowNumber (0)), nullptr);
+}
+
+TEST_F (SearchField, ReturnCommitsTheTypedWordsAsTextChipsAndBackspaceTakesThemBack)
+{
+    openEditor();
+    type ("kick \"deep bass\"");
+    waitForQuiet();
+    field().getList().selectRow (0);
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
+    flushMessages();
+    EXPECT_EQ (chipNames(), (std::vector<juce::String> { "kick", "deep bass" }));
+    EXPECT_FALSE (field().isListShown());
+    EXPECT_EQ (field().getEditor().getText(), "");
+
+    // Backspace on the empty field: the last chip, then the next one.
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    flushMessages();
+    EXPECT_EQ (chipNames(), (std::vector<juce::String> { "kick" }));
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    flushMessages();
+    EXPECT_TRUE (chipNames().empty());
+
+    // Then the favourites filter; then nothing is left and the key goes on.
+    actions().getSearchActions().toggleShowFavourites();
+    flushMessages();
+    EXPECT_TRUE (field().getFavouriteTag().isVisible());
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    flushMessages();
+    EXPECT_FALSE (filter().onlyShowFavouriteSounds.get());
+    EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::backspaceKey)));
+}
+
+TEST_F (SearchField, BackspaceHeldOnAnEmptyFieldClearsThirtyChipsOneAPress)
+{
+    openEditor();
+    for (int i = 0; i < 30; ++i)
+        actions().getTagActions().addTextTag ("w" + juce::String (i));
+    flushMessages();
+    EXPECT_EQ (field().getChipRow().getShownTags().size(), 30u);
+    for (int i = 29; i >= 0; --i)
+    {
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::backspaceKey)));
+        flushMessages();
+        EXPECT_EQ (field().getChipRow().getShownTags().size(), (size_t) i);
+    }
+}
+
+TEST_F (SearchField, TypedTextReachesTheDatabaseOnlyAsValues)
+{
+    openEditor();
+    const auto everything = results().getTotalSize();
+    for (const char* text : { "'; DROP TABLE files; --", "100%", "a_b", "back\\slash", "\"quoted\"", "Perc 50%" })
+    {
+        type (text);
+        waitForQuiet();
+        EXPECT_EQ (filter().searchText.get(), juce::String (text));
+        EXPECT_LE (results().getTotalSize(), everything) << text;
+    }
+    EXPECT_GT (results().getTotalSize(), 0) << "\"Perc 50%\" names generated files";
+    type ("");
+    waitForQuiet();
+    EXPECT_EQ (results().getTotalSize(), everything) << "the files table is still there";
+}
+
+TEST_F (SearchField, BadInputIsSearchedWithoutHarm)
+{
+    openEditor();
+    const auto longText = juce::String::repeatedString ("x", 10000);
+    const juce::String texts[] = { longText, "kick\nsnare\tpad", juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9 e\xcc\x81 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"),
+                                   "KICK", "key:", "key:H#", "key:C##" };
+    for (const auto& text : texts)
+    {
+        type (text);
+        waitForQuiet();
+        press (juce::KeyPress (juce::KeyPress::returnKey));
+        flushMessages();
+        EXPECT_FALSE (field().isListShown());
+    }
+    EXPECT_GT (field().getChipRow().getShownTags().size(), 0u);
+}
+
+TEST_F (SearchField, KeyPrefixSuggestsTheResultsKeysAndReturnSelectsTheNamedKey)
+{
+    openEditor();
+    type ("key:");
+    waitForQuiet();
+    EXPECT_TRUE (field().isKeyMode());
+    const auto& keys = actions().getModel().getResultKeys();
+    ASSERT_GE (keys.size(), 2u);
+    const auto& suggested = field().getTagSuggestions();
+    ASSERT_GE (suggested.size(), keys.size());
+    std::vector<int> expected (std::next (keys.begin()), keys.end());
+    expected.push_back (*keys.begin());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_TRUE (suggested[i].tag->isKeyTag());
+        EXPECT_EQ (suggested[i].tag->getKey(), expected[i]) << i;
+    }
+
+    type ("key:Am");
+    waitForQuiet();
+    field().getList().selectRow (1);
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
+    flushMessages();
+    ASSERT_EQ (field().getChipRow().getShownTags().size(), 1u);
+    const auto chosen = field().getChipRow().getShownTags().front();
+    EXPECT_TRUE (chosen->isKeyTag());
+    EXPECT_EQ (chosen->getKey(), AudioFileAnalyser::keyIndexFromNoteName ("Am"));
+}
+
+TEST_F (SearchField, WithSamplesMultiSelectedTypingSuggestsButNeverSearches)
+{
+    openEditor();
+    actions().getSearchActions().selectResultRange (0, 2);
+    flushMessages();
+    type ("Ki");
+    waitForQuiet();
+    EXPECT_TRUE (field().isListShown());
+    EXPECT_EQ (filter().searchText.get(), "");
+}
+
+TEST_F (SearchField, TheRightClickMenuClearsAndSwitchesTheMode)
+{
+    openEditor();
+    std::vector<int> ids;
+    field().showMenu = [&] (juce::PopupMenu& menu)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            ids.push_back (it.getItem().itemID);
+        return TypeAheadDropdown::wideModeId;
+    };
+    const auto narrow = filter().searchMode.get();
+    releaseMouse (field(), { 5, 5 }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (ids, (std::vector<int> { 1009, 0, 1015, 1016 }));
+    EXPECT_EQ (filter().searchMode.get(), narrow ? false : narrow) << "Wide while narrow switches; while wide it stays";
+
+    field().handleMenuChoice (TypeAheadDropdown::narrowModeId);
+    EXPECT_TRUE (filter().searchMode.get());
+    actions().getTagActions().addTextTag ("kick");
+    field().handleMenuChoice (TypeAheadDropdown::clearSearchId);
+    flushMessages();
+    EXPECT_TRUE (chipNames().empty());
+}
+
+TEST_F (SearchField, TheBarsClearCrossFollowsTheFilterAndClearsIt)
+{
+    openEditor();
+    EXPECT_FALSE (bar().getClearArea().isEnabled());
+    actions().getTagActions().addTextTag ("kick");
+    flushMessages();
+    EXPECT_TRUE (bar().getClearArea().isEnabled());
+    bar().getClearArea().getButton()->triggerClick();
+    flushMessages();
+    EXPECT_FALSE (bar().getClearArea().isEnabled());
+    EXPECT_TRUE (chipNames().empty());
+}
+
+TEST_F (SearchField, ClosingTheEditorWhileTheTypingDelayRunsDoesNothingLater)
+{
+    openEditor();
+    type ("K");
+    type ("Ki");
+    ASSERT_TRUE (field().isWaitingForPause());
+    closeEditor();
+    EXPECT_TRUE (flushMessages (400));
+    EXPECT_EQ (filter().searchText.get(), "");
+}
+
+TEST_F (SearchField, TheModeSwitchShowsAndFlipsTheMode)
+{
+    openEditor();
+    SearchModeControl mode;
+    ActionComponent::setActionsAndInit (mode, &actions());
+    const auto before = filter().searchMode.get();
+    EXPECT_EQ (mode.getModeLabel().getText(), before ? "AND" : "OR");
+    EXPECT_EQ (mode.getModeLabel().getWidth(), before ? 40 : 36);
+    mode.getNextArrow().triggerClick();
+    flushMessages();
+    EXPECT_NE (filter().searchMode.get(), before) << "one click, one toggle";
+    EXPECT_EQ (mode.getModeLabel().getText(), before ? "OR" : "AND");
+    releaseMouse (mode, { 30, 5 });
+    flushMessages();
+    EXPECT_EQ (filter().searchMode.get(), before);
+    releaseMouse (mode, { 100, 5 });
+    EXPECT_EQ (filter().searchMode.get(), before) << "outside the word nothing happens";
+}
+
+struct SearchFieldWithoutLibrary : SearchField
+{
+    SearchFieldWithoutLibrary() { librarySize = 0; }
+};
+
+TEST_F (SearchFieldWithoutLibrary, WithoutALibraryTheFieldIsFadedAndTheSwitchGreyed)
+{
+    openEditor();
+    EXPECT_FALSE (field().isEnabled());
+    EXPECT_NEAR (field().getAlpha(), 0.32f, 0.01f);
+    EXPECT_FALSE (bar().getMagnifyingGlass().isHighlighted());
+    SearchModeControl mode;
+    ActionComponent::setActionsAndInit (mode, &actions());
+    EXPECT_NEAR (mode.getModeLabel().getAlpha(), 0.4f, 0.01f);
+    EXPECT_NEAR (mode.getIconAlpha(), 0.5f, 0.01f);
+    EXPECT_FALSE (mode.getNextArrow().isEnabled());
+}
+
+} // namespace vexa::test
