@@ -274,8 +274,13 @@ void DownloadLocation::moveDownloadedPacks (const std::vector<SourcePtr>& packs,
                 log ("ProductActions:: could not move " + packs[n]->getName());
         }
 
+        // The job's thread: the refresh runs on the message thread, unless
+        // these actions went meanwhile.
         if (services.refreshAllInstances)
-            juce::MessageManager::callAsync (services.refreshAllInstances);
+            juce::MessageManager::callAsync ([refresh = services.refreshAllInstances, alive = std::weak_ptr<bool> (alive)]
+                                             {
+                                                 if (! alive.expired())
+                                                     refresh(); });
     };
 
     if (services.runMoveJob)

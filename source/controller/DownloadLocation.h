@@ -76,6 +76,7 @@ private:
     void log (const juce::String& text);
 
     Services services;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 
 } // namespace vexa

@@ -76,6 +76,11 @@ struct ProductActionsTest : LibraryStorageFixture,
 
     void TearDown() override
     {
+        // The transfers started here end (refused) before anything goes.
+        scheduler->cancelDownloadAllQueue();
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return scheduler->isIdle(); },
+                                          20000));
         actions.reset();
         scheduler->shutdown();
         scheduler.reset();
