@@ -7,6 +7,7 @@
 namespace vexa
 {
 
+class DownloadFolderDialogs;
 class EditorWindows;
 class FloatingWindowOverlay;
 class ItemMenu;
@@ -37,6 +38,7 @@ struct EditorServices
     FloatingWindowOverlay* floatingOverlay = nullptr;
     StartupScreen* startupScreen = nullptr;
     LibraryDialogs* libraryDialogs = nullptr;
+    DownloadFolderDialogs* downloadFolderDialogs = nullptr;
     TagDialogs* tagDialogs = nullptr;
     ItemMenu* itemMenu = nullptr;
     EditorWindows* windows = nullptr;

@@ -30,6 +30,15 @@ StoreServices::StoreServices()
                                                              } }); });
     downloads->setArchiveBaseUrl (OnlineSettings::get (OnlineSettings::Key::objectStoreHost).trimCharactersAtEnd ("/") + "/");
     downloads->setContentDownloadFolder (folderOf (settings->contentDownloadPath.get()));
+
+    productLists = std::make_unique<ProductLists> (data->appMeta());
+    packSources = std::make_unique<PackSourceBuilder> (PackSourceBuilder::Services { *library, *data, *productLists, *log });
+    packSources->setApiHost (OnlineSettings::get (OnlineSettings::Key::storeApiHost).trimCharactersAtEnd ("/"));
+    packSources->setContentDownloadFolder (folderOf (settings->contentDownloadPath.get()));
+    packSources->setUserNameSource ([this]
+                                    {
+                                        const juce::ScopedLock guard (accountState->getLock());
+                                        return accountState->getUsername(); });
     settings->addChangeListener (this);
 
     account->setStorePacksListener (this);
@@ -40,6 +49,8 @@ StoreServices::StoreServices()
 StoreServices::~StoreServices()
 {
     settings->removeChangeListener (this);
+    packSources.reset();
+    productLists.reset();
     downloads.reset();
     account->setUsageEventSink ({});
     account->setStorePacksListener (nullptr);
@@ -58,6 +69,7 @@ void StoreServices::shutdownDownloads()
 void StoreServices::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     downloads->setContentDownloadFolder (folderOf (settings->contentDownloadPath.get()));
+    packSources->setContentDownloadFolder (folderOf (settings->contentDownloadPath.get()));
 }
 
 void StoreServices::restoreSession()

@@ -4,11 +4,14 @@
 #include "controller/OnlineServices.h"
 #include "database/LocalDataService.h"
 #include "online/AppAnalytics.h"
+#include "online/PackSourceBuilder.h"
 #include "online/ProductDownloadService.h"
+#include "online/ProductLists.h"
 #include "online/StoreAccount.h"
 #include "platform/MainLog.h"
 #include "state/LibraryState.h"
 #include "state/SettingsState.h"
+#include "state/SharedUserAccountState.h"
 
 namespace vexa
 {
@@ -36,6 +39,9 @@ public:
     StoreAccount& getAccount() noexcept { return *account; }
     AppAnalytics& getAnalytics() noexcept { return *analytics; }
     ProductDownloadService& getDownloads() noexcept { return *downloads; }
+    // The products whose pack data is known, and the builder of pack sources.
+    ProductLists& getProductLists() noexcept { return *productLists; }
+    PackSourceBuilder& getPackSources() noexcept { return *packSources; }
 
 private:
     // Store packs entered or left the results: every instance searches again.
@@ -50,8 +56,11 @@ private:
     juce::SharedResourcePointer<LocalDataService> data;
     juce::SharedResourcePointer<MainLog> log;
     juce::SharedResourcePointer<SettingsState> settings;
+    juce::SharedResourcePointer<SharedUserAccountState> accountState;
     // After what it is given, so it goes first.
     std::unique_ptr<ProductDownloadService> downloads;
+    std::unique_ptr<ProductLists> productLists;
+    std::unique_ptr<PackSourceBuilder> packSources;
 
     JUCE_DECLARE_NON_COPYABLE (StoreServices)
 };

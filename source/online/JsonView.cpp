@@ -271,6 +271,19 @@ juce::String JsonView::Value::toString() const
     return unescape (document->nodes[(size_t) index].text);
 }
 
+juce::String JsonView::Value::toText() const
+{
+    const auto type = getType();
+    if (type == Type::string)
+        return toString();
+
+    if (type != Type::number && type != Type::boolean)
+        return {};
+
+    const auto text = document->nodes[(size_t) index].text;
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
 juce::String JsonView::unescape (std::string_view raw)
 {
     if (raw.find ('\\') == std::string_view::npos)

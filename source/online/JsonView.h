@@ -43,6 +43,9 @@ public:
         bool isTrue() const noexcept;
         juce::int64 toInt64() const noexcept;
         juce::String toString() const;
+        // Any scalar as text: a string unescaped, a number as written, true
+        // or false; empty for the rest.
+        juce::String toText() const;
 
     private:
         friend class JsonView;

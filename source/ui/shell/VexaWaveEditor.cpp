@@ -92,6 +92,7 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
     services.startupScreen = &startUpMessage;
     services.windows = &windowPages;
     services.libraryDialogs = &libraryDialogs;
+    services.downloadFolderDialogs = &libraryDialogs;
     actions->attachEditor (services);
     startTimer (startupPollMs);
 }

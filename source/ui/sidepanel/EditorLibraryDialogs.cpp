@@ -37,6 +37,31 @@ void EditorLibraryDialogs::showMissingLibraries (const juce::String& title, cons
     content.onLocate = std::move (locate);
 }
 
+void EditorLibraryDialogs::askForDownloadLocation (std::function<bool()> choose, std::function<void (bool)> onClose)
+{
+    downloadLocationQuestion.onChoose = std::move (choose);
+    modals.showActionComponent (TRANS ("Please choose your download location."), &downloadLocationQuestion);
+    modals.setOnClose ([answer = std::move (onClose)] (bool ok, bool)
+                       {
+                           if (answer)
+                               answer (ok); });
+}
+
+void EditorLibraryDialogs::showMissingDownloadFolder (const juce::String& message, std::function<bool()> onLocate)
+{
+    auto& content = locateDownloadFolderWindow.makeContent (actions);
+    content.setMessage (message);
+    content.onLocate = std::move (onLocate);
+    modals.showComponent (TRANS ("Missing Download Folder"), &content, Modals::warningIconFlag, boxWidth, boxHeight);
+    modals.setOnClose (nullptr);
+}
+
+void EditorLibraryDialogs::setMissingDownloadFolderMessage (const juce::String& message)
+{
+    if (auto* content = locateDownloadFolderWindow.getContent())
+        content->setMessage (message);
+}
+
 juce::Array<juce::File> EditorLibraryDialogs::chooseFolders (const juce::String& title, const juce::File& startFolder, bool several)
 {
     return chooser (title, startFolder, several);

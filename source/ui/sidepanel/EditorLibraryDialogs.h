@@ -1,6 +1,9 @@
 #pragma once
 
+#include "controller/DownloadFolderDialogs.h"
 #include "controller/LibraryDialogs.h"
+#include "ui/sidepanel/DownloadLocationModalComponent.h"
+#include "ui/sidepanel/LocateDownloadFolderWindow.h"
 #include "ui/sidepanel/LocateLibraryWindow.h"
 
 namespace vexa
@@ -10,9 +13,10 @@ class AppActions;
 class Modals;
 
 // The library actions' questions, reports, folder chooser and missing-library
-// dialog, shown in the editor's box. The open editor lends it through its
-// services. Message thread.
-class EditorLibraryDialogs : public LibraryDialogs
+// dialog, and the download-folder dialogs, shown in the editor's box. The open
+// editor lends it through its services. Message thread.
+class EditorLibraryDialogs : public LibraryDialogs,
+                             public DownloadFolderDialogs
 {
 public:
     // Asks for folders; the framework's chooser unless a test answers.
@@ -29,7 +33,13 @@ public:
                                std::function<void (bool keep)> keepOrRemove, std::function<void()> locate) override;
     juce::Array<juce::File> chooseFolders (const juce::String& title, const juce::File& startFolder, bool several) override;
 
+    void askForDownloadLocation (std::function<bool()> choose, std::function<void (bool ok)> onClose) override;
+    void showMissingDownloadFolder (const juce::String& message, std::function<bool()> onLocate) override;
+    void setMissingDownloadFolderMessage (const juce::String& message) override;
+
     LocateLibraryWindow& getLocateLibraryWindow() noexcept { return locateLibraryWindow; }
+    LocateDownloadFolderWindow& getLocateDownloadFolderWindow() noexcept { return locateDownloadFolderWindow; }
+    DownloadLocationModalComponent& getDownloadLocationQuestion() noexcept { return downloadLocationQuestion; }
 
     // The framework's chooser: folders only, several at once when asked.
     static juce::Array<juce::File> chooseWithFramework (const juce::String& title, const juce::File& start, bool several);
@@ -42,6 +52,8 @@ private:
     AppActions* actions;
     Chooser chooser { &chooseWithFramework };
     LocateLibraryWindow locateLibraryWindow;
+    LocateDownloadFolderWindow locateDownloadFolderWindow;
+    DownloadLocationModalComponent downloadLocationQuestion;
 };
 
 } // namespace vexa

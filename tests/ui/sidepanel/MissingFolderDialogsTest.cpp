@@ -2,6 +2,8 @@
 
 #include "ui/shell/EmbeddedFonts.h"
 #include "ui/shell/Modals.h"
+#include "controller/DownloadFolderDialogs.h"
+#include "ui/sidepanel/EditorLibraryDialogs.h"
 #include "ui/sidepanel/LocateDownloadFolderContent.h"
 #include "ui/sidepanel/LocateLibraryContent.h"
 
@@ -169,6 +171,56 @@ TEST_F (DownloadFolderDialog, ALocateThatIsRefusedKeepsTheDialogOpen)
     test::flushMessages();
     EXPECT_EQ (asked, 2);
     EXPECT_FALSE (box().isVisible());
+}
+
+} // namespace vexa
+
+namespace vexa
+{
+
+TEST_F (MissingLibraryDialog, TheDownloadFolderDialogsShowInTheEditorsBox)
+{
+    openEditor();
+    auto& dialogs = editor->getLibraryDialogs();
+    DownloadFolderDialogs& lent = *editor->getServices().downloadFolderDialogs;
+    ASSERT_EQ (&lent, static_cast<DownloadFolderDialogs*> (&dialogs));
+
+    // The first-time question: Choose... refused shows the red line; OK answers true.
+    int answers = 0;
+    lent.askForDownloadLocation ([]
+                                 { return true; },
+                                 [&] (bool ok)
+                                 { answers += ok ? 1 : 100; });
+    auto& question = dialogs.getDownloadLocationQuestion();
+    EXPECT_TRUE (box().isVisible());
+    EXPECT_EQ (box().getTitleText(), "Please choose your download location.");
+    EXPECT_EQ (box().getContent(), &question);
+    question.getChooseButton().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return question.isLocationInvalid(); }));
+    box().getOkButton().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return answers == 1; }));
+
+    // The missing folder: a refused Locate keeps it open with a new message, a good one closes it.
+    bool good = false;
+    lent.showMissingDownloadFolder ("The Vexa content download folder is missing.", [&]
+                                    {
+                                        if (! good)
+                                            lent.setMissingDownloadFolderMessage ("refused");
+                                        return good; });
+    auto* content = dialogs.getLocateDownloadFolderWindow().getContent();
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (box().getTitleText(), "Missing Download Folder");
+    content->getButtons().locateButton.triggerClick();
+    test::flushMessages();
+    EXPECT_TRUE (box().isVisible());
+    EXPECT_EQ (content->getMessageLabel().getText(), "refused");
+    good = true;
+    content->getButtons().locateButton.triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return ! box().isVisible(); }));
+    closeEditor();
 }
 
 } // namespace vexa
