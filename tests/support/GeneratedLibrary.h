@@ -158,6 +158,13 @@ struct GeneratedLibrary
                 source.status |= 0x10;
     }
 
+    // Makes the libraries' folders on disk (their files stay unwritten).
+    void createFolders() const
+    {
+        for (const auto& [id, path] : folderPaths)
+            juce::File (path).createDirectory();
+    }
+
     int fileCountOf (int sourceId) const
     {
         return (int) std::count_if (files.begin(), files.end(), [&] (auto& f) { return f.sourceId == sourceId; });

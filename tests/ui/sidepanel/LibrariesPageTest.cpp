@@ -18,9 +18,13 @@ namespace
 {
     struct LibrariesPage : test::EditorFixture
     {
+        // The page shows libraries as they are: present, with their folders.
+        LibrariesPage() { keepLibrariesMissing = false; }
+
         void SetUp() override
         {
             test::EditorFixture::SetUp();
+            generated->createFolders();
             openEditor();
             layout().leftPanelContent = "LocationsView";
             test::flushMessages();

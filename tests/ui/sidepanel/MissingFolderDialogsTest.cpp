@@ -178,7 +178,7 @@ TEST_F (DownloadFolderDialog, ALocateThatIsRefusedKeepsTheDialogOpen)
 namespace vexa
 {
 
-TEST_F (MissingLibraryDialog, TheDownloadFolderDialogsShowInTheEditorsBox)
+TEST_F (DownloadFolderDialog, TheQuestionAndTheMissingFolderShowInTheEditorsBox)
 {
     openEditor();
     auto& dialogs = editor->getLibraryDialogs();
