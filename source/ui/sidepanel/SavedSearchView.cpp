@@ -122,41 +122,39 @@ void SavedSearchView::newSearch()
 
 void SavedSearchView::replaceSearch()
 {
-    auto* confirmation = actions != nullptr ? actions->getMiniConfirmation() : nullptr;
-    if (confirmation == nullptr)
-        return;
-    const juce::Component::SafePointer<SavedSearchView> safe (this);
-    confirmation->setCallback ([safe, confirmation] (bool yes, bool)
-                               {
-        confirmation->hide();
-        if (! yes || safe == nullptr || safe->actions == nullptr)
-            return;
-        auto entry = safe->savedSearches->getSearch (safe->list.getSelectedRow());
-        if (! entry.isValid())
-            return;
-        entry.searchStateXml = safe->searchFilter->toXmlString();
-        entry.locationStateXml = safe->locationFilter->toXmlString();
-        safe->actions->getSearchActions().replaceSavedSearch (entry); });
-    confirmation->show (TRANS ("Replace Saved Search?"), {}, &replaceButton);
+    confirmThenOnSelected (TRANS ("Replace Saved Search?"), replaceButton, [] (SavedSearchView& view, SavedSearchEntry entry)
+                           {
+        entry.searchStateXml = view.searchFilter->toXmlString();
+        entry.locationStateXml = view.locationFilter->toXmlString();
+        view.actions->getSearchActions().replaceSavedSearch (entry); });
 }
 
 void SavedSearchView::deleteSearch()
+{
+    confirmThenOnSelected (TRANS ("Delete Saved Search?"), deleteButton, [] (SavedSearchView& view, SavedSearchEntry entry)
+                           {
+        view.actions->getSearchActions().deleteSavedSearch (entry.id);
+        view.list.deselectAllRows(); });
+}
+
+// Asks beside the button; a Yes acts on the entry selected when answered, if
+// the view and its row are still there.
+void SavedSearchView::confirmThenOnSelected (const juce::String& question, juce::Component& anchor,
+                                             std::function<void (SavedSearchView&, SavedSearchEntry)> act)
 {
     auto* confirmation = actions != nullptr ? actions->getMiniConfirmation() : nullptr;
     if (confirmation == nullptr)
         return;
     const juce::Component::SafePointer<SavedSearchView> safe (this);
-    confirmation->setCallback ([safe, confirmation] (bool yes, bool)
+    confirmation->setCallback ([safe, confirmation, act = std::move (act)] (bool yes, bool)
                                {
         confirmation->hide();
         if (! yes || safe == nullptr || safe->actions == nullptr)
             return;
-        const auto entry = safe->savedSearches->getSearch (safe->list.getSelectedRow());
-        if (! entry.isValid())
-            return;
-        safe->actions->getSearchActions().deleteSavedSearch (entry.id);
-        safe->list.deselectAllRows(); });
-    confirmation->show (TRANS ("Delete Saved Search?"), {}, &deleteButton);
+        auto entry = safe->savedSearches->getSearch (safe->list.getSelectedRow());
+        if (entry.isValid())
+            act (*safe, std::move (entry)); });
+    confirmation->show (question, {}, &anchor);
 }
 
 //==============================================================================

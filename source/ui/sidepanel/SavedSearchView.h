@@ -3,6 +3,9 @@
 #include "ui/shell/ActionComponent.h"
 #include "ui/shell/IconButton.h"
 #include "ui/shell/VexaLookAndFeel.h"
+#include "database/SavedSearchEntry.h"
+
+#include <functional>
 
 namespace vexa
 {
@@ -76,6 +79,8 @@ public:
     static constexpr const char* newSearchName = "Un-named search";
 
 private:
+    void confirmThenOnSelected (const juce::String& question, juce::Component& anchor,
+                                std::function<void (SavedSearchView&, SavedSearchEntry)> act);
     bool isSearchActive() const;
 
     VexaLookAndFeel listLookAndFeel;
