@@ -17,6 +17,7 @@
 #include "support/GeneratedLibrary.h"
 #include "support/QuietXErrors.h"
 #include "support/TestHelpers.h"
+#include "controller/ScanReport.h"
 #include "controller/SearchActions.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SampleListModel.h"
@@ -139,6 +140,14 @@ bool sampleViewShots (const juce::File& out)
     actions.getSearchActions().setSearchText ({});
     test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 1; }, 20000);
     actions.getSampleSelection().selectItem (actions.getSampleList().getItem (0), true);
+
+    // The scan's report is answered, as the user would, before the view is shown.
+    if (auto* box = dynamic_cast<Modals*> (editor.getServices().modals))
+    {
+        test::runMessageLoopUntil ([box] { return box->getTitleText() == ScanReport::title; }, 10000);
+        box->clickOk();
+        test::flushMessages();
+    }
 
     RightPanelView* panel = nullptr;
     for (auto* child : editor.getChildren())
