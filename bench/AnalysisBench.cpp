@@ -229,7 +229,7 @@ namespace
 
         int nextId = 1;
         double longestMs = 0.0, totalMs = 0.0, longestCpuMs = 0.0, totalCpuMs = 0.0;
-        int ticks = 0, ticksOver2Ms = 0, cpuTicksOver2Ms = 0;
+        int ticks = 0, ticksOver2Ms = 0, cpuTicksOver2Ms = 0, resets = 0;
 
         for (auto _ : state)
         {
@@ -256,6 +256,17 @@ namespace
                 }
             }
 
+            // An oversized log is reset on another thread; the ticks meanwhile
+            // write nothing and are not counted.
+            if (service.isResettingJournal())
+            {
+                state.PauseTiming();
+                while (service.isResettingJournal())
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                ++resets;
+                state.ResumeTiming();
+            }
+
             const auto start = juce::Time::getHighResolutionTicks();
             const auto cpuStart = bench::threadCpuMs();
             service.timerCallback();
@@ -279,6 +290,8 @@ namespace
         state.counters["mean_tick_ms"] = ticks > 0 ? totalMs / ticks : 0.0;
         state.counters["longest_tick_ms"] = longestMs;
         state.counters["ticks"] = ticks;
+        state.counters["log_resets"] = resets;
+        state.counters["written"] = nextId - 1 - (int) service.getNumPendingResults() - (int) source.results.size();
         state.counters["ticks_over_2ms"] = ticksOver2Ms;
         // The tick's own CPU time: a loaded machine's waits neither hide nor add to it.
         state.counters["mean_tick_cpu_ms"] = ticks > 0 ? totalCpuMs / ticks : 0.0;

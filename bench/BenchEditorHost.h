@@ -1,10 +1,14 @@
 #pragma once
 
 // One plug-in instance started, as a host makes it, on a generated library of
-// 100,000 files written once per process into the data folder; for the
-// benchmarks of the editor and its views.
+// 100,000 files written once per process into the data folder (or on the
+// search benchmark's library of any size); for the benchmarks of the editor
+// and its views.
+
+#include "GeneratedSearchLibrary.h"
 
 #include "controller/AppActions.h"
+#include "database/DatabaseIntegrityCheck.h"
 #include "database/LocalDataService.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/DataFolder.h"
@@ -28,8 +32,7 @@ struct EditorHost
 
     EditorHost()
     {
-        static bool generated = false;
-        if (! generated)
+        if (installed() != editorLibraryFiles)
         {
             juce::SharedResourcePointer<LocalDataService> data;
             test::TempFolder samples;
@@ -42,13 +45,53 @@ struct EditorHost
             library.writeTo (db);
             data->close();
             juce::SharedResourcePointer<LibraryState>()->clear();
-            generated = true;
+            installed() = editorLibraryFiles;
         }
+        start();
+    }
+
+    // On the search benchmark's library of numFiles files (25 libraries,
+    // 300 tags; kept between runs in VEXA_SEARCH_BENCH_DIR), its local
+    // libraries known to be missing as their folders never exist.
+    explicit EditorHost (int numFiles)
+    {
+        if (installed() != -numFiles)
+        {
+            const auto kept = keptLibrary (numFiles);
+            juce::SharedResourcePointer<LocalDataService> data;
+            data->close();
+            const auto target = getDatabaseFile();
+            for (const auto* suffix : { "", DatabaseIntegrityCheck::walSuffix, DatabaseIntegrityCheck::shmSuffix,
+                                        DatabaseIntegrityCheck::closeRecordSuffix })
+                juce::File (target.getFullPathName() + suffix).deleteFile();
+            target.getParentDirectory().createDirectory();
+            kept.copyFileTo (target);
+            {
+                auto db = test::openDirectly (target);
+                db.exec ("UPDATE filesources SET status = status | 16 WHERE (status & 128) = 0");
+            }
+            DatabaseIntegrityCheck::noteCleanClose (target);
+            juce::SharedResourcePointer<LibraryState>()->clear();
+            installed() = -numFiles;
+        }
+        start();
+    }
+
+    void start()
+    {
         processor.reset (dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()));
         test::runMessageLoopUntil ([this]
                                    { return ! processor->getController()->isStartingUp(); },
                                    60000);
         test::flushMessages();
+    }
+
+    // Which library the data folder holds: the tests' (its size) or the
+    // search benchmark's (minus its size); 0 for none yet.
+    static int& installed()
+    {
+        static int which = 0;
+        return which;
     }
 
     ~EditorHost()

@@ -1,8 +1,10 @@
 // Time to render a 10-second stereo 48 kHz sample for a drag with every edit
 // that costs: stretched from 95 to 120 BPM, transposed, both filters, fades,
 // trimmed. Timed from the render's start to its finished work file, on the
-// render thread with its 1 ms pauses between slices; the debounce before it is
-// not counted. "x realtime" is the audio's duration over the time taken.
+// render thread with its pauses between slices; the debounce before it is
+// not counted. "x realtime" is the audio's duration over the time taken;
+// "x realtime cpu" over the render thread's own CPU time, which neither a
+// loaded machine nor the pauses change.
 
 #include "controller/SharedServices.h"
 #include "engine/DragAndDropExecutor.h"
@@ -19,6 +21,7 @@
 #include "state/VexaModel.h"
 #include "support/ParameterHost.h"
 #include "support/ListServices.h"
+#include "ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -119,14 +122,15 @@ void renderForDrag (benchmark::State& state)
     model.selectItem (item);
     model.getSelectedSampleState()->startPoint = 0.0001f;
 
-    float transpose = 1.0f;
-    double totalSeconds = 0.0;
+    // Carried over repetitions: each render has a target of its own.
+    static float transpose = 1.0f;
+    double totalSeconds = 0.0, totalCpuMs = 0.0;
     int renders = 0;
 
     for (auto _ : state)
     {
         // A new transposition each round: a new target, so a full render.
-        transpose = transpose > 3.0f ? 1.0f : transpose + 0.5f;
+        transpose = transpose + 0.25f;
         model.getSamplerState()->transposeAmount = transpose;
 
         if (! runUntil ([&] { return executor.isRendering(); }, 5000))
@@ -136,6 +140,7 @@ void renderForDrag (benchmark::State& state)
         }
 
         const auto start = std::chrono::steady_clock::now();
+        const auto threadsBefore = vexa::bench::threadCpuMsById();
 
         if (! runUntil ([&] { return executor.isReadyToDrag() && ! executor.isRendering(); }, 60000))
         {
@@ -144,6 +149,8 @@ void renderForDrag (benchmark::State& state)
         }
 
         const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        // The render thread is the one that worked meanwhile.
+        totalCpuMs += vexa::bench::busiestOtherThreadMs (threadsBefore, vexa::bench::threadCpuMsById());
         state.SetIterationTime (taken.count());
         totalSeconds += taken.count();
         ++renders;
@@ -152,9 +159,11 @@ void renderForDrag (benchmark::State& state)
     // Over every render, not the last one alone.
     if (totalSeconds > 0.0)
         state.counters["x realtime"] = benchmark::Counter ((double) (seconds * renders) / totalSeconds);
+    if (totalCpuMs > 0.0)
+        state.counters["x realtime cpu"] = benchmark::Counter ((double) (seconds * renders) * 1000.0 / totalCpuMs);
 
     executor.getWorkFile (executor.getTargetPath()).deleteFile();
 }
 } // namespace
 
-BENCHMARK (renderForDrag)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (renderForDrag)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5)->Repetitions (3);

@@ -4,8 +4,12 @@
 // counts: the peak (VmHWM) and current (VmRSS) resident set in MiB, and the
 // calling thread's CPU time, which a loaded machine neither hides nor inflates.
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <unistd.h>
 #include <string>
 
 namespace vexa::bench
@@ -35,5 +39,34 @@ inline double threadCpuMs()
     timespec now {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+// The CPU time each thread of the process has used so far, by thread id
+// (a name longer than the kernel's 15 characters is never set, so threads
+// are told apart by what they used between two readings).
+inline std::map<std::string, double> threadCpuMsById()
+{
+    std::map<std::string, double> used;
+
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        double nanoseconds = 0.0;
+        std::ifstream (task.path() / "schedstat") >> nanoseconds;
+        used[task.path().filename().string()] = nanoseconds / 1.0e6;
+    }
+
+    return used;
+}
+
+// The most CPU time one thread other than the caller used between two readings.
+inline double busiestOtherThreadMs (const std::map<std::string, double>& before, const std::map<std::string, double>& after)
+{
+    const auto self = std::to_string (gettid());
+    double most = 0.0;
+
+    for (const auto& [id, ms] : after)
+        if (id != self)
+            most = std::max (most, ms - (before.count (id) != 0 ? before.at (id) : 0.0));
+
+    return most;
 }
 } // namespace vexa::bench

@@ -57,6 +57,17 @@ struct OpenTable
     }
 };
 
+// The first run of a sort order after the index loaded also builds that order.
+void reportSpread (benchmark::State& state, std::vector<double> times)
+{
+    if (times.empty())
+        return;
+    state.counters["first_ms"] = times.front();
+    std::sort (times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["worst_ms"] = times.back();
+}
+
 void SampleTableFullRepaint (benchmark::State& state)
 {
     OpenTable open;
@@ -102,14 +113,17 @@ void SampleTableSelectAll (benchmark::State& state)
 {
     OpenTable open;
     auto& search = open.actions().getSearchActions();
+    std::vector<double> times;
     for (auto _ : state)
     {
         const auto start = Clock::now();
         search.selectAllResults();
-        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - start).count());
+        times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        state.SetIterationTime (times.back() / 1000.0);
         state.counters["selected"] = open.actions().getModel().getMultipleSelectionModel()->getNumSelected();
         search.clearMultiSelection();
     }
+    reportSpread (state, times);
 }
 BENCHMARK (SampleTableSelectAll)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
 
@@ -126,15 +140,18 @@ void SampleTableShiftRange (benchmark::State& state)
                            juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 1.0f, 0, 0, 0, 0,
                                              open.table, open.table, now, {}, now, 1, false));
     };
+    std::vector<double> times;
     for (auto _ : state)
     {
         click (0, juce::ModifierKeys::leftButtonModifier);
         const auto start = Clock::now();
         click (last, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier));
-        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - start).count());
+        times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        state.SetIterationTime (times.back() / 1000.0);
         state.counters["selected"] = open.actions().getModel().getMultipleSelectionModel()->getNumSelected();
         search.clearMultiSelection();
     }
+    reportSpread (state, times);
 }
 BENCHMARK (SampleTableShiftRange)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
 } // namespace

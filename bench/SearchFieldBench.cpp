@@ -1,11 +1,17 @@
-// One keystroke in the search field of the real editor on a library of
-// 100,000 files, end to end: the suggestions, the live search, the table's
-// refresh, the chips and the count, and the editor painted off-screen. And
-// the suggestion pass alone.
+// One keystroke in the search field of the real editor, end to end: the
+// suggestions, the live search, the table's refresh, the chips and the count,
+// and the editor painted off-screen; on 100,000 files and (opt-in, run with
+// --benchmark_filter=Million) on 1,000,000. And the suggestion pass alone,
+// also with 10,000 tags and 200 libraries.
 
 #include "BenchEditorHost.h"
 
+#include "database/LocalDataService.h"
+#include "database/SearchIndex.h"
+#include "state/LibraryState.h"
 #include "state/SampleListModel.h"
+#include "state/StringHash.h"
+#include "state/TagsModel.h"
 #include "ui/browser/SearchView.h"
 #include "ui/browser/TypeAheadDropdown.h"
 
@@ -26,13 +32,26 @@ struct OpenField
     std::unique_ptr<VexaWaveEditor> editor;
     TypeAheadDropdown* field = nullptr;
 
-    OpenField()
+    OpenField() { open(); }
+    explicit OpenField (int numFiles)
+        : host (numFiles)
+    {
+        open();
+    }
+
+    void open()
     {
         editor = host.open();
         editor->setSize (1400, 900);
         for (auto* child : editor->getChildren())
             if (auto* bar = dynamic_cast<SearchView*> (child))
                 field = &bar->getSearchField();
+        // Keystrokes once the search index has loaded in the background;
+        // until then searches are answered by SQL (the start-up's concern).
+        juce::SharedResourcePointer<LocalDataService> data;
+        test::runMessageLoopUntil ([&data]
+                                   { return data->getSearchIndex().isReady(); },
+                                   120000);
         test::flushMessages();
     }
 
@@ -41,16 +60,14 @@ struct OpenField
 
 // Each iteration types the next text of the cycle and lets the pause pass
 // at once, as the timer would.
-void SearchFieldKeystrokeEndToEnd (benchmark::State& state)
+void keystrokes (benchmark::State& state, OpenField& open, const std::vector<const char*>& texts)
 {
-    OpenField open;
-    const char* texts[] = { "Ki", "Kic", "Kick", "Kick ", "Kick 1", "Sn", "Sna", "Pad", "Perc", "" };
     std::vector<double> times;
     size_t i = 0;
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        open.field->getEditor().setText (texts[i++ % std::size (texts)], false);
+        open.field->getEditor().setText (texts[i++ % texts.size()], false);
         open.field->updateDropdown (true);
         auto image = open.editor->createComponentSnapshot (open.editor->getLocalBounds(), true, 1.0f);
         benchmark::DoNotOptimize (image.getWidth());
@@ -62,7 +79,25 @@ void SearchFieldKeystrokeEndToEnd (benchmark::State& state)
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["worst_ms"] = times.back();
 }
+
+void SearchFieldKeystrokeEndToEnd (benchmark::State& state)
+{
+    OpenField open;
+    keystrokes (state, open, { "Ki", "Kic", "Kick", "Kick ", "Kick 1", "Sn", "Sna", "Pad", "Perc", "" });
+}
 BENCHMARK (SearchFieldKeystrokeEndToEnd)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
+
+void SearchFieldKeystrokeMillion (benchmark::State& state)
+{
+    if (benchmark::GetBenchmarkFilter().find ("Million") == std::string::npos)
+    {
+        state.SkipWithError ("opt-in: run with --benchmark_filter=Million");
+        return;
+    }
+    OpenField open (1000000);
+    keystrokes (state, open, { "Ki", "Kic", "Kick", "Kick ", "Kick D", "Sn", "Sna", "Pad", "Perc", "" });
+}
+BENCHMARK (SearchFieldKeystrokeMillion)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (40);
 
 void SearchFieldSuggestionPass (benchmark::State& state)
 {
@@ -81,5 +116,52 @@ void SearchFieldSuggestionPass (benchmark::State& state)
     state.counters["median_ms"] = times[times.size() / 2];
 }
 BENCHMARK (SearchFieldSuggestionPass)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (100);
+
+// The same pass over 10,000 tags in use (tags, genres and labels, 2,000 of
+// them beginning with one letter) and 200 libraries.
+void SearchFieldSuggestionPassTenThousandTags (benchmark::State& state)
+{
+    OpenField open;
+    juce::SharedResourcePointer<TagsModel> tags;
+    juce::SharedResourcePointer<LibraryState> library;
+    const TagNode::TagType types[] = { TagNode::standardTag, TagNode::genreTag, TagNode::labelTag };
+    for (int i = 0; i < 10000; ++i)
+    {
+        const auto name = (i < 2000 ? juce::String ("k") : juce::String::charToString ((juce::juce_wchar) ('a' + i % 26)))
+                          + "word" + juce::String (i);
+        tags->createTag (TagNode::firstUserTagId + 1 + i, name, TagNode::notStoredId, 1 + i % 7, types[i % 3],
+                         stringHash (name.toLowerCase()));
+    }
+    tags->sortTags();
+    tags->registerKeywords();
+    for (int i = 0; i < 200; ++i)
+    {
+        FileSourceInfo info;
+        info.status = 0x1;
+        library->addSource (10000 + i, juce::File ("/nowhere/Library " + juce::String (i)), 0,
+                            (i % 4 == 0 ? "Kit " : "Library ") + juce::String (i), info, false);
+    }
+
+    const char* texts[] = { "k", "kw", "kword1", "Ki", "Li", "Library 1", "a b" };
+    std::vector<double> times;
+    size_t i = 0, rows = 0;
+    for (auto _ : state)
+    {
+        open.field->getEditor().setText (texts[i++ % std::size (texts)], false);
+        const auto start = Clock::now();
+        open.field->gatherSuggestions (true);
+        const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        times.push_back (ms);
+        rows = std::max (rows, (size_t) open.field->getNumRows());
+        state.SetIterationTime (ms / 1000.0);
+    }
+    std::sort (times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["worst_ms"] = times.back();
+    state.counters["most_rows"] = (double) rows;
+    for (int i2 = 0; i2 < 200; ++i2)
+        library->removeSource (10000 + i2);
+}
+BENCHMARK (SearchFieldSuggestionPassTenThousandTags)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (140);
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "controller/AppActions.h"
 
 #include "controller/AppActionsInstances.h"
+#include "controller/DownloadFolderDialogs.h"
+#include "controller/DownloadLocation.h"
 #include "controller/DragActions.h"
+#include "controller/EditorWindows.h"
 #include "controller/LibraryFolderJobs.h"
 #include "controller/MaintenanceActions.h"
 #include "controller/SelectionJobs.h"
@@ -11,12 +14,15 @@
 #include "controller/SamplerActions.h"
 #include "controller/SampleSelectionActions.h"
 #include "controller/ItemSelectionActions.h"
+#include "controller/LibraryDialogs.h"
+#include "state/FileSource.h"
 #include "controller/PluginStateStore.h"
 #include "controller/SharedLifecycle.h"
 #include "controller/StartupException.h"
 #include "controller/StartupReport.h"
 #include "controller/StartupScreen.h"
 #include "controller/ToastNotifications.h"
+#include "online/ProductDownloadService.h"
 #include "online/SearchMetrics.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/SavedSearchModel.h"
@@ -171,6 +177,8 @@ AppActions::AppActions (OnlineServices* onlineToUse)
     libraryFolders = std::make_unique<LibraryFolderJobs> (*this, *libraryActions, libraryServices);
     dragActions->setLibraryFolderActions (libraryFolders.get());
 
+    buildStoreActions();
+
     // A state saved before the editor ever opened must restore to itself.
     model->createFreshState();
 
@@ -189,6 +197,8 @@ AppActions::~AppActions()
     refreshSubscription.unsubscribe();
 
     instances->remove (this);
+    productActions.reset();
+    downloadLocation.reset();
     locationFilters.reset();
     tagMaintenance.reset();
     tagActions.reset();
@@ -357,15 +367,21 @@ bool AppActions::startup()
     }
 
     // Once per start-up, after the database is ready.
-    if (online != nullptr)
-        online->restoreSession();
+    restoreSession();
 
     if (processor != nullptr)
     {
         processor->setUseRmsMetering (settings->useRMSMetering.get());
+
         // The preview's quantised start and playing state follow the host from
-        // now on, whether or not the host restores a state later.
-        processor->getSynchronizer().attach (*model);
+        // now on, whether or not the host restores a state later. The
+        // synchroniser listens to the model's states and runs a timer: it is
+        // attached on the message thread, never on the start-up's own.
+        juce::MessageManager::callAsync ([weakThis = juce::WeakReference<AppActions> (this)]
+        {
+            if (auto* self = weakThis.get(); self != nullptr && self->processor != nullptr)
+                self->processor->getSynchronizer().attach (*self->model);
+        });
     }
 
     setStartingUp (false);
@@ -394,6 +410,13 @@ void AppActions::loadData()
     log->log ("AppActions:: Load Data");
     lifecycle->loadData();
     startTimer (analysisTimerMs);
+
+    // Purchases known by now become libraries before the user looks.
+    const juce::WeakReference<AppActions> alive (this);
+    fetchMissingProductData();
+
+    if (alive.get() == nullptr)
+        return;
 
     // With the library known, the usage events can describe it; then the
     // user's choice about sending them applies.
@@ -432,6 +455,11 @@ bool AppActions::isAutoPlayOn() const
 //==============================================================================
 void AppActions::saveState (juce::MemoryBlock& destination, const juce::ValueTree& parameters)
 {
+    // The account goes into the tree only where the model may be touched; a
+    // host's own thread saves the snapshot as the message thread left it.
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating(); manager != nullptr && manager->isThisTheMessageThread())
+        productActions->saveState (model->getUserAccountState());
+
     stateStore->save (destination, parameters);
 }
 
@@ -483,6 +511,7 @@ bool AppActions::resolveRestoredSample()
 void AppActions::restoredStateApplied (const juce::ValueTree& tree)
 {
     resolveRestoredSample();
+    productActions->loadState (model->getUserAccountState());
 
     const auto sampler = tree.getChildWithName (samplerType);
 
@@ -508,8 +537,10 @@ void AppActions::attachEditor (EditorServices& services)
         if (auto* self = weakThis.get())
             self->startupReport->showPendingAlert();
 
+        // One question at a time: the key scan waits while the download
+        // folder's dialog shows.
         if (auto* self = weakThis.get())
-            if (! self->isStartingUp() && self->dataService->isOpen())
+            if (! self->isStartingUp() && self->dataService->isOpen() && ! self->afterEditorOpened())
                 self->tagMaintenance->askKeyScan (false);
     });
 }
@@ -541,6 +572,181 @@ bool AppActions::isMenuBarEnabled() const
 {
     auto* services = editor.get();
     return services == nullptr || services->menuBarEnabled;
+}
+
+//==============================================================================
+void AppActions::buildStoreActions()
+{
+    const auto moveSource = [this] (FileSource& source, juce::File& target)
+    {
+        return libraryActions->moveSource (source, target);
+    };
+
+    // The packs' move runs under the modal box; the body stops when asked to.
+    const auto runMoveJob = [this] (std::function<void (std::function<bool (double)>)> body)
+    {
+        const auto job = [body = std::move (body)] (LongRunningAction& action)
+        {
+            body ([&action] (double progress)
+                  {
+                      if (action.threadShouldExit())
+                          return false;
+
+                      action.setProgress (progress);
+                      return true; });
+        };
+
+        runLongRunningAction (TRANS ("Moving files"), true, false, job);
+    };
+
+    downloadLocation = std::make_unique<DownloadLocation> (DownloadLocation::Services {
+        *settings, *dataService, *libraryState, *log,
+        [this]() -> DownloadFolderDialogs*
+        { return lent (&EditorServices::downloadFolderDialogs); },
+        [this]() -> LibraryDialogs*
+        { return getLibraryDialogs(); },
+        moveSource, runMoveJob,
+        [this]
+        { refreshAllInstances(); } });
+
+    storePacks = online != nullptr ? online->getStorePacks() : OnlineServices::StorePacks {};
+    ProductActions::Services productServices { storePacks, services->account.get(), *libraryState, *downloadLocation, *model, online, *log };
+    ProductActions::Controller& asProductController = *this;
+    productActions = std::make_unique<ProductActions> (asProductController, productServices);
+}
+
+bool AppActions::afterEditorOpened()
+{
+    if (auto* layout = model->getLayoutState(); layout != nullptr && layout->showCurrentDownloadsWindow.get())
+        toggleCurrentDownloadsWindow (false);
+
+    // Asked once per instance: Ignore means the folder comes back later.
+    if (downloadFolderChecked)
+        return false;
+
+    downloadFolderChecked = true;
+    return downloadLocation->checkDownloadFolder();
+}
+
+void AppActions::downloadSamplePackZip (juce::int64 productId)
+{
+    productActions->downloadSamplePackZip (productId);
+}
+
+void AppActions::downloadAllSamples (juce::int64 productId)
+{
+    productActions->downloadAllSamples (productId);
+}
+
+void AppActions::downloadPackItem (const std::shared_ptr<AudioLibraryItem>& item)
+{
+    productActions->downloadPackItem (item);
+}
+
+void AppActions::showProductInfo (juce::int64 productId)
+{
+    productActions->showProductInfo (productId);
+}
+
+void AppActions::hideProductInfo()
+{
+    productActions->hideProductInfo();
+}
+
+void AppActions::filterByPack (int sourceId)
+{
+    productActions->filterByPack (sourceId);
+}
+
+void AppActions::restoreSession()
+{
+    productActions->restoreSession();
+}
+
+bool AppActions::chooseFolderForVEXAContent (bool showMessage)
+{
+    return downloadLocation->chooseFolderForVEXAContent (showMessage);
+}
+
+void AppActions::toggleCurrentDownloadsWindow (bool flip)
+{
+    productActions->toggleCurrentDownloadsWindow (flip);
+}
+
+void AppActions::showDownloadsWindow()
+{
+    if (auto* layout = model->getLayoutState(); layout != nullptr && ! layout->showCurrentDownloadsWindow.get())
+        toggleCurrentDownloadsWindow (true);
+}
+
+LayoutState* AppActions::getLayoutState()
+{
+    return model->getLayoutState();
+}
+
+void AppActions::fetchMissingProductData()
+{
+    // The job runs the message loop: the controller may go meanwhile.
+    const juce::WeakReference<AppActions> alive (this);
+    productActions->fetchMissingProductData();
+
+    if (alive.get() != nullptr && dataService->isOpen())
+        lifecycleServices->analyser.getDataService().updateAnalysisStatus();
+}
+
+void AppActions::refreshAllInstances()
+{
+    instances->callOnAll ([] (AppActions* actions)
+                          {
+                              actions->getSampleList().clearCache();
+                              actions->rerunSearch (false); });
+}
+
+ProductActions::ItemPtr AppActions::selectCachedItem (int fileId)
+{
+    auto item = sampleList->getCachedItem (fileId);
+
+    if (item != nullptr)
+        sampleSelection->selectItem (item, true);
+
+    return item;
+}
+
+bool AppActions::runProductJob (const juce::String& title, std::function<void (ThreadWithModal&)> body)
+{
+    return runLongRunningAction (title, true, false, [body = std::move (body)] (LongRunningAction& job)
+                                 { body (job); })
+           == JobEnd::finished;
+}
+
+void AppActions::productDataArrived()
+{
+    int total = 0;
+
+    for (const auto& source : libraryState->getSources())
+        total += source->getFileCount();
+
+    libraryState->setTotalFileCount (total);
+    libraryActions->refreshTagCounts();
+
+    try
+    {
+        services->account->setUserCount ((int) dataService->favourites().getUserProductMap().size());
+    }
+    catch (const std::exception& e)
+    {
+        log->log ("AppActions:: Could not count the store's users : " + juce::String (e.what()));
+    }
+
+    runAnalysisIfRequired();
+    instances->callOnAll ([] (AppActions* actions)
+                          { actions->rerunSearch (false); });
+}
+
+void AppActions::feedDownloadAllQueue()
+{
+    if (storePacks.downloads != nullptr && searchService->isOpen())
+        storePacks.downloads->processDownloadingAllSamples (*searchService);
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include "controller/LocationFilterActions.h"
 #include "controller/LongRunningAction.h"
 #include "controller/OnlineUsageEvents.h"
+#include "controller/ProductActions.h"
 #include "controller/SearchActions.h"
 #include "controller/SharedServices.h"
 #include "controller/TagActions.h"
@@ -33,7 +34,9 @@ class QuestionBox;
 class TagDialogs;
 class ToastNotifications;
 class DatabaseSelectionTable;
+class DownloadLocation;
 class DragActions;
+class LayoutState;
 class LibraryFolderJobs;
 class MaintenanceActions;
 class SelectionJobs;
@@ -78,7 +81,8 @@ class AppActions : public juce::Timer,
                    public juce::AudioProcessorValueTreeState::Listener,
                    public ProcessorController,
                    public LongRunningAction::Controller,
-                   public LibraryActions::Controller
+                   public LibraryActions::Controller,
+                   private ProductActions::Controller
 {
 public:
     // online may be null: the online services are then not reached.
@@ -185,6 +189,31 @@ public:
     void updateAnalysisStatus() override {}
 
     //==============================================================================
+    // Store packs: the instance's product actions and download folder, and
+    // the controller's copies of their operations (the same effect; views
+    // call either). Without the process's store services the downloads and
+    // the pack-data fetch do nothing.
+    ProductActions& getProductActions() noexcept { return *productActions; }
+    DownloadLocation& getDownloadLocation() noexcept { return *downloadLocation; }
+    void downloadSamplePackZip (juce::int64 productId);
+    void downloadAllSamples (juce::int64 productId);
+    void downloadPackItem (const std::shared_ptr<AudioLibraryItem>& item);
+    void showProductInfo (juce::int64 productId);
+    void hideProductInfo();
+    void filterByPack (int sourceId);
+    // flip: the layout's flag turns over first; the downloads window follows it.
+    void toggleCurrentDownloadsWindow (bool flip = true);
+    // True when the chosen folder was refused (inside a library).
+    bool chooseFolderForVEXAContent (bool showMessage);
+    // The pack contents of every purchase without them, as a modal job; then
+    // the analysed counts per source.
+    void fetchMissingProductData();
+    // The remembered login and the product sets; start-up calls it.
+    void restoreSession();
+    // Every instance empties its item cache and searches again.
+    void refreshAllInstances() override;
+
+    //==============================================================================
     // Library-source events
     void askRefreshLibraries();
     juce::var getSearchMetrics() override;
@@ -241,6 +270,20 @@ private:
     void startBackgroundAnalysis();
     void stopBackgroundAnalysis();
     bool retagAllLibraries();
+    void buildStoreActions();
+    // After the editor opened: the missing download folder, the downloads
+    // window. True when a dialog shows.
+    bool afterEditorOpened();
+
+    // What the product actions ask of the controller.
+    void rerunProductSearch (bool fromTop) override { rerunSearch (fromTop); }
+    ProductActions::ItemPtr selectCachedItem (int fileId) override;
+    bool runProductJob (const juce::String& title, std::function<void (ThreadWithModal&)> body) override;
+    void productDataArrived() override;
+    void showDownloadsWindow() override;
+    void feedDownloadAllQueue() override;
+    LayoutState* getLayoutState() override;
+    EditorServices* getEditorServices() override { return getEditor(); }
 
     juce::WeakReference<EditorServices> editor;
     bool restoredSampleAwaitsLibrary = false;   // message thread
@@ -298,6 +341,10 @@ private:
     LibraryJobServices libraryServices { *dataService, *libraryState, *tagsModel, *log, &usageEvents, &services->syncContents };
     std::unique_ptr<LibraryActions> libraryActions;
     std::unique_ptr<LibraryFolderJobs> libraryFolders;
+    OnlineServices::StorePacks storePacks;
+    std::unique_ptr<DownloadLocation> downloadLocation;
+    std::unique_ptr<ProductActions> productActions;
+    bool downloadFolderChecked = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppActions)
     JUCE_DECLARE_NON_COPYABLE (AppActions)

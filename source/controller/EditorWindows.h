@@ -10,6 +10,8 @@
 namespace vexa
 {
 
+class ProductActions;
+
 // What the window and help commands need of the open editor, lent through
 // EditorServices: its modal box for a component of the controller's, and
 // the editor's own pages for the About box and the help window.
@@ -29,6 +31,14 @@ public:
     virtual std::unique_ptr<juce::Component> createUpdateContent (UpdateOffer offer)
     {
         juce::ignoreUnused (offer);
+        return {};
+    }
+    // The downloads window's view of these store actions, given the
+    // instance's controller and initialised; it lives with them, after the
+    // editor. Null when the editor has none.
+    virtual std::unique_ptr<juce::Component> createDownloadsView (ProductActions& owner)
+    {
+        juce::ignoreUnused (owner);
         return {};
     }
     // The key-mapping editor over these mappings, with its reset button; it

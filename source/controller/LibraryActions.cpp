@@ -584,7 +584,7 @@ void LibraryActions::renameSource (int sourceId, const juce::String& name)
         source->setName (trimmed);
 }
 
-void LibraryActions::refreshTagCounts()
+std::vector<int> LibraryActions::tagCountSourceIds() const
 {
     auto ids = model.getSearchSourceIds();
 
@@ -601,7 +601,54 @@ void LibraryActions::refreshTagCounts()
         }
     }
 
-    services.data.fileTags().refreshTagCounts (ids, account.isLoggedIn());
+    return ids;
+}
+
+void LibraryActions::refreshTagCounts()
+{
+    ++tagCountGeneration;
+    countingTags = false;
+    services.data.fileTags().refreshTagCounts (tagCountSourceIds(), account.isLoggedIn());
+}
+
+void LibraryActions::refreshTagCountsInBackground()
+{
+    const int generation = ++tagCountGeneration;
+    countingTags = true;
+
+    // A count still running is stale already: it is counted again when it
+    // ends, rather than waited for here.
+    if (tagCounter.isBusy())
+        return;
+
+    auto ids = tagCountSourceIds();
+    const bool loggedIn = account.isLoggedIn();
+    auto& fileTags = services.data.fileTags();
+
+    tagCounter.run ([this, &fileTags, ids = std::move (ids), loggedIn, generation, token = std::weak_ptr<bool> (alive)]
+    {
+        auto counts = std::make_shared<std::vector<std::pair<int, int>>> (fileTags.countTagsInBackground (ids, loggedIn));
+
+        juce::MessageManager::callAsync ([this, &fileTags, counts, generation, token]
+        {
+            if (auto living = token.lock(); living == nullptr || ! *living)
+                return;
+
+            tagCounter.finish();
+
+            if (! countingTags)
+                return;   // a count on the message thread came after it
+
+            if (generation != tagCountGeneration)
+            {
+                refreshTagCountsInBackground();
+                return;
+            }
+
+            fileTags.applyTagCounts (*counts);
+            countingTags = false;
+        });
+    });
 }
 
 //==============================================================================

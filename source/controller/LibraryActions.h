@@ -4,6 +4,7 @@
 #include "controller/MultiAddReport.h"
 #include "indexing/LibraryJobServices.h"
 #include "indexing/TaggingResult.h"
+#include "platform/SingleJobThread.h"
 #include "platform/ThreadWithModal.h"
 #include "state/SharedUserAccountState.h"
 #include "state/VexaModel.h"
@@ -76,6 +77,11 @@ public:
     bool runRefreshJob();
     void startAutoSync();
     void refreshTagCounts();
+    // The same count read off the message thread and applied on it, unless a
+    // later count came first. For the data load, where it takes long over a
+    // big library.
+    void refreshTagCountsInBackground();
+    bool isCountingTags() const noexcept { return countingTags; }
 
     // Missing libraries
     bool checkMissingLibraries (bool skipIfBusy);
@@ -118,6 +124,7 @@ private:
     void markKeepMissing (FileSource& source);
     void keepOrRemove (const std::vector<LibraryState::SourcePtr>& sources, bool keep);
     void locateAndRefresh (const std::vector<LibraryState::SourcePtr>& sources);
+    std::vector<int> tagCountSourceIds() const;
 
     Controller& controller;
     VexaModel& model;
@@ -127,6 +134,12 @@ private:
     std::atomic<bool> addingLibraries { false };
     std::unique_ptr<MultiAddReport> report;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    // Each count's number: a background count applies only when no other
+    // count started after it.
+    int tagCountGeneration = 0;
+    bool countingTags = false;
+    // Last, so its job ends before anything it reads goes.
+    SingleJobThread tagCounter;
 
     JUCE_DECLARE_NON_COPYABLE (LibraryActions)
 };

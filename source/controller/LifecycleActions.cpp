@@ -1,6 +1,7 @@
 #include "controller/LifecycleActions.h"
 
 #include "controller/AppActions.h"
+#include "controller/LibraryActions.h"
 #include "controller/WindowCommands.h"
 #include "controller/SampleSelectionActions.h"
 #include "controller/SearchActions.h"
@@ -134,6 +135,9 @@ void LifecycleActions::startup()
     controller.getStartupReport().setStatus (finishingStatus);
     dataService.lifecycle().checkJournalSize (true);
     openConnections (databaseFile);
+
+    if (! juce::Thread::currentThreadShouldExit())
+        preloadData();
 
     if (firstInstance && ! juce::Thread::currentThreadShouldExit())
     {
@@ -322,6 +326,38 @@ void LifecycleActions::showLibraryUpdateNotice()
                   noticeWidth, noticeHeight);
 }
 
+// The data load's reads of the whole library, done here, off the message
+// thread, while the editor shows that the instance is starting: the per-file
+// tag lists and the library's size. The message thread's load then only
+// takes them.
+void LifecycleActions::preloadData()
+{
+    const std::lock_guard<std::mutex> hold (shared.preloadLock);
+
+    if (shared.dataLoaded || shared.preloaded)
+        return;
+
+    try
+    {
+        dataService.fileTags().loadFileTagMap();
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LifecycleActions:: could not load the file tags : " + juce::String (e.what()));
+    }
+
+    try
+    {
+        shared.preloadedFileCount = search.isOpen() ? search.countTaggedFiles() : -1;
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LifecycleActions:: could not count the library : " + juce::String (e.what()));
+    }
+
+    shared.preloaded = true;
+}
+
 //==============================================================================
 void LifecycleActions::loadData()
 {
@@ -374,7 +410,9 @@ void LifecycleActions::loadData()
     if (library.getSources().empty())
         searchActions.clearSearch (true);
 
-    shared.analyser.updateAnalysisStatus();
+    // What is left to analyse is counted over the whole library: off the
+    // message thread, shown when done.
+    shared.analyser.updateAnalysisStatusInBackground();
 }
 
 void LifecycleActions::loadProcessData()
@@ -396,9 +434,18 @@ void LifecycleActions::loadProcessData()
             log.log ("LifecycleActions:: could not load the file tags : " + juce::String (e.what()));
         }
 
+        int fileCount = -1;
+        {
+            const std::lock_guard<std::mutex> hold (shared.preloadLock);
+            fileCount = std::exchange (shared.preloadedFileCount, -1);
+            shared.preloaded = false;
+        }
+
         try
         {
-            if (search.isOpen())
+            if (fileCount >= 0)
+                library.setTotalFileCount (fileCount);
+            else if (search.isOpen())
                 library.setTotalFileCount (search.countTaggedFiles());
         }
         catch (const std::exception& e)
@@ -423,6 +470,11 @@ void LifecycleActions::loadProcessData()
     model.setUserCount (dataService.favourites().getUserProductMap());
     model.restoreSearchTags();
     model.setDataLoaded();
+
+    // The tag pages list only tags in use: without this their counts stay 0
+    // until the first library job. Counted over the sources the restored
+    // search shows, off the message thread: long over a big library.
+    controller.getLibraryActions().refreshTagCountsInBackground();
 }
 
 std::shared_ptr<AudioLibraryItem> LifecycleActions::restoreSelectedSample()

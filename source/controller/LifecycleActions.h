@@ -38,6 +38,7 @@ public:
     void startup();
 
     void loadData();
+    void preloadData();
     std::shared_ptr<AudioLibraryItem> restoreSelectedSample();
     void runPostLoadChecks();
     void showLibraryUpdateNotice();

@@ -5,6 +5,10 @@
 namespace vexa
 {
 
+class PackSourceBuilder;
+class ProductDownloadService;
+class ProductLists;
+
 // What the controller needs of the maker's online services (usage events,
 // the remembered account, the download scheduler), which implement this.
 class OnlineServices
@@ -12,9 +16,17 @@ class OnlineServices
 public:
     virtual ~OnlineServices() = default;
 
+    // The process's store-pack services; all null where there are none.
+    struct StorePacks
+    {
+        ProductDownloadService* downloads = nullptr;
+        PackSourceBuilder* packs = nullptr;
+        ProductLists* products = nullptr;
+    };
+
     // Queues one usage event; dropped unless the user allowed them.
     virtual void logEvent (int eventType, const juce::var& data) = 0;
-    // Restores the remembered account and the product lists.
+    // Restores the remembered account.
     virtual void restoreSession() = 0;
     // Stops the download scheduler; the last instance of the process calls it.
     virtual void shutdownDownloads() = 0;
@@ -28,6 +40,7 @@ public:
     {
         juce::ignoreUnused (pluginFormat, totalSamples, sources, purchases);
     }
+    virtual StorePacks getStorePacks() { return {}; }
 };
 
 } // namespace vexa

@@ -158,7 +158,9 @@ void PluginStateStore::save (juce::MemoryBlock& destination, const juce::ValueTr
 
     log.log ("AppActions:: Writing state " + copy.getProperty (VexaModel::Ids::version).toString());
 
-    juce::MemoryOutputStream stream (destination, true);
+    // Hosts may hand over the block of an earlier save: the chunk replaces
+    // its content, or a restore would read the older tree at its head.
+    juce::MemoryOutputStream stream (destination, false);
     copy.writeToStream (stream);
     stream.flush();
 }

@@ -1,7 +1,9 @@
 #include "controller/ProductActions.h"
 
+#include "controller/CurrentDownloadsDocumentWindow.h"
 #include "controller/DownloadLocation.h"
-#include "controller/OnlineServices.h"
+#include "controller/EditorServices.h"
+#include "controller/EditorWindows.h"
 #include "online/PackSourceBuilder.h"
 #include "online/ProductDownloadService.h"
 #include "online/ProductLists.h"
@@ -9,9 +11,12 @@
 #include "platform/ThreadWithModal.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FileSource.h"
+#include "state/LayoutState.h"
 #include "state/LibraryState.h"
+#include "state/LocationFilterState.h"
 #include "state/SharedUserAccountState.h"
 #include "state/UserAccountState.h"
+#include "state/VexaModel.h"
 
 namespace vexa
 {
@@ -20,13 +25,18 @@ ProductActions::ProductActions (Controller& c, Services s)
     : controller (c),
       services (s)
 {
-    services.downloads.addChangeListener (this);
+    if (services.store.downloads != nullptr)
+        services.store.downloads->addChangeListener (this);
 }
 
 ProductActions::~ProductActions()
 {
     *alive = false;
-    services.downloads.removeChangeListener (this);
+    downloadsWindow.reset();
+    downloadsView.reset();
+
+    if (services.store.downloads != nullptr)
+        services.store.downloads->removeChangeListener (this);
 }
 
 void ProductActions::log (const juce::String& text)
@@ -46,6 +56,7 @@ void ProductActions::logEvent (int type, juce::int64 productId, const juce::Stri
     services.online->logEvent (type, juce::var (data.release()));
 }
 
+//==============================================================================
 void ProductActions::downloadSamplePackZip (juce::int64 productId)
 {
     log ("ProductActions::downloadSamplePackZip productId: " + juce::String (productId));
@@ -82,6 +93,9 @@ void ProductActions::downloadPackItem (const ItemPtr& item)
 
 void ProductActions::startPackZipDownload (juce::int64 productId)
 {
+    if (services.store.downloads == nullptr)
+        return;
+
     for (const auto& product : services.account.getProducts())
     {
         if (product == nullptr || product->id != productId)
@@ -89,7 +103,7 @@ void ProductActions::startPackZipDownload (juce::int64 productId)
 
         logEvent (downloadZipEvent, productId);
         for (const auto& link : product->archiveLinks)
-            services.downloads.downloadPackZip (productId, link);
+            services.store.downloads->downloadPackZip (productId, link);
         controller.showDownloadsWindow();
         return;
     }
@@ -99,13 +113,19 @@ void ProductActions::startPackZipDownload (juce::int64 productId)
 
 void ProductActions::startAllSamplesDownload (juce::int64 productId)
 {
+    if (services.store.downloads == nullptr)
+        return;
+
     logEvent (downloadAllEvent, productId);
-    services.downloads.downloadAllSamples (productId);
+    services.store.downloads->downloadAllSamples (productId);
     controller.showDownloadsWindow();
 }
 
 void ProductActions::startItemDownload (const ItemPtr& item)
 {
+    if (services.store.downloads == nullptr || item == nullptr)
+        return;
+
     const auto source = services.library.getSource (item->getSourceId());
     if (source == nullptr)
     {
@@ -114,60 +134,133 @@ void ProductActions::startItemDownload (const ItemPtr& item)
     }
 
     logEvent (downloadSingleEvent, source->getProductId(), item->getDownloadUrl());
-    services.downloads.downloadSample (item, -1);
+    services.store.downloads->downloadSample (item, -1);
     controller.showDownloadsWindow();
 }
 
 void ProductActions::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != &services.downloads)
+    auto* downloads = services.store.downloads;
+
+    if (downloads == nullptr || source != downloads)
         return;
 
-    services.downloads.commitCompletedDownloads();
-    if (services.downloads.commitFinishedExtractions())
-        controller.rerunProductSearch();
+    downloads->commitCompletedDownloads();
+    if (downloads->commitFinishedExtractions())
+        controller.rerunProductSearch (false);
     controller.feedDownloadAllQueue();
 }
 
+//==============================================================================
 void ProductActions::fetchMissingProductData()
 {
+    auto* products = services.store.products;
+    auto* packs = services.store.packs;
+
+    if (products == nullptr || packs == nullptr)
+        return;
+
     bool missing = false;
     for (const auto& product : services.account.getProducts())
     {
         if (product == nullptr)
             continue;
-        product->hidden = services.products.isProductHidden (product->id);
-        product->dataKnown = ! services.products.needsProductData (product->id);
+        product->hidden = products->isProductHidden (product->id);
+        product->dataKnown = ! products->needsProductData (product->id);
         missing = missing || ! product->dataKnown;
     }
 
     if (! missing)
         return;
 
-    controller.runProductJob ("Downloading product meta-data",
-                              [this] (ThreadWithModal& job)
-                              {
-                                  log ("ProductActions:: downloading product data.");
-                                  const auto products = services.account.getProducts();
-                                  const auto count = (double) products.size();
+    const auto finished = controller.runProductJob (productDataTitle,
+                                                    [this, products, packs] (ThreadWithModal& job)
+                                                    {
+                                                        log ("ProductActions:: downloading product data.");
+                                                        const auto list = services.account.getProducts();
+                                                        const auto count = (double) list.size();
 
-                                  for (size_t n = 0; n < products.size(); ++n)
-                                  {
-                                      if (job.threadShouldExit())
-                                          return;
+                                                        for (size_t n = 0; n < list.size(); ++n)
+                                                        {
+                                                            if (job.threadShouldExit())
+                                                                return;
 
-                                      const auto& product = products[n];
-                                      if (product == nullptr || ! services.products.needsProductData (product->id))
-                                          job.setProgress ((double) n / count);
-                                      else
-                                          services.packs.downloadProductData (*product, &job, (double) n / count, (double) (n + 1) / count);
-                                  }
-                              });
-    controller.productDataArrived();
+                                                            const auto& product = list[n];
+                                                            if (product == nullptr || ! products->needsProductData (product->id))
+                                                                job.setProgress ((double) n / count);
+                                                            else
+                                                                packs->downloadProductData (*product, &job, (double) n / count,
+                                                                                            (double) (n + 1) / count);
+                                                        }
+                                                    });
+
+    // Stopped early: the packs added so far stay; the recount waits for the next fetch.
+    if (finished)
+        controller.productDataArrived();
 }
 
+//==============================================================================
+void ProductActions::showProductInfo (juce::int64 productId)
+{
+    log ("AppActions::showProductInfo " + juce::String (productId));
+
+    if (auto* layout = services.model.getLayoutState())
+    {
+        layout->showProductInfo = true;
+        layout->selectedProductId = productId;
+        layout->sendChangeMessage();
+    }
+
+    if (auto* filter = services.model.getLocationFilterState())
+    {
+        filter->clearLocationFilter();
+
+        if (const auto source = services.library.findSourceByProductId (productId))
+            filter->selectPack (source->getId());
+    }
+
+    controller.rerunProductSearch (true);
+}
+
+void ProductActions::hideProductInfo()
+{
+    log ("AppActions::hideProductInfo");
+
+    if (auto* layout = services.model.getLayoutState())
+        layout->showProductInfo = false;
+}
+
+void ProductActions::filterByPack (int sourceId)
+{
+    log ("AppActions::filterByPack " + juce::String (sourceId));
+
+    // A source that has gone has no product to show.
+    if (const auto source = services.library.getSource (sourceId))
+        showProductInfo (source->getProductId());
+}
+
+//==============================================================================
+void ProductActions::restoreSession()
+{
+    if (services.online != nullptr)
+        services.online->restoreSession();
+
+    if (services.store.products != nullptr)
+        services.store.products->load();
+}
+
+void ProductActions::refreshAllInstances()
+{
+    controller.refreshAllInstances();
+}
+
+//==============================================================================
 void ProductActions::saveState (UserAccountState* state)
 {
+    // An open downloads window is reopened where it stands.
+    if (auto* layout = controller.getLayoutState(); layout != nullptr && downloadsWindow != nullptr)
+        layout->currentDownloadsWindowState = downloadsWindow->getWindowStateAsString();
+
     if (state == nullptr)
         return;
 
@@ -190,7 +283,8 @@ void ProductActions::saveState (UserAccountState* state)
 
 void ProductActions::loadState (UserAccountState* state)
 {
-    services.products.load();
+    if (services.store.products != nullptr)
+        services.store.products->load();
 
     if (state == nullptr)
         return;
@@ -198,6 +292,119 @@ void ProductActions::loadState (UserAccountState* state)
     const juce::String name = state->username.get();
     if (name.isNotEmpty() && services.account.getUsername().isEmpty())
         services.account.setUsername (name);
+}
+
+//==============================================================================
+void ProductActions::togglePause()
+{
+    if (auto* downloads = services.store.downloads)
+        downloads->togglePause();
+}
+
+void ProductActions::cancelExtraction()
+{
+    if (auto* downloads = services.store.downloads)
+        downloads->cancelExtraction();
+}
+
+void ProductActions::cancelQueuedExtraction (const std::shared_ptr<CurrentTask>& task)
+{
+    if (auto* downloads = services.store.downloads)
+        downloads->cancelQueuedExtraction (task);
+}
+
+void ProductActions::cancelZipDownload()
+{
+    if (auto* downloads = services.store.downloads)
+        downloads->cancelZipDownload();
+}
+
+void ProductActions::cancelDownloadAllQueue()
+{
+    if (auto* downloads = services.store.downloads)
+        downloads->cancelDownloadAllQueue();
+}
+
+void ProductActions::cancelDownload (const std::shared_ptr<CurrentTask>& task)
+{
+    if (auto* downloads = services.store.downloads)
+        downloads->cancelDownload (task);
+}
+
+void ProductActions::cancelSampleDownload (const ItemPtr& item)
+{
+    if (auto* downloads = services.store.downloads)
+        downloads->cancelSampleDownload (item);
+}
+
+void ProductActions::shutdownDownloads()
+{
+    if (auto* downloads = services.store.downloads)
+        downloads->shutdown();
+}
+
+void ProductActions::toggleCurrentDownloadsWindow (bool flip)
+{
+    log ("AppActions::toggleCurrentDownloadsWindow");
+    auto* layout = controller.getLayoutState();
+
+    if (layout == nullptr)
+        return;
+
+    if (flip)
+    {
+        layout->showCurrentDownloadsWindow = ! layout->showCurrentDownloadsWindow.get();
+        layout->sendChangeMessage();
+    }
+
+    if (! layout->showCurrentDownloadsWindow.get())
+    {
+        if (downloadsWindow != nullptr)
+        {
+            layout->currentDownloadsWindowState = downloadsWindow->getWindowStateAsString();
+            downloadsWindow.reset();
+        }
+
+        return;
+    }
+
+    downloadsWindow.reset();
+    downloadsWindow = std::make_unique<CurrentDownloadsDocumentWindow> (*this);
+
+    auto* lent = controller.getEditorServices();
+    auto* editor = lent != nullptr ? lent->editor : nullptr;
+
+    if (editor == nullptr)
+        return;
+
+    const auto usable = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    downloadsWindow->setBounds (CurrentDownloadsDocumentWindow::besideEditor (editor->getScreenBounds(), usable));
+
+    if (downloadsView == nullptr && lent->windows != nullptr && hasStore())
+        downloadsView = lent->windows->createDownloadsView (*this);
+
+    using Window = CurrentDownloadsDocumentWindow;
+
+    if (downloadsView != nullptr)
+        downloadsView->setBounds (0, 0, Window::width, Window::height);
+
+    downloadsWindow->setResizable (true, false);
+    downloadsWindow->setResizeLimits (Window::width, Window::minHeight, Window::width, Window::maxHeight);
+    // The native title bar before the content: the window then fits the
+    // content exactly, with no frame of the framework's own around it.
+    downloadsWindow->setUsingNativeTitleBar (true);
+
+    if (downloadsView != nullptr)
+        downloadsWindow->setContentNonOwned (downloadsView.get(), true);
+
+    const auto state = layout->currentDownloadsWindowState.get();
+
+    if (state.isNotEmpty())
+        downloadsWindow->restorePlace (state);
+
+    downloadsWindow->setVisible (true);
+    downloadsWindow->setAlwaysOnTop (true);
+    editor->toFront (true);
 }
 
 } // namespace vexa

@@ -176,8 +176,9 @@ void SearchActions::selectResultRange (int firstRow, int lastRow)
         return;
 
     // The query may read a large selection from its table: bring it up to date first.
-    model.getMultipleSelectionModel()->syncTempTableIfSearched();
-    search.selectMatchingIds (model.buildSearchQuery (false), false, false, firstRow, lastRow);
+    const auto query = model.buildSearchQuery (false);
+    model.getMultipleSelectionModel()->syncTempTableFor (query);
+    search.selectMatchingIds (query, false, false, firstRow, lastRow);
 }
 
 void SearchActions::selectAllResults()
@@ -187,8 +188,10 @@ void SearchActions::selectAllResults()
 
     search.selectAllMatching();
 
+    // The selection's table is written when a search reads it (showing the
+    // selection only), not here: most selections are edited, never listed.
     if (list.getTotalSize() > largeResultRows)
-        model.getMultipleSelectionModel()->fillTempTableFromQuery (model.buildSearchQuery (false));
+        model.getMultipleSelectionModel()->syncTempTableFor (model.buildSearchQuery (false));
 }
 
 //==============================================================================

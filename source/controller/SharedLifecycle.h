@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace vexa
 {
@@ -21,8 +22,14 @@ struct SharedLifecycle
     juce::SharedResourcePointer<SharedServices> services;
     Analyser analyser { *services->dataService, *services->library, *services->log, getDataFolder() };
 
-    // Message thread.
-    bool dataLoaded = false;
+    // Set on the message thread, read by the start-up threads too.
+    std::atomic<bool> dataLoaded { false };
+
+    // What a start-up thread read ahead for the data load: one reads, the
+    // others find it done. Under preloadLock.
+    std::mutex preloadLock;
+    bool preloaded = false;
+    int preloadedFileCount = -1;
 };
 
 } // namespace vexa

@@ -35,6 +35,7 @@ public:
     void setCurrentTrackBpm (double bpm) override;
     void setAnalyticsEnabled (bool enabled) override;
     void setUsageFigures (const juce::String& pluginFormat, int totalSamples, int sources, int purchases) override;
+    StorePacks getStorePacks() override { return { downloads.get(), packSources.get(), productLists.get() }; }
 
     StoreAccount& getAccount() noexcept { return *account; }
     AppAnalytics& getAnalytics() noexcept { return *analytics; }

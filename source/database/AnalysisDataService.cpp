@@ -3,6 +3,8 @@
 #include "state/DownloadStatus.h"
 #include "state/SourceStatus.h"
 
+#include <sqlite3.h>
+
 namespace vexa
 {
 
@@ -35,6 +37,7 @@ AnalysisDataService::AnalysisDataService (LocalDataService& writer, LibraryState
 AnalysisDataService::~AnalysisDataService()
 {
     stopTimer();
+    alive.reset();
     close();
 }
 
@@ -52,17 +55,25 @@ void AnalysisDataService::logVerbose (const juce::String& text)
 //==============================================================================
 void AnalysisDataService::open (const juce::File& databaseFile, bool clearPending)
 {
+    stopBackground();
     const juce::ScopedLock sl (serviceLock);
     logLine ("open");
 
     if (connection != nullptr)
     {
         logLine (" DB is already open");
-        close();
+        closeConnection();
     }
 
     if (clearPending)
         pendingResults.clear();
+
+    openConnection (databaseFile);
+}
+
+void AnalysisDataService::openConnection (const juce::File& databaseFile)
+{
+    const juce::ScopedLock sl (serviceLock);
 
     try
     {
@@ -74,7 +85,7 @@ void AnalysisDataService::open (const juce::File& databaseFile, bool clearPendin
     catch (const std::exception& e)
     {
         logLine ("open failed: " + juce::String (e.what()));
-        close();
+        closeConnection();
     }
 }
 
@@ -109,6 +120,24 @@ void AnalysisDataService::prepareUnanalysedStatement (size_t numExcludedSources)
 }
 
 void AnalysisDataService::close()
+{
+    stopBackground();
+    closeConnection();
+}
+
+void AnalysisDataService::stopBackground()
+{
+    ++backgroundJob;
+
+    if (countingConnection != nullptr)
+        sqlite3_interrupt (countingConnection->getHandle());
+
+    background.finish();
+    countingConnection.reset();
+    countingInBackground = resettingJournal = recountAgain = journalResetWanted = false;
+}
+
+void AnalysisDataService::closeConnection()
 {
     const juce::ScopedLock sl (serviceLock);
     connectionOpen = false;
@@ -262,27 +291,169 @@ juce::String AnalysisDataService::describeStatus (int status)
     return words;
 }
 
+namespace
+{
+    std::map<int, int> readCounts (SQLite::Statement& counts)
+    {
+        std::map<int, int> result;
+        counts.reset();
+        counts.clearBindings();
+        counts.bind (":REMOTESTATUS", (int) DownloadStatus::remote);
+
+        while (counts.executeStep())
+            result[counts.getColumn (0).getInt()] = counts.getColumn (1).getInt();
+
+        counts.reset();
+        return result;
+    }
+}
+
 void AnalysisDataService::updateAnalysisStatus()
 {
-    const juce::ScopedLock sl (serviceLock);
+    std::map<int, int> counts;
 
     try
     {
-        logVerbose ("Update analysis status");
-        unanalysedCounts.clear();
-
-        auto withoutWork = libraryState.getSourceIds();
+        const juce::ScopedLock sl (serviceLock);
 
         if (countsStatement != nullptr)
+            counts = readCounts (*countsStatement);
+    }
+    catch (const std::exception& e)
+    {
+        logLine ("Exception updating analysis status " + juce::String (e.what()));
+        return;
+    }
+
+    applyAnalysisStatus (std::move (counts));
+}
+
+void AnalysisDataService::updateAnalysisStatusInBackground()
+{
+    if (background.isBusy())
+    {
+        recountAgain = true;
+        return;
+    }
+
+    recountAgain = false;
+    std::shared_ptr<SQLite::Database> snapshot;
+
+    try
+    {
+        const juce::ScopedLock sl (serviceLock);
+
+        if (connection == nullptr)
+            return;
+
+        // The read transaction starts here, so the results written from now
+        // on are exactly those the count can't have seen.
+        snapshot = std::make_shared<SQLite::Database> (connection->getFilename(), SQLite::OPEN_READONLY, busyTimeoutMs);
+        snapshot->exec ("BEGIN");
+        SQLite::Statement start (*snapshot, "SELECT count(*) FROM filesources");
+        start.executeStep();
+    }
+    catch (const std::exception& e)
+    {
+        logLine ("Exception starting the count of unanalysed files " + juce::String (e.what()));
+        return;
+    }
+
+    writtenSinceSnapshot.clear();
+    countingInBackground = true;
+    countingConnection = snapshot;
+    const auto job = ++backgroundJob;
+
+    background.run ([this, snapshot, job, token = std::weak_ptr<bool> (alive)]
+                    {
+        std::optional<std::map<int, int>> counts;
+
+        try
         {
-            countsStatement->reset();
-            countsStatement->clearBindings();
-            countsStatement->bind (":REMOTESTATUS", (int) DownloadStatus::remote);
+            SQLite::Statement statement (*snapshot, countsQuery);
+            counts = readCounts (statement);
+            snapshot->exec ("COMMIT");
+        }
+        catch (const std::exception& e)
+        {
+            logLine ("Exception counting the unanalysed files " + juce::String (e.what()));
+        }
 
-            while (countsStatement->executeStep())
-                unanalysedCounts[countsStatement->getColumn (0).getInt()] = countsStatement->getColumn (1).getInt();
+        juce::MessageManager::callAsync ([this, job, token, counts = std::move (counts)]() mutable
+        {
+            if (token.lock() == nullptr || job != backgroundJob)
+                return;
 
-            countsStatement->reset();
+            background.finish();
+            countingConnection.reset();
+            countingInBackground = false;
+
+            if (counts.has_value())
+            {
+                for (auto& [id, count] : *counts)
+                    if (const auto written = writtenSinceSnapshot.find (id); written != writtenSinceSnapshot.end())
+                        count = std::max (0, count - written->second);
+
+                applyAnalysisStatus (std::move (*counts));
+            }
+
+            if (journalResetWanted)
+                startJournalReset();
+            else if (recountAgain)
+                updateAnalysisStatusInBackground();
+        }); });
+}
+
+void AnalysisDataService::startJournalReset()
+{
+    logLine ("resetting WAL...");
+    resettingJournal = true;
+    journalResetWanted = false;
+    const auto job = ++backgroundJob;
+
+    // The analysis thread waits on the service lock meanwhile; the message
+    // thread's ticks skip.
+    background.run ([this, job, token = std::weak_ptr<bool> (alive)]
+                    {
+        {
+            const juce::ScopedLock sl (serviceLock);
+
+            if (connection != nullptr)
+            {
+                const juce::File path (juce::String (connection->getFilename()));
+                closeConnection();
+                dataService.lifecycle().checkJournalSize (true);
+                openConnection (path);
+                logLine ("WAL was reset");
+            }
+        }
+
+        juce::MessageManager::callAsync ([this, job, token]
+        {
+            if (token.lock() == nullptr || job != backgroundJob)
+                return;
+
+            background.finish();
+            resettingJournal = false;
+
+            if (hasAnythingToWrite())
+                startTimer (writePeriodMs);
+
+            if (recountAgain)
+                updateAnalysisStatusInBackground();
+        }); });
+}
+
+void AnalysisDataService::applyAnalysisStatus (std::map<int, int> counts)
+{
+    try
+    {
+        logVerbose ("Update analysis status");
+        auto withoutWork = libraryState.getSourceIds();
+
+        {
+            const juce::ScopedLock sl (serviceLock);
+            unanalysedCounts = std::move (counts);
         }
 
         for (const auto& [id, count] : unanalysedCounts)
@@ -351,7 +522,7 @@ bool AnalysisDataService::checkCompletedSources()
     }
 
     if (anyCompleted)
-        updateAnalysisStatus();
+        updateAnalysisStatusInBackground();
 
     return anyCompleted;
 }
@@ -361,13 +532,16 @@ void AnalysisDataService::countWrittenResult (const AnalysisResult& result)
     int remaining = 0;
     bool anyCompleted = false;
 
+    if (countingInBackground)
+        ++writtenSinceSnapshot[result.sourceId];
+
     {
         const juce::ScopedLock sl (serviceLock);
         const auto found = unanalysedCounts.find (result.sourceId);
 
         if (found == unanalysedCounts.end())
         {
-            updateAnalysisStatus();
+            updateAnalysisStatusInBackground();
             return;
         }
 
@@ -378,7 +552,7 @@ void AnalysisDataService::countWrittenResult (const AnalysisResult& result)
     }
 
     if (anyCompleted)
-        updateAnalysisStatus();
+        updateAnalysisStatusInBackground();
     else
         libraryState.setUnanalysedCount (result.sourceId, remaining);
 }
@@ -399,6 +573,14 @@ void AnalysisDataService::startWriting()
 
 void AnalysisDataService::stopWriting()
 {
+    // A log being reset holds the service lock the writes need.
+    if (resettingJournal)
+    {
+        ++backgroundJob;
+        background.finish();
+        resettingJournal = false;
+    }
+
     takeFromWorker();
 
     // Finished work is kept: a result dropped here would only be measured
@@ -473,7 +655,8 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     logVerbose ("Analysis change callback");
 
-    if (analyser == nullptr)
+    // Writing waits for a log being reset; the timer writes after it.
+    if (analyser == nullptr || resettingJournal)
         return;
 
     takeFromWorker();
@@ -498,7 +681,7 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void AnalysisDataService::timerCallback()
 {
-    if (! isOpen())
+    if (! isOpen() || resettingJournal)
         return;
 
     // A worker writing through the writer (a scan, a refresh) would hold the
@@ -509,19 +692,17 @@ void AnalysisDataService::timerCallback()
     if (! writer.has_value())
         return;
 
+    // Truncating the log writes it into the database: the disk's time, not
+    // the message thread's. Writing waits for it (a count running in the
+    // background finishes first).
     if (dataService.lifecycle().checkJournalSize (false))
     {
-        logLine ("resetting WAL...");
-        const juce::ScopedLock sl (serviceLock);
+        if (background.isBusy())
+            journalResetWanted = true;
+        else
+            startJournalReset();
 
-        if (connection == nullptr)
-            return;
-
-        const juce::File path (juce::String (connection->getFilename()));
-        close();
-        dataService.lifecycle().checkJournalSize (true);
-        open (path, false);
-        logLine ("WAL was reset");
+        return;
     }
 
     takeFromWorker();

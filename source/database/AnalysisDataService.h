@@ -7,6 +7,7 @@
 #include "state/LibraryState.h"
 #include "platform/AsyncBroadcaster.h"
 #include "platform/MainLog.h"
+#include "platform/SingleJobThread.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <juce_events/juce_events.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vexa
@@ -59,7 +61,14 @@ public:
     std::vector<UnanalysedFile> getUnanalysedFiles();
     AnalysisResult getAnalysisRow (int fileId);
 
+    // Counts what each library has left to analyse and moves the libraries
+    // between Analysing and Up To Date. Message thread.
     void updateAnalysisStatus();
+    // The same update with the counting on a thread of its own: the message
+    // thread only starts it and applies its result. One runs at a time; a
+    // request meanwhile runs again after it.
+    void updateAnalysisStatusInBackground();
+    bool isUpdatingInBackground() const noexcept { return countingInBackground; }
     bool checkCompletedSources();
     bool isJournalTooLarge();
 
@@ -72,6 +81,10 @@ public:
     // The worker asks under the service lock before fetching a new batch, so
     // no file is offered again while its result waits.
     bool hasUnwrittenResults() const;
+
+    // Whether an oversized write-ahead log is being reset off the message
+    // thread; the ticks write nothing meanwhile.
+    bool isResettingJournal() const noexcept { return resettingJournal; }
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
@@ -91,6 +104,12 @@ public:
 
 private:
     bool writeNext (std::vector<AnalysisResult>& list);
+    void openConnection (const juce::File& databaseFile);
+    void closeConnection();
+    void applyAnalysisStatus (std::map<int, int> counts);
+    void startJournalReset();
+    // Interrupts and joins the background job; what it would have told is dropped.
+    void stopBackground();
     // Moves the worker's finished results here; false when the lock is busy.
     bool takeFromWorker();
     bool hasAnythingToWrite() const;
@@ -113,6 +132,16 @@ private:
     MainLog& log;
     AnalysisResultSource* analyser = nullptr;
     std::vector<AnalysisResult> pendingResults, pendingOnDemandResults;
+
+    // Results written since a background count began, which it leaves out.
+    std::map<int, int> writtenSinceSnapshot;
+
+    // The background count or log reset; message thread.
+    SingleJobThread background;
+    uint64_t backgroundJob = 0;
+    bool countingInBackground = false, recountAgain = false, resettingJournal = false, journalResetWanted = false;
+    std::shared_ptr<SQLite::Database> countingConnection;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisDataService)
 };

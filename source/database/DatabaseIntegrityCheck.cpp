@@ -1,6 +1,7 @@
 #include "database/DatabaseIntegrityCheck.h"
 
 #include "platform/OwnFile.h"
+#include "platform/renameFile.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -47,11 +48,6 @@ namespace
         return file.getFullPathName() + " " + juce::String (file.getSize()) + " "
                + juce::String (file.getLastModificationTime().toMilliseconds());
 #endif
-    }
-
-    bool renameFile (const juce::File& from, const juce::File& to)
-    {
-        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
 }
 

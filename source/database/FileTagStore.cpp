@@ -596,21 +596,8 @@ std::vector<std::pair<int, int>> FileTagStore::readTagCounts (const std::vector<
     {
         if (! sourceIds.empty())
         {
-            // Without a login, store samples that were never downloaded are not shown.
-            const auto sql = userLoggedIn
-                ? "SELECT tag_id, COUNT(*) FROM file_tags WHERE source_id IN (" + placeholders (sourceIds.size()) + ") GROUP BY tag_id"
-                : "SELECT ft.tag_id, COUNT(*) FROM file_tags AS ft JOIN files AS f ON f.id = ft.file_id WHERE ft.source_id IN ("
-                      + placeholders (sourceIds.size()) + ") AND f.status IS NOT " + juce::String ((int) DownloadStatus::remote)
-                      + " GROUP BY ft.tag_id";
-
             auto writer = connection.access();
-            SQLite::Statement query (writer.database(), sqlText (sql));
-
-            for (size_t i = 0; i < sourceIds.size(); ++i)
-                query.bind ((int) i + 1, sourceIds[i]);
-
-            while (query.executeStep())
-                counts.emplace_back (intOf (query.getColumn (0)), intOf (query.getColumn (1)));
+            countTagsOn (writer.database(), sourceIds, userLoggedIn, counts);
         }
     }
     catch (const std::exception& e)
@@ -619,6 +606,58 @@ std::vector<std::pair<int, int>> FileTagStore::readTagCounts (const std::vector<
     }
 
     return counts;
+}
+
+std::vector<std::pair<int, int>> FileTagStore::countTagsInBackground (const std::vector<int>& sourceIds, bool userLoggedIn)
+{
+    std::vector<std::pair<int, int>> counts;
+
+    try
+    {
+        if (! sourceIds.empty())
+        {
+            // A connection of its own: the count takes a while over a big
+            // library and the writer's lock stays free for the writes meanwhile.
+            const auto path = connection.getPath();
+
+            if (path == juce::File() || ! path.existsAsFile())
+                return counts;
+
+            SQLite::Database reader (path.getFullPathName().toStdString(), SQLite::OPEN_READONLY,
+                                     WriterConnection::busyTimeoutMs);
+            countTagsOn (reader, sourceIds, userLoggedIn, counts);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Couldn't get tag counts " + juce::String (e.what()));
+    }
+
+    return counts;
+}
+
+void FileTagStore::applyTagCounts (const std::vector<std::pair<int, int>>& counts)
+{
+    models.tagCountsRead (counts);
+}
+
+void FileTagStore::countTagsOn (SQLite::Database& db, const std::vector<int>& sourceIds, bool userLoggedIn,
+                                std::vector<std::pair<int, int>>& counts)
+{
+    // Without a login, store samples that were never downloaded are not shown.
+    const auto sql = userLoggedIn
+        ? "SELECT tag_id, COUNT(*) FROM file_tags WHERE source_id IN (" + placeholders (sourceIds.size()) + ") GROUP BY tag_id"
+        : "SELECT ft.tag_id, COUNT(*) FROM file_tags AS ft JOIN files AS f ON f.id = ft.file_id WHERE ft.source_id IN ("
+              + placeholders (sourceIds.size()) + ") AND f.status IS NOT " + juce::String ((int) DownloadStatus::remote)
+              + " GROUP BY ft.tag_id";
+
+    SQLite::Statement query (db, sqlText (sql));
+
+    for (size_t i = 0; i < sourceIds.size(); ++i)
+        query.bind ((int) i + 1, sourceIds[i]);
+
+    while (query.executeStep())
+        counts.emplace_back (intOf (query.getColumn (0)), intOf (query.getColumn (1)));
 }
 
 TagChanges FileTagStore::refreshUntaggedCount()

@@ -68,6 +68,11 @@ public:
     // Every model count cleared, then set from the rows over the sources,
     // without undownloaded store samples unless logged in.
     void refreshTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn);
+    // The same count in two halves: the read, on a read-only connection of its
+    // own (any thread; the rows read before an error), and the models' update
+    // (the models' thread).
+    std::vector<std::pair<int, int>> countTagsInBackground (const std::vector<int>& sourceIds, bool userLoggedIn);
+    void applyTagCounts (const std::vector<std::pair<int, int>>& counts);
 
 private:
     // The writes above without the models, for the stores that fold them into
@@ -86,6 +91,8 @@ private:
     TagChanges writeTagCounts (const std::map<int, int>& countsByTagId);
     // (tag id, files); the rows read before an error too.
     std::vector<std::pair<int, int>> readTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn);
+    static void countTagsOn (SQLite::Database& db, const std::vector<int>& sourceIds, bool userLoggedIn,
+                             std::vector<std::pair<int, int>>& counts);
     // Recounts the Untagged rows; the model's Untagged count follows.
     TagChanges refreshUntaggedCount();
 

@@ -44,11 +44,11 @@ void LocalSearchService::log (const juce::String& text) const
     mainLog.log (text);
 }
 
-// A search over a large selection joins its table, so the table is written
-// first when it is out of date.
-void LocalSearchService::syncSelectionTable()
+// A search that reads a large selection's table has it written first when it
+// is out of date; other searches leave it unwritten.
+void LocalSearchService::syncSelectionTable (const SearchQuery& query)
 {
-    model.getMultipleSelectionModel()->syncTempTableIfSearched();
+    model.getMultipleSelectionModel()->syncTempTableFor (query);
 }
 
 //==============================================================================
@@ -62,10 +62,10 @@ void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomH
 
     list.centreWindowOn (rowToInclude, resetRandomHistory);
 
-    syncSelectionTable();
     auto query = model.buildSearchQuery (false);
     if (clearText)
         query.text = {};
+    syncSelectionTable (query);
 
     // The result counted here serves this search's page, tags and keys.
     const SearchRunner::SearchScope searchScope (runner);
@@ -118,8 +118,8 @@ void LocalSearchService::loadWindow (int windowStart, int windowSize)
     if (! list.setWindow (windowStart, windowSize))
         return;
 
-    syncSelectionTable();
     const auto query = model.buildSearchQuery (true);
+    syncSelectionTable (query);
 
     if (! runQuery (query))
     {
@@ -186,13 +186,14 @@ void LocalSearchService::selectMatchingIds (const SearchQuery& query, bool restr
     else if (restrict)
         selection.keepOnly (ids);
     else
-        selection.replaceSelection (ids);
+        selection.replaceSelection (std::move (ids));
 }
 
 void LocalSearchService::addRowsToSelection (int firstRow, int lastRow)
 {
-    syncSelectionTable();
-    selectMatchingIds (model.buildSearchQuery (false), false, true, firstRow, lastRow);
+    const auto query = model.buildSearchQuery (false);
+    syncSelectionTable (query);
+    selectMatchingIds (query, false, true, firstRow, lastRow);
 }
 
 void LocalSearchService::selectAllMatching()

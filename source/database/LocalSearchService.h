@@ -100,7 +100,7 @@ public:
     static bool isSelectionTableName (const juce::String& name) { return SearchSql::isSelectionTableName (name); }
 
 private:
-    void syncSelectionTable();
+    void syncSelectionTable (const SearchQuery& query);
     void log (const juce::String& text) const;
 
     bool showingSelection = false;

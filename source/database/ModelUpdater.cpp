@@ -89,7 +89,7 @@ void ModelUpdater::apply (const TagChanges& changes)
             case Kind::clearFileTagMap:        tagsModel.clearFileTagMap(); break;
             case Kind::replaceFileTagMap:
                 if (auto* loaded = changes.getLoadedMap())
-                    tagsModel.replaceFileTagMap (*loaded);
+                    tagsModel.replaceFileTagMap (std::move (*loaded));
                 break;
             case Kind::addCount:               tagsModel.addTagCount (step.tagId, step.value); break;
 

@@ -147,10 +147,6 @@ void SearchIndexColumns::store (uint32_t slot, const FileValues& v)
 
     if (! sameTags)
     {
-        for (auto tag : v.tags)
-            if (tag != nullInt && ! hasTag (slot, tag))
-                filesOfTag[tag].push_back (slot);
-
         tagStarts[slot] = (uint32_t) tagPool.size();
         tagCounts[slot] = (uint16_t) std::min<size_t> (v.tags.size(), std::numeric_limits<uint16_t>::max());
         for (size_t i = 0; i < tagCounts[slot]; ++i)
@@ -348,8 +344,6 @@ size_t SearchIndexColumns::memoryBytes() const
         total += 2 * text.capacity() + 96;
     total += settingsCodes.size() * 160;
 
-    for (const auto& [tag, files] : filesOfTag)
-        total += bytes (files) + 64;
     for (const auto& [text, id] : otherHashes)
         total += text.capacity() + 64;
     for (const auto& order : orders)

@@ -224,7 +224,6 @@ protected:
     std::vector<uint16_t> tagPool;                        // tag codes, each file's in table order
     std::vector<int32_t> tagOfCode;                       // code -> tag id (or NULL)
     std::unordered_map<int32_t, uint16_t> tagCodes;
-    std::unordered_map<int, std::vector<uint32_t>> filesOfTag; // may hold stale slots: checked on use
     std::unordered_map<std::string, uint64_t> otherHashes;
     std::vector<juce::String> folders;
     std::unordered_map<std::string, uint32_t> folderCodes;

@@ -91,83 +91,23 @@ void SearchIndexData::load (SQLite::Database& db)
         v->reserve (idCount);
     nameOwners.reserve (idCount);
 
-    // What files and sample_meta hold, by file id.
-    std::vector<int32_t> statusOf (idCount, nullInt);
-    std::vector<uint8_t> hashKindOf (idCount, 0);
-    std::vector<uint64_t> hashValueOf (idCount, 0);
-    std::vector<int32_t> keyOf (idCount, nullInt);
-    std::vector<double> tempoOf (idCount, 0.0);
-    std::vector<uint8_t> metaFlagsOf (idCount, 0);
-    std::vector<uint16_t> settingsCodeOf (idCount, 0);
-    std::vector<double> peakOf (idCount, 0.0);
-    std::vector<uint8_t> rowFlagsOf (idCount, peakNull);
+    // The folded names, each with its 0 byte, take about a sampled name's
+    // length per file: reserved once, neither doubling nor a trimming copy
+    // holds them twice.
+    const auto numFiles = single ("SELECT count(*) FROM files");
+    const auto nameBytes = single ("SELECT CAST(avg(length(CAST(file_name AS BLOB))) * 1.0625 + 2 AS INTEGER) "
+                                   "FROM (SELECT file_name FROM file_tags LIMIT 4096)");
+    names.reserve ((size_t) std::max<int64_t> (numFiles, 0) * (size_t) std::max<int64_t> (nameBytes, 1) + 4096);
+    upperCase.reserve (names.capacity() / 8 + 1);
 
     // A file without a sample_meta row reads as all zeros.
     const auto noSettings = internSettings (Settings());
 
-    {
-        SQLite::Statement files (db, std::string ("SELECT id, ") + filesColumns + " FROM files");
-        while (files.executeStep())
-        {
-            const auto id = files.getColumn (0).getInt64();
-            if (id < 0)
-                continue;
-
-            if (! readInt (files.getColumn (1), statusOf[(size_t) id]))
-                answerable = false;
-
-            const auto hash = files.getColumn (2);
-            if (hash.getType() == SQLITE_TEXT)
-            {
-                const auto text = hash.getString();
-                if (text.empty())
-                    hashKindOf[(size_t) id] = 0;
-                else if (parseCanonicalHash (text, hashValueOf[(size_t) id]))
-                    hashKindOf[(size_t) id] = 1;
-                else
-                {
-                    hashKindOf[(size_t) id] = 2;
-                    hashValueOf[(size_t) id] = otherHashes.emplace (text, otherHashes.size()).first->second;
-                }
-            }
-            else if (hash.getType() != SQLITE_NULL)
-            {
-                answerable = false;
-            }
-
-            if (hashKindOf[(size_t) id] == 2 || holdsText (files.getColumn (3)) || holdsText (files.getColumn (4)))
-                rowFlagsOf[(size_t) id] |= readFiles;
-        }
-    }
-
-    {
-        SQLite::Statement meta (db, std::string ("SELECT id, ") + metaColumns + " FROM sample_meta");
-        while (meta.executeStep())
-        {
-            const auto id = meta.getColumn (0).getInt64();
-            if (id < 0)
-                continue;
-
-            const auto m = readMetaRow (meta, 1);
-            if (! m.ok)
-                answerable = false;
-
-            keyOf[(size_t) id] = m.key;
-            tempoOf[(size_t) id] = m.tempo;
-            metaFlagsOf[(size_t) id] = (uint8_t) (hasMeta | (m.tempoIsNull ? tempoNull : 0)
-                                                  | (m.key == nullInt ? keyNull : 0));
-            settingsCodeOf[(size_t) id] = internSettings (m.settings);
-            peakOf[(size_t) id] = m.peak;
-
-            auto& rowFlag = rowFlagsOf[(size_t) id];
-            rowFlag = (uint8_t) ((rowFlag & readFiles) | (m.peakIsNull ? peakNull : 0)
-                                 | (settingsCodeOf[(size_t) id] == settingsNotHeld ? readMeta : 0));
-        }
-    }
-
-    // The rows of file_tags in table order; a file's rows repeat its values.
-    // Room for them all at once (the largest row id bounds their number): a
-    // vector doubling its way there would hold and copy up to twice as much.
+    // The rows of file_tags in table order make the slots; a file's rows
+    // repeat its values. What files and sample_meta hold goes into the slots
+    // afterwards, so nothing is held per file id meanwhile. Room for the rows
+    // at once (the largest row id bounds their number): a vector doubling its
+    // way there would hold and copy up to twice as much.
     std::vector<std::pair<uint32_t, int32_t>> tagRows;
     tagRows.reserve ((size_t) std::max (single ("SELECT MAX(id) FROM file_tags"), (int64_t) 0));
     {
@@ -201,18 +141,13 @@ void SearchIndexData::load (SQLite::Database& db)
             if (! ok || rows.getColumn (2).getType() != SQLITE_TEXT)
                 answerable = false;
 
-            const auto id = (size_t) fileId;
             if (isNew)
             {
-                v.status = statusOf[id];
-                v.hashKind = hashKindOf[id];
-                v.hashValue = hashValueOf[id];
-                v.key = keyOf[id];
-                v.tempo = tempoOf[id];
-                v.flags |= metaFlagsOf[id] != 0 ? metaFlagsOf[id] : (uint8_t) (tempoNull | keyNull);
-                v.settings = metaFlagsOf[id] != 0 ? settingsCodeOf[id] : noSettings;
-                v.peak = peakOf[id];
-                v.rowFlags = rowFlagsOf[id];
+                // As a file without files and sample_meta rows reads, until they are read.
+                v.key = nullInt;
+                v.flags |= (uint8_t) (tempoNull | keyNull);
+                v.settings = noSettings;
+                v.rowFlags = peakNull;
                 store (slot, v);
             }
             else
@@ -230,17 +165,89 @@ void SearchIndexData::load (SQLite::Database& db)
         }
     }
 
-    // The by-id values are all stored: their room goes back before the tag
-    // lists and the sort orders are built.
-    statusOf = {};
-    hashKindOf = {};
-    hashValueOf = {};
-    keyOf = {};
-    tempoOf = {};
-    metaFlagsOf = {};
-    settingsCodeOf = {};
-    peakOf = {};
-    rowFlagsOf = {};
+    auto slotOf = [this] (int64_t id) -> int64_t
+    {
+        if (id < 0 || (size_t) id >= slotOfFile.size() || slotOfFile[(size_t) id] == 0)
+            return -1;
+        return slotOfFile[(size_t) id] - 1;
+    };
+
+    {
+        SQLite::Statement files (db, std::string ("SELECT id, ") + filesColumns + " FROM files");
+        while (files.executeStep())
+        {
+            const auto id = files.getColumn (0).getInt64();
+            if (id < 0)
+                continue;
+
+            int32_t status = nullInt;
+            if (! readInt (files.getColumn (1), status))
+                answerable = false;
+
+            uint8_t hashKind = 0;
+            uint64_t hashValue = 0;
+            const auto hash = files.getColumn (2);
+            if (hash.getType() == SQLITE_TEXT)
+            {
+                const auto text = hash.getString();
+                if (text.empty())
+                    hashKind = 0;
+                else if (parseCanonicalHash (text, hashValue))
+                    hashKind = 1;
+                else
+                {
+                    hashKind = 2;
+                    hashValue = otherHashes.emplace (text, otherHashes.size()).first->second;
+                }
+            }
+            else if (hash.getType() != SQLITE_NULL)
+            {
+                answerable = false;
+            }
+
+            const bool readFilesRow = hashKind == 2 || holdsText (files.getColumn (3)) || holdsText (files.getColumn (4));
+            const auto slot = slotOf (id);
+            if (slot < 0)
+                continue;
+
+            if (! statuses.set ((size_t) slot, status))
+                answerable = false;
+            hashKinds[(size_t) slot] = hashKind;
+            hashValues[(size_t) slot] = hashValue;
+            if (readFilesRow)
+                rowFlags[(size_t) slot] |= readFiles;
+        }
+    }
+
+    {
+        SQLite::Statement meta (db, std::string ("SELECT id, ") + metaColumns + " FROM sample_meta");
+        while (meta.executeStep())
+        {
+            const auto id = meta.getColumn (0).getInt64();
+            if (id < 0)
+                continue;
+
+            const auto m = readMetaRow (meta, 1);
+            if (! m.ok)
+                answerable = false;
+
+            const auto settingsCode = internSettings (m.settings);
+            const auto slot = slotOf (id);
+            if (slot < 0)
+                continue;
+
+            const auto i = (size_t) slot;
+            if (! keys.set (i, m.key))
+                answerable = false;
+            tempi.set (i, m.tempo);
+            flags[i] = (uint8_t) ((flags[i] & ~(tempoNull | keyNull)) | hasMeta | (m.tempoIsNull ? tempoNull : 0)
+                                  | (m.key == nullInt ? keyNull : 0));
+            settingsOf[i] = settingsCode;
+            peaks[i] = m.peak;
+            rowFlags[i] = (uint8_t) ((rowFlags[i] & (readFiles | named)) | (m.peakIsNull ? peakNull : 0)
+                                     | (settingsCode == settingsNotHeld ? readMeta : 0));
+        }
+    }
 
     // The tags of each file, in table order.
     std::vector<uint32_t> counts (fileIds.size(), 0);
@@ -264,8 +271,6 @@ void SearchIndexData::load (SQLite::Database& db)
             continue;
         }
         tagPool[tagStarts[slot] + tagCounts[slot]++] = codeOfTag (tag);
-        if (tag != nullInt)
-            filesOfTag[tag].push_back (slot);
     }
 
     tagRows = {};
@@ -290,13 +295,14 @@ void SearchIndexData::load (SQLite::Database& db)
     settingsOf.shrink_to_fit();
     peaks.shrink_to_fit();
     rowFlags.shrink_to_fit();
-    upperCase.shrink_to_fit();
+    // Trimmed only when the estimate was well off: the copy holds them twice.
+    if (upperCase.capacity() - upperCase.size() > upperCase.size() / 8)
+        upperCase.shrink_to_fit();
     hashValues.shrink_to_fit();
     tagCounts.shrink_to_fit();
-    names.shrink_to_fit();
+    if (names.capacity() - names.size() > names.size() / 8)
+        names.shrink_to_fit();
     nameOwners.shrink_to_fit();
-    for (auto& [tag, files] : filesOfTag)
-        files.shrink_to_fit();
 
     buildOrders();
 }

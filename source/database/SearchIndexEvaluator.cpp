@@ -140,25 +140,26 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
 
     if (byTags)
     {
+        // Every file's few tag codes are read in one pass: no list of files
+        // per tag is kept beside them.
+        std::vector<uint16_t> codes;
         for (auto tag : tagIds)
+            if (const auto code = findCodeOfTag (tag); code != unknownTagCode)
+                codes.push_back (code);
+
+        if (! codes.empty())
         {
-            const auto found = filesOfTag.find (tag);
-            if (found == filesOfTag.end())
-                continue;
-
-            const auto code = findCodeOfTag (tag);
-
-            for (auto slot : found->second)
+            for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
             {
-                if (scratch[slot] == 0 && (flags[slot] & alive) != 0 && hasTagCode (slot, code))
-                {
-                    scratch[slot] = 1;
+                if ((flags[slot] & alive) == 0)
+                    continue;
+
+                const auto* first = tagPool.data() + tagStarts[slot];
+                const auto* last = first + tagCounts[slot];
+                if (std::find_first_of (first, last, codes.begin(), codes.end()) != last)
                     candidates.push_back (slot);
-                }
             }
         }
-        for (auto slot : candidates)
-            scratch[slot] = 0;
     }
     else if (! words.empty())
     {

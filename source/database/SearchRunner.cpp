@@ -316,14 +316,95 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vect
 {
     indexed.reset();
 
-    if (index == nullptr || ! SearchIndexData::canAnswer (query))
-        return false;
+    if (! query.skipCount)
+        ordered = {};
+    else if (pageFromOrderedResult (query, rows))
+        return true;
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto evaluated = evaluateIndexed (query);
+
+    if (! evaluated.has_value())
+        return false;
+
+    auto& search = *evaluated;
+    auto* data = search.data;
+
+    if (! query.skipCount)
+    {
+        const auto method = SearchPlan::chooseCount (query, false);
+        const auto shortcut = countByShortcut (method, query);
+        count = shortcut.has_value() ? *shortcut : Count { (int) search.result.slots.size(), false };
+    }
+
+    rows = rowsFromIndex (*data, data->page (search.result, query));
+
+    // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
+    if (! query.ascending && ! SearchSql::ordersByColumn (query))
+        for (auto& row : rows)
+            std::reverse (row.tagIds.begin(), row.tagIds.end());
+
+    log ("LocalSearchService:: Search index answered in " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
+         + " ms: " + juce::String ((int) search.result.slots.size()) + " files");
+
+    // Kept for the tags and keys of the same search only.
+    if (result.keeping)
+        indexed = std::move (search);
+    return true;
+}
+
+// A window load of the current search: a slice of its whole result in display
+// order, kept from the first window load until the next search or until the
+// index changes. Results that read favourites or the selection (which change
+// without the index) are evaluated each time.
+bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, std::vector<SampleRow>& rows)
+{
+    if (index == nullptr || ! SearchIndexData::canAnswer (query) || query.favouritesOnly || query.multiSelectionOnly)
+        return false;
+
     auto* data = index->catchUp (getConnection());
 
     if (data == nullptr)
         return false;
+
+    if (! ordered.has_value() || ordered->version != index->getVersion() || ordered->data != data)
+    {
+        auto search = evaluateIndexed (query);
+
+        if (! search.has_value())
+            return false;
+
+        auto everyRow = query;
+        everyRow.offset = 0;
+        everyRow.limit = -1;
+        ordered = OrderedResult { data, search->version, data->page (search->result, everyRow) };
+    }
+
+    const auto total = ordered->fileIds.size();
+    const auto first = std::min (total, (size_t) std::max (0, query.offset));
+    const auto last = query.limit < 0 ? total : std::min (total, first + (size_t) query.limit);
+    rows = rowsFromIndex (*data, std::vector<int> (ordered->fileIds.begin() + (std::ptrdiff_t) first,
+                                                   ordered->fileIds.begin() + (std::ptrdiff_t) last));
+
+    // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
+    if (! query.ascending && ! SearchSql::ordersByColumn (query))
+        for (auto& row : rows)
+            std::reverse (row.tagIds.begin(), row.tagIds.end());
+
+    return true;
+}
+
+// Inside a read transaction: the index caught up, then the favourites and the
+// selection's table the query needs read, then the query evaluated.
+std::optional<SearchRunner::IndexedSearch> SearchRunner::evaluateIndexed (const SearchQuery& query)
+{
+    if (index == nullptr || ! SearchIndexData::canAnswer (query))
+        return std::nullopt;
+
+    auto* data = index->catchUp (getConnection());
+
+    if (data == nullptr)
+        return std::nullopt;
 
     IndexedSearch search;
     search.data = data;
@@ -347,28 +428,7 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vect
     }
 
     search.result = data->evaluate (query, search.favourites, search.selection);
-
-    if (! query.skipCount)
-    {
-        const auto method = SearchPlan::chooseCount (query, false);
-        const auto shortcut = countByShortcut (method, query);
-        count = shortcut.has_value() ? *shortcut : Count { (int) search.result.slots.size(), false };
-    }
-
-    rows = rowsFromIndex (*data, data->page (search.result, query));
-
-    // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
-    if (! query.ascending && ! SearchSql::ordersByColumn (query))
-        for (auto& row : rows)
-            std::reverse (row.tagIds.begin(), row.tagIds.end());
-
-    log ("LocalSearchService:: Search index answered in " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
-         + " ms: " + juce::String ((int) search.result.slots.size()) + " files");
-
-    // Kept for the tags and keys of the same search only.
-    if (result.keeping)
-        indexed = std::move (search);
-    return true;
+    return search;
 }
 
 // The rows of these files, in the order given, with their tags in table
@@ -657,7 +717,29 @@ std::optional<std::set<int>> SearchRunner::fetchAvailableKeys (const SearchQuery
 
 std::set<int> SearchRunner::fetchIds (const SearchQuery& query, int firstRow, int lastRow)
 {
+    if (auto ids = indexedIds (query, firstRow, lastRow))
+        return std::move (*ids);
+
     return fetchIntegers (SearchSql::buildIdQuery (query, firstRow, lastRow));
+}
+
+// The index pages the result as the page query orders it, so a range holds
+// the rows the table shows; the whole result is one page of every row.
+std::optional<std::set<int>> SearchRunner::indexedIds (const SearchQuery& query, int firstRow, int lastRow)
+{
+    const bool hasRange = firstRow != -1 && lastRow != -1;
+    auto rows = query;
+    rows.offset = hasRange ? firstRow : 0;
+    rows.limit = hasRange ? juce::jmax (0, lastRow - firstRow + 1) : -1;
+
+    ReadTransaction transaction (getConnection());
+    const auto search = evaluateIndexed (rows);
+
+    if (! search.has_value())
+        return std::nullopt;
+
+    const auto ids = search->data->page (search->result, rows);
+    return std::set<int> (ids.begin(), ids.end());
 }
 
 //==============================================================================

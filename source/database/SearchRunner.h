@@ -113,6 +113,9 @@ private:
     std::optional<Count> countByShortcut (SearchPlan::Count method, const SearchQuery& query);
     Count countInDatabase (const SearchQuery& query);
     bool runIndexed (const SearchQuery& query, Count& count, std::vector<SampleRow>& rows);
+    std::optional<IndexedSearch> evaluateIndexed (const SearchQuery& query);
+    bool pageFromOrderedResult (const SearchQuery& query, std::vector<SampleRow>& rows);
+    std::optional<std::set<int>> indexedIds (const SearchQuery& query, int firstRow, int lastRow);
     std::vector<SampleRow> rowsFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds);
     static std::vector<SampleRow> readSampleRows (SQLite::Statement& statement);
     std::optional<SearchIndexData::Result> indexedResultFor (const SearchQuery& query);
@@ -129,6 +132,15 @@ private:
     SearchPlan::ResultSoFar result;
     SearchIndex* index = nullptr;
     std::optional<IndexedSearch> indexed;
+
+    // The current search's whole result in display order, for its window loads.
+    struct OrderedResult
+    {
+        SearchIndexData* data = nullptr;
+        uint64_t version = 0;
+        std::vector<int> fileIds;
+    };
+    std::optional<OrderedResult> ordered;
     bool answeredByIndex = false;
     // The library's file counts, reused until another connection changes the database.
     juce::int64 libraryCountVersion = -1;

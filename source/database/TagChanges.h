@@ -39,7 +39,7 @@ public:
     void appendFileTagIfMissing (int fileId, int tagId) { steps.push_back ({ Kind::appendFileTagIfMissing, fileId, tagId, 0 }); }
     void removeFileTag (int fileId, int tagId)       { steps.push_back ({ Kind::removeFileTag, fileId, tagId, 0 }); }
     void clearFileTagMap()                           { steps.push_back ({ Kind::clearFileTagMap, 0, 0, 0 }); }
-    void replaceFileTagMap (std::shared_ptr<const FileTagMap> map)
+    void replaceFileTagMap (std::shared_ptr<FileTagMap> map)
     {
         loadedMap = std::move (map);
         steps.push_back ({ Kind::replaceFileTagMap, 0, 0, 0 });
@@ -54,15 +54,16 @@ public:
             loadedMap = other.loadedMap;
     }
 
-    // The lists a replaceFileTagMap step brings (one per change set).
-    const FileTagMap* getLoadedMap() const noexcept { return loadedMap.get(); }
+    // The lists a replaceFileTagMap step brings (one per change set); applying
+    // the set moves them into the model, so it is applied once.
+    FileTagMap* getLoadedMap() const noexcept { return loadedMap.get(); }
 
     const std::vector<Step>& getSteps() const noexcept { return steps; }
     bool isEmpty() const noexcept { return steps.empty(); }
 
 private:
     std::vector<Step> steps;
-    std::shared_ptr<const FileTagMap> loadedMap;
+    std::shared_ptr<FileTagMap> loadedMap;
 };
 
 } // namespace vexa

@@ -299,11 +299,18 @@ void DragAndDropExecutor::settingsChanged()
     if (! attached)
         return;
 
-    // The channel count and length come from the sample the preview opens.
-    recheckAfterLoad = previewSampler != nullptr && previewSampler->isLoading();
+    const auto item = model.getSelectedItem();
+
+    // The channel count and length come from the sample the preview opens:
+    // until it holds the selected one, nothing about the drag is known, and
+    // it is looked at again once the preview has loaded.
+    recheckAfterLoad = previewSampler != nullptr && (previewSampler->isLoading() || ! previewHolds (item));
 
     if (recheckAfterLoad)
+    {
+        ready = false;
         return;
+    }
 
     const auto rs = getRenderSettings();
 
@@ -313,15 +320,14 @@ void DragAndDropExecutor::settingsChanged()
         return;
     }
 
-    const auto item = model.getSelectedItem();
-
     if (item == nullptr || item->getDownloadStatus() == DownloadStatus::remote)
         return;
 
     const auto target = buildRenderedFileName (*item, rs);
     ready = RenderedWav::isWhole (juce::File (target));
 
-    if (target == targetPath)
+    // Settings the name doesn't carry (the channels) still change the render.
+    if (target == targetPath && rs == storedSettings)
         return;
 
     targetPath = target;
@@ -342,6 +348,14 @@ void DragAndDropExecutor::timerCallback()
         startRender();
     else
         startTimer (debounce.interval);
+}
+
+bool DragAndDropExecutor::previewHolds (const std::shared_ptr<AudioLibraryItem>& item) const
+{
+    if (item == nullptr || item->getDownloadStatus() == DownloadStatus::remote)
+        return true;
+
+    return previewSampler->hasSampleFile() && previewSampler->getSampleFile().getFile() == item->getFile();
 }
 
 bool DragAndDropExecutor::isRendering() const { return renderThread.getNumClients() > 0; }

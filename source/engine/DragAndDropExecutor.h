@@ -124,6 +124,8 @@ private:
     void timerCallback() override;
     void pollParameters();
 
+    // True when the preview holds the item's file (or none is needed).
+    bool previewHolds (const std::shared_ptr<AudioLibraryItem>& item) const;
     void startRender();
     std::unique_ptr<Job> makeJob (const AudioLibraryItem& item);
     RenderTarget::Facts gatherFacts (const AudioLibraryItem& item) const;

@@ -142,4 +142,9 @@ void Analyser::updateAnalysisStatus()
     dataService.updateAnalysisStatus();
 }
 
+void Analyser::updateAnalysisStatusInBackground()
+{
+    dataService.updateAnalysisStatusInBackground();
+}
+
 } // namespace vexa

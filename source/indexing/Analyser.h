@@ -47,6 +47,8 @@ public:
     void openService (const juce::File& databaseFile);
     void clearQueues();
     void updateAnalysisStatus();
+    // Counted off the message thread, applied on it when done.
+    void updateAnalysisStatusInBackground();
 
     AnalysisDataService& getDataService() noexcept { return dataService; }
     bool isRunning() const noexcept { return running.load(); }

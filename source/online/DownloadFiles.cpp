@@ -1,6 +1,6 @@
 #include "online/DownloadFiles.h"
 
-#include <cstdio>
+#include "platform/renameFile.h"
 
 namespace vexa
 {
@@ -47,7 +47,7 @@ bool DownloadFiles::moveIntoPlace (const juce::File& source, const juce::File& t
         return false;
 
     // Same volume: one atomic rename.
-    if (std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+    if (renameFile (source, target))
         return true;
 
     const auto size = source.getSize();
@@ -68,7 +68,7 @@ bool DownloadFiles::moveIntoPlace (const juce::File& source, const juce::File& t
     if (! copied || staged.getSize() != size)
         return false; // the temporary file goes with its owner
 
-    if (std::rename (staged.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (! renameFile (staged, target))
         return false;
 
     source.deleteFile();

@@ -370,14 +370,23 @@ void PackSourceBuilder::addFilesToSource (const Entries& entries, const Product&
 
 void PackSourceBuilder::addPackFiles (const Entries& entries, int sourceId, const juce::File& sourceRoot, const juce::File& baseFolder)
 {
+    // Stored in name order: the indices on the names then grow at their
+    // ends instead of at random places all over the file.
+    std::vector<const PackFileEntry*> order;
+    order.reserve (entries.size());
+    for (const auto& entry : entries)
+        order.push_back (&entry);
+    std::stable_sort (order.begin(), order.end(), [] (const PackFileEntry* a, const PackFileEntry* b)
+                      { return a->name.compareIgnoreCase (b->name) < 0; });
+
     // One transaction per batch: a commit per file would make a large pack
     // take minutes, one for the whole pack would hold the writer for long.
-    for (size_t first = 0; first < entries.size(); first += batchSize)
+    for (size_t first = 0; first < order.size(); first += batchSize)
     {
         WriterSavepoint batch (services.data.writer(), "packFiles");
-        const auto last = std::min (entries.size(), first + batchSize);
+        const auto last = std::min (order.size(), first + batchSize);
         for (auto i = first; i < last; ++i)
-            addPackFile (entries[i], sourceId, sourceRoot, baseFolder);
+            addPackFile (*order[i], sourceId, sourceRoot, baseFolder);
         batch.commit();
     }
 }

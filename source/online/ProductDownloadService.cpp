@@ -14,6 +14,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <filesystem>
+
 namespace vexa
 {
 
@@ -866,9 +868,11 @@ void ProductDownloadService::sampleFinished (DownloadTransfer& transfer, Downloa
     {
         const auto folder = record->target.getParentDirectory();
         // Samples of one folder end together: another transfer may make the
-        // folder between our look and our try.
-        placed = (folder.createDirectory().wasOk() || folder.isDirectory())
-                 && DownloadFiles::moveIntoPlace (record->staged, record->target);
+        // folder, or any folder above it, between our look and our try. A
+        // folder that exists by then is as good as one made here.
+        std::error_code error;
+        std::filesystem::create_directories (folder.getFullPathName().toStdString(), error);
+        placed = folder.isDirectory() && DownloadFiles::moveIntoPlace (record->staged, record->target);
 
         if (! placed)
             log ("ProductDownloadService:: cannot move the sample into place : " + record->target.getFullPathName());

@@ -1,4 +1,5 @@
 #include "platform/OwnFile.h"
+#include "platform/renameFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -314,7 +315,7 @@ juce::File OwnFile::setAside (const juce::File& file, const juce::String& nameRo
 
     // A rename only: the framework's move falls back to copying, which would
     // read a pipe or a device without end.
-    return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0 ? aside : juce::File();
+    return renameFile (file, aside) ? aside : juce::File();
 }
 
 } // namespace vexa

@@ -25,6 +25,22 @@ public:
     void shrinkToFit();
 
     std::vector<int> get (int fileId) const;
+
+    // Calls visitTag (tag id) for each tag of the file, without copying its list.
+    template <typename Visit>
+    void forEachTag (int fileId, Visit&& visitTag) const
+    {
+        if (const auto found = changed.find (fileId); found != changed.end())
+        {
+            for (auto tagId : found->second)
+                visitTag (tagId);
+            return;
+        }
+
+        if (const int index = loadedIndexOf (fileId); index >= 0)
+            for (auto i = starts[(size_t) index]; i < starts[(size_t) index + 1]; ++i)
+                visitTag ((int) tagIds[i]);
+    }
     bool empty() const noexcept { return fileIds.empty() && changed.empty(); }
 
     void append (int fileId, int tagId);

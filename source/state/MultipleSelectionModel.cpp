@@ -68,7 +68,12 @@ void MultipleSelectionModel::removeItem (const std::shared_ptr<AudioLibraryItem>
 
 void MultipleSelectionModel::replaceSelection (const std::set<int>& ids)
 {
-    selectedIds = ids;
+    replaceSelection (std::set<int> (ids));
+}
+
+void MultipleSelectionModel::replaceSelection (std::set<int>&& ids)
+{
+    selectedIds = std::move (ids);
     tableInSync = false;
     recountTags();
 }
@@ -119,12 +124,7 @@ void MultipleSelectionModel::adjustTagCount (int tagId, int delta)
 
 void MultipleSelectionModel::recountTags()
 {
-    tagCounts.clear();
-
-    for (auto id : selectedIds)
-        for (auto tagId : tagsModel.getFileTags (id))
-            ++tagCounts[tagId];
-
+    tagCounts = tagsModel.countFileTags (selectedIds);
     sendChangeMessage();
 }
 
@@ -137,6 +137,12 @@ void MultipleSelectionModel::syncTempTableIfSearched()
 {
     if (isSearchedThroughTable() && ! tableInSync)
         syncTempTable();
+}
+
+void MultipleSelectionModel::syncTempTableFor (const SearchQuery& query)
+{
+    if (query.multiSelectionOnly && query.selectedIds.empty() && query.tempTableName == tempTableName)
+        syncTempTableIfSearched();
 }
 
 void MultipleSelectionModel::fillTempTableFromQuery (const SearchQuery& query)

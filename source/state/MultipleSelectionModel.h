@@ -36,6 +36,7 @@ public:
     void addItem (const std::shared_ptr<AudioLibraryItem>& item);
     void removeItem (const std::shared_ptr<AudioLibraryItem>& item);
     void replaceSelection (const std::set<int>& ids);
+    void replaceSelection (std::set<int>&& ids);
     bool addItems (const std::set<int>& ids);
     bool keepOnly (const std::set<int>& ids);
     void clear();
@@ -50,6 +51,9 @@ public:
     // Searches join the table from tableThreshold ids on: writes it then,
     // when it is out of date.
     void syncTempTableIfSearched();
+    // The same, for a query that reads the table (one showing the selection
+    // only); any other query leaves it as it is.
+    void syncTempTableFor (const SearchQuery& query);
     bool isSearchedThroughTable() const noexcept { return getNumSelected() >= tableThreshold; }
     void fillTempTableFromQuery (const SearchQuery& query);
 

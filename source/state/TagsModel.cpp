@@ -490,6 +490,39 @@ std::vector<int> TagsModel::getFileTags (int fileId)
     return fileTags.get (fileId);
 }
 
+std::map<int, int> TagsModel::countFileTags (const std::set<int>& fileIds)
+{
+    // Counted in a flat table while the ids are small, as tag ids are.
+    constexpr int flatLimit = 1 << 16;
+    std::vector<int> flat;
+    std::map<int, int> counts;
+
+    const auto count = [&flat, &counts] (int tagId)
+    {
+        if (tagId < 0 || tagId >= flatLimit)
+        {
+            ++counts[tagId];
+            return;
+        }
+
+        if ((size_t) tagId >= flat.size())
+            flat.resize ((size_t) tagId + 1);
+        ++flat[(size_t) tagId];
+    };
+
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto fileId : fileIds)
+            fileTags.forEachTag (fileId, count);
+    }
+
+    for (size_t tagId = 0; tagId < flat.size(); ++tagId)
+        if (flat[tagId] != 0)
+            counts.emplace ((int) tagId, flat[tagId]);
+
+    return counts;
+}
+
 bool TagsModel::isFileTagMapEmpty() const
 {
     const juce::ScopedLock sl (lock);
@@ -526,10 +559,10 @@ void TagsModel::clearFileTagMap()
     fileTags.clear();
 }
 
-void TagsModel::replaceFileTagMap (const FileTagMap& loaded)
+void TagsModel::replaceFileTagMap (FileTagMap&& loaded)
 {
     const juce::ScopedLock sl (lock);
-    fileTags = loaded;
+    fileTags = std::move (loaded);
 }
 
 size_t TagsModel::fileTagMapBytes() const

@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -64,13 +65,15 @@ public:
 
     // The tags each file carries, in the order they were added.
     std::vector<int> getFileTags (int fileId);
+    // How many of the files carry each tag, read under one lock.
+    std::map<int, int> countFileTags (const std::set<int>& fileIds);
     bool isFileTagMapEmpty() const;
     void appendFileTag (int fileId, int tagId);
     void appendFileTagIfMissing (int fileId, int tagId);
     void removeFileTag (int fileId, int tagId);
     void clearFileTags (int fileId);
     void clearFileTagMap();
-    void replaceFileTagMap (const FileTagMap& loaded);
+    void replaceFileTagMap (FileTagMap&& loaded);
     size_t fileTagMapBytes() const;
 
     void addFileTag (int fileId, int tagId);

@@ -1,5 +1,6 @@
 #include "controller/SampleSelectionActions.h"
 #include "controller/SeededInstance.h"
+#include "support/TestHelpers.h"
 #include "state/TagsModel.h"
 #include "state/LayoutState.h"
 #include "state/SearchFilterState.h"
@@ -35,6 +36,61 @@ TEST_F (LoadData, TheFirstLoadFillsTheModelsAndShowsTheWholeLibrary)
     EXPECT_EQ (firstRows (100), firstExpected (100));
     EXPECT_TRUE (actions().isTimerRunning()) << "background analysis follows";
     EXPECT_EQ (actions().getTimerInterval(), AppActions::analysisTimerMs);
+}
+
+TEST_F (LoadData, TheStartUpThreadReadsTheTagListsAheadAndTheLoadOnlyTakesThem)
+{
+    // The instance has started (its start-up thread is done); the message
+    // thread has loaded nothing yet.
+    juce::SharedResourcePointer<TagsModel> tags;
+    ASSERT_FALSE (model().isDataLoaded());
+    EXPECT_FALSE (tags->isFileTagMapEmpty()) << "the per-file tag lists wait for the message thread";
+    const auto bytes = tags->fileTagMapBytes();
+
+    actions().loadData();
+
+    EXPECT_EQ (tags->fileTagMapBytes(), bytes) << "read again on the message thread";
+    EXPECT_GT (library->getTotalFileCount(), 0);
+    EXPECT_EQ (list().getTotalSize(), (int) expected().size());
+}
+
+TEST_F (LoadData, TheLoadLeavesTheTagCountToItsOwnThread)
+{
+    actions().loadData();
+
+    // The load itself counts nothing over the tag rows: the count runs on its
+    // own thread and arrives through the message loop.
+    juce::SharedResourcePointer<TagsModel> tags;
+    EXPECT_TRUE (actions().getLibraryActions().isCountingTags());
+    for (const auto& tag : tags->getAllTags())
+        EXPECT_EQ (tag->getCount(), 0) << tag->getName();
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! actions().getLibraryActions().isCountingTags(); }));
+    EXPECT_GT (tags->getTagById (test::GeneratedLibrary::firstTagId)->getCount()
+                   + tags->getTagById (test::GeneratedLibrary::firstTagId + 1)->getCount(), 0);
+}
+
+TEST_F (LoadData, TheFirstLoadCountsEachTagsSamplesForTheTagPages)
+{
+    actions().loadData();
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! actions().getLibraryActions().isCountingTags(); }));
+
+    // Logged out, the pack's files that were never downloaded are not counted.
+    juce::SharedResourcePointer<TagsModel> tags;
+    int tagsInUse = 0;
+
+    for (int id = test::GeneratedLibrary::firstTagId; id < test::GeneratedLibrary::firstTagId + test::GeneratedLibrary::numTags; ++id)
+    {
+        const auto stored = std::stoi (test::queryText (getDatabaseFile(),
+                                                         "SELECT COUNT(*) FROM file_tags AS ft JOIN files AS f ON f.id = ft.file_id "
+                                                         "WHERE ft.tag_id = " + std::to_string (id) + " AND f.status IS NOT 5"));
+        const auto tag = tags->getTagById (id);
+        ASSERT_NE (tag, nullptr) << id;
+        EXPECT_EQ (tag->getCount(), stored) << tag->getName();
+        tagsInUse += stored > 0 ? 1 : 0;
+    }
+
+    EXPECT_GT (tagsInUse, 0);
 }
 
 TEST_F (LoadData, EveryLoadRestoresTheSelectionSortAndSearchOfASavedState)

@@ -9,11 +9,19 @@
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
 #include "state/FileSource.h"
+#include "state/LayoutState.h"
+#include "state/LocationFilterState.h"
 #include "state/SettingsState.h"
 #include "state/SharedUserAccountState.h"
 #include "state/SourceStatus.h"
 #include "state/UserAccountState.h"
+#include "state/MultipleSelectionModel.h"
+#include "state/SampleListModel.h"
+#include "state/VexaModel.h"
 #include "support/LibraryStorageFixture.h"
+#include "support/ModelServicesForTests.h"
+#include "support/RecordingSelectionTable.h"
+#include "support/StoreActionsParts.h"
 
 #include <gtest/gtest.h>
 
@@ -57,21 +65,14 @@ struct ProductActionsTest : LibraryStorageFixture,
         downloads = temp / "Downloads";
         downloads.createDirectory();
         settings->contentDownloadPath = downloads.getFullPathName();
+        model->createFreshState();
 
         scheduler = std::make_unique<ProductDownloadService> (ProductDownloadService::Services { *library, service, *log });
         scheduler->setArchiveBaseUrl ("http://127.0.0.1:9/");
         scheduler->setContentDownloadFolder (downloads);
-        lists = std::make_unique<ProductLists> (service.appMeta());
-        packs = std::make_unique<PackSourceBuilder> (PackSourceBuilder::Services { *library, service, *lists, *log });
-        location = std::make_unique<DownloadLocation> (DownloadLocation::Services {
-            *settings, service, *library, *log, [this]() -> DownloadFolderDialogs*
-            { return &question; },
-            nullptr,
-            [] (FileSource&, juce::File&)
-            { return false; },
-            nullptr, nullptr });
-        actions = std::make_unique<ProductActions> (
-            *this, ProductActions::Services { *scheduler, *packs, *lists, *account, *library, *location, &online, *log });
+        parts = std::make_unique<StoreActionsParts> (service, *library, *settings, *log, question);
+        lists = parts->lists.get();
+        actions = std::make_unique<ProductActions> (*this, parts->servicesFor (*scheduler, *account, *library, *model, &online, *log));
     }
 
     void TearDown() override
@@ -91,16 +92,21 @@ struct ProductActionsTest : LibraryStorageFixture,
         LibraryStorageFixture::TearDown();
     }
 
-    void rerunProductSearch() override { calls.add ("search"); }
+    void rerunProductSearch (bool fromTop) override { calls.add (fromTop ? "search from top" : "search"); }
     ProductActions::ItemPtr selectCachedItem (int fileId) override
     {
         calls.add ("select " + juce::String (fileId));
         return item;
     }
-    void runProductJob (const juce::String& title, std::function<void (ThreadWithModal&)>) override { calls.add ("job " + title); }
+    bool runProductJob (const juce::String& title, std::function<void (ThreadWithModal&)>) override
+    {
+        calls.add ("job " + title);
+        return true;
+    }
     void productDataArrived() override { calls.add ("data"); }
     void showDownloadsWindow() override { calls.add ("window"); }
     void feedDownloadAllQueue() override { calls.add ("feed"); }
+    void refreshAllInstances() override { calls.add ("refresh"); }
 
     juce::SharedResourcePointer<SettingsState> settings;
     juce::SharedResourcePointer<MainLog> log;
@@ -108,10 +114,14 @@ struct ProductActionsTest : LibraryStorageFixture,
     juce::SharedResourcePointer<FavouritesModel> favourites;
     RecordingOnline online;
     FirstTimeQuestion question;
+    ModelServicesForTests modelServices;
+    RecordingSelectionTable table;
+    SampleListModel list { *modelServices.log, *modelServices.library, *modelServices.favourites };
+    MultipleSelectionModel selection { *modelServices.tags, table };
+    std::unique_ptr<VexaModel> model = std::make_unique<VexaModel> (modelServices.get(), &list, &selection);
     std::unique_ptr<ProductDownloadService> scheduler;
-    std::unique_ptr<ProductLists> lists;
-    std::unique_ptr<PackSourceBuilder> packs;
-    std::unique_ptr<DownloadLocation> location;
+    std::unique_ptr<StoreActionsParts> parts;
+    ProductLists* lists = nullptr;
     std::unique_ptr<ProductActions> actions;
     ProductActions::ItemPtr item;
     juce::File downloads;
@@ -195,6 +205,62 @@ TEST_F (ProductActionsTest, EveryMessageOfTheSchedulerCommitsAndFeedsTheDownload
                                       { return calls.contains ("feed"); },
                                       10000));
     EXPECT_FALSE (calls.contains ("search")) << "no expansion finished: no search";
+}
+
+TEST_F (ProductActionsTest, PackInformationShowsThePackFiltersToItAndHides)
+{
+    const auto pack = addLibrary (downloads.getChildFile ("Pack"));
+    library->getSource (pack)->setProductId (12);
+    auto& layout = *model->getLayoutState();
+    auto& filter = *model->getLocationFilterState();
+
+    const struct
+    {
+        std::function<void()> act;
+        juce::int64 shownProduct;
+        int selectedPack;
+    } cases[] = {
+        { [&] { actions->showProductInfo (12); }, 12, pack },
+        { [&] { actions->showProductInfo (99); }, 99, -1 }, // no library: nothing selected, searched all the same
+        { [&] { actions->filterByPack (pack); }, 12, pack },
+    };
+
+    for (const auto& c : cases)
+    {
+        calls.clear();
+        layout.showProductInfo = false;
+        c.act();
+        EXPECT_TRUE (layout.showProductInfo.get());
+        EXPECT_EQ (layout.selectedProductId.get(), c.shownProduct);
+        EXPECT_EQ (filter.getSelectedPackSourceId(), c.selectedPack);
+        EXPECT_EQ (calls.joinIntoString ("|"), "search from top");
+    }
+
+    actions->hideProductInfo();
+    EXPECT_FALSE (layout.showProductInfo.get());
+    EXPECT_EQ (layout.selectedProductId.get(), 12) << "the product stays chosen";
+
+    // A library that has gone has no product to show.
+    calls.clear();
+    actions->filterByPack (4242);
+    EXPECT_FALSE (layout.showProductInfo.get());
+    EXPECT_TRUE (calls.isEmpty());
+}
+
+TEST_F (ProductActionsTest, TheRestoredSessionReadsTheProductSetsStoredEarlier)
+{
+    service.appMeta().set (ProductLists::downloadedKey, "12,0,34");
+    service.appMeta().set (ProductLists::hiddenKey, "56");
+    EXPECT_TRUE (lists->needsProductData (12));
+
+    actions->restoreSession();
+    EXPECT_FALSE (lists->needsProductData (12));
+    EXPECT_FALSE (lists->needsProductData (34));
+    EXPECT_TRUE (lists->isProductHidden (56));
+    EXPECT_TRUE (lists->needsProductData (0));
+
+    actions->refreshAllInstances();
+    EXPECT_TRUE (calls.contains ("refresh"));
 }
 
 } // namespace vexa::test

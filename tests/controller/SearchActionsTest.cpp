@@ -160,7 +160,17 @@ TEST_F (SearchActionsTest, SelectRangeAndSelectAllPutTheResultRowsIntoTheSelecti
     const auto all = expected();
     auto& selection = *model().getMultipleSelectionModel();
     EXPECT_EQ (selection.getSelectedIds(), std::set<int> (all.begin(), all.end()));
+
+    // The selection's table is written by the first search that reads it, not
+    // by selecting; a search that doesn't read it leaves it unwritten.
+    EXPECT_TRUE (selection.needsTableSync());
+    search().searchIgnoringText();
+    EXPECT_TRUE (selection.needsTableSync());
+    filter().onlyShowMultiselected = true;
+    search().searchIgnoringText();
     EXPECT_FALSE (selection.needsTableSync()) << "the ids live in the selection's table";
+    EXPECT_EQ (list().getTotalSize(), (int) all.size());
+    expectListMatchesTheSearch ("the whole result selected");
 }
 
 TEST_F (SearchActionsTest, SelectedOnlyOverAThousandRowsRunsBehindThePleaseWaitOverlay)

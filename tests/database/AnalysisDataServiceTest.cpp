@@ -177,7 +177,11 @@ TEST_F (AnalysisDataServiceTest, TheLastResultOfALibraryMovesOnlyItsAnalysisBits
     EXPECT_EQ (library->getSource (2)->getAnalysedCount(), 0);
 
     worker.deliver ({ resultFor (1, 1), resultFor (2, 2) });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return analysedFiles (*this) == "1,2"; }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return analysedFiles (*this) == "1,2"; }));
+    // Counted again off the message thread.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return ! service.isUpdatingInBackground(); }));
 
     EXPECT_EQ (library->getSource (1)->getStatus(), storePack | SourceStatus::UpToDate);
     EXPECT_EQ (query ("SELECT status FROM filesources WHERE id = 1"), std::to_string (storePack | SourceStatus::UpToDate));
@@ -324,6 +328,8 @@ TEST_F (AnalysisDataServiceTest, AnOversizedLogIsResetBeforeTheNextWriteAndThePe
     const test::LogCapture log;
 
     service.timerCallback();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return ! service.isResettingJournal() && service.getNumPendingResults() == 0; }));
 
     EXPECT_LT (wal.getSize(), 1024 * 1024) << "truncated, then only the written result";
     EXPECT_TRUE (log.contains ("AnalysisDataService:: resetting WAL...")) << log.text();
@@ -332,6 +338,59 @@ TEST_F (AnalysisDataServiceTest, AnOversizedLogIsResetBeforeTheNextWriteAndThePe
     EXPECT_EQ (service.getNumPendingResults(), 0u);
     EXPECT_EQ (analysedFiles (*this), "1,2");
     EXPECT_EQ (service.getAnalysisRow (1).fileId, 1);
+}
+
+TEST_F (AnalysisDataServiceTest, TheTickLeavesAnOversizedLogToAnotherThreadAndWritesAfterIt)
+{
+    addSource (1, SourceStatus::UpToDate, 1);
+    addFile (1, 1);
+    worker.deliver ({ resultFor (1, 1) });
+
+    dataService->withWriter ([] (LocalDataService::WriterAccess& writer)
+                             {
+        writer.database().exec ("CREATE TABLE bulk (b BLOB)");
+        writer.database().exec ("INSERT INTO bulk VALUES (zeroblob(40000000))"); });
+    const juce::File wal (databaseFile.getFullPathName() + "-wal");
+
+    {
+        // The reset can't start while the service lock is held here.
+        const juce::ScopedLock held (service.getServiceLock());
+        service.timerCallback();
+        EXPECT_TRUE (service.isResettingJournal());
+        EXPECT_GT (wal.getSize(), LocalDataService::walSizeLimitBytes) << "the tick truncated the log itself";
+        service.timerCallback();
+        EXPECT_EQ (query ("SELECT count(*) FROM files WHERE hash <> ''"), "0") << "written while the log is reset";
+    }
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return analysedFiles (*this) == "1"; }));
+    EXPECT_FALSE (service.isResettingJournal());
+    EXPECT_LT (wal.getSize(), 1024 * 1024);
+}
+
+TEST_F (AnalysisDataServiceTest, ACountInTheBackgroundLeavesOutTheResultsWrittenMeanwhile)
+{
+    addSource (1, SourceStatus::UpToDate, 4);
+    for (int id = 1; id <= 4; ++id)
+        addFile (id, 1);
+    service.updateAnalysisStatus();
+    ASSERT_EQ (library->getSource (1)->getStatus(), SourceStatus::UpToDate | SourceStatus::Analysing);
+
+    // The count reads what was there when it started, before these two.
+    service.updateAnalysisStatusInBackground();
+    worker.deliver ({ resultFor (1, 1), resultFor (2, 1) });
+    service.changeListenerCallback (&worker);
+    service.timerCallback();
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return analysedFiles (*this) == "1,2" && ! service.isUpdatingInBackground(); }));
+    EXPECT_EQ (library->getSource (1)->getAnalysedCount(), 2);
+
+    worker.deliver ({ resultFor (3, 1), resultFor (4, 1) });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return analysedFiles (*this) == "1,2,3,4"; }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return library->getSource (1)->getStatus() == SourceStatus::UpToDate; }));
 }
 
 } // namespace vexa

@@ -397,6 +397,42 @@ TEST_F (SearchIndexTest, TheWritersChangesAreSearchedAtOnce)
     EXPECT_GE (answer.total, 1);
 }
 
+// The table's window loads of one search page its result without counting it
+// again; the index answers them alike until the library changes, and after.
+TEST_F (SearchIndexTest, WindowLoadsOfASearchGiveWhatTheSqlGivesBeforeAndAfterAChange)
+{
+    for (const bool ascending : { true, false })
+    {
+        SearchQuery search;
+        search.ascending = ascending;
+        expectSameAnswer (search, "the search");
+
+        const auto windowAt = [&] (int offset, const juce::String& label)
+        {
+            auto window = search;
+            window.skipCount = true;
+            window.offset = offset;
+            sqlList.setWindow (offset, window.limit);
+            indexList.setWindow (offset, window.limit);
+            expectSameAnswer (window, label + (ascending ? " ascending" : " descending"));
+        };
+
+        windowAt (1000, "the second window");
+        windowAt (4500, "the last window");
+        windowAt (500, "back up");
+
+        const auto& f = library.files[ascending ? 30 : 31];
+        const auto old = library.sources[(size_t) f.sourceId - 1].path + juce::File::getSeparatorString() + f.folder
+                         + juce::File::getSeparatorString() + f.name;
+        dataService->folders().renameFile (juce::File (old).getSiblingFile ("Aaaa moved up.wav"), juce::File (old));
+        windowAt (1000, "after a rename");
+        windowAt (0, "the first window after a rename");
+
+        dataService->files().deleteFileById (ascending ? 1500 : 1501);
+        windowAt (1000, "after a deletion");
+    }
+}
+
 TEST_F (SearchIndexTest, SettingsBeyondTheIndexTableAreReadForThePageAndStillGiveWhatTheSqlGives)
 {
     // Only a few different settings kept: the one-off ones are read by id.

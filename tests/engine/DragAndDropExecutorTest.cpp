@@ -56,12 +56,18 @@ protected:
 
     ~DragRenderTest() override { settings->useCustomRenderedFilesPath = false; }
 
-    std::shared_ptr<AudioLibraryItem> select (const juce::File& file, double tempo = 120.0)
+    std::shared_ptr<AudioLibraryItem> makeItem (const juce::File& file, double tempo = 120.0)
     {
         auto item = std::make_shared<AudioLibraryItem> (*listServices.favourites, 1, file.getFileNameWithoutExtension(), file, 1,
                                                         file.getSize(), 0, juce::String(), juce::String());
         item->setTempo (tempo);
         item->setLength (lengthMs (file));
+        return item;
+    }
+
+    std::shared_ptr<AudioLibraryItem> select (const juce::File& file, double tempo = 120.0)
+    {
+        auto item = makeItem (file, tempo);
         EXPECT_TRUE (preview.setSampleFile (*item));
         EXPECT_TRUE (preview.waitUntilLoaded (5000));
         model.selectItem (item);
@@ -160,6 +166,29 @@ TEST_F (DragRenderTest, AProcessedDragGivesTheNamed24BitRenderAndASecondDragReus
     EXPECT_FALSE (executor.isRendering());
     EXPECT_EQ (dragged.getLastModificationTime(), modified);
     EXPECT_EQ (drag.drags.size(), 2u);
+    EXPECT_TRUE (problems.isEmpty());
+}
+
+// The table selects a row before the preview has opened its sample: the
+// channels are unknown until then, so the drag waits for the load and renders.
+TEST_F (DragRenderTest, ASampleSelectedBeforeThePreviewHoldsItIsRenderedOnceItLoads)
+{
+    const auto mono = writeWav (folder / "Mono Hat.wav", rate, 1, 4800, sine (100.0, rate));
+    select (mono);
+    ASSERT_TRUE (executor.isReadyToDrag());
+
+    const auto stereo = stereoFile (folder, "Stereo Pad.wav", 48000);
+    const auto item = makeItem (stereo);
+    model.selectItem (item);
+    flushMessages();
+    EXPECT_FALSE (executor.isReadyToDrag()) << "the preview still holds the mono sample";
+
+    ASSERT_TRUE (preview.setSampleFile (*item));
+    const auto dragged = renderAndDrag();
+    EXPECT_NE (dragged, stereo);
+    EXPECT_TRUE (dragged.existsAsFile());
+    EXPECT_EQ (RenderedWav::read (dragged).channels, 2);
+    EXPECT_EQ (RenderedWav::read (dragged).frames, 48000);
     EXPECT_TRUE (problems.isEmpty());
 }
 

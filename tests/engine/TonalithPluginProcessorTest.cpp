@@ -7,6 +7,18 @@
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
 #include "state/SettingsState.h"
+#include "state/AudioFiltersState.h"
+#include "state/DragOptionState.h"
+#include "state/HostState.h"
+#include "state/LayoutState.h"
+#include "state/LibraryTreeState.h"
+#include "state/LocationFilterState.h"
+#include "state/MidiState.h"
+#include "state/SamplerState.h"
+#include "state/SearchFilterState.h"
+#include "state/SelectedSampleState.h"
+#include "state/TimestretcherState.h"
+#include "controller/PluginStateStore.h"
 #include "state/UserAccountState.h"
 #include "state/VexaModel.h"
 #include "support/ChangeCounter.h"
@@ -322,6 +334,78 @@ TEST (TonalithPluginProcessor, StateCarriesTheParametersAndTheLogNeverShowsTheCh
     const char junk[] = "not a tree";
     restored->setStateInformation (junk, (int) sizeof (junk));
     EXPECT_NEAR (state.getRawParameterValue (HostParameters::gain)->load(), 2.0f, 0.001f);
+}
+
+TEST (TonalithPluginProcessor, ASaveIntoTheHostsUsedBlockCarriesEveryLiveNodeAndAFreshInstanceReadsTheLayoutBack)
+{
+    // Each round: started, optionally restored first (as a host opening a
+    // project), then the live nodes change and the host saves.
+    for (const bool restoredFirst : { false, true })
+    {
+        auto processor = test::makeProcessor();
+        ASSERT_TRUE (waitUntilStarted (*processor));
+        auto& model = test::controllerOf (*processor).getModel();
+
+        // The host keeps one block for the instance and hands it to each save.
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+
+        if (restoredFirst)
+        {
+            processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! test::controllerOf (*processor).getStateStore().isRestorePending(); }));
+        }
+
+        auto* layout = model.getLayoutState();
+        ASSERT_NE (layout, nullptr);
+        layout->showCurrentDownloadsWindow = true;
+        layout->uiWidth = 1234;
+        layout->uiHeight = 777;
+        layout->leftPanelContent = juce::String ("SettingsView");
+        layout->nameColumnWidth = 321;
+
+        const std::pair<const char*, ValueTreeWrapper*> nodes[] = {
+            { "LAYOUT", layout },
+            { "SAMPLER", model.getSamplerState() },
+            { "SEARCH_FILTER", model.getSearchFilterState() },
+            { "TIMESTRETCHER", model.getTimestretcherState() },
+            { "DRAG_OPTION", model.getDragOptionState() },
+            { "SELECTED_SAMPLE", model.getSelectedSampleState() },
+            { "HOST", model.getHostState() },
+            { "MIDI", model.getMidiState() },
+            { "LOCATION_FILTER", model.getLocationFilterState() },
+            { "USER_ACCOUNT", model.getUserAccountState() },
+            { "AUDIOFILTERS", model.getAudioFiltersState() },
+            { "LIBRARY_TREE", model.getLibraryTreeState() },
+        };
+
+        for (const auto& [type, wrapper] : nodes)
+        {
+            ASSERT_NE (wrapper, nullptr) << type;
+            wrapper->getState().setProperty ("probe", juce::String (type), nullptr);
+        }
+
+        processor->getStateInformation (chunk);
+        const auto saved = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+        ASSERT_TRUE (VexaModel::readStateTree (chunk.getData(), chunk.getSize()).isValid()) << "one whole tree, nothing after it";
+
+        for (const auto& [type, wrapper] : nodes)
+            EXPECT_EQ (saved.getChildWithName (type).getProperty ("probe").toString(), juce::String (type))
+                << type << (restoredFirst ? " after a restore" : "");
+
+        auto fresh = test::makeProcessor();
+        ASSERT_TRUE (waitUntilStarted (*fresh));
+        fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! test::controllerOf (*fresh).getStateStore().isRestorePending(); }));
+
+        auto* read = test::controllerOf (*fresh).getModel().getLayoutState();
+        ASSERT_NE (read, nullptr);
+        EXPECT_TRUE (read->showCurrentDownloadsWindow.get());
+        EXPECT_EQ (read->uiWidth.get(), 1234);
+        EXPECT_EQ (read->uiHeight.get(), 777);
+        EXPECT_EQ (read->leftPanelContent.get(), "SettingsView");
+        EXPECT_EQ (read->nameColumnWidth.get(), 321);
+    }
 }
 
 TEST (TonalithPluginProcessor, ADamagedChunkIntoAFreshInstanceGivesAFreshStateThatRestoresToItself)

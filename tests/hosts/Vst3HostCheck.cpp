@@ -331,6 +331,22 @@ namespace
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
 
+        // A host's audio device asks for the next block once the one before
+        // has played: the instance's reader thread, which keeps the frames
+        // ahead of the voice, has a block's wall time for each block, as in a
+        // real host (rendered back to back, the voice outran it and paused).
+        const auto blockMs = 1000.0 * block / rate;
+        double nextBlockDue = 0.0;
+        const auto waitForTheDevice = [&]
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+
+            if (nextBlockDue > now)
+                juce::Thread::sleep ((int) std::ceil (nextBlockDue - now));
+
+            nextBlockDue = juce::jmax (now, nextBlockDue) + blockMs;
+        };
+
         // Each channel against the file: the lag (the instance's latency, or
         // the wait for the sample) with the highest normalised correlation
         // over half a second.
@@ -389,6 +405,7 @@ namespace
                     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
 
                 buffer.clear();
+                waitForTheDevice();
                 instance->processBlock (buffer, midi);
 
                 if (at < 0 && buffer.getMagnitude (0, block) > 0.01f)
@@ -436,6 +453,7 @@ namespace
                     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
 
                 buffer.clear();
+                waitForTheDevice();
                 instance->processBlock (buffer, midi);
                 for (int ch = 0; ch < 2; ++ch)
                     captured.copyFrom (ch, at, buffer, ch, 0, block);

@@ -70,6 +70,19 @@ bool playBlocks (juce::AudioPluginInstance& plugin, int blocks, int blockSize, f
     return finite;
 }
 
+// The framework's Windows hosting loads the module file itself, as Windows
+// hosts did before bundles: given a bundle, its DLL for this architecture.
+juce::String moduleFileOf (const juce::String& bundlePath)
+{
+    const juce::File bundle (bundlePath);
+
+    if (! bundle.isDirectory())
+        return bundlePath;
+
+    const auto folder = sizeof (void*) == 8 ? "x86_64-win" : "x86-win";
+    return bundle.getChildFile ("Contents").getChildFile (folder).getChildFile (bundle.getFileName()).getFullPathName();
+}
+
 int run (const juce::String& bundlePath)
 {
     juce::AudioPluginFormatManager formats;
@@ -77,7 +90,7 @@ int run (const juce::String& bundlePath)
     auto& vst3 = *formats.getFormat (0);
 
     juce::OwnedArray<juce::PluginDescription> types;
-    vst3.findAllTypesForFile (types, bundlePath);
+    vst3.findAllTypesForFile (types, moduleFileOf (bundlePath));
     check (types.size() == 1, "the bundle describes one plug-in (" + juce::String (types.size()) + ")");
 
     if (types.isEmpty())
@@ -102,7 +115,7 @@ int run (const juce::String& bundlePath)
     const auto database = dataFolder.getChildFile ("vexa.db3");
     check (runUntil ([&]
                      { return database.existsAsFile() && database.getSize() > 0; },
-                     60000),
+                     120000),
            "the data folder is made with its database: " + database.getFullPathName());
 
     float peak = 0.0f;

@@ -182,6 +182,25 @@ TEST_F (ProductDownloadServiceTest, SamplesLandWholeInThePackAndTheCommitMarksTh
     expectSettled();
 }
 
+// Samples that finish together each make their folder under one new parent:
+// none of them fails for the folder the other one is making.
+TEST_F (ProductDownloadServiceTest, SamplesFinishingTogetherInNewFoldersAllLand)
+{
+    std::vector<ProductDownloadService::ItemPtr> started;
+
+    for (int round = 0; round < 6; ++round)
+        for (int i = 0; i < 6; ++i)
+            started.push_back (addSample ("R" + juce::String (round) + "/Deep/F" + juce::String (i) + "/s.wav", "data"));
+
+    for (auto& item : started)
+        scheduler->downloadSample (item, productId);
+
+    ASSERT_TRUE (waitFor ([&]
+                          { return scheduler->isIdle(); }));
+    EXPECT_EQ (scalar ("SELECT count(*) FROM files WHERE status = 6"), (int) started.size());
+    EXPECT_EQ (juce::StringArray::fromTokens (packFiles(), "|", {}).size(), (int) started.size());
+}
+
 TEST_F (ProductDownloadServiceTest, AFileAlreadyInPlaceIsCommittedWithoutATransfer)
 {
     auto a = addSample ("a.wav", "aa");

@@ -1,6 +1,7 @@
 #include "platform/DirectoryEntries.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileTimes.h"
+#include "platform/renameFile.h"
 
 #include "support/TestHelpers.h"
 
@@ -96,6 +97,25 @@ TEST (PlatformFilesTest, ModificationTimesKeepTheirMilliseconds)
     setModificationTimeMs (file, when);
     EXPECT_EQ (getModificationTimeMs (file), when);
     EXPECT_EQ (getModificationTimeMs (folder / "missing"), 0);
+}
+
+TEST (PlatformFilesTest, RenamesReplaceTheTargetWhateverTheNames)
+{
+    test::TempFolder folder;
+
+    for (const auto& name : unicodeNames)
+    {
+        const auto from = folder / name;
+        const auto to = folder / ("renamed " + name);
+        ASSERT_TRUE (from.replaceWithText ("new"));
+        ASSERT_TRUE (to.replaceWithText ("old"));
+
+        EXPECT_TRUE (renameFile (from, to)) << name;
+        EXPECT_FALSE (from.exists()) << name;
+        EXPECT_EQ (to.loadFileAsString(), "new") << name;
+    }
+
+    EXPECT_FALSE (renameFile (folder / "missing", folder / "other"));
 }
 
 } // namespace vexa

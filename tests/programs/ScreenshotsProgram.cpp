@@ -27,6 +27,12 @@
 #include "controller/TagActions.h"
 #include "controller/WindowCommands.h"
 #include "ui/online/UpdateContent.h"
+#include "controller/StoreServices.h"
+#include "state/FileSource.h"
+#include "state/SourceStatus.h"
+#include "ui/online/CoverCache.h"
+#include "ui/online/CoverLoader.h"
+#include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/AboutContent.h"
 #include "ui/shell/AskForTagComponent.h"
 #include "ui/shell/EditorDialogs.h"
@@ -36,6 +42,7 @@
 #include "state/TagsModel.h"
 #include "ui/shell/Modals.h"
 #include "ui/sidepanel/AddTagSelector.h"
+#include "ui/sidepanel/TagViewSelector.h"
 #include "ui/shell/ToolbarView.h"
 #include "ui/shell/Notifications.h"
 #include "ui/sampleview/PlaybackControls.h"
@@ -48,7 +55,11 @@
 #include "state/SampleListModel.h"
 #include "state/SelectedSampleState.h"
 #include "ui/browser/RightPanelView.h"
+#include "ui/sampleview/ControlsDropdown.h"
 #include "ui/sampleview/SampleView.h"
+#include "online/ProductDownloadService.h"
+#include "platform/MainLog.h"
+#include "ui/online/CurrentDownloadsView.h"
 
 #include <iostream>
 #include <tuple>
@@ -131,14 +142,17 @@ bool sampleViewShots (const juce::File& out)
     juce::SharedResourcePointer<LibraryState>()->clear();
     test::TempFolder samples;
     const auto loops = samples / "Loops";
-    writeLoop (loops.getChildFile ("Drum Loop 120.wav"));
+    // The loop the views show first, and a few beside it for the search picture.
+    const char* const names[] = { "Drum Loop 120.wav", "Drum Loop 124.wav", "Drum Fill 120.wav", "Perc Loop 120.wav", "Bass Loop 120.wav" };
+    for (const auto* name : names)
+        writeLoop (loops.getChildFile (name));
 
     Instance instance;
     auto& editor = instance.open (true);
     auto& actions = instance.actions();
     actions.getLibraryActions().addSource (loops, {});
     actions.getSearchActions().setSearchText ({});
-    test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 1; }, 20000);
+    test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 5; }, 20000);
     actions.getSampleSelection().selectItem (actions.getSampleList().getItem (0), true);
 
     // The scan's report is answered, as the user would, before the view is shown.
@@ -193,6 +207,54 @@ bool sampleViewShots (const juce::File& out)
         ok &= save (editor, out, c.name);
     }
 
+    // The README's picture: a search typed, its rows, the selected sample shown large.
+    // Once the loops are analysed, so the rows show their tempo.
+    test::runMessageLoopUntil ([]
+                               {
+                                   for (const auto& source : juce::SharedResourcePointer<LibraryState>()->getSources())
+                                       if (source->getAnalysedCount() < source->getFileCount())
+                                           return false;
+                                   return true;
+                               },
+                               30000);
+    actions.getSearchActions().setSearchText ("Drum");
+    test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 3; }, 20000);
+    actions.getSampleSelection().selectItem (actions.getSampleList().getItem (1), true);
+    test::runMessageLoopUntil ([view] { return view->getWaveform().getThumbnail().isFullyLoaded()
+                                               && view->getWaveform().getThumbnail().getNumChannels() == 2; },
+                               20000);
+    test::flushMessages();
+    ok &= save (editor, out, "search-with-sample");
+    actions.getSearchActions().setSearchText ({});
+    test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 5; }, 20000);
+
+    // The small class's tag dropdown opened: its menu window drawn over the editor.
+    setHeight (150);
+    if (auto* dropdown = view->getSlot (SampleView::Slot::tagsDropdown))
+    {
+        const auto now = juce::Time::getCurrentTime();
+        dropdown->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f },
+                                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
+                                             0.0f, 0.0f, 0.0f, dropdown, dropdown, now, { 5.0f, 5.0f }, now, 1, false));
+        test::flushMessages();
+        auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window != &editor && window->isVisible())
+            {
+                juce::Graphics g (image);
+                const auto at = window->getScreenPosition() - editor.getScreenPosition();
+                g.drawImageAt (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), at.x, at.y);
+            }
+        const auto file = out.getChildFile ("tag-dropdown.png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ok &= stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+        std::cout << "wrote " << file.getFullPathName() << std::endl;
+        juce::PopupMenu::dismissAllActiveMenus();
+        test::flushMessages();
+    }
+
     auto& layout = *actions.getModel().getLayoutState();
     layout.setWaveformViewRange (0.2, 0.45);
     test::flushMessages();
@@ -217,9 +279,161 @@ bool sampleViewShots (const juce::File& out)
                                },
                                5000);
     ok &= save (editor, out, "sample-view-fades");
+
+    // Many samples selected together: the real loop among ids the library mostly lacks.
+    {
+        auto& selection = *actions.getModel().getMultipleSelectionModel();
+        std::set<int> ids;
+        if (auto item = actions.getSampleList().getItem (0))
+            ids.insert (item->getListId());
+        for (int id = 100000; (int) ids.size() < 1234; ++id)
+            ids.insert (id);
+        selection.replaceSelection (ids);
+        test::flushMessages();
+        ok &= save (editor, out, "multi-selection");
+        selection.clear();
+        test::flushMessages();
+    }
+
+    // The knob row in the largest size class, with a gain and the filters on.
+    setHeight (260);
+    for (const auto& [id, value] : { std::pair<juce::String, float> { HostParameters::gain, 0.5f }, { HostParameters::filtersEnabled, 1.0f },
+                                     { HostParameters::lowPassCutoff, 100.0f }, { HostParameters::highPassCutoff, 30.0f } })
+        if (auto* parameter = parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    test::flushMessages();
+    ok &= save (*view, out, "knob-row");
+
+    // The FX call-out of the smallest size class, opened by its button.
+    setHeight (120);
+    if (auto* fx = dynamic_cast<ControlsDropdown*> (view->getSlot (SampleView::Slot::controlsDropdown)))
+    {
+        fx->openCallOut();
+        test::runMessageLoopUntil ([fx] { return fx->getCallOut() != nullptr && fx->getCallOut()->isShowing(); }, 5000);
+        test::flushMessages();
+        if (auto* box = fx->getCallOut())
+            ok &= save (*box, out, "fx-call-out");
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+// The store's pages: signing in, the packs as a list and as covers, and the
+// strip of the chosen pack above the table. The account is filled in place
+// and the covers wait in their cache, so nothing is fetched.
+bool storeShots (Instance& instance, VexaWaveEditor& editor, const juce::File& out)
+{
+    bool ok = true;
+    juce::SharedResourcePointer<StoreServices> store;
+    juce::SharedResourcePointer<CoverLoader> covers;
+    auto& account = store->getAccount().getAccount();
+    auto& layout = *instance.actions().getModel().getLayoutState();
+
+    // The earlier states' dropdown and toasts stay out of these pictures, and
+    // no library is busy (which would block signing in).
+    juce::Component* floating = editor.getServices().floatingOverlay;
+    auto* toasts = dynamic_cast<juce::Component*> (editor.getServices().toasts);
+    for (auto* c : std::initializer_list<juce::Component*> { floating, toasts })
+        if (c != nullptr)
+            c->setVisible (false);
+    instance.actions().stopAnalysis();
+    juce::SharedResourcePointer<LibraryState> sources;
+    for (auto& source : sources->getSources())
+        source->setStatusBits (SourceStatus::busyMask, false);
+    sources->sendChangeMessage();
+
+    layout.leftPanelContent = "AccountView";
+    layout.leftPanelOpen = true;
+    test::flushMessages();
+    ok &= save (editor, out, "login-page");
+
+    const char* titles[] = { "Analog Drum Machines", "Deep House Chords", "Lo-Fi Keys", "Modular Textures",
+                             "Trap Essentials", "Vocal Chops Vol. 2", "Cinematic Hits" };
+    const juce::uint32 colours[] = { 0xff3355aa, 0xffaa5533, 0xff44aa66, 0xff8844aa, 0xffaa3366, 0xff33aaaa, 0xffaaaa33 };
+    std::vector<std::shared_ptr<Product>> products;
+    for (size_t i = 0; i < std::size (titles); ++i)
+    {
+        auto product = std::make_shared<Product>();
+        product->id = 9001 + (juce::int64) i;
+        product->title = titles[i];
+        product->vendors = { { i % 3 == 0 ? "Vexa Originals" : "Night Shift Audio", "https://shop.example/label" } };
+        product->genres = { { i % 2 == 0 ? "House" : "Hip Hop", "https://shop.example/genre" } };
+        if (i == 1)
+            product->genres.push_back ({ "Deep House", "https://shop.example/deep" });
+        products.push_back (product);
+
+        juce::Image cover (juce::Image::RGB, 300, 300, true);
+        {
+            juce::Graphics g (cover);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (colours[i]), 0, 0, juce::Colour (colours[i]).darker (0.8f), 300, 300, false));
+            g.fillAll();
+            g.setColour (juce::Colours::white);
+            g.setFont (34.0f);
+            g.drawFittedText (titles[i], 20, 20, 260, 260, juce::Justification::centred, 3);
+        }
+        const auto file = CoverCache::coverFile (titles[i]);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::JPEGImageFormat jpeg;
+        jpeg.writeImageToStream (cover, stream);
+    }
+    covers->clearMemoryCache();
+    account.setUsername ("producer@example.com");
+    account.setProducts (products);
+    account.setLogin ("token", 3600);
+    layout.showCoverView = false;
+    account.sendChangeMessage();
+    test::flushMessages();
+    ok &= save (editor, out, "account-list");
+
+    layout.showCoverView = true;
+    test::flushMessages();
+    for (int round = 0; round < 3; ++round)
+    {
+        editor.createComponentSnapshot (editor.getLocalBounds());
+        test::flushMessages();
+        covers->waitUntilIdle (5000);
+        test::flushMessages();
+    }
+    ok &= save (editor, out, "account-covers");
+
+    if (auto pack = juce::SharedResourcePointer<LibraryState>()->getSource (test::GeneratedLibrary::packSourceId))
+        pack->setProductId (9002);
+    instance.actions().showProductInfo (9002);
+    for (int round = 0; round < 3; ++round)
+    {
+        editor.createComponentSnapshot (editor.getLocalBounds());
+        covers->waitUntilIdle (5000);
+        test::flushMessages();
+    }
+    ok &= save (editor, out, "pack-strip");
+
+    instance.actions().hideProductInfo();
+    account.clearLogin();
+    account.sendChangeMessage();
+    layout.leftPanelContent = "TagsView";
+    for (auto* c : std::initializer_list<juce::Component*> { floating, toasts })
+        if (c != nullptr)
+            c->setVisible (true);
+    test::flushMessages();
     return ok;
 }
 } // namespace
+
+// The first component of type T in the tree under root, depth first.
+template <typename T>
+T* findDescendant (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+        if (auto* found = findDescendant<T> (*child))
+            return found;
+    }
+    return nullptr;
+}
 
 int main (int argc, char** argv)
 {
@@ -298,12 +512,17 @@ int main (int argc, char** argv)
         layout.leftPanelOpen = true;
         layout.sendSynchronousChangeMessage();
 
-        // The tags page on its genre tab (the results above show the tag tab).
+        // The tags page on its genre tab (the side panel's own state shows the
+        // tag tab). Only a tab click switches the page.
         layout.leftPanelContent = "TagsView";
-        library.actions().getSearchActions().setTagPanelContent (5);
+        test::flushMessages();
+        auto* tagPage = findDescendant<TagViewSelector> (editor);
+        if (tagPage != nullptr && tagPage->genreButton.onClick != nullptr)
+            tagPage->genreButton.onClick();
         test::flushMessages();
         ok &= save (editor, out, "tags-page");
-        library.actions().getSearchActions().setTagPanelContent (0);
+        if (tagPage != nullptr && tagPage->tagButton.onClick != nullptr)
+            tagPage->tagButton.onClick();
         test::flushMessages();
 
         {
@@ -389,6 +608,8 @@ int main (int argc, char** argv)
                 field.getEditor().setText ("S", true);
                 test::flushMessages();
                 field.getEditor().setText ("Sn", true);
+                // The editor posts its text change: deliver it, then wait out the pause.
+                test::flushMessages();
                 test::runMessageLoopUntil ([&]
                                            { return ! field.isWaitingForPause(); },
                                            2000);
@@ -494,6 +715,45 @@ int main (int argc, char** argv)
             commands.toggleHelpWindow (true);
         }
 
+        {
+            // The downloads window's content with a task in each state.
+            juce::SharedResourcePointer<LibraryState> sources;
+            juce::SharedResourcePointer<LocalDataService> data;
+            juce::SharedResourcePointer<MainLog> log;
+            ProductDownloadService downloads ({ *sources, *data, *log });
+            struct WindowBackground : juce::Component
+            {
+                void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff0a0a0a)); }
+            } window;
+            window.setSize (300, 300);
+            CurrentDownloadsView view (downloads, nullptr);
+            ActionComponent::setActionsAndInit (view, &library.actions());
+            window.addAndMakeVisible (view);
+            view.setSize (300, 300);
+            std::vector<CurrentTask::Ptr> tasks;
+            const std::tuple<DownloadTaskState, const char*, float> shown[] = {
+                { downloadAllRow, "124", 0.0f },
+                { sampleDownloading, "Deep Kick 03.wav", 0.62f },
+                { archiveDownloading, "Deep House Essentials.zip", 0.35f },
+                { expanding, "Analog Drums.zip", 0.8f },
+                { sampleQueued, "Snare Roll 120.wav", 0.0f },
+                { expansionQueued, "Tape Loops.zip", 0.0f },
+                { taskFinished, "Hat Loop 126.wav", 1.0f },
+                { taskError, "Bass Stab 02.wav", 0.0f },
+            };
+            for (const auto& [state, name, progress] : shown)
+            {
+                auto task = std::make_shared<CurrentTask> (1, (int) tasks.size() + 1, name);
+                task->state = state;
+                task->progress = progress;
+                tasks.push_back (task);
+            }
+            view.showTasks (tasks);
+            test::flushMessages();
+            ok &= save (window, out, "downloads-window");
+            downloads.shutdown();
+        }
+
         if (auto* modals = dynamic_cast<Modals*> (editor.getServices().modals))
         {
             auto& commands = *editor.getCommandManager().getKeyMappings();
@@ -570,6 +830,8 @@ int main (int argc, char** argv)
             layout.updateAvailable = false;
             layout.newContentAvailable = false;
         }
+
+        ok &= storeShots (library, editor, out);
     }
 
     ok &= sampleViewShots (out);

@@ -3,7 +3,9 @@
 // Prints the sample's full path. The end-to-end VST3 host check then names
 // that sample in a restored state.
 //
-// Usage: vexa_seed_library <library folder> [number of samples, default 1]
+// Usage: vexa_seed_library <library folder> [number of samples, default 1] [short]
+// short: a tenth of a second of mono each, named after tags, for big libraries;
+// files: the same, written only (no database: a new user's folder).
 
 #include "database/LocalDataService.h"
 #include "state/DataFolder.h"
@@ -16,10 +18,12 @@
 
 int main (int argc, char** argv)
 {
-    const auto count = argc == 3 ? juce::String (argv[2]).getIntValue() : 1;
-    if (argc < 2 || argc > 3 || count < 1)
+    const auto count = argc >= 3 ? juce::String (argv[2]).getIntValue() : 1;
+    const auto filesOnly = argc == 4 && juce::String (argv[3]) == "files";
+    const auto isShort = filesOnly || (argc == 4 && juce::String (argv[3]) == "short");
+    if (argc < 2 || argc > 4 || count < 1 || (argc == 4 && ! isShort))
     {
-        std::cerr << "usage: vexa_seed_library <library folder> [number of samples]" << std::endl;
+        std::cerr << "usage: vexa_seed_library <library folder> [number of samples] [short|files]" << std::endl;
         return 2;
     }
 
@@ -34,22 +38,23 @@ int main (int argc, char** argv)
     }
 
     // A second of seeded noise each: not periodic, so only the sample itself matches it.
-    const auto writeNoise = [] (const juce::File& file, juce::int64 seed)
+    const auto writeNoise = [isShort] (const juce::File& file, juce::int64 seed)
     {
         constexpr double rate = 48000.0;
-        juce::AudioBuffer<float> noise (2, (int) rate);
+        const auto channels = isShort ? 1 : 2;
+        juce::AudioBuffer<float> noise (channels, isShort ? (int) rate / 10 : (int) rate);
         juce::Random random (seed);
 
         for (int i = 0; i < noise.getNumSamples(); ++i)
         {
-            noise.setSample (0, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-            noise.setSample (1, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+            for (int channel = 0; channel < channels; ++channel)
+                noise.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
         }
 
         file.deleteFile();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+            wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) channels, isShort ? 16 : 24, {}, 0));
 
         if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()))
         {
@@ -60,11 +65,20 @@ int main (int argc, char** argv)
     };
 
     juce::Array<juce::File> samples { sample };
+    const char* const tagWords[] = { "Kick", "Snare", "Hat", "Pad", "Bass", "Vocal", "FX", "Synth" };
     for (int i = 2; i <= count; ++i)
-        samples.add (root.getChildFile ("host-check-noise-" + juce::String (i) + ".wav"));
+        samples.add (root.getChildFile (isShort ? juce::String (tagWords[i % 8]) + " " + juce::String (tagWords[(i / 8) % 8]) + " "
+                                                      + juce::String (i) + ".wav"
+                                                : "host-check-noise-" + juce::String (i) + ".wav"));
     for (int i = 0; i < samples.size(); ++i)
         if (! writeNoise (samples[i], 20261217 + i))
             return 1;
+
+    if (filesOnly)
+    {
+        std::cout << sample.getFullPathName() << std::endl;
+        return 0;
+    }
 
     juce::SharedResourcePointer<vexa::LibraryState> library;
     juce::SharedResourcePointer<vexa::LocalDataService> database;

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -77,6 +79,19 @@ StoreTestServer::StoreTestServer()
                     sink.write (body.data(), body.size());
 
                 return false; });
+            return;
+        }
+
+        if (reply.fault == Fault::trickle)
+        {
+            const auto body = reply.body;
+            response.set_content_provider (body.size(), "application/octet-stream", [body] (size_t offset, size_t, httplib::DataSink& sink)
+                                           {
+                const auto piece = std::max<size_t> (1, body.size() / 10);
+                if (offset > 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+                const auto size = std::min (piece, body.size() - offset);
+                return sink.is_writable() && sink.write (body.data() + offset, size); });
             return;
         }
 

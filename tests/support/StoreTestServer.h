@@ -36,7 +36,8 @@ public:
         chunked,       // the body without a length
         malformedJson, // a JSON object cut off
         zeroByte,      // the body, a zero byte, then more text
-        vastAnnounced  // announces 1 PiB, then sends until the client leaves
+        vastAnnounced, // announces 1 PiB, then sends until the client leaves
+        trickle        // announces the body, then sends it in ten pieces 60 ms apart
     };
 
     struct Request

@@ -23,6 +23,7 @@
 #include "ui/browser/ListNameLabel.h"
 #include "ui/browser/LoopIndicator.h"
 #include "ui/browser/StatusCell.h"
+#include "ui/browser/TagButtonCollection.h"
 #include "ui/shell/VexaLookAndFeel.h"
 
 #include <cmath>
@@ -209,17 +210,6 @@ void LibraryTableModel::paintCell (juce::Graphics& g, int row, int columnId, int
                 g.setColour (colour);
                 g.drawText (formatDateAdded (item->getDateAdded()), cell, juce::Justification::centred, true);
                 break;
-            case tagsColumn:
-            {
-                // Plain names until the chip row takes this column over.
-                juce::StringArray names;
-                for (const auto& tag : item->getTags())
-                    if (tag != nullptr)
-                        names.add (tag->getName());
-                g.setColour (juce::Colour (textColour));
-                g.drawText (names.joinIntoString ("  "), cell.withTrimmedLeft (4), juce::Justification::centredLeft, true);
-                break;
-            }
             default:
                 break;
         }
@@ -234,7 +224,8 @@ void LibraryTableModel::paintCell (juce::Graphics& g, int row, int columnId, int
 juce::Component* LibraryTableModel::refreshComponentForCell (int row, int columnId, bool selected, juce::Component* existing)
 {
     const bool componentColumn = columnId == favouriteColumn || columnId == nameColumn || columnId == typeColumn
-                                 || columnId == keyColumn || columnId == bpmColumn || columnId == statusColumn;
+                                 || columnId == keyColumn || columnId == bpmColumn || columnId == tagsColumn
+                                 || columnId == statusColumn;
     if (! componentColumn)
     {
         delete existing;
@@ -272,7 +263,14 @@ juce::Component* LibraryTableModel::refreshComponentForCell (int row, int column
         {
             auto* cell = reuse (dynamic_cast<ListNameLabel*> (existing));
             if (cell == nullptr)
+            {
                 cell = new ListNameLabel (actions);
+                cell->onShowPackInfo = [this] (int sourceId)
+                {
+                    if (const auto source = library->getSource (sourceId))
+                        actions->showProductInfo (source->getProductId());
+                };
+            }
             cell->setItem (item);
             cell->setSelected (selected);
             cell->setMoreOptionsVisible (row == hoveredRow);
@@ -312,6 +310,15 @@ juce::Component* LibraryTableModel::refreshComponentForCell (int row, int column
             cell->onClick = selectRow;
             return cell;
         }
+        case tagsColumn:
+        {
+            auto* cell = reuse (dynamic_cast<TagButtonCollection*> (existing));
+            if (cell == nullptr)
+                cell = createTagsCell();
+            cell->setItem (item);
+            widenTagsColumnFor (*cell);
+            return cell;
+        }
         case statusColumn:
         {
             auto* cell = reuse (dynamic_cast<StatusCell*> (existing));
@@ -330,6 +337,34 @@ juce::Component* LibraryTableModel::refreshComponentForCell (int row, int column
     }
     delete existing;
     return nullptr;
+}
+
+TagButtonCollection* LibraryTableModel::createTagsCell()
+{
+    auto* cell = new TagButtonCollection();
+    cell->setActions (actions);
+    cell->hideRemoveButtons();
+    cell->setBorder ({ 2, 2, 2, 0 });
+    cell->setHelpTexts ("This tag is associated with this sample", "This genre is associated with this sample",
+                        "This label is associated with this sample");
+    cell->onTagClicked = [this] (const TagNode::Ptr& tag, bool leftButton)
+    { tagChipClicked (tag, leftButton); };
+    return cell;
+}
+
+// The column grows to the widest chip row shown since the search changed; the
+// view lays itself out after the list has finished refreshing its rows.
+void LibraryTableModel::widenTagsColumnFor (const TagButtonCollection& cell)
+{
+    const auto needed = cell.getRequiredWidth();
+    if (needed <= tagsColumnWidth)
+        return;
+
+    tagsColumnWidth = needed;
+    juce::MessageManager::callAsync ([safeView = juce::Component::SafePointer<LibraryTableView> (view)]
+                                     {
+        if (safeView != nullptr)
+            safeView->resized(); });
 }
 
 //==============================================================================

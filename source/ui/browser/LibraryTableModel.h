@@ -18,6 +18,7 @@ class MainLog;
 class MultipleSelectionModel;
 class SampleListModel;
 class SearchFilterState;
+class TagButtonCollection;
 class TagNode;
 
 // The model behind the sample table: maps rows to the paged search result,
@@ -126,6 +127,8 @@ private:
     int visibleSpan() const;
     void selectInListBox (int row, bool scroll);
     void restoreHeaderSort();
+    TagButtonCollection* createTagsCell();
+    void widenTagsColumnFor (const TagButtonCollection& cell);
 
     juce::TableListBox* listBox;
     int hoveredRow = -1;

@@ -134,6 +134,12 @@ void LibraryTableView::init()
     if (startExternalDrag == nullptr)
         startExternalDrag = [this] (bool raw, const ItemPtr& item)
         { return item != nullptr && ! actions->getDragActions().startDrag (raw, *item).isEmpty(); };
+    if (onDownloadItem == nullptr)
+        onDownloadItem = [this] (const ItemPtr& item)
+        { actions->downloadPackItem (item); };
+    if (onCancelDownload == nullptr)
+        onCancelDownload = [this] (const ItemPtr& item)
+        { actions->getProductActions().cancelSampleDownload (item); };
 
     juce::ChangeBroadcaster* sources[] = { &library.get(), layout, vexaModel.getTimestretcherState(),
                                            vexaModel.getSearchFilterState(), vexaModel.getLocationFilterState(),

@@ -73,6 +73,9 @@ void RightPanelView::init()
     sampleView->setName ("Sample View");
     multiselectView->setName ("Multiselect View");
 
+    // The command chain runs from the multi-selection's view on to the selected sample's.
+    multiselectView->nextCommandTarget = dynamic_cast<juce::ApplicationCommandTarget*> (sampleView.get());
+
     for (auto* child : std::initializer_list<ActionComponent*> { attributeFilter.get(), table.get(), sampleView.get(),
                                                                  multiselectView.get(), toolbar.get(),
                                                                  productInfoView.get(), &resizeHandle })

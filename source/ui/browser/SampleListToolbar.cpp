@@ -87,8 +87,7 @@ void SampleListToolbar::init()
     {
         if (onToggleCurrentDownloads != nullptr)
             return onToggleCurrentDownloads();
-        layout->showCurrentDownloadsWindow = ! layout->showCurrentDownloadsWindow.get();
-        layout->sendChangeMessage();
+        actions->toggleCurrentDownloadsWindow();
     };
     recentFiles.onClick = [this]
     { actions->getSearchActions().showRecentFiles(); };

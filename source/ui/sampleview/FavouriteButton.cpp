@@ -10,7 +10,9 @@ namespace vexa
 {
 
 FavouriteButton::FavouriteButton()
-    : LeftClickOnly<juce::DrawableButton> ("Favourite", juce::DrawableButton::ImageOnButtonBackground)
+    : LeftClickOnly<juce::DrawableButton> ("Favourite", juce::DrawableButton::ImageOnButtonBackground),
+      colourIds { VexaLookAndFeel::iconColourId, VexaLookAndFeel::iconOverColourId, VexaLookAndFeel::iconOnColourId,
+                  VexaLookAndFeel::iconOnOverColourId }
 {
     setWantsKeyboardFocus (false);
     setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
@@ -21,11 +23,20 @@ FavouriteButton::FavouriteButton()
 void FavouriteButton::makeImages()
 {
     auto& lf = getLookAndFeel();
-    normal = Icons::create ("favorite_filter_icn", lf.findColour (VexaLookAndFeel::iconColourId));
-    over = Icons::create ("favorite_filter_icn", lf.findColour (VexaLookAndFeel::iconOverColourId));
-    on = Icons::create ("favorite_filled_icn", lf.findColour (VexaLookAndFeel::iconOnColourId));
-    overOn = Icons::create ("favorite_filled_icn", lf.findColour (VexaLookAndFeel::iconOnOverColourId));
+    normal = Icons::create ("favorite_filter_icn", lf.findColour (colourIds[0]));
+    over = Icons::create ("favorite_filter_icn", lf.findColour (colourIds[1]));
+    on = Icons::create ("favorite_filled_icn", lf.findColour (colourIds[2]));
+    overOn = Icons::create ("favorite_filled_icn", lf.findColour (colourIds[3]));
     setImages (normal.get(), over.get(), nullptr, nullptr, on.get(), overOn.get());
+}
+
+void FavouriteButton::setImageColourIds (int outline, int outlineOver, int filled, int filledOver)
+{
+    const std::array<int, 4> ids { outline, outlineOver, filled, filledOver };
+    if (ids == colourIds)
+        return;
+    colourIds = ids;
+    makeImages();
 }
 
 void FavouriteButton::lookAndFeelChanged()
@@ -40,8 +51,8 @@ void FavouriteButton::buttonStateChanged()
     if (getState() != juce::Button::buttonOver || actions == nullptr)
         return;
     auto& layout = *actions->getModel().getLayoutState();
-    layout.helpParameter = TRANS (helpTitle);
-    layout.helpText = TRANS (helpText);
+    layout.helpParameter = TRANS (helpTitleText);
+    layout.helpText = TRANS (helpBodyText);
 }
 
 } // namespace vexa

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace vexa
 {
 
@@ -23,6 +25,11 @@ public:
     void buttonStateChanged() override;
 
     AppActions* actions = nullptr;
+    // What the heart writes into the context help on hover.
+    juce::String helpTitleText { helpTitle }, helpBodyText { helpText };
+
+    // The palette ids of the outline (normal, over) and filled (normal, over) images.
+    void setImageColourIds (int outline, int outlineOver, int filled, int filledOver);
 
     static constexpr const char* helpTitle = "Favorite";
     static constexpr const char* helpText = "Click the heart icon to add or remove a sample from your favorites list.";
@@ -31,6 +38,7 @@ private:
     void makeImages();
 
     std::unique_ptr<juce::Drawable> normal, over, on, overOn;
+    std::array<int, 4> colourIds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavouriteButton)
 };

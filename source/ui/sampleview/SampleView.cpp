@@ -14,9 +14,12 @@
 #include "state/SampleListModel.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
+#include "ui/sampleview/EditButtonsSingle.h"
+#include "ui/sampleview/WaveformRuler.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/MiniConfirmation.h"
 #include "ui/shell/VexaLookAndFeel.h"
+#include "ui/sidepanel/AddTagButton.h"
 
 namespace vexa
 {
@@ -68,6 +71,7 @@ SampleView::~SampleView()
     }
     if (listenedItem != nullptr)
         listenedItem->removeChangeListener (this);
+    closeHiddenTags();
     hideDraggingProgress();
 }
 
@@ -76,6 +80,12 @@ void SampleView::setSlot (Slot s, juce::Component* component)
     slots[(size_t) s] = component;
     if (component != nullptr)
         addChildComponent (component);
+}
+
+void SampleView::setSlot (Slot s, std::unique_ptr<juce::Component> component)
+{
+    setSlot (s, component.get());
+    ownedSlots[(size_t) s] = std::move (component);
 }
 
 juce::Component* SampleView::getSlot (Slot s) const
@@ -135,6 +145,11 @@ void SampleView::init()
     addAndInitialise (waveform);
     addAndInitialise (previewControls);
     addAndInitialise (renderProgress);
+    for (auto& owned : ownedSlots)
+        if (auto* view = dynamic_cast<ActionComponent*> (owned.get()); view != nullptr && view->getActions() == nullptr)
+            ActionComponent::setActionsAndInit (*view, actions);
+    if (auto* editButtons = dynamic_cast<EditButtonsSingle*> (slot (Slot::editButtons)))
+        editButtons->attach();
     for (auto s : { Slot::editButtons, Slot::tagsDropdown, Slot::controlsDropdown, Slot::levelMeters, Slot::ruler, Slot::parameterControls,
                     Slot::addTagButton })
         if (auto* component = slot (s))
@@ -144,15 +159,55 @@ void SampleView::init()
 
     favouriteButton.onClick = [this]
     { actions->getSampleEdits().toggleSelectedFavourite(); };
-    tagChips.onTagRemoved = [this] (const TagNode::Ptr& tag)
+
+    tagChips.setRemoveTooltips (TRANS ("Remove tag from this sample, does not delete tag from database"),
+                                TRANS ("Remove genre from this sample, does not delete genre from database"),
+                                TRANS ("Remove label from this sample, does not delete label from database"));
+    tagChips.setRemoveHelp ("Remove Tag", "Removing this tag will only remove it from this sample. It will not be deleted from the internal tag database.",
+                            "Remove Genre",
+                            "Removing this genre will only remove it from this sample. It will not be deleted from the internal genre database.",
+                            "Remove Label",
+                            "Removing this label will only remove it from this sample. It will not be deleted from the internal label database.");
+    tagChips.setChipHelp ("Tag", "This tag is associated with this sample.", "Genre", "This genre is associated with this sample.", "Label",
+                          "This label is associated with this sample.");
+    tagChips.setHelpTexts ("This tag is associated with this sample", "This genre is associated with this sample",
+                           "This label is associated with this sample");
+    tagChips.setActions (actions);
+    tagChips.setLayoutMode (TagButtonCollection::LayoutMode::overflow);
+    const auto removeChosen = [this] (const TagNode::Ptr& tag)
     {
+        // The anchor is what the mouse is over; a chip's cross stands for its chip.
         auto* anchor = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        if (anchor != nullptr && dynamic_cast<TagButton*> (anchor->getParentComponent()) != nullptr)
+            anchor = anchor->getParentComponent();
         removeTag (tag, anchor != nullptr ? anchor : (juce::Component*) &tagChips);
     };
+    tagChips.onTagClicked = [removeChosen] (const TagNode::Ptr& tag, bool)
+    { removeChosen (tag); };
+    tagChips.onTagRemoved = removeChosen;
     tagChips.onOverflowClicked = [this] (std::vector<TagNode::Ptr> hidden)
     { showHiddenTags (std::move (hidden)); };
-    tagChips.onChipHelp = [this] (const TagNode::Ptr&, const juce::String& title, const juce::String& text)
-    { showHelp (title, text); };
+
+    if (auto* addButton = dynamic_cast<AddTagButton*> (slot (Slot::addTagButton)))
+    {
+        addButton->setTooltip (TRANS ("Associate a new tag with this sample"));
+        addButton->helpTitle = "Add Tag";
+        addButton->helpText = "Adds a tag to be associated with this sample.";
+        addButton->onClick = [this]
+        { actions->getTagActions().askForTagToAdd (false); };
+    }
+
+    hiddenTagsList.actions = actions;
+    hiddenTagsList.onRemoveTag = [this] (const TagNode::Ptr& tag)
+    {
+        hiddenTagsOpen = false;
+        hiddenTagsList.setVisible (false);
+        tagChips.setOverflowHighlighted (false);
+        juce::Component::SafePointer<SampleView> safeThis (this);
+        removeTag (tag, &tagChips.getOverflowButton());
+        if (safeThis != nullptr)
+            closeHiddenTags();
+    };
 
     auto& model = actions->getModel();
     selected = model.getSelectedSampleState();
@@ -180,6 +235,7 @@ void SampleView::resized()
     else
         applyLayout (size);
     placeOverlays();
+    placeHiddenTags();
 }
 
 void SampleView::applyLayout (LayoutState::ViewSize size)
@@ -288,6 +344,9 @@ void SampleView::applyLayout (LayoutState::ViewSize size)
             waveform.setBounds (0, My, juce::jmax (0, W - 22), M);
             place (Slot::parameterControls, { 106, By + 20, W - 106, B - 20 });
             place (Slot::ruler, { 0, By, W, juce::jmin (B, 43) });
+            // The time ruler spans exactly the waveform.
+            if (auto* ruler = dynamic_cast<WaveformRuler*> (slot (Slot::ruler)))
+                ruler->setRulerWidth (W - 22);
             break;
     }
 }
@@ -384,6 +443,8 @@ void SampleView::refresh()
     const auto status = item != nullptr ? item->getDownloadStatus() : selected->sampleStatus.get();
     const auto remote = status == DownloadStatus::remote;
     const auto usable = item != nullptr && (namesFile (path) || (remote && namesFile (selected->previewPath.get())));
+    if (auto* editButtons = dynamic_cast<EditButtonsSingle*> (slot (Slot::editButtons)); editButtons != nullptr && editButtons->getItem() != (usable ? item : nullptr))
+        editButtons->setItem (usable ? item : nullptr);
     if (usable)
     {
         for (auto* c : std::initializer_list<juce::Component*> { &favouriteButton, &waveform, &nameLabel })
@@ -469,7 +530,7 @@ void SampleView::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         favouriteButton.setToggleState (selected->favourite.get(), juce::dontSendNotification);
         favouriteButton.setTooltip (TRANS (selected->favourite.get() ? "Remove sample from favorites" : "Mark sample as favorite"));
-        tagChips.setTags (selected->getTags());
+        tagChips.setTags (selected->getTags(), true);
         refresh();
     }
     else if (source == layout)
@@ -666,7 +727,11 @@ void SampleView::removeTag (const TagNode::Ptr& tag, juce::Component* anchor)
 {
     const auto overflowTags = tagChips.getOverflowTags();
     if (std::find (overflowTags.begin(), overflowTags.end(), tag) != overflowTags.end())
-        closeHiddenTags();
+    {
+        hiddenTagsOpen = false;
+        hiddenTagsList.setVisible (false);
+        tagChips.setOverflowHighlighted (false);
+    }
     auto* confirmation = actions->getMiniConfirmation();
     if (confirmation == nullptr || tag == nullptr)
         return;
@@ -688,6 +753,13 @@ void SampleView::removeTag (const TagNode::Ptr& tag, juce::Component* anchor)
 void SampleView::closeHiddenTags()
 {
     hiddenTagsOpen = false;
+    hiddenTagsList.setVisible (false);
+    if (auto* parent = hiddenTagsList.getParentComponent())
+    {
+        parent->removeChildComponent (&hiddenTagsList);
+        if (auto* overlay = dynamic_cast<FloatingWindowOverlay*> (parent))
+            overlay->clearOnClick();
+    }
     tagChips.setOverflowHighlighted (false);
 }
 
@@ -698,20 +770,32 @@ void SampleView::showHiddenTags (std::vector<TagNode::Ptr> hidden)
         closeHiddenTags();
         return;
     }
-    if (actions == nullptr || ! actions->isEditorOpen())
+    auto* overlay = actions != nullptr ? actions->getFloatingWindowOverlay() : nullptr;
+    if (overlay == nullptr)
         return;
-    hiddenTagsOpen = true;
-    tagChips.setOverflowHighlighted (true);
-    juce::PopupMenu menu;
-    for (size_t i = 0; i < hidden.size(); ++i)
-        menu.addItem ((int) i + 1, hidden[i]->getName() + juce::String::fromUTF8 ("  \xc3\x97"));
+    hiddenTagsList.setSampleTags (hidden);
+    hiddenTagsList.setVisible (true);
+    overlay->addAndMakeVisible (hiddenTagsList);
     juce::Component::SafePointer<SampleView> safeThis (this);
-    const auto chosen = showMenu (menu, tagChips.getOverflowButton().getScreenBounds());
-    if (safeThis == nullptr)
+    overlay->setOnClick ([safeThis] (const juce::MouseEvent&)
+                         {
+                             if (safeThis != nullptr)
+                                 safeThis->closeHiddenTags(); });
+    hiddenTagsOpen = true;
+    resized();
+    tagChips.setOverflowHighlighted (true);
+}
+
+void SampleView::placeHiddenTags()
+{
+    auto* parent = hiddenTagsList.getParentComponent();
+    if (! hiddenTagsOpen || parent == nullptr)
         return;
-    closeHiddenTags();
-    if (juce::isPositiveAndNotGreaterThan (chosen, (int) hidden.size()) && chosen > 0)
-        removeTag (hidden[(size_t) chosen - 1], &tagChips.getOverflowButton());
+    // Right edge on the overflow button's right edge, bottom on its top.
+    const auto button = getLocalArea (&tagChips.getOverflowButton(), tagChips.getOverflowButton().getLocalBounds());
+    const auto w = hiddenTagsList.width;
+    const auto h = RemoveTagSelector::rowHeight * (int) hiddenTagsList.getTags().size();
+    hiddenTagsList.setBounds (parent->getLocalArea (this, juce::Rectangle<int> (button.getRight() - w, button.getY() - h, w, h)));
 }
 
 //==============================================================================

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "state/LayoutState.h"
+#include "ui/browser/TagButtonCollection.h"
 #include "ui/sampleview/FavouriteButton.h"
 #include "ui/sampleview/PreviewControls.h"
 #include "ui/sampleview/RenderProgress.h"
 #include "ui/sampleview/SamplePropertiesOverlay.h"
-#include "ui/sampleview/SampleTagChips.h"
 #include "ui/sampleview/WaveformView.h"
 #include "ui/shell/ActionComponent.h"
 #include "ui/shell/BubblePopover.h"
 #include "ui/shell/DraggingProgress.h"
 #include "ui/shell/IconButton.h"
 #include "ui/shell/ThreeDots.h"
+#include "ui/sidepanel/RemoveTagSelector.h"
 
 #include <array>
 #include <memory>
@@ -56,6 +57,9 @@ public:
 
     // Before init(): a part another view provides; the panel adds it as its child.
     void setSlot (Slot slot, juce::Component* component);
+    // The same for a part the panel keeps: a view among them gets the
+    // panel's controller and its init() with the panel's.
+    void setSlot (Slot slot, std::unique_ptr<juce::Component> component);
     juce::Component* getSlot (Slot slot) const;
 
     void init() override;
@@ -87,7 +91,9 @@ public:
     PreviewControls& getPreviewControls() noexcept { return previewControls; }
     FavouriteButton& getFavouriteButton() noexcept { return favouriteButton; }
     juce::Label& getNameLabel() noexcept { return nameLabel; }
-    SampleTagChips& getTagChips() noexcept { return tagChips; }
+    TagButtonCollection& getTagChips() noexcept { return tagChips; }
+    RemoveTagSelector& getHiddenTagsList() noexcept { return hiddenTagsList; }
+    bool isHiddenTagsListOpen() const noexcept { return hiddenTagsOpen; }
     IconButton& getDragButton() noexcept { return dragButton; }
     IconButton& getDownloadButton() noexcept { return downloadButton; }
     ThreeDots& getDragOptionsDots() noexcept { return dragOptionsDots; }
@@ -123,6 +129,7 @@ private:
     void hideDraggingProgress();
     void closeHiddenTags();
     void showHiddenTags (std::vector<TagNode::Ptr> hidden);
+    void placeHiddenTags();
     void hideAll();
     juce::Component* slot (Slot s) const { return slots[(size_t) s]; }
     bool hasLibrarySources() const;
@@ -144,13 +151,15 @@ private:
     juce::Label nameLabel;
     int nameBubbleCountdown = 0;
     std::unique_ptr<BubblePopover> nameBubble;
-    SampleTagChips tagChips;
+    TagButtonCollection tagChips;
+    RemoveTagSelector hiddenTagsList;
     bool hiddenTagsOpen = false;
     juce::Rectangle<int> waveformArea;
     WaveformView waveform;
     std::unique_ptr<SamplePropertiesOverlay> markerOverlay;
     PreviewControls previewControls;
     std::array<juce::Component*, 8> slots {};
+    std::array<std::unique_ptr<juce::Component>, 8> ownedSlots;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleView)
 };

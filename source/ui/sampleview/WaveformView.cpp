@@ -382,35 +382,8 @@ void WaveformView::releasePlain (const juce::MouseEvent& event)
 
 void WaveformView::performMenuItem (int itemId, double position, bool altHeld)
 {
-    if (actions == nullptr || selected == nullptr || itemId == 0)
-        return;
-    auto& sampler = actions->getSamplerActions();
-    const auto snapped = [&]
-    { return actions->getSampleEdits().snapPosition (position, selected->startPoint.get(), altHeld); };
-    switch (itemId)
-    {
-        case WaveformZoom::zoomOutFullId:
-            layout->setWaveformViewRange (0.0, 1.0);
-            break;
-        case WaveformZoom::zoomToMarkersId:
-            layout->setWaveformViewRange (selected->startPoint.get(), selected->endPoint.get());
-            break;
-        case WaveformZoom::setStartHereId:
-            sampler.setSampleStart (snapped());
-            break;
-        case WaveformZoom::setEndHereId:
-            sampler.setSampleEnd (snapped());
-            break;
-        case WaveformZoom::resetStartId:
-            sampler.setSampleStart (0.0);
-            break;
-        case WaveformZoom::resetEndId:
-            sampler.setSampleEnd (1.0);
-            break;
-        default:
-            actions->getSampleEdits().setSnapSetting (itemId);
-            break;
-    }
+    if (actions != nullptr && selected != nullptr)
+        WaveformZoom::performMenuItem (*actions, itemId, position, altHeld);
 }
 
 } // namespace vexa

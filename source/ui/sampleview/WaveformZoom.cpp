@@ -1,7 +1,12 @@
 #include "ui/sampleview/WaveformZoom.h"
 
+#include "controller/AppActions.h"
 #include "controller/Menus.h"
+#include "controller/SampleEditActions.h"
+#include "controller/SamplerActions.h"
 #include "state/LayoutState.h"
+#include "state/SelectedSampleState.h"
+#include "state/VexaModel.h"
 
 namespace vexa
 {
@@ -43,6 +48,41 @@ juce::PopupMenu WaveformZoom::createWaveformMenu (bool withSnap, int snapSetting
     menu.addItem (zoomToMarkersId, TRANS ("Zoom to markers"));
     menu.addItem (zoomOutFullId, TRANS ("Zoom out full"));
     return menu;
+}
+
+void WaveformZoom::performMenuItem (AppActions& actions, int itemId, double position, bool altHeld)
+{
+    auto* layout = actions.getModel().getLayoutState();
+    auto* selected = actions.getModel().getSelectedSampleState();
+    if (layout == nullptr || selected == nullptr || itemId == 0)
+        return;
+    auto& sampler = actions.getSamplerActions();
+    const auto snapped = [&]
+    { return actions.getSampleEdits().snapPosition (position, selected->startPoint.get(), altHeld); };
+    switch (itemId)
+    {
+        case zoomOutFullId:
+            layout->setWaveformViewRange (0.0, 1.0);
+            break;
+        case zoomToMarkersId:
+            layout->setWaveformViewRange (selected->startPoint.get(), selected->endPoint.get());
+            break;
+        case setStartHereId:
+            sampler.setSampleStart (snapped());
+            break;
+        case setEndHereId:
+            sampler.setSampleEnd (snapped());
+            break;
+        case resetStartId:
+            sampler.setSampleStart (0.0);
+            break;
+        case resetEndId:
+            sampler.setSampleEnd (1.0);
+            break;
+        default:
+            actions.getSampleEdits().setSnapSetting (itemId);
+            break;
+    }
 }
 
 } // namespace vexa

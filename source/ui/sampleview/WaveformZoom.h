@@ -5,6 +5,7 @@
 namespace vexa
 {
 
+class AppActions;
 class LayoutState;
 
 // The one zoom operation on the visible part of the selected sample's
@@ -22,6 +23,9 @@ public:
 
     // The marker and zoom menu, with the "Snap" submenu when asked.
     static juce::PopupMenu createWaveformMenu (bool withSnap, int snapSetting);
+    // Acts on the menu's choice for the file position under the mouse (Alt
+    // held: markers are placed unsnapped); 0 does nothing.
+    static void performMenuItem (AppActions& actions, int itemId, double position, bool altHeld);
 
     static constexpr double maxZoom = 10000.0;
     enum MenuIds

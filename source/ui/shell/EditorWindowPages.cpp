@@ -1,5 +1,7 @@
 #include "ui/shell/EditorWindowPages.h"
 
+#include "controller/ProductActions.h"
+#include "ui/online/CurrentDownloadsView.h"
 #include "ui/online/UpdateContent.h"
 #include "ui/shell/ContextHelpPage.h"
 #include "ui/shell/KeyMappingEditor.h"
@@ -44,6 +46,13 @@ std::unique_ptr<juce::KeyMappingEditorComponent> EditorWindowPages::createKeyMap
 std::unique_ptr<juce::Component> EditorWindowPages::createUpdateContent (UpdateOffer offer)
 {
     return std::make_unique<UpdateContent> (std::move (offer));
+}
+
+std::unique_ptr<juce::Component> EditorWindowPages::createDownloadsView (ProductActions& owner)
+{
+    auto view = std::make_unique<CurrentDownloadsView> (owner.getDownloads(), &owner);
+    ActionComponent::setActionsAndInit (*view, actions);
+    return view;
 }
 
 } // namespace vexa

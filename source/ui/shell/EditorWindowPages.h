@@ -22,6 +22,7 @@ public:
     std::unique_ptr<juce::Component> createAboutContent (int wrapperType) override;
     std::unique_ptr<juce::Component> createHelpPage() override;
     std::unique_ptr<juce::Component> createUpdateContent (UpdateOffer offer) override;
+    std::unique_ptr<juce::Component> createDownloadsView (ProductActions& owner) override;
     std::unique_ptr<juce::KeyMappingEditorComponent> createKeyMappingEditor (juce::KeyPressMappingSet& mappings) override;
 
     // Makers of the pages (the About content by plug-in format; the help page).

@@ -15,10 +15,20 @@
 #include "ui/browser/AttributeFilter.h"
 #include "ui/browser/SearchView.h"
 #include "ui/online/AccountIndicator.h"
+#include "ui/online/DownloadProgress.h"
+#include "ui/online/ProductInfoView.h"
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/shell/EditorCommands.h"
 #include "ui/shell/EditorDialogs.h"
+#include "ui/sampleview/ControlsDropdown.h"
+#include "ui/sampleview/EditButtonsSingle.h"
+#include "ui/sampleview/LevelMeters.h"
+#include "ui/sampleview/ParameterControls.h"
+#include "ui/sampleview/MultiselectView.h"
 #include "ui/sampleview/SampleView.h"
+#include "ui/sidepanel/AddTagButton.h"
+#include "ui/sidepanel/TagsDropdown.h"
+#include "ui/sampleview/WaveformRuler.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/IntroScreen.h"
 #include "ui/shell/MiniConfirmation.h"
@@ -176,7 +186,22 @@ void VexaWaveEditor::buildInterface()
 
     ActionComponent::setActionsAndInit (*searchView, actions);
     ActionComponent::setActionsAndInit (*leftPanel, actions);
-    rightPanel->setSampleView (std::make_unique<SampleView>());
+    {
+        auto sampleView = std::make_unique<SampleView>();
+        sampleView->setSlot (SampleView::Slot::ruler, std::make_unique<WaveformRuler>());
+        sampleView->setSlot (SampleView::Slot::editButtons, std::make_unique<EditButtonsSingle>());
+        sampleView->setSlot (SampleView::Slot::controlsDropdown, std::make_unique<ControlsDropdown>());
+        sampleView->setSlot (SampleView::Slot::levelMeters, std::make_unique<LevelMeters>());
+        sampleView->setSlot (SampleView::Slot::parameterControls, std::make_unique<ParameterControls>());
+        sampleView->setSlot (SampleView::Slot::tagsDropdown, std::make_unique<TagsDropdown>());
+        sampleView->setSlot (SampleView::Slot::addTagButton, std::make_unique<AddTagButton>());
+        rightPanel->setSampleView (std::move (sampleView));
+    }
+    rightPanel->setMultiselectView (std::make_unique<MultiselectView>());
+    // The command chain: editor, tags page, multi-selection, selected sample.
+    if (auto* tagsPage = dynamic_cast<ActionComponent*> (leftPanel->getContent().getPage (LeftPanelContentSelector::tagsPage)))
+        tagsPage->nextCommandTarget = dynamic_cast<juce::ApplicationCommandTarget*> (&rightPanel->getMultiselectView());
+    mountStoreViews();
     {
         auto filterBar = std::make_unique<AttributeFilter>();
         auto* bar = filterBar.get();
@@ -452,6 +477,17 @@ void VexaWaveEditor::saveKeyMap()
         if (! xml->writeTo (getDataFolder().getChildFile (keyMapFileName), format))
             log->log ("VexaWaveEditor:: keymap.xml could not be written");
     }
+}
+
+void VexaWaveEditor::mountStoreViews()
+{
+    // The ring follows the selected sample each time the panel shows it.
+    downloadProgress = std::make_unique<DownloadProgress>();
+    downloadProgress->itemWhenShown = [a = actions]
+    { return a->getModel().getSelectedItem(); };
+    if (auto* sampleView = dynamic_cast<SampleView*> (&rightPanel->getSampleView()))
+        sampleView->setSlot (SampleView::Slot::downloadProgress, downloadProgress.get());
+    rightPanel->setProductInfoView (std::make_unique<ProductInfoView>());
 }
 
 } // namespace vexa

@@ -16,6 +16,7 @@ namespace vexa
 {
 
 class AccountIndicator;
+class DownloadProgress;
 class AppActions;
 class DropTargetOverlay;
 class EditorCommands;
@@ -95,6 +96,8 @@ public:
     static constexpr const char* openGLMarker = "config/useOpenGL";
 
 private:
+    // The store's pack strip and the download ring of the selected sample.
+    void mountStoreViews();
     void timerCallback() override;
     void buildInterface();
     void applyLeftPanelOpen();
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<PlaybackControls> playbackControls;
     std::unique_ptr<IntroScreen> introScreen;
     std::unique_ptr<AccountIndicator> accountIndicator;
+    std::unique_ptr<DownloadProgress> downloadProgress;
     StartUpMessage startUpMessage;
     InstanceError instanceError;
     std::unique_ptr<DropTargetOverlay> dropTargetOverlay;

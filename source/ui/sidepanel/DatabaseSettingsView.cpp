@@ -55,10 +55,11 @@ void DatabaseSettingsView::init()
                                    "Rescan keys for all libraries, will remove any previously scanned keys." },
                              });
 
+    // The chooser waits in its own loop: nothing of the page is touched after it.
     downloadFolderButton.onClick = [this]
     {
-        if (chooseDownloadFolder != nullptr)
-            chooseDownloadFolder();
+        if (actions != nullptr)
+            actions->chooseFolderForVEXAContent (true);
     };
     renderFolderButton.onClick = [this]
     {

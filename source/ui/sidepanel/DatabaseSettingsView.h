@@ -37,10 +37,6 @@ public:
     Button renderFolderButton { "Choose Folder" }, exportButton { "Export Database" },
         restoreTagsButton { "Restore Tags" }, rescanKeysButton { "Rescan Keys" };
 
-    // The store's download-folder chooser, asked interactively; set by whoever
-    // owns the store packs' actions. Nothing happens while it is empty.
-    std::function<void()> chooseDownloadFolder;
-
     // Shows the rendered-files menu and acts on its answer; a test may answer
     // in place of the menu (0: dismissed).
     std::function<int (juce::PopupMenu&, juce::Rectangle<int> screenArea)> runMenu;

@@ -5,6 +5,8 @@
 #include "state/VexaModel.h"
 #include "ui/shell/VexaLookAndFeel.h"
 
+#include <cmath>
+
 namespace vexa
 {
 
@@ -30,6 +32,12 @@ void LeftPanelContentHeader::setTitle (const juce::String& text)
 void LeftPanelContentHeader::setTitleColour (juce::Colour colour)
 {
     label.setColour (juce::Label::textColourId, colour);
+}
+
+int LeftPanelContentHeader::getTitleRight() const
+{
+    const auto width = (int) std::ceil (label.getFont().getStringWidthFloat (label.getText()));
+    return label.getX() + label.getBorderSize().getLeft() + width;
 }
 
 void LeftPanelContentHeader::resized()

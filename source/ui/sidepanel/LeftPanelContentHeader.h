@@ -20,6 +20,8 @@ public:
     juce::String getTitle() const { return label.getText(); }
     void setTitleColour (juce::Colour colour);
     juce::Colour getTitleColour() const { return label.findColour (juce::Label::textColourId); }
+    // Where the title's text ends, in the heading's coordinates.
+    int getTitleRight() const;
 
     void paint (juce::Graphics&) override;
     void resized() override;

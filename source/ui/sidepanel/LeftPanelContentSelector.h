@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/online/AccountViewSelector.h"
 #include "ui/sidepanel/DebugView.h"
 #include "ui/sidepanel/LeftPanelContentHeader.h"
 #include "ui/sidepanel/LocationsView.h"
@@ -58,7 +59,7 @@ private:
     std::unordered_map<juce::String, PageInfo> pageInfos;
     LeftPanelContentHeader header;
     SettingsViewSelector settingsView;
-    PlaceholderPage accountView;
+    AccountViewSelector accountView;
     LocationsView locationsView;
     SavedSearchView savedSearchView;
     DebugView debugView;

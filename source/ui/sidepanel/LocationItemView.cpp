@@ -7,6 +7,7 @@
 #include "state/LocationFilterState.h"
 #include "state/VexaModel.h"
 #include "ui/shell/Icons.h"
+#include "ui/sidepanel/LibraryInclusion.h"
 #include "ui/sidepanel/LocationsListContainer.h"
 
 namespace vexa
@@ -23,13 +24,13 @@ namespace
 } // namespace
 
 LocationItemView::LocationItemView (const std::shared_ptr<FileSource>& sourceToShow, AppActions* controller,
-                                    const FolderState& rootFolder)
+                                    const FolderState& rootFolder, LibraryInclusion* inclusionToUse)
     : showButton ("Show", Icons::source ("eye_icn"), TRANS ("Click to toggle if this library is included in search"),
                   IconDescription::toggleImages),
       infoButton ("Info", juce::DrawableButton::ImageFitted),
-      removeButton ("Remove", Icons::source ("close_icn"), TRANS ("Remove this library location\n(does not delete samples)")),
       source (sourceToShow),
       actions (controller),
+      inclusion (inclusionToUse),
       folder (rootFolder)
 {
     nameLabel.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 15.0f));
@@ -53,6 +54,7 @@ LocationItemView::LocationItemView (const std::shared_ptr<FileSource>& sourceToS
                 "Choose if this library will be included or excluded from your searches.  Ctrl/CMD click to quickly "
                 "deselect all other libraries.",
                 false);
+    removeButton.setTooltip (TRANS ("Remove this library location\n(does not delete samples)"));
     removeButton.onClick = [this]
     {
         if (const auto s = source.lock(); s != nullptr && actions != nullptr)
@@ -127,7 +129,8 @@ void LocationItemView::writeHelp (const juce::String& title, const juce::String&
 
 void LocationItemView::setInfoColours (juce::Colour normal, juce::Colour over)
 {
-    if (infoNormalImage == nullptr || infoOverImage == nullptr)
+    // The button copies its images: only a change of colour is worth a copy.
+    if (infoNormalImage == nullptr || infoOverImage == nullptr || (normal == infoNormalColour && over == infoOverColour))
         return;
     infoNormalImage->replaceColour (infoNormalColour, normal);
     infoOverImage->replaceColour (infoOverColour, over);
@@ -144,6 +147,27 @@ int LocationItemView::countListed() const
     return listed;
 }
 
+bool LocationItemView::isIncluded (int sourceId)
+{
+    if (inclusion != nullptr)
+        return inclusion->isLibraryIncluded (sourceId);
+    return locationFilter != nullptr && locationFilter->isLibraryIncluded (sourceId);
+}
+
+bool LocationItemView::isPackSelected()
+{
+    if (inclusion != nullptr)
+        return inclusion->isPackFilterActive();
+    return locationFilter != nullptr && locationFilter->isPackFilterActive();
+}
+
+size_t LocationItemView::countIncluded()
+{
+    if (inclusion != nullptr)
+        return inclusion->getIncludedSourceIds().size();
+    return locationFilter != nullptr ? locationFilter->getIncludedSourceIds().size() : 0;
+}
+
 void LocationItemView::updateFromSource()
 {
     const auto s = source.lock();
@@ -157,8 +181,8 @@ void LocationItemView::updateFromSource()
         nameWidth = juce::jmin (190, (int) std::ceil (nameLabel.getFont().getStringWidthFloat (name)));
     }
 
-    const auto packSelected = locationFilter != nullptr && locationFilter->isPackFilterActive();
-    const auto included = locationFilter != nullptr && locationFilter->isLibraryIncluded (s->getId());
+    const auto packSelected = locationFilter != nullptr && isPackSelected();
+    const auto included = locationFilter != nullptr && isIncluded (s->getId());
     showButton.setToggleState (included && ! packSelected, juce::dontSendNotification);
     const auto infoOpen = infoNormalColour == juce::Colour (blue);
 
@@ -172,13 +196,15 @@ void LocationItemView::updateFromSource()
     else
     {
         showButton.setEnabled (true);
-        infoButton.setImages (infoNormalImage.get(), infoOverImage.get());
 
+        // Each check over every library only when its answer is needed: a
+        // page of many rows updates them all at once.
         juce::uint32 colour = darkGrey;
-        const auto includedCount = locationFilter != nullptr ? locationFilter->getIncludedSourceIds().size() : 0;
-        if (countListed() == 1 && libraryState->hasUndownloadedPacks())
+        const auto onlyIncluded = [this]
+        { return locationFilter != nullptr && countIncluded() == 1; };
+        if (libraryState->hasUndownloadedPacks() && countListed() == 1)
             colour = packSelected ? darkGrey : (locationFilter != nullptr && locationFilter->isForceFilterActive() ? blue : grey);
-        else if (showButton.getToggleState() && includedCount == 1 && ! packSelected)
+        else if (showButton.getToggleState() && ! packSelected && onlyIncluded())
             colour = locationFilter->isFolderFilterActive() ? 0xffffffff : blue;
         else if (showButton.getToggleState())
             colour = grey;
@@ -207,7 +233,7 @@ void LocationItemView::selectLibrary (bool exclusive)
     auto& filters = actions->getLocationFilterActions();
     const auto includedIds = locationFilter->getIncludedSourceIds();
 
-    if (countListed() == 1 && libraryState->hasUndownloadedPacks())
+    if (libraryState->hasUndownloadedPacks() && countListed() == 1)
     {
         filters.forceLocationFilter (s->getId());
         return;
@@ -297,7 +323,7 @@ void LocationItemView::paint (juce::Graphics& g)
     if (s == nullptr)
         return;
 
-    const auto included = locationFilter != nullptr && locationFilter->isLibraryIncluded (s->getId());
+    const auto included = locationFilter != nullptr && isIncluded (s->getId());
     auto transform = juce::AffineTransform::scale (0.8f);
     if (folder.isOpen())
         transform = transform.rotated (juce::MathConstants<float>::halfPi, 3.0f, 0.0f);

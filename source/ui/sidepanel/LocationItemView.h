@@ -3,6 +3,7 @@
 #include "state/FileSource.h"
 #include "state/FolderState.h"
 #include "state/LibraryState.h"
+#include "ui/browser/XButton.h"
 #include "ui/shell/EmbeddedFonts.h"
 #include "ui/shell/IconButton.h"
 #include "ui/shell/LeftClickOnly.h"
@@ -14,6 +15,7 @@ namespace vexa
 {
 
 class AppActions;
+class LibraryInclusion;
 class LocationFilterState;
 
 // One library of the libraries page: the "Show" eye, the editable name, the
@@ -26,7 +28,10 @@ class LocationItemView : public juce::Component,
                          private juce::Timer
 {
 public:
-    LocationItemView (const std::shared_ptr<FileSource>& source, AppActions* actions, const FolderState& rootFolder);
+    // inclusion, when given, answers the location filter's questions for
+    // every row of a page at once; it must outlive the row.
+    LocationItemView (const std::shared_ptr<FileSource>& source, AppActions* actions, const FolderState& rootFolder,
+                      LibraryInclusion* inclusion = nullptr);
     ~LocationItemView() override;
 
     void updateFromSource();
@@ -53,8 +58,7 @@ public:
     juce::Label nameLabel;
     IconButton showButton;
     LeftClickOnly<juce::DrawableButton> infoButton;
-    // Stands in for the search bar's cross button until that lands here.
-    IconButton removeButton;
+    XButton removeButton;
 
     static constexpr int rowHeight = 30, rowWidth = 280, arrowZone = 33;
     static constexpr juce::uint32 blue = 0xff014bff, red = 0xffff4203, orange = 0xffff9203, grey = 0xff999999,
@@ -66,10 +70,14 @@ private:
     void buttonHelp (juce::Button& button, const juce::String& title, const juce::String& sentence, bool helpWhenDown);
     void writeHelp (const juce::String& title, const juce::String& sentence);
     int countListed() const;
+    bool isIncluded (int sourceId);
+    bool isPackSelected();
+    size_t countIncluded();
 
     std::weak_ptr<FileSource> source;
     AppActions* actions = nullptr;
     LocationFilterState* locationFilter = nullptr;
+    LibraryInclusion* inclusion = nullptr;
     FolderState folder;
     juce::SharedResourcePointer<LibraryState> libraryState;
     std::unique_ptr<FolderView> folderView;

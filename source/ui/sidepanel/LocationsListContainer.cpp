@@ -7,6 +7,7 @@
 #include "ui/shell/FloatingWindowOverlay.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vexa
 {
@@ -18,12 +19,15 @@ LocationsListContainer::LocationsListContainer (juce::Viewport& viewportToUse)
 
 LocationsListContainer::~LocationsListContainer()
 {
-    closeInfo();
+    // The rows go with the list: their icons need no colours back.
+    removeInfoFromLayer();
     rows.clear();
 }
 
 void LocationsListContainer::init()
 {
+    if (actions != nullptr)
+        inclusion = std::make_unique<LibraryInclusion> (*actions->getModel().getLocationFilterState());
     setActionsAndInit (infoOverlay, actions);
     rebuildRows (false);
     if (auto* parent = getParentComponent())
@@ -78,10 +82,22 @@ int LocationsListContainer::rebuildRows (bool force)
 
         auto* layout = actions->getModel().getLayoutState();
         auto* tree = actions->getModel().getLibraryTreeState();
+
+        // The root folders' nodes by id, found in one pass over the tree.
+        std::unordered_map<int, juce::ValueTree> roots;
+        for (const auto& node : tree->getState())
+            roots.emplace ((int) node.getProperty (FolderState::Ids::folderId), node);
+        const auto rootFolderOf = [&] (const LibraryState::SourcePtr& s)
+        {
+            const auto found = roots.find (s->getRootFolderId());
+            return found != roots.end() ? FolderState (tree, found->second, tree->getUndoManager())
+                                        : tree->getFolderForSource (s);
+        };
+
         for (const auto& s : sortedListedSources (*libraryState, (int) layout->librarySortField.get(),
                                                   layout->librarySortForwards.get()))
         {
-            auto row = std::make_unique<LocationItemView> (s, actions, tree->getFolderForSource (s));
+            auto row = std::make_unique<LocationItemView> (s, actions, rootFolderOf (s), inclusion.get());
             addAndMakeVisible (*row);
             row->setBounds (0, y, row->getWidth(), row->getHeight());
             y += row->getHeight();
@@ -141,12 +157,17 @@ void LocationsListContainer::showInfo (const std::shared_ptr<FileSource>& source
 
 void LocationsListContainer::closeInfo()
 {
+    removeInfoFromLayer();
+    resetInfoIcons();
+}
+
+void LocationsListContainer::removeInfoFromLayer()
+{
     if (auto* layer = dynamic_cast<FloatingWindowOverlay*> (infoOverlay.getParentComponent()))
     {
         layer->removeChildComponent (&infoOverlay);
         layer->clearOnClick();
     }
-    resetInfoIcons();
 }
 
 } // namespace vexa

@@ -3,6 +3,7 @@
 #include "state/LibraryState.h"
 #include "ui/shell/ActionComponent.h"
 #include "ui/sidepanel/InfoOverlay.h"
+#include "ui/sidepanel/LibraryInclusion.h"
 #include "ui/sidepanel/LocationItemView.h"
 
 #include <memory>
@@ -39,7 +40,11 @@ public:
     InfoOverlay& getInfoOverlay() noexcept { return infoOverlay; }
 
 private:
+    void removeInfoFromLayer();
+
     juce::SharedResourcePointer<LibraryState> libraryState;
+    // Shared by the rows, so it goes after them.
+    std::unique_ptr<LibraryInclusion> inclusion;
     std::vector<std::unique_ptr<LocationItemView>> rows;
     juce::Viewport& viewport;
     InfoOverlay infoOverlay;

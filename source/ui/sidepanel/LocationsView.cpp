@@ -177,9 +177,10 @@ void LocationsView::updateStatus()
 void LocationsView::resized()
 {
     const auto w = getWidth(), ht = getHeight(), h = headerHeight();
-    warningIcon->setTransformToFit ({ 95.0f, 12.0f, 13.0f, 13.0f }, juce::RectanglePlacement::centred);
     missingLabel.setBounds (6, h + 50, w - 12, 30);
     header.setBounds (0, 0, w, h);
+    const auto iconX = juce::jmax (warningIconX, header.getX() + header.getTitleRight() + warningIconGap);
+    warningIcon->setTransformToFit ({ (float) iconX, 12.0f, 13.0f, 13.0f }, juce::RectanglePlacement::centred);
     statusLabel.setBounds (header.getWidth() - 121, 10, 110, 20);
     const auto textWidth = (int) std::ceil (statusLabel.getFont().getStringWidthFloat (statusLabel.getText()));
     allLibrariesLabel.setBounds (statusLabel.getX() - textWidth + 40, 10, 78, 20);

@@ -50,6 +50,9 @@ public:
     LocationsListContainer* getList() const noexcept { return list.get(); }
 
     static constexpr juce::uint32 red = 0xffff4203, background = 0xff171717;
+    // The warning icon's place beside the title, moved right when the title's
+    // font draws it wider than the room left for it.
+    static constexpr int warningIconX = 95, warningIconGap = 5;
 
 private:
     int headerHeight() const;

@@ -27,7 +27,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nextCommandTarget; }
     void getAllCommands (juce::Array<juce::CommandID>&) override;
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform (const InvocationInfo&) override;

@@ -114,6 +114,43 @@ TEST_F (SearchField, LibrariesAreSuggestedByTheirNamesBeginning)
     EXPECT_NE (dynamic_cast<LibrariesHeading*> (field().getList().getComponentForRowNumber (0)), nullptr);
 }
 
+TEST_F (SearchField, SuggestionsMatchTheStartOfANameFromTheStartOfAnyTypedWord)
+{
+    openEditor();
+
+    // Each text typed after its first letter, as a user would; the two lists
+    // are what stays offered once the typing pauses.
+    struct Case
+    {
+        const char* text;
+        std::vector<juce::String> libraries, tags;
+    };
+    const Case cases[] = { { "Sn", {}, { "Snare" } },
+                           { "Sy", { "Synths" }, {} },
+                           { "sNA", {}, { "Snare" } },
+                           { "big sn", {}, { "Snare" } },
+                           { "Ki", {}, { "Kick" } },
+                           { "ick", {}, {} } };
+
+    for (const auto& c : cases)
+    {
+        field().closeList();
+        type (juce::String (c.text).substring (0, 1));
+        type (c.text);
+        waitForQuiet();
+
+        std::vector<juce::String> libraries, tags;
+        for (const auto& library : field().getLibrarySuggestions())
+            libraries.push_back (library.name);
+        for (const auto& suggestion : field().getTagSuggestions())
+            tags.push_back (suggestion.tag->getName());
+        EXPECT_EQ (libraries, c.libraries) << c.text;
+        EXPECT_EQ (tags, c.tags) << c.text;
+        type ("");
+        waitForQuiet();
+    }
+}
+
 TEST_F (SearchField, ReturnCommitsTheTypedWordsAsTextChipsAndBackspaceTakesThemBack)
 {
     openEditor();

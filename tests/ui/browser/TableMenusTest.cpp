@@ -1,5 +1,6 @@
 #include "state/AudioLibraryItem.h"
 #include "state/HostState.h"
+#include "state/LayoutState.h"
 #include "state/TimestretcherState.h"
 #include "state/LibraryState.h"
 #include "state/SampleListModel.h"
@@ -13,6 +14,7 @@
 #include "ui/browser/LoopIndicator.h"
 #include "ui/browser/RightPanelView.h"
 #include "ui/browser/SampleListToolbar.h"
+#include "ui/browser/TagButtonCollection.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/MouseEvents.h"
 
@@ -109,6 +111,81 @@ TEST_F (TableMenus, KeyLoopAndTempoMenusActOnTheirRowsSample)
     };
     bpm.mouseUp (event (bpm, juce::ModifierKeys::rightButtonModifier));
     EXPECT_DOUBLE_EQ (item->getTempo(), 200.0);
+}
+
+TEST_F (TableMenus, TheTagsColumnShowsTheRowsTagsAsChipsThatToggleTheSearchTag)
+{
+    openEditor();
+    auto& model = *table().getModel();
+
+    int row = 0;
+    while (row < list().getTotalSize() && list().getItem (row)->getTags().size() < 2)
+        ++row;
+    ASSERT_LT (row, list().getTotalSize());
+    const auto item = list().getItem (row);
+
+    std::unique_ptr<juce::Component> cell (model.refreshComponentForCell (row, M::tagsColumn, false, nullptr));
+    auto* chips = dynamic_cast<TagButtonCollection*> (cell.get());
+    ASSERT_NE (chips, nullptr) << "the tags column is a chip row, not painted text";
+    ASSERT_EQ (chips->getNumChips(), (int) item->getTags().size());
+    for (int i = 0; i < chips->getNumChips(); ++i)
+    {
+        EXPECT_FALSE (chips->getChip (i)->isRemovable());
+        EXPECT_EQ (chips->getChip (i)->getTooltip(), "This tag is associated with this sample");
+    }
+
+    // A left click puts the chip's tag into the search; the row's cell is reused for another row.
+    const auto tag = chips->getChip (0)->getTag();
+    chips->getChip (0)->onClick (*chips->getChip (0), true);
+    EXPECT_TRUE (actions().getModel().getSearchFilterState()->containsTag (tag));
+
+    auto* reused = model.refreshComponentForCell (0, M::tagsColumn, false, cell.release());
+    cell.reset (reused);
+    EXPECT_NE (dynamic_cast<TagButtonCollection*> (reused), nullptr);
+}
+
+TEST_F (TableMenus, TheStoreHooksOfTheTableReachTheProductActions)
+{
+    openEditor();
+    EXPECT_NE (table().onDownloadItem, nullptr);
+    EXPECT_NE (table().onCancelDownload, nullptr);
+
+    // "Filter by sample's pack" shows the information of the row's pack.
+    auto& model = *table().getModel();
+    const auto source = library->getSource (list().getItem (0)->getSourceId());
+    ASSERT_NE (source, nullptr);
+    std::unique_ptr<juce::Component> cell (model.refreshComponentForCell (0, M::nameColumn, false, nullptr));
+    auto* label = dynamic_cast<ListNameLabel*> (cell.get());
+    ASSERT_NE (label, nullptr);
+    auto& layout = *actions().getModel().getLayoutState();
+    layout.showProductInfo = false;
+    label->handleMenuResult (1039);
+    EXPECT_TRUE (layout.showProductInfo.get());
+    EXPECT_EQ (layout.selectedProductId.get(), source->getProductId());
+}
+
+TEST_F (TableMenus, TheCurrentDownloadsButtonOpensAndClosesTheDownloadsWindow)
+{
+    openEditor();
+    editor->setVisible (true);
+    auto& layout = *actions().getModel().getLayoutState();
+    const auto downloadsWindowShows = []
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window->getName() == "Downloads" && window->isVisible())
+                return true;
+        return false;
+    };
+
+    panel().getToolbar().getCurrentDownloadsButton().triggerClick();
+    test::runMessageLoopUntil (downloadsWindowShows, 5000);
+    EXPECT_TRUE (downloadsWindowShows());
+    EXPECT_TRUE (layout.showCurrentDownloadsWindow.get());
+
+    panel().getToolbar().getCurrentDownloadsButton().triggerClick();
+    test::runMessageLoopUntil ([&] { return ! downloadsWindowShows(); }, 5000);
+    EXPECT_FALSE (downloadsWindowShows());
+    EXPECT_FALSE (layout.showCurrentDownloadsWindow.get());
 }
 
 TEST_F (TableMenus, TempoCellsShowLoopsRoundedAndOneShotsAsPlaybackSpeed)

@@ -64,6 +64,17 @@ struct SampleViewFixture : EditorFixture
         return nullptr;
     }
 
+    // Selects the file once its analysis is in: its length (4 s, or 2 s for the
+    // pad) is what the fades and tempos use.
+    void selectAnalysed (const juce::String& name)
+    {
+        select (name);
+        const auto ms = name == "Pad Two.wav" ? 2000 : 4000;
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return selected().sampleLength.get() == ms && itemNamed (name)->getLength() == ms; },
+                                          20000));
+    }
+
     // Selects the file as a click on its row does and waits until the waveform shows it.
     void select (const juce::String& name)
     {

@@ -11,6 +11,9 @@
 #include "ui/sampleview/SampleViewFixture.h"
 #include "ui/sampleview/WaveformZoom.h"
 #include "ui/shell/MiniConfirmation.h"
+#include "ui/support/MouseEvents.h"
+#include "ui/sidepanel/TagsDropdown.h"
+#include "ui/sidepanel/AddTagButton.h"
 
 namespace vexa
 {
@@ -428,40 +431,122 @@ TEST_F (SampleViewInEditor, ChipsOverflowAndAskBeforeRemovingATag)
     flushMessages();
     auto& chips = view.getTagChips();
     const auto count = names.size();
-    ASSERT_EQ ((int) chips.getTags().size(), count);
-    EXPECT_EQ (chips.getTags().front()->getName(), "Alpha Ambience");
-    EXPECT_LT (chips.getNumVisibleChips(), count);
-    EXPECT_GT (chips.getNumVisibleChips(), 0);
-    EXPECT_TRUE (chips.getOverflowButton().isVisible());
-    EXPECT_EQ (chips.getOverflowButton().getButtonText(), "+" + juce::String (count - chips.getNumVisibleChips()));
-    EXPECT_LE (chips.getOverflowButton().getRight(), chips.getWidth());
-
-    // The overflow lists the hidden tags and is highlighted while open.
-    std::vector<juce::String> listed;
-    view.showMenu = [&] (juce::PopupMenu& menu, juce::Rectangle<int>)
+    const auto visibleChips = [&chips]
     {
-        EXPECT_TRUE (chips.isOverflowHighlighted());
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            listed.push_back (it.getItem().text);
-        return 0;
+        int n = 0;
+        for (int i = 0; i < chips.getNumChips(); ++i)
+            n += chips.getChip (i)->isVisible() ? 1 : 0;
+        return n;
     };
-    chips.getOverflowButton().triggerClick();
-    flushMessages();
-    EXPECT_EQ ((int) listed.size(), count - chips.getNumVisibleChips());
-    EXPECT_FALSE (chips.isOverflowHighlighted());
+    ASSERT_EQ ((int) chips.getShownTags().size(), count);
+    EXPECT_EQ (chips.getShownTags().front()->getName(), "Alpha Ambience") << "sorted by type and name";
+    EXPECT_EQ (chips.getLayoutMode(), TagButtonCollection::LayoutMode::overflow);
+    EXPECT_LT (visibleChips(), count);
+    EXPECT_GT (visibleChips(), 0);
+    auto& overflow = chips.getOverflowButton();
+    EXPECT_TRUE (overflow.isVisible());
+    EXPECT_EQ (overflow.getCount(), count - visibleChips());
+    EXPECT_EQ ((int) chips.getOverflowTags().size(), count - visibleChips());
+    auto* firstChip = chips.getChip (0);
+    ASSERT_NE (firstChip, nullptr);
+    EXPECT_EQ (firstChip->getTooltip(), "This tag is associated with this sample");
+    EXPECT_TRUE (firstChip->isRemovable());
 
-    // A chip click asks first; yes removes the tag from the sample.
+    // The overflow opens the hidden tags' list on the floating layer, its
+    // bottom right corner on the button's top right, and highlights the button.
+    auto* floating = actions().getFloatingWindowOverlay();
+    ASSERT_NE (floating, nullptr);
+    auto& hidden = view.getHiddenTagsList();
+    releaseMouse (overflow, { 5, 5 });
+    flushMessages();
+    ASSERT_TRUE (view.isHiddenTagsListOpen());
+    EXPECT_EQ (hidden.getParentComponent(), floating);
+    EXPECT_TRUE (hidden.isVisible());
+    EXPECT_TRUE (overflow.isHighlighted());
+    EXPECT_EQ (hidden.getTags(), chips.getOverflowTags());
+    EXPECT_EQ (hidden.getHeight(), RemoveTagSelector::rowHeight * (count - visibleChips()));
+    const auto buttonOnScreen = overflow.getScreenBounds();
+    EXPECT_EQ (hidden.getScreenBounds().getBottomRight(), juce::Point<int> (buttonOnScreen.getRight(), buttonOnScreen.getY()));
+
+    // A click on the floating layer closes it; the button opens it again.
+    releaseMouse (*floating, { 1, 1 });
+    EXPECT_FALSE (view.isHiddenTagsListOpen());
+    EXPECT_EQ (hidden.getParentComponent(), nullptr);
+    EXPECT_FALSE (overflow.isHighlighted());
+    releaseMouse (overflow, { 5, 5 });
+    ASSERT_TRUE (view.isHiddenTagsListOpen());
+
+    // Removing a hidden tag closes the list and asks first.
     auto* confirmation = actions().getMiniConfirmation();
     ASSERT_NE (confirmation, nullptr);
-    chips.getChip (0)->triggerClick();
+    const auto lastHidden = chips.getOverflowTags().back();
+    ASSERT_NE (hidden.onRemoveTag, nullptr);
+    hidden.onRemoveTag (lastHidden);
+    flushMessages();
+    EXPECT_FALSE (view.isHiddenTagsListOpen());
+    EXPECT_EQ (hidden.getParentComponent(), nullptr);
+    EXPECT_FALSE (overflow.isHighlighted());
+    EXPECT_TRUE (confirmation->isVisible());
+    confirmation->getNoButton().triggerClick();
+    flushMessages();
+    EXPECT_EQ ((int) chips.getShownTags().size(), count) << "no keeps the tag";
+
+    // A chip click asks first; yes removes the tag from the sample.
+    releaseMouse (*chips.getChip (0), { 20, 10 });
     flushMessages();
     EXPECT_TRUE (confirmation->isVisible());
     EXPECT_EQ (confirmation->getText(), "Remove tag from sample?");
     confirmation->getYesButton().triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return (int) chips.getTags().size() == count - 1; },
+                                      { return (int) chips.getShownTags().size() == count - 1; },
                                       5000));
-    EXPECT_EQ (chips.getTags().front()->getName(), "Bravo Breakbeat");
+    EXPECT_EQ (chips.getShownTags().front()->getName(), "Bravo Breakbeat");
+}
+
+TEST_F (SampleViewInEditor, TheTagDropdownAndTheAddTagButtonSitInTheirSlots)
+{
+    auto& view = mount (225);
+    select ("Beat One.wav");
+    auto* dropdown = dynamic_cast<TagsDropdown*> (view.getSlot (SampleView::Slot::tagsDropdown));
+    auto* addButton = dynamic_cast<AddTagButton*> (view.getSlot (SampleView::Slot::addTagButton));
+    ASSERT_NE (dropdown, nullptr);
+    ASSERT_NE (addButton, nullptr);
+    EXPECT_EQ (dropdown->getActions(), &actions());
+    EXPECT_EQ (addButton->getActions(), &actions());
+    EXPECT_EQ (dropdown->getParentComponent(), &view);
+    EXPECT_EQ (addButton->getTooltip(), "Associate a new tag with this sample");
+
+    // Medium and large show the chips and the add button; the two smaller
+    // classes the dropdown beside the edit row.
+    const struct
+    {
+        int height;
+        bool dropdown, chips;
+    } cases[] = { { 98, true, false }, { 150, true, false }, { 200, false, true }, { 260, false, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.height);
+        setHeight (c.height);
+        EXPECT_EQ (dropdown->isVisible(), c.dropdown);
+        EXPECT_EQ (dropdown->getY(), 14);
+        EXPECT_EQ (dropdown->getWidth(), 44);
+        EXPECT_EQ (addButton->isVisible(), c.chips);
+        EXPECT_EQ (view.getTagChips().isVisible(), c.chips);
+        if (c.chips)
+        {
+            EXPECT_EQ (addButton->getBounds(), juce::Rectangle<int> (47, 45, 55, 24));
+            EXPECT_EQ (view.getTagChips().getBounds().getPosition(), juce::Point<int> (108, 45));
+        }
+    }
+
+    // The add button asks for a tag for this one sample.
+    setHeight (225);
+    auto* modals = dynamic_cast<juce::Component*> (actions().getModals());
+    ASSERT_NE (modals, nullptr);
+    EXPECT_FALSE (modals->isVisible());
+    releaseMouse (*addButton, { 5, 5 });
+    flushMessages();
+    EXPECT_TRUE (modals->isVisible()) << "the add-tag prompt";
 }
 
 TEST_F (SampleViewInEditor, ThePreviewTransportPulsesWhileAQuantisedStartWaits)

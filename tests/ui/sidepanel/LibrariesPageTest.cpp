@@ -5,7 +5,9 @@
 #include "database/SavedSearchModel.h"
 #include "state/LibraryTreeState.h"
 #include "state/LocationFilterState.h"
+#include "ui/browser/XButton.h"
 #include "ui/shell/FloatingWindowOverlay.h"
+#include "ui/shell/Modals.h"
 #include "ui/shell/MiniConfirmation.h"
 #include "ui/sidepanel/LeftPanelView.h"
 #include "ui/sidepanel/LocationsView.h"
@@ -128,6 +130,11 @@ TEST_F (LibrariesPage, AKeepMissingLibraryTurnsTheTitleRedAndMovesTheListDown)
 
     EXPECT_TRUE (page().missingLabel.isVisible());
     EXPECT_TRUE (page().warningIcon->isVisible());
+    // Beside the title, apart from its last letter.
+    const auto icon = page().warningIcon->getBoundsInParent();
+    EXPECT_GE (icon.getX(), page().header.getTitleRight() + 4);
+    EXPECT_GE (icon.getY(), 12);
+    EXPECT_LE (icon.getRight(), 120);
     EXPECT_EQ (page().header.getTitleColour(), juce::Colour (LocationsView::red));
     EXPECT_EQ (page().orderChoice.getY(), chooserY + 45);
 
@@ -141,6 +148,31 @@ TEST_F (LibrariesPage, AKeepMissingLibraryTurnsTheTitleRedAndMovesTheListDown)
     test::releaseMouse (row, { 100, 15 });
     test::flushMessages();
     EXPECT_EQ (filter().getIncludedSourceIds(), before);
+}
+
+TEST_F (LibrariesPage, TheRowsRemoveCrossIsTheSharedCross)
+{
+    auto& row = rowNamed ("Drums");
+    XButton& cross = row.removeButton;
+    EXPECT_EQ (cross.getTooltip(), "Remove this library location\n(does not delete samples)");
+    EXPECT_EQ (cross.getBounds(), juce::Rectangle<int> (268, 10, 12, 12));
+    EXPECT_EQ (cross.getHoverColour(), juce::Colour (0xffcccccc));
+
+    // A white cross: ink where its strokes meet, none between its arms.
+    const auto image = cross.createComponentSnapshot (cross.getLocalBounds(), true, 1.0f);
+    EXPECT_GT (image.getPixelAt (6, 6).getAlpha(), 0x80);
+    EXPECT_EQ (image.getPixelAt (6, 6).withAlpha ((juce::uint8) 0xff), juce::Colours::white);
+    EXPECT_EQ (image.getPixelAt (6, 1).getAlpha(), 0);
+
+    // A click asks before removing.
+    cross.triggerClick();
+    test::flushMessages();
+    auto* modals = dynamic_cast<Modals*> (editor->getServices().modals);
+    ASSERT_NE (modals, nullptr);
+    EXPECT_TRUE (modals->isShowing());
+    EXPECT_EQ (modals->getTitleText(), LibraryActions::removeTitle);
+    EXPECT_NE (library->getSource (1), nullptr) << "nothing goes before the answer";
+    modals->hide();
 }
 
 TEST_F (LibrariesPage, TheEyeExcludesAClickIncludesAloneAndTheLastLibraryStays)

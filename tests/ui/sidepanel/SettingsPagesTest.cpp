@@ -254,12 +254,17 @@ TEST_F (SettingsPages, TheDatabasePageOpensTagManagementAndTheDownloadFolderChoo
     click (page.restoreTagsButton);
     EXPECT_EQ (services.managementTitle, "Tag management");
 
-    int chooserRuns = 0;
+    // The chooser starts at the download folder; the chosen one is stored and shown.
+    const test::TempFolder folders;
+    const auto before = folders / "Before", chosen = folders / "Chosen";
+    chosen.createDirectory();
+    settings->contentDownloadPath = before.getFullPathName();
+    services.folderChoices.push_back ({ chosen });
     click (page.downloadFolderButton);
-    page.chooseDownloadFolder = [&chooserRuns]
-    { ++chooserRuns; };
-    click (page.downloadFolderButton);
-    EXPECT_EQ (chooserRuns, 1);
+    ASSERT_EQ (services.chooserStarts.size(), 1);
+    EXPECT_EQ (services.chooserStarts[0], before);
+    EXPECT_EQ (settings->contentDownloadPath.get(), chosen.getFullPathName());
+    EXPECT_EQ (storedValue (SettingsState::contentDownloadPathId), chosen.getFullPathName());
 
     const auto move = [&page] (juce::Component& over)
     {

@@ -5,6 +5,7 @@
 #include "controller/TagActions.h"
 #include "state/SearchFilterState.h"
 #include "state/TagsModel.h"
+#include "ui/browser/RightPanelView.h"
 #include "ui/shell/EditorDialogs.h"
 #include "ui/sidepanel/LeftPanelView.h"
 #include "ui/sidepanel/TagViewSelector.h"
@@ -370,6 +371,22 @@ TEST_F (TagsPage, ANameOfAnotherTypesTagSelectsThatTagInsteadOfMakingASecond)
     EXPECT_EQ (test::queryText (getDatabaseFile(), "SELECT COUNT(*) FROM tags WHERE name LIKE 'zogdust'"), "1");
 }
 
+TEST_F (TagsPage, CommandsTheTagsPageDoesNotHandleReachTheMultiSelectionAndTheSelectedSample)
+{
+    openEditor();
+    auto& manager = *actions().getCommandManager();
+    juce::ApplicationCommandInfo info (0);
+    auto& panel = *dynamic_cast<RightPanelView*> (childNamed ("RightPanelView"));
+    auto* multiselect = dynamic_cast<juce::ApplicationCommandTarget*> (&panel.getMultiselectView());
+    auto* sampleView = dynamic_cast<juce::ApplicationCommandTarget*> (&panel.getSampleView());
+    ASSERT_NE (multiselect, nullptr);
+    ASSERT_NE (sampleView, nullptr);
+
+    // Add Tag to Selection and Add Tag to Sample, each declared by its own view.
+    EXPECT_EQ (manager.getTargetForCommand (45, info), multiselect);
+    EXPECT_EQ (manager.getTargetForCommand (15, info), sampleView);
+}
+
 TEST_F (TagsPage, CreateTagOpensTheBoxWhileThePageShowsElseTheModalPrompt)
 {
     openEditor();
@@ -417,17 +434,28 @@ namespace vexa
 TEST_F (TagsPage, ATagThatComesIntoUseOnACountChangeIsListedWithoutAStructureNotice)
 {
     openEditor();
-    const auto kick = tags->getTagForKeyword ("kick");
-    ASSERT_NE (kick, nullptr);
-    ASSERT_EQ (kick->getCount(), 0);
-    ASSERT_EQ (sectionNamed (page().tagList, "K"), nullptr);
+    // A dictionary tag no sample carries, under a letter no listed tag starts with.
+    TagNode::Ptr unused;
+    juce::String letter;
+    for (const auto& tag : tags->getSortedTags())
+    {
+        const auto key = tag->getName().substring (0, 1).toUpperCase();
+        if (tag->getType() == TagNode::standardTag && tag->getId() > 0 && tag->getCount() == 0 && ! tag->isUserTag()
+            && key.isNotEmpty() && sectionNamed (page().tagList, key) == nullptr)
+        {
+            unused = tag;
+            letter = key;
+            break;
+        }
+    }
+    ASSERT_NE (unused, nullptr);
 
-    tags->addTagCount (kick->getId(), 3);
+    tags->addTagCount (unused->getId(), 3);
     tags->getRoot()->sendChangeMessage();
     test::flushMessages();
-    auto* k = sectionNamed (page().tagList, "K");
-    ASSERT_NE (k, nullptr);
-    EXPECT_EQ (k->getItems().front()->getText(), "Kick (3)");
-    tags->addTagCount (kick->getId(), -3);
+    auto* section = sectionNamed (page().tagList, letter);
+    ASSERT_NE (section, nullptr);
+    EXPECT_EQ (section->getItems().front()->getText(), unused->getName() + " (3)");
+    tags->addTagCount (unused->getId(), -3);
 }
 } // namespace vexa

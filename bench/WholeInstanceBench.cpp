@@ -1,0 +1,237 @@
+// A whole plug-in instance on a generated library of 100,000 files (and,
+// opt-in, 1,000,000: --benchmark_filter=Million), as a host makes it: the
+// processor, its start-up, the editor opened at once, the data load, the
+// search index and keystrokes in the search bar. Each run starts with no
+// process-wide service alive, as a fresh process would, and resets the
+// process's peak resident set first, so each run's peak is its own (run one
+// size per process for the first run's too). Figures per run, median and
+// worst over the repetitions:
+// - usable_ms: from the processor's creation to the built editor's first
+//   paint; msg_cpu_ms: the message thread's CPU time in that span;
+//   longest_block_ms: the longest the message thread went without taking
+//   its events, from the start to the index being ready.
+// - index_ms: until the search index is ready; first_key_ms: the keystroke
+//   right after it; slowest_key_ms: the slowest of 25 more (words, prefixes,
+//   sorts, the empty search); after_write_ms: a keystroke right after a
+//   write through the writer.
+// - peak_MiB / rss_MiB: the process's peak and current resident set.
+
+#include "BenchEditorHost.h"
+#include "GeneratedSearchLibrary.h"
+#include "ProcessFigures.h"
+
+#include "controller/SearchActions.h"
+#include "database/DatabaseIntegrityCheck.h"
+#include "database/SearchIndex.h"
+#include "database/SampleSettingsStore.h"
+#include "state/SearchFilterState.h"
+#include "state/TagsModel.h"
+#include "state/SampleListModel.h"
+#include "state/VexaModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+
+#include <malloc.h>
+
+namespace
+{
+using namespace vexa;
+using Clock = std::chrono::steady_clock;
+
+double msSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+// The peak resident set starts again from the current one, after the heap
+// has given back what the runs before left free.
+void resetPeakResident()
+{
+    malloc_trim (0);
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+// The generated library as the data folder's database, its local libraries
+// known to be missing (their folders never exist), closed cleanly.
+void installLibrary (int numFiles)
+{
+    const auto kept = bench::keptLibrary (numFiles);
+    const auto target = getDatabaseFile();
+
+    for (const auto* suffix : { "", DatabaseIntegrityCheck::walSuffix, DatabaseIntegrityCheck::shmSuffix,
+                                DatabaseIntegrityCheck::closeRecordSuffix })
+        juce::File (target.getFullPathName() + suffix).deleteFile();
+
+    target.getParentDirectory().createDirectory();
+    if (! kept.copyFileTo (target))
+        throw std::runtime_error ("can't copy the library");
+
+    {
+        SQLite::Database db (target.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
+        db.exec ("UPDATE filesources SET status = status | 16 WHERE (status & 128) = 0");
+    }
+
+    DatabaseIntegrityCheck::noteCleanClose (target);
+}
+
+struct MessageLoop
+{
+    Clock::time_point lastReturn = Clock::now();
+    double longestBlockMs = 0.0;
+
+    // Runs the loop until the condition holds, noting the longest the
+    // message thread was away between two returns.
+    bool until (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        for (;;)
+        {
+            longestBlockMs = std::max (longestBlockMs, msSince (lastReturn));
+            lastReturn = Clock::now();
+
+            if (condition())
+                return true;
+
+            if (Clock::now() > end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+    }
+};
+
+double timedKey (const std::function<void()>& key)
+{
+    const auto start = Clock::now();
+    key();
+    return msSince (start);
+}
+
+void wholeInstance (benchmark::State& state, int numFiles)
+{
+    if (numFiles >= 1000000 && benchmark::GetBenchmarkFilter().find ("Million") == std::string::npos)
+    {
+        state.SkipWithError ("opt-in: run with --benchmark_filter=Million");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        installLibrary (numFiles);
+        test::flushMessages();
+        resetPeakResident();
+        state.ResumeTiming();
+
+        MessageLoop loop;
+        const auto start = Clock::now();
+        const auto cpuStart = bench::threadCpuMs();
+
+        std::unique_ptr<TonalithPluginProcessor> processor (dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()));
+        std::unique_ptr<VexaWaveEditor> editor (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
+
+        if (! loop.until ([&]
+                          { return editor->isContentBuilt(); },
+                          120000))
+        {
+            state.SkipWithError ("the editor was not built");
+            break;
+        }
+
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        benchmark::DoNotOptimize (image.getWidth());
+        const auto usableMs = msSince (start);
+        const auto messageCpuMs = bench::threadCpuMs() - cpuStart;
+
+        auto& actions = *dynamic_cast<AppActions*> (processor->getController());
+        juce::SharedResourcePointer<LocalDataService> data;
+        auto& search = actions.getSearchActions();
+
+        if (! loop.until ([&]
+                          { return data->getSearchIndex().isReady(); },
+                          300000))
+        {
+            state.SkipWithError ("the search index was not ready");
+            break;
+        }
+
+        const auto indexMs = msSince (start);
+        const auto longestBlockMs = loop.longestBlockMs;
+
+        const auto firstKeyMs = timedKey ([&]
+                                          { search.setSearchText ("k"); });
+
+        const std::function<void()> keys[] = {
+            [&]
+            { search.setSearchText ("ki"); },
+            [&]
+            { search.setSearchText ("kic"); },
+            [&]
+            { search.setSearchText ("kick"); },
+            [&]
+            { search.setSortOrder (SearchFilterState::nameColumn, false, false); },
+            [&]
+            { search.setSearchText ("b"); },
+            [&]
+            { search.setSearchText ("bass"); },
+            [&]
+            { search.setSearchText ({}); },
+        };
+
+        double slowestKeyMs = 0.0;
+        for (int i = 0; i < 25; ++i)
+            slowestKeyMs = std::max (slowestKeyMs, timedKey (keys[(size_t) i % std::size (keys)]));
+
+        data->sampleSettings().setTempo (numFiles / 2, 123.0);
+        const auto afterWriteMs = timedKey ([&]
+                                            { search.setSearchText ("dark"); });
+
+        state.counters["usable_ms"] = usableMs;
+        state.counters["msg_cpu_ms"] = messageCpuMs;
+        state.counters["longest_block_ms"] = longestBlockMs;
+        state.counters["index_ms"] = indexMs;
+        state.counters["first_key_ms"] = firstKeyMs;
+        state.counters["slowest_key_ms"] = slowestKeyMs;
+        state.counters["after_write_ms"] = afterWriteMs;
+        state.counters["files"] = actions.getSampleList().getTotalSize();
+        state.counters["index_MiB"] = (double) data->getSearchIndex().memoryBytes() / 1048576.0;
+        state.counters["tagmap_MiB"] = (double) juce::SharedResourcePointer<TagsModel>()->fileTagMapBytes() / 1048576.0;
+        state.counters["rss_MiB"] = bench::residentMiB();
+        state.counters["peak_MiB"] = bench::peakResidentMiB();
+
+        state.PauseTiming();
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+        processor.reset(); // with it every process-wide service
+        test::flushMessages();
+        state.ResumeTiming();
+    }
+}
+
+double maxOf (const std::vector<double>& v)
+{
+    return *std::max_element (v.begin(), v.end());
+}
+
+struct Registration
+{
+    Registration()
+    {
+        for (const auto& [size, label] : { std::pair<int, const char*> { 100000, "WholeInstance100k" },
+                                           std::pair<int, const char*> { 1000000, "WholeInstanceMillion" } })
+            benchmark::RegisterBenchmark (label, [size = size] (benchmark::State& s)
+                                          { wholeInstance (s, size); })
+                ->Unit (benchmark::kMillisecond)
+                ->Iterations (1)
+                ->Repetitions (3)
+                ->ComputeStatistics ("max", maxOf)
+                ->ReportAggregatesOnly (false);
+    }
+};
+
+const Registration registration;
+} // namespace
