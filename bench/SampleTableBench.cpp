@@ -1,7 +1,8 @@
 // The sample table on a library of 100,000 files: a full repaint of the
 // visible rows with every column shown, a scroll from the top to the bottom in
 // 200 steps (each step's window load and paint), select-all and a Shift range
-// over the whole result.
+// over the whole result. Each is measured once the search index is ready
+// (index_ready 1); SQL answers until then.
 
 #include "BenchEditorHost.h"
 
@@ -31,7 +32,7 @@ struct OpenTable
     std::unique_ptr<VexaWaveEditor> editor;
     LibraryTableView* table = nullptr;
 
-    OpenTable()
+    explicit OpenTable (benchmark::State& state)
     {
         auto& model = dynamic_cast<AppActions*> (host.processor->getController())->getModel();
         model.getLayoutState()->visibleColumns = 0xffff;
@@ -40,6 +41,15 @@ struct OpenTable
         for (auto* child : editor->getChildren())
             if (auto* panel = dynamic_cast<RightPanelView*> (child))
                 table = &panel->getTable();
+        // The table as a user meets it: the search index loads in the
+        // background within a second of start-up, before anyone could scroll
+        // or Shift-click through 100,000 rows; until then SQL answers (the
+        // start-up's concern, measured by its own benchmark).
+        juce::SharedResourcePointer<LocalDataService> data;
+        const bool indexReady = test::runMessageLoopUntil ([&data]
+                                                           { return data->getSearchIndex().isReady(); },
+                                                           30000);
+        state.counters["index_ready"] = indexReady ? 1 : 0;
         test::flushMessages();
     }
 
@@ -70,7 +80,7 @@ void reportSpread (benchmark::State& state, std::vector<double> times)
 
 void SampleTableFullRepaint (benchmark::State& state)
 {
-    OpenTable open;
+    OpenTable open (state);
     state.counters["rows"] = (double) open.list().getViewport()->getViewHeight() / open.list().getRowHeight();
     state.counters["result"] = open.actions().getSampleList().getTotalSize();
     for (auto _ : state)
@@ -80,7 +90,7 @@ BENCHMARK (SampleTableFullRepaint)->UseManualTime()->Unit (benchmark::kMilliseco
 
 void SampleTableScrollTopToBottom (benchmark::State& state)
 {
-    OpenTable open;
+    OpenTable open (state);
     auto& viewport = *open.list().getViewport();
     const auto bottom = open.list().getRowHeight() * open.actions().getSampleList().getTotalSize() - viewport.getViewHeight();
     constexpr int steps = 200;
@@ -111,7 +121,7 @@ BENCHMARK (SampleTableScrollTopToBottom)->UseManualTime()->Unit (benchmark::kMil
 
 void SampleTableSelectAll (benchmark::State& state)
 {
-    OpenTable open;
+    OpenTable open (state);
     auto& search = open.actions().getSearchActions();
     std::vector<double> times;
     for (auto _ : state)
@@ -129,7 +139,7 @@ BENCHMARK (SampleTableSelectAll)->UseManualTime()->Unit (benchmark::kMillisecond
 
 void SampleTableShiftRange (benchmark::State& state)
 {
-    OpenTable open;
+    OpenTable open (state);
     auto& model = *open.table->getModel();
     auto& search = open.actions().getSearchActions();
     const auto last = open.actions().getSampleList().getTotalSize() - 1;
