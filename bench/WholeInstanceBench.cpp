@@ -75,6 +75,8 @@ void installLibrary (int numFiles)
     }
 
     DatabaseIntegrityCheck::noteCleanClose (target);
+    // The other benchmarks of this process find their own library gone.
+    bench::EditorHost::installed() = 0;
 }
 
 struct MessageLoop
