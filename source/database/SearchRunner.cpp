@@ -118,7 +118,6 @@ void SearchRunner::open (const juce::File& databaseFile)
     connection->setBusyTimeout (busyTimeoutMs);
     connection->exec ("PRAGMA temp_store=MEMORY");
 
-    // Reads go through the shared page cache of the system instead of copies.
     connection->exec ("PRAGMA mmap_size=" + std::to_string (memoryMapBytes));
     connection->exec (SearchSql::createResultTable);
 }
