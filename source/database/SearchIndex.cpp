@@ -18,21 +18,11 @@ namespace
 {
     // How long the loader waits between tries for the writer while it is busy.
     constexpr int writerRetryMs = 5;
-    // Blocks from this size on are mapped on their own and unmapped when freed.
-    [[maybe_unused]] constexpr int largeBlockBytes = 256 * 1024;
 }
 
 SearchIndex::SearchIndex (WriterConnection& writerConnection, MainLog& log)
     : writer (writerConnection), mainLog (log)
 {
-#if defined(__GLIBC__)
-    // The index's arrays take megabytes each. Left to itself the allocator
-    // raises its threshold for mapping large blocks as they are freed, so the
-    // next load's arrays land in heaps whose free room it never gives back:
-    // each load of the index again would leave the process larger.
-    static const bool fixed = mallopt (M_MMAP_THRESHOLD, largeBlockBytes) != 0;
-    juce::ignoreUnused (fixed);
-#endif
 }
 
 SearchIndex::~SearchIndex()
