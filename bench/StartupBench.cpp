@@ -18,6 +18,7 @@
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
 
+#include "BenchEditorHost.h"
 #include "ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
@@ -40,13 +41,28 @@ namespace
     const char* const folders[] = { "Drums/Kicks", "Drums/Snares", "Drums/Hats", "Bass/Loops", "Synths/Pads",
                                     "Synths/Leads", "Vocals/Chops", "FX/Risers" };
 
-    // The data folder's database with the dictionary's tags and the files.
+    // Marks this benchmark's library in EditorHost::installed(), which the
+    // other benchmarks read to know what the data folder holds.
+    constexpr int startupLibraryMark = 1;
+
+    // The data folder's database with the dictionary's tags and the files,
+    // written into a new file: another benchmark of this process may have
+    // left its own library there, with its own sources.
     void generateLibrary (const juce::File& root)
     {
         const auto file = getDatabaseFile();
         {
             juce::SharedResourcePointer<LocalDataService> writer;
-            writer->open (file, true);
+            writer->close();
+            for (const auto* suffix : { "", DatabaseIntegrityCheck::walSuffix, DatabaseIntegrityCheck::shmSuffix,
+                                        DatabaseIntegrityCheck::closeRecordSuffix })
+                juce::File (file.getFullPathName() + suffix).deleteFile();
+            juce::SharedResourcePointer<LibraryState>()->clear();
+            bench::EditorHost::installed() = startupLibraryMark;
+
+            file.getParentDirectory().createDirectory();
+            if (! writer->open (file, true))
+                throw std::runtime_error ("can't create " + file.getFullPathName().toStdString());
             writer->tags().loadTags();   // the first load stores the dictionary's tags
             writer->close();
         }
@@ -214,11 +230,13 @@ namespace
 
     void BM_InstanceReadyWithRestoredSearch (benchmark::State& state)
     {
-        static const auto saved = []
+        // Written again when another benchmark put its own library in its place.
+        static juce::MemoryBlock saved;
+        if (saved.isEmpty() || bench::EditorHost::installed() != startupLibraryMark)
         {
             generateLibrary (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("bench-library"));
-            return makeSavedState();
-        }();
+            saved = makeSavedState();
+        }
 
         double startupMs = 0.0, loadMs = 0.0, loadCpuMs = 0.0;
 

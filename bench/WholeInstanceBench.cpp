@@ -14,7 +14,8 @@
 //   right after it; slowest_key_ms: the slowest of 25 more (words, prefixes,
 //   sorts, the empty search); after_write_ms: a keystroke right after a
 //   write through the writer.
-// - peak_MiB / rss_MiB: the process's peak and current resident set.
+// - peak_MiB / rss_MiB: the process's peak and current resident set;
+//   start_MiB: the resident set as the run starts.
 
 #include "BenchEditorHost.h"
 #include "GeneratedSearchLibrary.h"
@@ -75,6 +76,8 @@ void installLibrary (int numFiles)
     }
 
     DatabaseIntegrityCheck::noteCleanClose (target);
+    // The other benchmarks of this process find their own library gone.
+    bench::EditorHost::installed() = 0;
 }
 
 struct MessageLoop
@@ -125,6 +128,7 @@ void wholeInstance (benchmark::State& state, int numFiles)
         installLibrary (numFiles);
         test::flushMessages();
         resetPeakResident();
+        const auto startMiB = bench::residentMiB();
         state.ResumeTiming();
 
         MessageLoop loop;
@@ -202,6 +206,8 @@ void wholeInstance (benchmark::State& state, int numFiles)
         state.counters["tagmap_MiB"] = (double) juce::SharedResourcePointer<TagsModel>()->fileTagMapBytes() / 1048576.0;
         state.counters["rss_MiB"] = bench::residentMiB();
         state.counters["peak_MiB"] = bench::peakResidentMiB();
+        // What the runs before left resident, which this run's peak includes.
+        state.counters["start_MiB"] = startMiB;
 
         state.PauseTiming();
         processor->editorBeingDeleted (editor.get());

@@ -411,12 +411,17 @@ void AppActions::loadData()
     lifecycle->loadData();
     startTimer (analysisTimerMs);
 
-    // Purchases known by now become libraries before the user looks.
+    // Purchases known by now become libraries before the user looks. The
+    // recount of analysed files after it reads the whole library: off the
+    // message thread here, where the first paint waits.
     const juce::WeakReference<AppActions> alive (this);
-    fetchMissingProductData();
+    productActions->fetchMissingProductData();
 
     if (alive.get() == nullptr)
         return;
+
+    if (dataService->isOpen())
+        lifecycleServices->analyser.getDataService().updateAnalysisStatusInBackground();
 
     // With the library known, the usage events can describe it; then the
     // user's choice about sending them applies.

@@ -108,8 +108,12 @@ void SearchIndexData::load (SQLite::Database& db)
     // afterwards, so nothing is held per file id meanwhile. Room for the rows
     // at once (the largest row id bounds their number): a vector doubling its
     // way there would hold and copy up to twice as much.
-    std::vector<std::pair<uint32_t, int32_t>> tagRows;
-    tagRows.reserve ((size_t) std::max (single ("SELECT MAX(id) FROM file_tags"), (int64_t) 0));
+    // Slots and tag codes apart: a pair of them would take eight bytes a row.
+    std::vector<uint32_t> tagRowSlots;
+    std::vector<uint16_t> tagRowCodes;
+    const auto largestRowId = (size_t) std::max (single ("SELECT MAX(id) FROM file_tags"), (int64_t) 0);
+    tagRowSlots.reserve (largestRowId);
+    tagRowCodes.reserve (largestRowId);
     {
         SQLite::Statement rows (db, std::string ("SELECT file_id, ") + rowColumns + " FROM file_tags");
         while (rows.executeStep())
@@ -121,7 +125,8 @@ void SearchIndexData::load (SQLite::Database& db)
             int32_t tag = nullInt;
             if (! readInt (rows.getColumn (1), tag))
                 answerable = false;
-            tagRows.emplace_back (slot, tag);
+            tagRowSlots.push_back (slot);
+            tagRowCodes.push_back (codeOfTag (tag));
 
             FileValues v;
             bool isNull = false;
@@ -251,10 +256,10 @@ void SearchIndexData::load (SQLite::Database& db)
 
     // The tags of each file, in table order.
     std::vector<uint32_t> counts (fileIds.size(), 0);
-    for (const auto& row : tagRows)
-        ++counts[row.first];
+    for (const auto slot : tagRowSlots)
+        ++counts[slot];
 
-    tagPool.assign (tagRows.size(), unknownTagCode);
+    tagPool.assign (tagRowSlots.size(), unknownTagCode);
     uint32_t start = 0;
     for (size_t slot = 0; slot < fileIds.size(); ++slot)
     {
@@ -263,17 +268,19 @@ void SearchIndexData::load (SQLite::Database& db)
         start += counts[slot];
     }
 
-    for (const auto& [slot, tag] : tagRows)
+    for (size_t row = 0; row < tagRowSlots.size(); ++row)
     {
+        const auto slot = tagRowSlots[row];
         if (tagCounts[slot] == std::numeric_limits<uint16_t>::max())
         {
             answerable = false;
             continue;
         }
-        tagPool[tagStarts[slot] + tagCounts[slot]++] = codeOfTag (tag);
+        tagPool[tagStarts[slot] + tagCounts[slot]++] = tagRowCodes[row];
     }
 
-    tagRows = {};
+    tagRowSlots = {};
+    tagRowCodes = {};
     counts = {};
 
     // Grown one file at a time; trimmed to what they hold before the sort

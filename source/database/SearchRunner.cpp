@@ -116,9 +116,10 @@ void SearchRunner::open (const juce::File& databaseFile)
     // A writer's checkpoint briefly locks readers out; wait for it rather than
     // failing the search.
     connection->setBusyTimeout (busyTimeoutMs);
-    connection->exec ("PRAGMA temp_store=MEMORY");
+    // The SQL path's result table and sorts of a large library spill to a
+    // temporary file past the page cache instead of growing the heap.
+    connection->exec ("PRAGMA temp_store=FILE");
 
-    // Reads go through the shared page cache of the system instead of copies.
     connection->exec ("PRAGMA mmap_size=" + std::to_string (memoryMapBytes));
     connection->exec (SearchSql::createResultTable);
 }

@@ -30,10 +30,10 @@ class SearchRunner
 {
 public:
     static constexpr int busyTimeoutMs = 250;
-    // Mapped pages count against the instance's memory while the search index,
-    // not SQL, answers most keystrokes: the map covers the hot pages of the
-    // paging and count queries, the rest is read through the page cache.
-    static constexpr juce::int64 memoryMapBytes = 33554432;
+    // Mapped pages count against the instance's memory for as long as it
+    // lives, while the search index, not SQL, answers nearly every keystroke:
+    // no map, the pages SQL reads come through the system's page cache.
+    static constexpr juce::int64 memoryMapBytes = 0;
 
     SearchRunner (SampleListModel& list, TagsModel& tagsModel, FavouritesModel& favouritesModel,
                   LibraryState& libraryState, MainLog& mainLog);

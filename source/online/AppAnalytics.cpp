@@ -43,7 +43,8 @@ AppAnalytics::AppAnalytics()
 }
 
 AppAnalytics::AppAnalytics (int destinationPeriodMs_)
-    : destinationPeriodMs (destinationPeriodMs_)
+    : destinationPeriodMs (destinationPeriodMs_),
+      deviceUserId (std::async (std::launch::async, &AppAnalytics::makeUserId))
 {
 }
 
@@ -231,7 +232,10 @@ void AppAnalytics::timerCallback()
 
 void AppAnalytics::createDestination()
 {
-    userId = makeUserId();
+    if (deviceUserId.valid())
+        userId = deviceUserId.get();
+    if (userId.isEmpty())
+        userId = makeUserId();
     destination = std::make_unique<AnalyticsDestination> (juce::Uuid().toString(), destinationPeriodMs);
     loadGeoLocation();
 }

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <deque>
+#include <future>
 #include <memory>
 
 namespace vexa
@@ -103,6 +104,9 @@ private:
     std::deque<Queued> queued;
     std::shared_ptr<Geo> geo = std::make_shared<Geo>();
     juce::String userId;
+    // The device's id takes child processes to read: made on a thread of its
+    // own from construction on, taken when the first destination is made.
+    std::future<juce::String> deviceUserId;
     std::unique_ptr<AnalyticsDestination> destination;
 
     juce::SharedResourcePointer<MainLog> log;
