@@ -75,7 +75,7 @@ void FixedFilterChip::mouseExit (const juce::MouseEvent&)
 
 void FixedFilterChip::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mods.isLeftButtonDown() && isEnabled() && onChipClick != nullptr)
+    if (e.mods.isLeftButtonDown() && (isEnabled() || clickableWhileDisabled) && onChipClick != nullptr)
         onChipClick();
 }
 

@@ -23,6 +23,8 @@ public:
     void setCallback (std::function<void()> action);
     void setTexts (const juce::String& tooltip, const juce::String& helpTitle, const juce::String& helpText);
     void setArtwork (const juce::String& iconName, const juce::String& label, int chipWidth);
+    // The recent-files and selection chips answer a click even while greyed.
+    void setClickableWhileDisabled (bool clickable) noexcept { clickableWhileDisabled = clickable; }
 
     virtual int getWidthNeeded() const { return chipWidth; }
     const juce::String& getLabel() const noexcept { return label; }
@@ -42,7 +44,7 @@ private:
     std::unique_ptr<juce::Drawable> icon;
     juce::String label, helpTitle, helpText;
     int chipWidth;
-    bool hasHelp = false;
+    bool hasHelp = false, clickableWhileDisabled = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FixedFilterChip)
 };

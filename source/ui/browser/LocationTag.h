@@ -21,6 +21,8 @@ public:
     void setBubbleText (const juce::String& text) { bubbleText = text; }
     const juce::String& getBubbleText() const noexcept { return bubbleText; }
     BubblePopover* getBubble() const noexcept { return bubble.get(); }
+    // The mouse rests on the chip and the bubble is still to come.
+    bool isBubbleDue() const noexcept { return isTimerRunning(); }
 
     static constexpr int bubbleDelayMs = 750, libraryWidth = 86, folderWidth = 82;
 

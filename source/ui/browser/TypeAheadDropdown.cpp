@@ -199,6 +199,8 @@ TypeAheadDropdown::TypeAheadDropdown()
                            "Your search is restricted to include only favorite items.");
     samplePackTag.setTexts ("Searching sample pack", "Sample Pack Filter Tag",
                             "Your search is restricted to include only the selected sample pack.");
+    recentsTag.setClickableWhileDisabled (true);
+    multiselectTag.setClickableWhileDisabled (true);
     showMenu = [] (juce::PopupMenu& menu)
     { return menu.show(); };
 }

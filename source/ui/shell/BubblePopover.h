@@ -17,6 +17,7 @@ public:
     ~BubblePopover() override;
 
     void setText (const juce::String& text);
+    const juce::String& getText() const noexcept { return attributedText.getText(); }
 
     void getContentSize (int& width, int& height) override;
     void paintContent (juce::Graphics&, int width, int height) override;

@@ -1,6 +1,9 @@
+#include "controller/LocationFilterActions.h"
 #include "controller/SearchActions.h"
 #include "controller/TagActions.h"
 #include "indexing/AudioFileAnalyser.h"
+#include "state/FolderState.h"
+#include "state/LibraryTreeState.h"
 #include "state/LocationFilterState.h"
 #include "state/SampleListModel.h"
 #include "state/SearchFilterState.h"
@@ -43,6 +46,44 @@ struct SearchField : EditorFixture
                                           { return ! field().isWaitingForPause(); },
                                           3000));
         flushMessages();
+    }
+
+    LocationFilterState& location() { return *actions().getModel().getLocationFilterState(); }
+    LocationFilterActions& locations() { return actions().getLocationFilterActions(); }
+
+    void filterByFolder (int folderId)
+    {
+        auto& tree = *actions().getModel().getLibraryTreeState();
+        ASSERT_TRUE (locations().filterByFolder (tree.findFolderByPath (generated->folderPaths.at (folderId))));
+    }
+
+    // The store pack is chosen through its product page; the page itself is not under test here.
+    void selectPack()
+    {
+        location().selectPack (GeneratedLibrary::packSourceId);
+        actions().getSearchActions().rerunSearch();
+    }
+
+    void showSelectedOnly()
+    {
+        actions().getSearchActions().selectResultRange (0, 2);
+        actions().getSearchActions().toggleShowSelectedOnly();
+    }
+
+    std::vector<FixedFilterChip*> fixedChips()
+    {
+        auto& f = field();
+        return { &f.getRecentsTag(), &f.getMultiselectTag(), &f.getFavouriteTag(), &f.getLocationTag(),
+                 &f.getSamplePackTag(), &f.getLoopOneshotTag() };
+    }
+
+    std::vector<FixedFilterChip*> visibleFixedChips()
+    {
+        std::vector<FixedFilterChip*> shown;
+        for (auto* chip : fixedChips())
+            if (chip->isVisible())
+                shown.push_back (chip);
+        return shown;
     }
 
     std::vector<juce::String> chipNames()
@@ -334,6 +375,256 @@ TEST_F (SearchField, TheModeSwitchShowsAndFlipsTheMode)
     EXPECT_EQ (filter().searchMode.get(), before);
     releaseMouse (mode, { 100, 5 });
     EXPECT_EQ (filter().searchMode.get(), before) << "outside the word nothing happens";
+}
+
+TEST_F (SearchField, EachFixedChipShowsItsFilterAndItsClickOrCrossTakesItAway)
+{
+    openEditor();
+    auto& search = actions().getSearchActions();
+    const auto loops = [this] { return filter().showLoops.get(); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> turnOn;
+        std::function<bool()> isOn;
+        FixedFilterChip& chip;
+        int width;
+        const char *tooltip, *helpTitle, *helpText;
+        bool plain; // its cross lights by itself and it answers clicks even while greyed
+    };
+    auto& f = field();
+    const Case cases[] = {
+        { "recent files", [&] { search.showRecentFiles(); }, [this] { return filter().showRecentFiles.get(); },
+          f.getRecentsTag(), 111, "", "", "", true },
+        { "selected only", [this] { showSelectedOnly(); }, [this] { return filter().onlyShowMultiselected.get(); },
+          f.getMultiselectTag(), 111, "", "", "", true },
+        { "favourites", [&] { search.toggleShowFavourites(); }, [this] { return filter().onlyShowFavouriteSounds.get(); },
+          f.getFavouriteTag(), 93, "Searching favorites", "Favorite Filter Tag",
+          "Your search is restricted to include only favorite items.", false },
+        { "library", [this] { locations().filterByLibrary (2, true, true); },
+          [this] { return location().isFiltering(); }, f.getLocationTag(), 86, "Searching in a library",
+          "Library Filter Tag", "Your search is restricted to one or more specific libraries.", false },
+        { "folder", [this] { filterByFolder (2); }, [this] { return location().isFolderFilterActive(); },
+          f.getLocationTag(), 82, "Searching in a folder", "Folder Filter Tag",
+          "Your search is restricted to a specific library folder.", false },
+        { "sample pack", [this] { selectPack(); }, [this] { return location().isPackFilterActive(); },
+          f.getSamplePackTag(), 122, "Searching sample pack", "Sample Pack Filter Tag",
+          "Your search is restricted to include only the selected sample pack.", false },
+        { "loops", [&] { search.showLoopState (SearchFilterState::loopsOnly); },
+          [&] { return loops() != SearchFilterState::allSamples; }, f.getLoopOneshotTag(), 79, "Searching loops",
+          "Loop Filter Tag", "Your search is restricted to only include loops.", false },
+        { "one-shots", [&] { search.showLoopState (SearchFilterState::oneShotsOnly); },
+          [&] { return loops() != SearchFilterState::allSamples; }, f.getLoopOneshotTag(), 104, "Searching one-shots",
+          "One-shot Filter Tag", "Your search is restricted to only include one-shots.", false },
+    };
+
+    ASSERT_TRUE (visibleFixedChips().empty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& chip = c.chip;
+        c.turnOn();
+        flushMessages();
+        ASSERT_TRUE (c.isOn());
+        EXPECT_EQ (visibleFixedChips(), std::vector<FixedFilterChip*> { &chip });
+        EXPECT_EQ (chip.getBounds(), juce::Rectangle<int> (0, 0, c.width, 24));
+        EXPECT_EQ (chip.getWidthNeeded(), c.width);
+        EXPECT_EQ (chip.getTooltip(), c.tooltip);
+        EXPECT_EQ (chip.getCross().highlightWithParent, ! c.plain);
+        EXPECT_EQ (chip.getCross().getBounds(), juce::Rectangle<int> (c.width - 17, 10, 7, 7));
+
+        // Help while the mouse is over it, gone when it leaves; the chips without help write none.
+        layout().setHelp ({}, {});
+        chip.mouseEnter (mouseEventAt (chip, { 10, 10 }));
+        EXPECT_EQ (layout().helpParameter.get(), c.helpTitle);
+        EXPECT_EQ (layout().helpText.get(), c.helpText);
+        chip.mouseExit (mouseEventAt (chip, { 10, 10 }));
+        EXPECT_EQ (layout().helpParameter.get(), "");
+
+        // A right click does nothing; a left click takes the filter away.
+        releaseMouse (chip, { 10, 10 }, juce::ModifierKeys::rightButtonModifier);
+        flushMessages();
+        EXPECT_TRUE (c.isOn());
+        f.setEnabled (false);
+        releaseMouse (chip, { 10, 10 });
+        flushMessages();
+        EXPECT_EQ (c.isOn(), ! c.plain) << "a click while the field is greyed";
+        f.setEnabled (true);
+        if (c.isOn())
+            releaseMouse (chip, { 10, 10 });
+        flushMessages();
+        EXPECT_FALSE (c.isOn());
+        EXPECT_TRUE (visibleFixedChips().empty());
+
+        // So does its cross.
+        c.turnOn();
+        flushMessages();
+        ASSERT_TRUE (chip.isVisible());
+        chip.getCross().triggerClick();
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! c.isOn(); }, 3000));
+        flushMessages();
+        EXPECT_TRUE (visibleFixedChips().empty());
+    }
+}
+
+TEST_F (SearchField, FixedChipsLineUpInTheirOrderAndRecentFilesGreysTheOthers)
+{
+    openEditor();
+    auto& search = actions().getSearchActions();
+    // Each filter replaces recent files, so those come last.
+    locations().filterByLibrary (1, true, true);
+    search.toggleShowFavourites();
+    search.showLoopState (SearchFilterState::loopsOnly);
+    showSelectedOnly();
+    search.showRecentFiles();
+    flushMessages();
+
+    auto& f = field();
+    const std::pair<FixedFilterChip*, int> order[] = { { &f.getRecentsTag(), 111 }, { &f.getMultiselectTag(), 111 },
+                                                       { &f.getFavouriteTag(), 93 }, { &f.getLocationTag(), 86 },
+                                                       { &f.getLoopOneshotTag(), 79 } };
+    ASSERT_GT (f.getWidth(), 480);
+    int x = 0;
+    for (const auto& [chip, width] : order)
+    {
+        EXPECT_EQ (chip->getBounds(), juce::Rectangle<int> (x, 0, width, 24)) << width;
+        x += width;
+    }
+    EXPECT_EQ (f.getChipRow().getX(), x) << "the tag chips follow";
+
+    // Recent files grey the chips of the filters they ignore; a click on those does nothing.
+    struct Greyed
+    {
+        FixedFilterChip* chip;
+        bool ignoredByRecents, fadesWithCross;
+    };
+    const auto expectGreyed = [&] (bool recents)
+    {
+        for (const auto& g : { Greyed { &f.getRecentsTag(), false, false }, Greyed { &f.getMultiselectTag(), false, false },
+                               Greyed { &f.getFavouriteTag(), true, true }, Greyed { &f.getLocationTag(), true, true },
+                               Greyed { &f.getLoopOneshotTag(), true, false } })
+        {
+            const auto enabled = ! (g.ignoredByRecents && recents);
+            EXPECT_EQ (g.chip->isEnabled(), enabled) << g.chip->getLabel();
+            if (! g.fadesWithCross)
+                continue;
+            EXPECT_NEAR (g.chip->getAlpha(), enabled ? 1.0f : 0.5f, 0.01f) << g.chip->getLabel();
+            EXPECT_EQ (g.chip->getCross().isVisible(), enabled) << g.chip->getLabel();
+        }
+        EXPECT_EQ (f.getEditor().isEnabled(), ! recents);
+        EXPECT_EQ (f.getChipRow().isEnabled(), ! recents);
+    };
+    expectGreyed (true);
+    releaseMouse (f.getFavouriteTag(), { 10, 10 });
+    releaseMouse (f.getLocationTag(), { 10, 10 });
+    flushMessages();
+    EXPECT_TRUE (filter().onlyShowFavouriteSounds.get());
+    EXPECT_TRUE (location().isFiltering());
+
+    releaseMouse (f.getRecentsTag(), { 10, 10 });
+    flushMessages();
+    EXPECT_FALSE (filter().showRecentFiles.get());
+    expectGreyed (false);
+
+    // A field narrower than its chips cuts the last one short.
+    f.setBounds (f.getX(), f.getY(), 150, f.getHeight());
+    EXPECT_EQ (f.getMultiselectTag().getBounds(), juce::Rectangle<int> (0, 0, 111, 24));
+    EXPECT_EQ (f.getFavouriteTag().getBounds(), juce::Rectangle<int> (111, 0, 39, 24));
+    EXPECT_EQ (f.getLocationTag().getWidth(), 0);
+}
+
+TEST_F (SearchField, TheLocationChipNamesItsLibrariesOrFolderInABubbleAfterAPause)
+{
+    openEditor();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> turnOn;
+        bool folderMode;
+        juce::String bubble;
+    };
+    const Case cases[] = {
+        { "two libraries", [this] { locations().filterByLibrary (1, true, true); locations().filterByLibrary (2, true, false); },
+          false, "Drums\nSynths" },
+        { "one library", [this] { locations().filterByLibrary (2, true, true); }, false, "Synths" },
+        { "folder", [this] { filterByFolder (2); }, true, generated->folderPaths.at (2) },
+    };
+
+    auto& chip = field().getLocationTag();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.turnOn();
+        flushMessages();
+        ASSERT_TRUE (chip.isVisible());
+        EXPECT_EQ (chip.isFolderMode(), c.folderMode);
+        EXPECT_EQ (chip.getBubbleText(), c.bubble);
+
+        const auto entered = juce::Time::getMillisecondCounterHiRes();
+        chip.mouseEnter (mouseEventAt (chip, { 10, 10 }));
+        EXPECT_EQ (chip.getBubble(), nullptr) << "not at once";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return chip.getBubble() != nullptr; }, 5000));
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - entered, LocationTag::bubbleDelayMs - 20.0);
+        EXPECT_FALSE (chip.isBubbleDue());
+        auto* bubble = chip.getBubble();
+        EXPECT_EQ (bubble->getText(), c.bubble);
+        EXPECT_TRUE (bubble->isVisible());
+        ASSERT_NE (bubble->getPeer(), nullptr);
+        EXPECT_NE (bubble->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks, 0);
+        EXPECT_NE (bubble->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsTemporary, 0);
+
+        chip.mouseExit (mouseEventAt (chip, { 10, 10 }));
+        EXPECT_EQ (chip.getBubble(), nullptr);
+
+        // Leaving before the pause is over: no bubble comes.
+        chip.mouseEnter (mouseEventAt (chip, { 10, 10 }));
+        EXPECT_TRUE (chip.isBubbleDue());
+        chip.mouseExit (mouseEventAt (chip, { 10, 10 }));
+        EXPECT_FALSE (chip.isBubbleDue());
+        EXPECT_EQ (chip.getBubble(), nullptr);
+
+        actions().getSearchActions().removeLocationTag();
+        flushMessages();
+    }
+}
+
+TEST_F (SearchField, BackspaceOnAnEmptyFieldTakesTheLocationThenFavouritesThenSelectedOnly)
+{
+    openEditor();
+    // Samples picked from the narrowest result, so that none drops out of the selection when it widens.
+    locations().filterByLibrary (2, true, true);
+    actions().getSearchActions().toggleShowFavourites();
+    showSelectedOnly();
+    flushMessages();
+
+    struct Step
+    {
+        bool location, favourites, selectedOnly;
+    };
+    auto& f = field();
+    for (const auto& step : { Step { true, true, true }, Step { false, true, true }, Step { false, false, true },
+                              Step { false, false, false } })
+    {
+        const auto context = juce::String ((int) step.location) + juce::String ((int) step.favourites)
+                             + juce::String ((int) step.selectedOnly);
+        EXPECT_EQ (location().isFiltering(), step.location) << context;
+        EXPECT_EQ (filter().onlyShowFavouriteSounds.get(), step.favourites) << context;
+        EXPECT_EQ (filter().onlyShowMultiselected.get(), step.selectedOnly) << context;
+        EXPECT_EQ (f.getLocationTag().isVisible(), step.location) << context;
+        EXPECT_EQ (f.getFavouriteTag().isVisible(), step.favourites) << context;
+        EXPECT_EQ (f.getMultiselectTag().isVisible(), step.selectedOnly) << context;
+        EXPECT_EQ (press (juce::KeyPress (juce::KeyPress::backspaceKey)), step.selectedOnly) << context;
+        flushMessages();
+    }
+
+    // A store pack is a location filter too.
+    selectPack();
+    flushMessages();
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    flushMessages();
+    EXPECT_FALSE (location().isPackFilterActive());
+    EXPECT_FALSE (f.getSamplePackTag().isVisible());
 }
 
 struct SearchFieldWithoutLibrary : SearchField
