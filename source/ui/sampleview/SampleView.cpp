@@ -474,7 +474,9 @@ void SampleView::refresh()
         listenedItem = nullptr;
     }
 
-    if (hiddenTagsOpen)
+    // A later update of the same sample (its analysis landing) leaves the
+    // open list alone; another sample or other hidden tags close it.
+    if (hiddenTagsOpen && (selected->samplePath.get() != hiddenTagsSample || hiddenTagsList.getTags() != tagChips.getOverflowTags()))
         closeHiddenTags();
     resized();
     repaint();
@@ -782,6 +784,7 @@ void SampleView::showHiddenTags (std::vector<TagNode::Ptr> hidden)
                              if (safeThis != nullptr)
                                  safeThis->closeHiddenTags(); });
     hiddenTagsOpen = true;
+    hiddenTagsSample = selected != nullptr ? selected->samplePath.get() : juce::String();
     resized();
     tagChips.setOverflowHighlighted (true);
 }

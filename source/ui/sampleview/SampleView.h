@@ -154,6 +154,7 @@ private:
     TagButtonCollection tagChips;
     RemoveTagSelector hiddenTagsList;
     bool hiddenTagsOpen = false;
+    juce::String hiddenTagsSample;   // the sample whose hidden tags the open list shows
     juce::Rectangle<int> waveformArea;
     WaveformView waveform;
     std::unique_ptr<SamplePropertiesOverlay> markerOverlay;

@@ -476,6 +476,11 @@ TEST_F (SampleViewInEditor, ChipsOverflowAndAskBeforeRemovingATag)
     releaseMouse (overflow, { 5, 5 });
     ASSERT_TRUE (view.isHiddenTagsListOpen());
 
+    // A later update of the same sample (its analysis landing) leaves the list open.
+    actions().getModel().getSelectedSampleState()->sendChangeMessage();
+    flushMessages();
+    EXPECT_TRUE (view.isHiddenTagsListOpen());
+
     // Removing a hidden tag closes the list and asks first.
     auto* confirmation = actions().getMiniConfirmation();
     ASSERT_NE (confirmation, nullptr);
