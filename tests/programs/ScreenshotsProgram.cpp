@@ -151,6 +151,8 @@ bool sampleViewShots (const juce::File& out)
     auto& editor = instance.open (true);
     auto& actions = instance.actions();
     actions.getLibraryActions().addSource (loops, {});
+    // As the add-library and drop paths do after their sources: the library's total is counted again.
+    juce::SharedResourcePointer<LibraryState>()->postSourceAction (SourceActionDetails::Added);
     actions.getSearchActions().setSearchText ({});
     test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 5; }, 20000);
     actions.getSampleSelection().selectItem (actions.getSampleList().getItem (0), true);
@@ -219,7 +221,8 @@ bool sampleViewShots (const juce::File& out)
                                30000);
     actions.getSearchActions().setSearchText ("Drum");
     test::runMessageLoopUntil ([&actions] { return actions.getSampleList().getTotalSize() == 3; }, 20000);
-    actions.getSampleSelection().selectItem (actions.getSampleList().getItem (1), true);
+    // Selected as a click on its row selects it, so the table shows the row selected.
+    actions.getSampleSelection().selectRow (1);
     test::runMessageLoopUntil ([view] { return view->getWaveform().getThumbnail().isFullyLoaded()
                                                && view->getWaveform().getThumbnail().getNumChannels() == 2; },
                                20000);
