@@ -49,11 +49,22 @@ struct OpenField
         // Keystrokes once the search index has loaded in the background;
         // until then searches are answered by SQL (the start-up's concern).
         juce::SharedResourcePointer<LocalDataService> data;
-        test::runMessageLoopUntil ([&data]
-                                   { return data->getSearchIndex().isReady(); },
-                                   120000);
+        const auto indexReady = test::runMessageLoopUntil ([&data]
+                                                           { return data->getSearchIndex().isReady(); },
+                                                           120000);
         test::flushMessages();
+        ready = field != nullptr && indexReady;
     }
+
+    // Stops the benchmark with a message instead of typing into nothing.
+    bool refuseUnlessReady (benchmark::State& state) const
+    {
+        if (! ready)
+            state.SkipWithError (field == nullptr ? "the editor has no search field" : "the search index never became ready");
+        return ! ready;
+    }
+
+    bool ready = false;
 
     ~OpenField() { host.close (editor); }
 };
@@ -62,6 +73,8 @@ struct OpenField
 // at once, as the timer would.
 void keystrokes (benchmark::State& state, OpenField& open, const std::vector<const char*>& texts)
 {
+    if (open.refuseUnlessReady (state))
+        return;
     std::vector<double> times;
     size_t i = 0;
     for (auto _ : state)
@@ -102,6 +115,8 @@ BENCHMARK (SearchFieldKeystrokeMillion)->UseManualTime()->Unit (benchmark::kMill
 void SearchFieldSuggestionPass (benchmark::State& state)
 {
     OpenField open;
+    if (open.refuseUnlessReady (state))
+        return;
     open.field->getEditor().setText ("Ki", false);
     std::vector<double> times;
     for (auto _ : state)
@@ -122,6 +137,8 @@ BENCHMARK (SearchFieldSuggestionPass)->UseManualTime()->Unit (benchmark::kMillis
 void SearchFieldSuggestionPassTenThousandTags (benchmark::State& state)
 {
     OpenField open;
+    if (open.refuseUnlessReady (state))
+        return;
     juce::SharedResourcePointer<TagsModel> tags;
     juce::SharedResourcePointer<LibraryState> library;
     const TagNode::TagType types[] = { TagNode::standardTag, TagNode::genreTag, TagNode::labelTag };
