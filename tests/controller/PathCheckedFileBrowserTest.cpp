@@ -42,7 +42,7 @@ TEST (PathCheckedFileBrowser, OnlyAnAbsolutePathTypedIntoThePathBoxMovesTheBrows
 
         pathBox->setText (c.typed, juce::sendNotificationSync);
 
-        EXPECT_EQ (browser.getRoot(), c.expectedRoot) << "typed: " << c.typed;
+        EXPECT_EQ (browser.getRoot().getFullPathName(), c.expectedRoot.getFullPathName()) << "typed: " << c.typed;
         EXPECT_EQ (pathBox->getText(), c.expectedRoot.getFullPathName()) << "typed: " << c.typed;
     }
 }
