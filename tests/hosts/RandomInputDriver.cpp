@@ -6,8 +6,8 @@
 // bring back the status reply the toolkit sends from its message thread.
 //
 // Usage: vexa_random_input <window id> <seed> <events> [answer ms, default 2000] [top margin, default 30]
-// Prints a line every 500 events, each event answered in half the time
-// allowed or more, and the slowest answer with its event; on a failure the
+// Prints a line every 500 events, each event answered in a second or more
+// (or half the time allowed), and the slowest answer with its event; on a failure the
 // seed and the event's number, so the run can be replayed.
 // Exit: 0 every event answered; 1 an event not answered in time (a hang);
 // 3 the window went away (a crash or a close); 2 usage.
@@ -421,8 +421,9 @@ int main (int argc, char** argv)
                 break;
             }
 
-            // What was slow, so it can be looked into: every answer of half the time allowed or more.
-            if (answer * 2 >= answerMs)
+            // What was slow, so it can be looked into: every answer of a second or more
+            // (or half the time allowed, when that is shorter).
+            if (answer >= std::min (1000, answerMs / 2))
                 std::cout << "slow answer " << answer << " ms after event " << i << ": " << driver.lastEvent() << std::endl;
 
             if (answer > slowest)
