@@ -1,16 +1,18 @@
 #include "controller/FolderChooser.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "controller/PathCheckedFileChooser.h"
 
 namespace vexa
 {
 
 std::optional<juce::File> FrameworkFolderChooser::chooseFolder (const juce::String& title, const juce::File& start)
 {
-    juce::FileChooser chooser (title, start, {}, true);
+    PathCheckedFileChooser chooser (title, start, {},
+                                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories);
+    const auto chosen = chooser.runModally();
 
-    if (chooser.browseForDirectory())
-        return chooser.getResult();
+    if (! chosen.isEmpty())
+        return chosen.getFirst();
 
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "controller/SamplerActions.h"
 
+#include "controller/PathCheckedFileChooser.h"
 #include "engine/HostParameters.h"
 #include "engine/TimeStretchSampler.h"
 #include "engine/TonalithPluginProcessor.h"
@@ -393,21 +394,21 @@ bool SamplerActions::setSampleEnd (double fraction)
 //==============================================================================
 void SamplerActions::chooseTuningFile (std::function<void (const juce::File&)> onChosen)
 {
-    chooser = std::make_unique<juce::FileChooser> (tuningDialogTitle, juce::File(), tuningFilePattern, true);
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    chooser = std::make_unique<PathCheckedFileChooser> (tuningDialogTitle, juce::File(), tuningFilePattern, flags);
 
-    chooser->launchAsync (flags, [weakThis = juce::WeakReference<SamplerActions> (this),
-                                  onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
+    chooser->launchAsync ([weakThis = juce::WeakReference<SamplerActions> (this),
+                           onChosen = std::move (onChosen)] (const juce::Array<juce::File>& chosen)
     {
         auto* self = weakThis.get();
 
         // Cancelled: nothing changes.
-        if (self == nullptr || finished.getResult() == juce::File())
+        if (self == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
             return;
         if (onChosen != nullptr)
-            onChosen (finished.getResult());
+            onChosen (chosen.getFirst());
         else
-            self->loadTuningFile (finished.getResult());
+            self->loadTuningFile (chosen.getFirst());
     });
 }
 

@@ -12,6 +12,7 @@
 namespace vexa
 {
 
+class PathCheckedFileChooser;
 class SettingsState;
 class TimeStretchSampler;
 class TonalithPluginProcessor;
@@ -102,7 +103,7 @@ private:
     TonalithPluginProcessor* processor = nullptr;
     TimeStretchSampler* sampler = nullptr;
     ScalaScale scale;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<PathCheckedFileChooser> chooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SamplerActions)
     JUCE_DECLARE_NON_COPYABLE (SamplerActions)

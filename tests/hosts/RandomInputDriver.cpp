@@ -6,7 +6,8 @@
 // bring back the status reply the toolkit sends from its message thread.
 //
 // Usage: vexa_random_input <window id> <seed> <events> [answer ms, default 2000] [top margin, default 30]
-// Prints a line every 500 events and the slowest answer; on a failure the
+// Prints a line every 500 events, each event answered in a second or more
+// (or half the time allowed), and the slowest answer with its event; on a failure the
 // seed and the event's number, so the run can be replayed.
 // Exit: 0 every event answered; 1 an event not answered in time (a hang);
 // 3 the window went away (a crash or a close); 2 usage.
@@ -79,6 +80,7 @@ public:
             return false;
 
         const auto pick = uniform (0, 99);
+        described.clear();
 
         if (pick < 30)
             click (1, uniform (0, 19) == 0 ? 2 : 1);
@@ -93,7 +95,7 @@ public:
         else if (pick < 95)
             text();
         else
-            move (randomPoint());
+            move (randomPoint(), "move");
 
         XSync (display, False);
         return ! windowGone;
@@ -150,6 +152,9 @@ public:
         return answered ? elapsedMs (start) : -1;
     }
 
+    // The last event, as "click 1 at 310,420" (window coordinates), for a slow answer's report.
+    const std::string& lastEvent() const noexcept { return described; }
+
 private:
     Display* display;
     Window window;
@@ -159,6 +164,17 @@ private:
     int topMargin;
     int left = 0, top = 0, width = 1, height = 1;
     Atom xdndEnter, xdndStatus, xdndLeave, probeType;
+    std::string described;
+
+    void describe (const std::string& what)
+    {
+        described += (described.empty() ? "" : " ") + what;
+    }
+
+    std::string at (std::pair<int, int> point) const
+    {
+        return std::to_string (point.first - left) + "," + std::to_string (point.second - top);
+    }
 
     static int elapsedMs (std::chrono::steady_clock::time_point since)
     {
@@ -189,14 +205,19 @@ private:
         return { left + uniform (1, std::max (1, width - 2)), top + uniform (margin, std::max (margin, height - 2)) };
     }
 
-    void move (std::pair<int, int> point)
+    void move (std::pair<int, int> point, const char* what = nullptr)
     {
+        if (what != nullptr)
+            describe (std::string (what) + " to " + at (point));
+
         XTestFakeMotionEvent (display, DefaultScreen (display), point.first, point.second, CurrentTime);
     }
 
     void click (unsigned button, int count)
     {
-        move (randomPoint());
+        const auto point = randomPoint();
+        describe ((count > 1 ? "double click " : "click ") + std::to_string (button) + " at " + at (point));
+        move (point);
 
         for (int i = 0; i < count; ++i)
         {
@@ -209,6 +230,7 @@ private:
     {
         auto from = randomPoint();
         const auto to = randomPoint();
+        describe ("drag from " + at (from) + " to " + at (to));
         move (from);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         XSync (display, False);
@@ -225,7 +247,8 @@ private:
 
     void wheel()
     {
-        move (randomPoint());
+        const auto point = randomPoint();
+        move (point);
         const auto shift = uniform (0, 4) == 0;
 
         if (shift)
@@ -233,7 +256,11 @@ private:
 
         const unsigned button = uniform (0, 1) == 0 ? 4 : 5;
 
-        for (int i = uniform (1, 5); i > 0; --i)
+        const auto turns = uniform (1, 5);
+        describe (std::string (shift ? "shift+" : "") + "wheel " + (button == 4 ? "up " : "down ") + std::to_string (turns)
+                  + " at " + at (point));
+
+        for (int i = turns; i > 0; --i)
         {
             XTestFakeButtonEvent (display, button, True, CurrentTime);
             XTestFakeButtonEvent (display, button, False, CurrentTime);
@@ -246,12 +273,16 @@ private:
     void text()
     {
         static const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789     ";
+        std::string typed;
 
         for (int i = uniform (1, 8); i > 0; --i)
         {
             const auto c = letters[(size_t) uniform (0, (int) letters.size() - 1)];
-            key (c == ' ' ? "space" : std::string (1, c));
+            pressCombination (c == ' ' ? "space" : std::string (1, c));
+            typed += c;
         }
+
+        describe ("text \"" + typed + "\"");
     }
 
     void pressKey (const std::string& name, bool down)
@@ -263,8 +294,14 @@ private:
             XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime);
     }
 
-    // "ctrl+shift+l": modifiers down, the key, modifiers up.
     void key (const std::string& combination)
+    {
+        describe ("key " + combination);
+        pressCombination (combination);
+    }
+
+    // "ctrl+shift+l": modifiers down, the key, modifiers up.
+    void pressCombination (const std::string& combination)
     {
         std::vector<std::string> modifiers;
         std::string rest = combination;
@@ -344,6 +381,7 @@ int main (int argc, char** argv)
     XSetErrorHandler (onXError);
     int result = 0;
     int slowest = 0;
+    std::string slowestEvent;
     long long total = 0;
     const auto start = std::chrono::steady_clock::now();
 
@@ -378,12 +416,22 @@ int main (int argc, char** argv)
             {
                 std::cout << (windowGone ? "FAIL: the window went away at event " : "FAIL: no answer within ")
                           << (windowGone ? std::to_string (i) : std::to_string (answerMs) + " ms after event " + std::to_string (i))
-                          << " (seed " << seed << ")" << std::endl;
+                          << " (" << driver.lastEvent() << ", seed " << seed << ")" << std::endl;
                 result = windowGone ? 3 : 1;
                 break;
             }
 
-            slowest = std::max (slowest, answer);
+            // What was slow, so it can be looked into: every answer of a second or more
+            // (or half the time allowed, when that is shorter).
+            if (answer >= std::min (1000, answerMs / 2))
+                std::cout << "slow answer " << answer << " ms after event " << i << ": " << driver.lastEvent() << std::endl;
+
+            if (answer > slowest)
+            {
+                slowest = answer;
+                slowestEvent = "event " + std::to_string (i) + ": " + driver.lastEvent();
+            }
+
             total += answer;
 
             if (i % 500 == 0)
@@ -392,8 +440,8 @@ int main (int argc, char** argv)
     }
 
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds> (std::chrono::steady_clock::now() - start).count();
-    std::cout << "events " << events << ", seconds " << seconds << ", slowest answer " << slowest << " ms, mean answer "
-              << (events > 0 ? total / events : 0) << " ms, seed " << seed << std::endl;
+    std::cout << "events " << events << ", seconds " << seconds << ", slowest answer " << slowest << " ms ("
+              << slowestEvent << "), mean answer " << (events > 0 ? total / events : 0) << " ms, seed " << seed << std::endl;
     XCloseDisplay (display);
     return result;
 }

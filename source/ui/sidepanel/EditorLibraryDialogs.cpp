@@ -1,5 +1,6 @@
 #include "ui/sidepanel/EditorLibraryDialogs.h"
 
+#include "controller/PathCheckedFileChooser.h"
 #include "ui/shell/Modals.h"
 
 namespace vexa
@@ -69,16 +70,12 @@ juce::Array<juce::File> EditorLibraryDialogs::chooseFolders (const juce::String&
 
 juce::Array<juce::File> EditorLibraryDialogs::chooseWithFramework (const juce::String& title, const juce::File& start, bool several)
 {
-    juce::FileChooser fileChooser (title, start, {}, true);
     auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 
     if (several)
         flags |= juce::FileBrowserComponent::canSelectMultipleItems;
 
-    if (! fileChooser.showDialog (flags, nullptr))
-        return {};
-
-    return fileChooser.getResults();
+    return PathCheckedFileChooser (title, start, {}, flags).runModally();
 }
 
 } // namespace vexa
