@@ -1,8 +1,7 @@
 // Another process's window that accepts files dragged onto it from outside,
 // as a host's track would: prints each dropped file's full path on its own
 // line and quits after the first drop (or when the time is up, printing
-// nothing); green while files are dragged over it. The real-window drag
-// check drags a sample row onto it.
+// nothing). The real-window drag check drags a sample row onto it.
 //
 // Usage: vexa_drop_target <x> <y> <seconds>
 
@@ -26,20 +25,7 @@ public:
         juce::JUCEApplication::quit();
     }
 
-    // Another colour while files are dragged over it, so a check can wait for the drag to arrive.
-    void fileDragEnter (const juce::StringArray&, int, int) override { setHovered (true); }
-    void fileDragExit (const juce::StringArray&) override { setHovered (false); }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (hovered ? 0xff206040 : 0xff204060)); }
-
-private:
-    bool hovered = false;
-
-    void setHovered (bool now)
-    {
-        hovered = now;
-        repaint();
-    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff204060)); }
 };
 
 class DropWindow : public juce::DocumentWindow
