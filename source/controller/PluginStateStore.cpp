@@ -1,7 +1,6 @@
 #include "controller/PluginStateStore.h"
 
 #include "platform/MainLog.h"
-#include "state/LibraryTreeState.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
 
@@ -114,19 +113,6 @@ juce::ValueTree PluginStateStore::currentSnapshotTree() const
     }
 
     return taken.getSize() > 0 ? juce::ValueTree::readFromData (taken.getData(), taken.getSize()) : juce::ValueTree();
-}
-
-void PluginStateStore::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
-{
-    // A library's folder node is made closed, on first sight: the libraries
-    // page makes one per library as it opens, and writing the whole state for
-    // each would cost more than the page. They are written once the loop turns.
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (parent.hasType (LibraryTreeState::Ids::LIBRARY_TREE) && manager != nullptr && manager->isThisTheMessageThread())
-        triggerAsyncUpdate();
-    else
-        refreshSnapshot();
 }
 
 void PluginStateStore::refreshSnapshot()

@@ -21,8 +21,7 @@ class VexaModel;
 //
 // save() and load() may be called on any thread; everything else is for the
 // message thread.
-class PluginStateStore : private juce::ValueTree::Listener,
-                         private juce::AsyncUpdater
+class PluginStateStore : private juce::ValueTree::Listener
 {
 public:
     // Runs on the message thread once the model has taken a restored tree;
@@ -55,8 +54,7 @@ private:
     // The snapshot follows each change on the thread that made it, which is
     // the thread that owns the tree at that moment (a small tree: cheap).
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { refreshSnapshot(); }
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;
-    void handleAsyncUpdate() override { refreshSnapshot(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { refreshSnapshot(); }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { refreshSnapshot(); }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { refreshSnapshot(); }
 
