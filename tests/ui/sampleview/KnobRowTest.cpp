@@ -274,6 +274,8 @@ TEST_F (KnobRow, EditsStillWaitingWhenTheSelectionMovesAreStoredOnTheSampleTheyW
         // loop turn between the edit and the new selection.
         way.edit (gain);
         actions().getSampleSelection().selectItem (itemNamed ("Pad Two.wav"), true);
+        // The newly selected sample's row is written behind the selection, later on a busy machine.
+        runMessageLoopUntil ([this] { return ! stored ("Pad Two.wav", "printf ('%.3f', gain)").empty(); }, 10000);
         flushMessages();
         EXPECT_EQ (stored ("Beat One.wav", "printf ('%.3f', gain)"), juce::String (gain, 3).toStdString());
         EXPECT_EQ (stored ("Pad Two.wav", "printf ('%.3f', gain)"), "1.000");
