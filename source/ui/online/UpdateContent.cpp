@@ -59,7 +59,8 @@ UpdateContent::UpdateContent (UpdateOffer offerToUse)
     releaseNotesLink.address = offer.allReleaseNotesAddress;
     if (full)
     {
-        releaseNotesLink.setFont (font (15.0f), true, juce::Justification::centredLeft);
+        // At the size given: resized to the button's height the text was cut.
+        releaseNotesLink.setFont (font (15.0f), false, juce::Justification::centredLeft);
         releaseNotesLink.setColour (juce::HyperlinkButton::textColourId, juce::Colour (textColour));
         releaseNotesLink.setBounds (20, y, 460, 30);
         addAndMakeVisible (releaseNotesLink);
@@ -68,7 +69,7 @@ UpdateContent::UpdateContent (UpdateOffer offerToUse)
 
     const auto linkFont = font (20.0f);
     downloadLink.setButtonText (TRANS ("Download Update"));
-    downloadLink.setFont (linkFont, true, juce::Justification::centred);
+    downloadLink.setFont (linkFont, false, juce::Justification::centred);
     downloadLink.setColour (juce::HyperlinkButton::textColourId, juce::Colours::white);
     const auto w = static_cast<int> (std::ceil (linkFont.getStringWidthFloat (downloadLink.getButtonText()))) + 10;
     downloadLink.setBounds (260 - w / 2, y + 20, w, 40);
