@@ -11,10 +11,12 @@
 namespace vexa::test
 {
 
-// A connection of the test's own to a database file, outside the service.
+// A connection of the test's own to a database file, outside the service. It
+// waits for the service's writer as the service's own connections do, so a
+// check made while a write lands isn't refused as "database is locked".
 inline SQLite::Database openDirectly (const juce::File& file, int flags = SQLite::OPEN_READWRITE)
 {
-    return SQLite::Database (file.getFullPathName().toStdString(), flags);
+    return SQLite::Database (file.getFullPathName().toStdString(), flags, 30000);
 }
 
 // Every row of a query, each column as text ("NULL" for null), joined by "|".

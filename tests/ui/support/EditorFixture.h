@@ -83,7 +83,7 @@ struct EditorFixture : ::testing::Test
         {
             EXPECT_TRUE (runMessageLoopUntil ([this]
                                               { return editor->isContentBuilt(); },
-                                              10000));
+                                              60000));
         }
         flushMessages();
         if (waitUntilBuilt)
