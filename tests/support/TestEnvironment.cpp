@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -53,6 +54,21 @@ namespace
         return pattern;
     }
 
+    // The framework kills a thread that outlives its stop time-out and says so
+    // only in its log; a kill usually ends the process, so the log names the
+    // stopping thread's stack, which is where the too-short time-out lives.
+    struct ThreadKillReporter : juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            std::fprintf (stderr, "%s\n", message.toRawUTF8());
+
+            if (message.contains ("killing thread by force"))
+                std::fprintf (stderr, "stop asked by:\n%s\n", juce::SystemStats::getStackBacktrace().toRawUTF8());
+
+            std::fflush (stderr);
+        }
+    };
 }
 
 int main (int argc, char** argv)
@@ -62,11 +78,14 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     int result = 0;
+    ThreadKillReporter reporter;
+    juce::Logger::setCurrentLogger (&reporter);
     {
         juce::ScopedJuceInitialiser_GUI juce;
         vexa::test::installQuietXErrorHandler();
         result = RUN_ALL_TESTS();
     }
+    juce::Logger::setCurrentLogger (nullptr);
 
     if (std::getenv ("VEXA_KEEP_TEST_HOME") == nullptr)
     {
