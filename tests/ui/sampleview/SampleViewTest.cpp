@@ -213,7 +213,7 @@ TEST_F (SampleViewInEditor, VerticalDragsWheelAndPinchZoomWithinTheLimits)
 TEST_F (SampleViewInEditor, CtrlClicksSetTheMarkersSnappedAndStored)
 {
     auto& view = mount();
-    select ("Beat One.wav");
+    selectAnalysed ("Beat One.wav"); // snapping counts from the sample's length and tempo
     auto& waveform = view.getWaveform();
     const auto w = waveform.getWidth();
     const auto id = selected().sampleId.get();
@@ -259,7 +259,7 @@ TEST_F (SampleViewInEditor, CtrlClicksSetTheMarkersSnappedAndStored)
 TEST_F (SampleViewInEditor, DraggedFlagsMoveLiveSnapOnReleaseAndAreStored)
 {
     auto& view = mount();
-    select ("Beat One.wav");
+    selectAnalysed ("Beat One.wav");
     auto* overlay = view.getMarkerOverlay();
     ASSERT_NE (overlay, nullptr);
     auto& startFlag = overlay->getStartFlag();
