@@ -65,7 +65,7 @@ struct SampleViewFixture : EditorFixture
     }
 
     // Selects the file once its analysis is in: its length (4 s, or 2 s for the
-    // pad) is what the fades and tempos use.
+    // pad) is what the fades, the tempos and the ruler use.
     void selectAnalysed (const juce::String& name)
     {
         select (name);

@@ -139,7 +139,7 @@ struct RulerInEditor : SampleViewFixture
 TEST_F (RulerInEditor, TheStripSpansTheLargePanelWithTheRulerAsWideAsTheWaveform)
 {
     auto& panel = mount (225);
-    select ("Beat One.wav");
+    selectAnalysed ("Beat One.wav");
     auto& strip = ruler();
     EXPECT_TRUE (strip.isVisible());
     EXPECT_EQ (strip.getWidth(), panel.getWidth());
@@ -159,7 +159,7 @@ TEST_F (RulerInEditor, TheStripSpansTheLargePanelWithTheRulerAsWideAsTheWaveform
 TEST_F (RulerInEditor, ZoomButtonsRepeatWhileHeldAndStopAtTheirLimits)
 {
     mount (225);
-    select ("Beat One.wav");
+    selectAnalysed ("Beat One.wav");
     auto& strip = ruler();
     auto& in = strip.getZoomInButton();
     auto& out = strip.getZoomOutButton();
@@ -212,7 +212,7 @@ TEST_F (RulerInEditor, ZoomButtonsRepeatWhileHeldAndStopAtTheirLimits)
 TEST_F (RulerInEditor, TheSnapChooserSetsTheSettingAndTheRulerCountsBarsFromTheStartMarker)
 {
     mount (225);
-    select ("Beat One.wav");
+    selectAnalysed ("Beat One.wav");
     auto& strip = ruler();
     auto& chooser = strip.getSnapChooser();
     int offered = -1;
@@ -254,7 +254,7 @@ TEST_F (RulerInEditor, TheSnapChooserSetsTheSettingAndTheRulerCountsBarsFromTheS
 TEST_F (RulerInEditor, TheDivisionADraggedEndMarkerWillLandOnTurnsBlueUnlessAltIsHeld)
 {
     mount (225);
-    select ("Beat One.wav");
+    selectAnalysed ("Beat One.wav");
     auto& ruler = this->ruler().getRuler();
     auto& state = selected();
     state.loop = true;
@@ -298,7 +298,7 @@ TEST_F (RulerInEditor, TheDivisionADraggedEndMarkerWillLandOnTurnsBlueUnlessAltI
 TEST_F (RulerInEditor, TheRulerZoomsByDragAndWheelAndItsMenuMovesMarkersAndZooms)
 {
     mount (225);
-    select ("Beat One.wav");
+    selectAnalysed ("Beat One.wav");
     auto& ruler = this->ruler().getRuler();
     const auto w = ruler.getWidth();
     const juce::Point<int> centre { w / 2, 10 };
