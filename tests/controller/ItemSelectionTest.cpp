@@ -236,7 +236,7 @@ TEST_F (ItemSelection, AMissingFileAsksToRemoveOrDownloadAgainByItsStatus)
         item->setBroken (true);
 
         actions->getSampleSelection().selectItem (item, true);
-        runMessageLoopUntil ([this] { return ! fakeEditor().services.questions.empty(); }, c.asked ? 5000 : 200);
+        runMessageLoopUntil ([this] { return ! fakeEditor().services.questions.empty(); }, c.asked ? generousWaitMs : 200);
 
         ASSERT_EQ (fakeEditor().services.questions.size(), c.asked ? 1u : 0u);
 

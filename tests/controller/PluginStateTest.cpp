@@ -261,7 +261,7 @@ TEST_F (PluginState, HostThreadsSaveAndRestoreWithoutWaitingForTheMessageThread)
         other->setStateInformation (chunk.getData(), (int) chunk.getSize());
         other->getStateInformation (savedRightAfter);
     });
-    ASSERT_EQ (done.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    ASSERT_EQ (done.wait_for (std::chrono::milliseconds (generousWaitMs)), std::future_status::ready);
 
     // The parameters are in; a save before the model took the tree returns it.
     EXPECT_NEAR (parameterValue (*other, HostParameters::gain), 2.0f, 0.001f);

@@ -203,7 +203,7 @@ TEST_F (ProductActionsTest, EveryMessageOfTheSchedulerCommitsAndFeedsTheDownload
     scheduler->sendChangeMessage();
     EXPECT_TRUE (runMessageLoopUntil ([&]
                                       { return calls.contains ("feed"); },
-                                      10000));
+                                      generousWaitMs));
     EXPECT_FALSE (calls.contains ("search")) << "no expansion finished: no search";
 }
 

@@ -230,7 +230,7 @@ TEST_F (SampleEditActionsTest, SnappingToAZeroCrossingSearchesOutwardsInTheLoade
     auto& sampler = processor->getSampler();
     ASSERT_TRUE (sampler.setSampleFile (*item));
     edits().storeSnapSetting (1);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return sampler.getLoadedAudio() != nullptr; }, 10000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return sampler.getLoadedAudio() != nullptr; }, test::generousWaitMs));
 
     const auto audio = sampler.getLoadedAudio();
     const auto frames = (double) audio->getNumSamples();

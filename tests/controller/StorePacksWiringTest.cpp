@@ -256,7 +256,7 @@ TEST_F (StorePacksWiring, PurchasesBecomeLibrariesDownloadToTheChosenFolderAndFo
     LogCapture captured;
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return pack->hasStatus (SourceStatus::FullyDownloaded); },
-                                      10000))
+                                      generousWaitMs))
         << captured.text();
     const auto kick = chosen.getChildFile ("Deep House").getChildFile ("Drums").getChildFile ("DH Kick 01.wav");
     EXPECT_EQ (kick.loadFileAsString(), "RIFF");

@@ -226,7 +226,7 @@ TEST_F (AnalysisDataServiceTest, ATickYieldsToAWorkerHoldingTheWriterAndTheNextO
         released = true;
     });
 
-    ASSERT_TRUE (held.wait (10000));
+    ASSERT_TRUE (held.wait (test::generousWaitMs));
     service.timerCallback();
     EXPECT_FALSE (released.load()) << "the tick waited for the worker";
     EXPECT_EQ (query ("SELECT count(*) FROM files WHERE hash <> ''"), "0");

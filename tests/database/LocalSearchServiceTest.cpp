@@ -360,7 +360,7 @@ TEST_F (LocalSearchServiceTest, ASearchWaitsOutABriefLockInsteadOfFailing)
     juce::String releaseError;
     std::thread release ([&locker, &releaseError, &searching, &waitedOnLock, searchThread]
                          {
-        waitedOnLock = test::waitUntil ([&] { return searching.load() && isSleeping (searchThread); }, 2000);
+        waitedOnLock = test::waitUntil ([&] { return searching.load() && isSleeping (searchThread); }, test::generousWaitMs);
 
         try
         {

@@ -46,7 +46,7 @@ namespace
             ASSERT_TRUE (writer->open (databaseFile, true));
             auto db = test::openDirectly (databaseFile);
             library.writeTo (db);
-            reader = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+            reader = std::make_unique<SQLite::Database> (test::openDirectly (databaseFile, SQLite::OPEN_READONLY));
         }
 
         int count (const SearchQuery& query)

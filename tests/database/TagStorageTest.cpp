@@ -286,7 +286,7 @@ TEST_F (TagStorage, OtherWritersGetThroughWhileTheNewTagJobRuns)
     service.fileTags().loadFileTagMap();
 
     // Writes from another thread and from another connection, made while the
-    // job reports progress; each gets a few seconds before it counts as stalled.
+    // job reports progress; each gets a generous wait before it counts as stalled.
     struct WritingOverlay : test::FakeOverlay
     {
         WritingOverlay (LocalDataService& s, const juce::File& file) : service (s), databaseFile (file) {}
@@ -302,11 +302,11 @@ TEST_F (TagStorage, OtherWritersGetThroughWhileTheNewTagJobRuns)
             {
                 service.withWriter ([] (LocalDataService::WriterAccess& w) { w.database().exec ("CREATE TABLE probe (x)"); });
             });
-            serviceWrote = viaService.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+            serviceWrote = viaService.wait_for (std::chrono::milliseconds (test::generousWaitMs)) == std::future_status::ready;
 
             try
             {
-                SQLite::Database other (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE, 0);
+                auto other = test::openDirectly (databaseFile);
                 other.exec ("BEGIN IMMEDIATE");
                 other.exec ("ROLLBACK");
                 otherConnectionWrote = true;

@@ -29,7 +29,10 @@ using namespace vexa::hostcheck;
 namespace
 {
     constexpr int parallelChildren = 4;
-    constexpr auto childTimeout = std::chrono::seconds (30);
+    // A case needs about two seconds of processor time; on a starved machine
+    // (the whole suite beside it, an X display to open) one took over 20 s of
+    // wall time, so 30 s called slow cases hung. A true hang still ends here.
+    constexpr auto childTimeout = std::chrono::seconds (120);
 
     std::string temporaryFolder()
     {

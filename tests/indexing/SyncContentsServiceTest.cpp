@@ -125,7 +125,7 @@ namespace
             SyncFixture::TearDown();
         }
 
-        bool waitFor (const std::function<bool()>& condition) { return test::runMessageLoopUntil (condition, 10000); }
+        bool waitFor (const std::function<bool()>& condition) { return test::runMessageLoopUntil (condition, test::generousWaitMs); }
 
         // A file written straight into the library, stored by the service.
         int addThroughSync (const juce::String& relativePath)
@@ -291,7 +291,7 @@ TEST_F (SyncContentsServiceTest, AVanishedRootStartsTheMissingCheckAndItsReturnC
         flagFree = ! library->isLibraryOperationHeld();
         std::atomic<bool> written { false };
         std::thread other ([&] { data.getDatabase(); written = true; });
-        writerFree = test::waitUntil ([&] { return written.load(); }, 2000);
+        writerFree = test::waitUntil ([&] { return written.load(); }, test::generousWaitMs);
         other.join();
     };
 
@@ -415,8 +415,8 @@ TEST_F (SyncContentsServiceScripted, WaitsWithAGrowingButBoundedBackOffWhileALib
     EXPECT_FALSE (capture.contains ("waiting " + juce::String (SyncContentsService::longestBackoffMs * 2)));
 
     library->releaseLibraryOperation();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return fileId ("late.wav") >= 0; }, 10000));
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return service->getBackoffMs() == SyncContentsService::firstBackoffMs; }, 10000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return fileId ("late.wav") >= 0; }, test::generousWaitMs));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return service->getBackoffMs() == SyncContentsService::firstBackoffMs; }, test::generousWaitMs));
 }
 
 TEST_F (SyncContentsServiceScripted, IgnoredNamesNeverReachTheQueue)

@@ -251,7 +251,7 @@ TEST_F (StoreAccountTest, TheTokenExpiresAndAProductsRequestExtendsIt)
     EXPECT_GE (state.getTokenExpiry(), before + 1000);
     EXPECT_TRUE (test::runMessageLoopUntil ([this]
                                             { return ! state.isLoggedIn(); },
-                                            5000));
+                                            test::generousWaitMs));
 
     const auto requestTime = juce::Time::currentTimeMillis();
     EXPECT_EQ (fetchProducts (account), 1);

@@ -160,7 +160,7 @@ bool sampleViewShots (const juce::File& out)
     // The scan's report is answered, as the user would, before the view is shown.
     if (auto* box = dynamic_cast<Modals*> (editor.getServices().modals))
     {
-        test::runMessageLoopUntil ([box] { return box->getTitleText() == ScanReport::title; }, 10000);
+        test::runMessageLoopUntil ([box] { return box->getTitleText() == ScanReport::title; }, test::generousWaitMs);
         box->clickOk();
         test::flushMessages();
     }
@@ -280,7 +280,7 @@ bool sampleViewShots (const juce::File& out)
                                    return overlay != nullptr && overlay->getFadeInOverlay().getWidth() > 0
                                        && overlay->getFadeOutOverlay().getWidth() > 0;
                                },
-                               5000);
+                               test::generousWaitMs);
     ok &= save (editor, out, "sample-view-fades");
 
     // Many samples selected together: the real loop among ids the library mostly lacks.
@@ -312,7 +312,7 @@ bool sampleViewShots (const juce::File& out)
     if (auto* fx = dynamic_cast<ControlsDropdown*> (view->getSlot (SampleView::Slot::controlsDropdown)))
     {
         fx->openCallOut();
-        test::runMessageLoopUntil ([fx] { return fx->getCallOut() != nullptr && fx->getCallOut()->isShowing(); }, 5000);
+        test::runMessageLoopUntil ([fx] { return fx->getCallOut() != nullptr && fx->getCallOut()->isShowing(); }, test::generousWaitMs);
         test::flushMessages();
         if (auto* box = fx->getCallOut())
             ok &= save (*box, out, "fx-call-out");
@@ -470,7 +470,7 @@ int main (int argc, char** argv)
             if (auto* panel = dynamic_cast<RightPanelView*> (child))
                 test::runMessageLoopUntil ([panel]
                                            { return panel->getTable().getEmptyLibraryLabel().isVisible(); },
-                                           5000);
+                                           test::generousWaitMs);
         }
         ok &= save (editor, out, "empty-library");
     }
@@ -615,7 +615,7 @@ int main (int argc, char** argv)
                 test::flushMessages();
                 test::runMessageLoopUntil ([&]
                                            { return ! field.isWaitingForPause(); },
-                                           2000);
+                                           test::generousWaitMs);
                 test::flushMessages();
                 ok &= save (editor, out, "search-suggestions");
                 field.closeList();

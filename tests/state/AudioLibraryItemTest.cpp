@@ -63,7 +63,7 @@ TEST_F (AudioLibraryItemTest, ReleasedOnAnotherThreadWhileTheMessageThreadWaitsF
     // The message thread blocks on the worker that drops the last reference:
     // the release must not need the message thread.
     auto released = std::async (std::launch::async, [item = std::move (item)]() mutable { item.reset(); });
-    const auto status = released.wait_for (std::chrono::seconds (10));
+    const auto status = released.wait_for (std::chrono::milliseconds (test::generousWaitMs));
     ASSERT_EQ (status, std::future_status::ready);
 
     // Later broadcasts reach no dead item.

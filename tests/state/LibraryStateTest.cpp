@@ -159,13 +159,13 @@ TEST (LibraryState, SubscribersAndListenersMayCallBackIntoTheStateWhileWorkersCh
         });
 
     // The message thread keeps delivering while the workers run.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished.load() == workers; }, 10000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished.load() == workers; }, test::generousWaitMs));
 
     for (auto& t : threads)
         t.join();
 
     const int expected = workers * sourcesPerWorker * 3 / 2;
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return callbacks.load() == expected; }, 10000)) << callbacks.load();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return callbacks.load() == expected; }, test::generousWaitMs)) << callbacks.load();
     EXPECT_GT (listener.calls, 0);
     EXPECT_EQ (state.getSources().size(), (size_t) (workers * sourcesPerWorker / 2));
     state.removeChangeListener (&listener);

@@ -29,7 +29,7 @@ public:
     }
 
     // Runs the message loop until at least this many callbacks have arrived.
-    bool waitFor (int atLeast, int timeoutMs = 5000)
+    bool waitFor (int atLeast, int timeoutMs = generousWaitMs)
     {
         return runMessageLoopUntil ([this, atLeast] { return count >= atLeast; }, timeoutMs);
     }

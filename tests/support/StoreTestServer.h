@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestHelpers.h"
+
 #include <juce_core/juce_core.h>
 
 #include <condition_variable>
@@ -66,7 +68,7 @@ public:
     std::vector<Request> requests() const;
     std::vector<Request> requestsTo (const std::string& path) const;
     // Waits until the path has been asked count times.
-    bool waitForRequests (const std::string& path, size_t count, int timeoutMs = 10000) const;
+    bool waitForRequests (const std::string& path, size_t count, int timeoutMs = generousWaitMs) const;
 
     static constexpr size_t hugeSize = 100u * 1024u * 1024u;
 

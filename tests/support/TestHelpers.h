@@ -11,9 +11,16 @@
 namespace vexa::test
 {
 
+// The longest a test waits for work that runs elsewhere (a thread, the message
+// loop, a child process). A wait ends as soon as its condition holds, so this
+// costs nothing when all is well, and gives a loaded two-core machine running
+// the suite in parallel its time. A wait that checks something does NOT
+// happen names its own short limit.
+constexpr int generousWaitMs = 60000;
+
 // Runs the message loop until the condition holds or the time-out passes.
 // Returns whether the condition held. Call on the message thread.
-inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = generousWaitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -31,7 +38,7 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int tim
 // Delivers every message posted so far: messages arrive in posting order, so
 // once a marker posted now has arrived, anything posted earlier has too.
 // Call on the message thread.
-inline bool flushMessages (int timeoutMs = 5000)
+inline bool flushMessages (int timeoutMs = generousWaitMs)
 {
     auto arrived = std::make_shared<std::atomic<bool>> (false);
     juce::MessageManager::callAsync ([arrived] { arrived->store (true); });
@@ -40,7 +47,7 @@ inline bool flushMessages (int timeoutMs = 5000)
 
 // Waits, without running the message loop, until the condition holds or the
 // time-out passes. Returns whether the condition held. Any thread.
-inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = generousWaitMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 

@@ -102,7 +102,7 @@ TEST_F (FilterBar, TheKeyMenuSelectsAKeyAndIgnoresTheClickThatClosesIt)
     EXPECT_EQ (opened, 2);
     EXPECT_TRUE (runMessageLoopUntil ([&]
                                       { return ! bar().isKeyMenuGuardOn(); },
-                                      2000));
+                                      generousWaitMs));
 
     // With keys filtered the key icon clears them.
     bar().getKeyClearIcon().triggerClick();

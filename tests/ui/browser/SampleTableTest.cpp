@@ -304,7 +304,7 @@ TEST_F (EmptyLibraryTable, AnEmptyLibraryAsksForALibraryAfterHalfASecond)
     EXPECT_FALSE (layout().showSampleInfo.get());
     EXPECT_TRUE (runMessageLoopUntil ([&]
                                       { return view.getEmptyLibraryLabel().isVisible(); },
-                                      3000));
+                                      generousWaitMs));
     EXPECT_EQ (view.getEmptyLibraryLabel().getText(), "Add a library to\nsee your samples.");
     EXPECT_TRUE (view.getAddLibraryButton().isVisible());
     EXPECT_FALSE (view.getLoginButton().isVisible());
@@ -317,7 +317,7 @@ TEST_F (EmptyLibraryTable, ASearchTypedBeforeTheDelayKeepsTheEmptyLibraryMessage
     auto& view = table();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return view.getEmptyLibraryLabel().isVisible(); },
-                                      3000));
+                                      generousWaitMs));
     view.getEmptyLibraryLabel().setVisible (false);
     view.getAddLibraryButton().setVisible (false);
 

@@ -44,7 +44,7 @@ struct SearchField : EditorFixture
     {
         EXPECT_TRUE (runMessageLoopUntil ([this]
                                           { return ! field().isWaitingForPause(); },
-                                          3000));
+                                          generousWaitMs));
         flushMessages();
     }
 
@@ -462,7 +462,7 @@ TEST_F (SearchField, EachFixedChipShowsItsFilterAndItsClickOrCrossTakesItAway)
         flushMessages();
         ASSERT_TRUE (chip.isVisible());
         chip.getCross().triggerClick();
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! c.isOn(); }, 3000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! c.isOn(); }, generousWaitMs));
         flushMessages();
         EXPECT_TRUE (visibleFixedChips().empty());
     }
@@ -564,7 +564,7 @@ TEST_F (SearchField, TheLocationChipNamesItsLibrariesOrFolderInABubbleAfterAPaus
         const auto entered = juce::Time::getMillisecondCounterHiRes();
         chip.mouseEnter (mouseEventAt (chip, { 10, 10 }));
         EXPECT_EQ (chip.getBubble(), nullptr) << "not at once";
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return chip.getBubble() != nullptr; }, 5000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return chip.getBubble() != nullptr; }, generousWaitMs));
         EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - entered, LocationTag::bubbleDelayMs - 20.0);
         EXPECT_FALSE (chip.isBubbleDue());
         auto* bubble = chip.getBubble();

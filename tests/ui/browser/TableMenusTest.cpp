@@ -178,12 +178,12 @@ TEST_F (TableMenus, TheCurrentDownloadsButtonOpensAndClosesTheDownloadsWindow)
     };
 
     panel().getToolbar().getCurrentDownloadsButton().triggerClick();
-    test::runMessageLoopUntil (downloadsWindowShows, 5000);
+    test::runMessageLoopUntil (downloadsWindowShows, test::generousWaitMs);
     EXPECT_TRUE (downloadsWindowShows());
     EXPECT_TRUE (layout.showCurrentDownloadsWindow.get());
 
     panel().getToolbar().getCurrentDownloadsButton().triggerClick();
-    test::runMessageLoopUntil ([&] { return ! downloadsWindowShows(); }, 5000);
+    test::runMessageLoopUntil ([&] { return ! downloadsWindowShows(); }, test::generousWaitMs);
     EXPECT_FALSE (downloadsWindowShows());
     EXPECT_FALSE (layout.showCurrentDownloadsWindow.get());
 }

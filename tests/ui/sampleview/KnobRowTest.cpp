@@ -275,7 +275,7 @@ TEST_F (KnobRow, EditsStillWaitingWhenTheSelectionMovesAreStoredOnTheSampleTheyW
         way.edit (gain);
         actions().getSampleSelection().selectItem (itemNamed ("Pad Two.wav"), true);
         // The newly selected sample's row is written behind the selection, later on a busy machine.
-        runMessageLoopUntil ([this] { return ! stored ("Pad Two.wav", "printf ('%.3f', gain)").empty(); }, 10000);
+        runMessageLoopUntil ([this] { return ! stored ("Pad Two.wav", "printf ('%.3f', gain)").empty(); }, generousWaitMs);
         flushMessages();
         EXPECT_EQ (stored ("Beat One.wav", "printf ('%.3f', gain)"), juce::String (gain, 3).toStdString());
         EXPECT_EQ (stored ("Pad Two.wav", "printf ('%.3f', gain)"), "1.000");
@@ -363,7 +363,7 @@ TEST_F (KnobRow, TheFxCallOutShowsTheColumnAndCannotReopenForAMomentAfterClosing
     dropdown.mouseUp (eventOn (dropdown, at, juce::ModifierKeys::leftButtonModifier, at));
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return dropdown.getCallOut() != nullptr && dropdown.getCallOut()->isShowing(); },
-                                      5000));
+                                      generousWaitMs));
     EXPECT_FALSE (dropdown.canOpen());
     auto& panel = dropdown.getPanel();
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (-10, -10, 120, 167));
@@ -395,19 +395,19 @@ TEST_F (KnobRow, TheFxCallOutShowsTheColumnAndCannotReopenForAMomentAfterClosing
     dropdown.getCallOut()->dismiss();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return dropdown.getCallOut() == nullptr; },
-                                      5000));
+                                      generousWaitMs));
     EXPECT_FALSE (dropdown.canOpen());
     dropdown.mouseUp (eventOn (dropdown, at, juce::ModifierKeys::leftButtonModifier, at));
     EXPECT_EQ (dropdown.getCallOut(), nullptr);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return dropdown.canOpen(); },
-                                      5000));
+                                      generousWaitMs));
     dropdown.mouseUp (eventOn (dropdown, at, juce::ModifierKeys::leftButtonModifier, at));
     EXPECT_NE (dropdown.getCallOut(), nullptr);
     dropdown.getCallOut()->dismiss();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return dropdown.getCallOut() == nullptr; },
-                                      5000));
+                                      generousWaitMs));
     juce::ignoreUnused (view);
 }
 
@@ -422,12 +422,12 @@ TEST_F (KnobRow, TheReopenDelayEndingAfterTheButtonWentTouchesNothing)
     dropdown->openCallOut();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return dropdown->getCallOut() != nullptr; },
-                                      5000));
+                                      generousWaitMs));
     dropdown->getCallOut()->dismiss();
     // The box closes, then the button goes (the editor closing) before the delay ends.
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return dropdown->getCallOut() == nullptr; },
-                                      5000));
+                                      generousWaitMs));
     dropdown->~ControlsDropdown();
     std::memset (storage, 0xab, sizeof (storage));
     bool delayOver = false;
@@ -435,7 +435,7 @@ TEST_F (KnobRow, TheReopenDelayEndingAfterTheButtonWentTouchesNothing)
                                  { delayOver = true; });
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return delayOver; },
-                                      5000));
+                                      generousWaitMs));
     for (size_t i = 0; i < sizeof (storage); ++i)
         ASSERT_EQ (storage[i], 0xab) << i;
 }

@@ -227,7 +227,7 @@ TEST_F (PlaybackBar, StretchTypeAutomationFromAnotherThreadReachesTheEngineOnlyW
     automateFromAnotherThread (parameters(), HostParameters::stretchType, 1.0f);
     ASSERT_TRUE (test::runMessageLoopUntil ([this]
                                             { return stretch().stretchPreset.get() == 1; },
-                                            2000));
+                                            test::generousWaitMs));
     EXPECT_TRUE (sampler().getStretchOptions() == StretchOptions::fromState (stretch()));
     test::flushMessages();
     EXPECT_EQ (bar->getStretchPanel().getTypeLabel().getText(), "Drums");
@@ -249,7 +249,7 @@ TEST_F (PlaybackBar, TransposeAutomationFromAnotherThreadShowsWithinATickAndIsNo
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (test::runMessageLoopUntil ([&field]
                                             { return field.getText() == "+0:50"; },
-                                            2000));
+                                            test::generousWaitMs));
     const auto took = juce::Time::getMillisecondCounter() - start;
     test::flushMessages();
     processor->removeListener (&host);
@@ -347,14 +347,14 @@ TEST_F (PlaybackBar, MidiModeAndDirectionAutomationFromAnotherThread)
     automateFromAnotherThread (parameters(), HostParameters::midiMode, 0.0f);
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
                                             { return panel.getModeLabel().getText() == "Loop"; },
-                                            2000));
+                                            test::generousWaitMs));
     EXPECT_EQ (samplerState().getMidiPlaybackMode(), SamplerState::midiModeLoop);
     EXPECT_EQ (sampler().getMidiPlaybackMode(), SamplerState::midiModeLoop);
 
     automateFromAnotherThread (parameters(), HostParameters::playbackMode, 1.0f);
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
                                             { return panel.getPlaybackModeWidget().getMode() == 1; },
-                                            2000));
+                                            test::generousWaitMs));
     EXPECT_EQ ((int) selected().playbackMode.get(), 1);
     EXPECT_EQ (sampler().getPlaybackMode(), 1);
     EXPECT_EQ (threads.offThread.load(), 0) << "the state is changed on the message thread only";
@@ -422,7 +422,7 @@ TEST_F (PlaybackBar, AutomationOfEveryParameterAt1kHzWhileTheUserDragsEndsOnTheN
             return samplerState().transposeAmount.get() == transpose && samplerState().getMidiPlaybackMode() == midi
                    && sampler().getMidiPlaybackMode() == midi && sampler().getPlaybackMode() == direction;
         },
-        3000));
+        test::generousWaitMs));
     test::flushMessages();
     EXPECT_EQ (field.getText(), TransposeScrub::toText (samplerState().transposeAmount.get()));
     EXPECT_EQ (threads.offThread.load(), 0);

@@ -65,7 +65,7 @@ struct SampleViewFixture : EditorFixture
     }
 
     // Selects the file once its analysis is in: its length (4 s, or 2 s for the
-    // pad) is what the fades and tempos use.
+    // pad) is what the fades, the tempos and the ruler use.
     void selectAnalysed (const juce::String& name)
     {
         select (name);
@@ -96,7 +96,7 @@ struct SampleViewFixture : EditorFixture
                                               { return thumbnail.getNumChannels() == channels
                                                        && std::abs (thumbnail.getTotalLength() - seconds) < 1.0e-6
                                                        && thumbnail.getNumSamplesFinished() > 0; },
-                                              10000));
+                                              generousWaitMs));
         }
     }
 
@@ -167,14 +167,14 @@ struct SampleViewFixture : EditorFixture
     }
 
     // Renders in steps of this many seconds, running the message loop between
-    // them, until the condition holds (false after five seconds).
+    // them, until the condition holds (false when it never does).
     bool renderUntil (const std::function<bool()>& condition, double step = 0.05)
     {
         return runMessageLoopUntil ([&]
                                     {
                                         render (step);
                                         return condition(); },
-                                    5000);
+                                    generousWaitMs);
     }
 
     juce::MouseEvent eventOn (juce::Component& component, juce::Point<int> at, juce::ModifierKeys mods,

@@ -106,7 +106,7 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     auto& sampler = processor->getSampler();
     ASSERT_TRUE (runMessageLoopUntil ([&sampler]
                                       { return sampler.isRequestedSampleReady(); },
-                                      10000));
+                                      generousWaitMs));
 
     auto& controls = view.getPreviewControls();
     controls.getPreviewButton().getPlayButton().triggerClick();
@@ -114,7 +114,7 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     render (0.2);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return sampler.isNotePlaying(); },
-                                      5000));
+                                      generousWaitMs));
     // Rendered faster than real time, the file's reader may lag: render until the voice moves.
     ASSERT_TRUE (renderUntil ([&]
                               { return sampler.getPlayPosition() > 0.1; },
@@ -136,7 +136,7 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     // Stop shows while playing.
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return controls.getPreviewButton().isPlaying(); },
-                                      5000));
+                                      generousWaitMs));
     EXPECT_TRUE (controls.getPreviewButton().getStopButton().isVisible());
     EXPECT_FALSE (controls.getPreviewButton().getPlayButton().isVisible());
 
@@ -163,7 +163,7 @@ TEST_F (SampleViewInEditor, ThePlayHeadFollowsARealPreviewAndAClickJumps)
     EXPECT_FALSE (waveform.isPlayHeadShown());
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return controls.getPreviewButton().getPlayButton().isVisible(); },
-                                      5000));
+                                      generousWaitMs));
 }
 
 TEST_F (SampleViewInEditor, VerticalDragsWheelAndPinchZoomWithinTheLimits)
@@ -348,14 +348,14 @@ TEST_F (SampleViewInEditor, FadeOverlaysFollowTheFadeParametersThroughTheTimer)
     fadeOut->setValueNotifyingHost (fadeOut->convertTo0to1 (0.0f));
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return overlay->getFadeInOverlay().getWidth() > 0; },
-                                      2000));
+                                      generousWaitMs));
     EXPECT_NEAR (overlay->getFadeInOverlay().getWidth(), overlay->getWidth() * 0.25, 1.0);
     EXPECT_EQ (overlay->getFadeInOverlay().getX(), overlay->getStartFlag().getX());
     EXPECT_EQ (overlay->getFadeOutOverlay().getWidth(), 0);
     fadeOut->setValueNotifyingHost (fadeOut->convertTo0to1 (0.1f));
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return overlay->getFadeOutOverlay().getWidth() > 0; },
-                                      2000));
+                                      generousWaitMs));
     EXPECT_EQ (overlay->getFadeOutOverlay().getRight(), overlay->getEndFlag().getRight());
 
     // The waveform blends the fade towards grey: its first columns are grey.
@@ -504,7 +504,7 @@ TEST_F (SampleViewInEditor, ChipsOverflowAndAskBeforeRemovingATag)
     confirmation->getYesButton().triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return (int) chips.getShownTags().size() == count - 1; },
-                                      5000));
+                                      generousWaitMs));
     EXPECT_EQ (chips.getShownTags().front()->getName(), "Bravo Breakbeat");
 }
 
@@ -625,7 +625,7 @@ TEST_F (SampleViewInEditor, PlayWaitsForTheHostsBarLineWhileItPulses)
     auto& sampler = processor->getSampler();
     ASSERT_TRUE (runMessageLoopUntil ([&sampler]
                                       { return sampler.isRequestedSampleReady(); },
-                                      10000));
+                                      generousWaitMs));
     auto& host = *actions().getModel().getHostState();
     host.setLaunchQuantise ({ false, false, 4.0f });
     // The click on the row may have started it: silence first.
@@ -647,13 +647,13 @@ TEST_F (SampleViewInEditor, PlayWaitsForTheHostsBarLineWhileItPulses)
     button.getPlayButton().triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return button.isPulsing(); },
-                                      5000));
+                                      generousWaitMs));
     EXPECT_FALSE (sampler.isNotePlaying());
     EXPECT_TRUE (button.getPlayButton().isVisible());
     render (0.3);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return host.launchProgress > 0.0; },
-                                      5000));
+                                      generousWaitMs));
     button.timerCallback();
     EXPECT_GT (button.getPlayButton().getPulse(), 0.0f);
     EXPECT_GT (button.getPlayButton().currentColour (false).getBlue(), 200);
@@ -677,13 +677,13 @@ TEST_F (SampleViewInEditor, TheFavouriteHeartFollowsAndTogglesTheSample)
     heart.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return heart.getToggleState(); },
-                                      5000));
+                                      generousWaitMs));
     EXPECT_EQ (heart.getTooltip(), "Remove sample from favorites");
     EXPECT_TRUE (selected().favourite.get());
     heart.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return ! heart.getToggleState(); },
-                                      5000));
+                                      generousWaitMs));
 }
 
 TEST_F (SampleViewInEditor, AFileDeletedOrReplacedIsHandledOnTheNextSelection)
@@ -701,7 +701,7 @@ TEST_F (SampleViewInEditor, AFileDeletedOrReplacedIsHandledOnTheNextSelection)
     select ("Pad Two.wav");
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return view.getWaveform().getThumbnail().getNumChannels() == 2; },
-                                      5000));
+                                      generousWaitMs));
 
     // Deleted: the panel says so instead of showing stale widgets.
     pad.deleteFile();

@@ -139,7 +139,7 @@ struct RulerInEditor : SampleViewFixture
 TEST_F (RulerInEditor, TheStripSpansTheLargePanelWithTheRulerAsWideAsTheWaveform)
 {
     auto& panel = mount (225);
-    select ("Beat One.wav");
+    selectAnalysed ("Beat One.wav");
     auto& strip = ruler();
     EXPECT_TRUE (strip.isVisible());
     EXPECT_EQ (strip.getWidth(), panel.getWidth());
@@ -159,7 +159,7 @@ TEST_F (RulerInEditor, TheStripSpansTheLargePanelWithTheRulerAsWideAsTheWaveform
 TEST_F (RulerInEditor, ZoomButtonsRepeatWhileHeldAndStopAtTheirLimits)
 {
     mount (225);
-    select ("Beat One.wav");
+    selectAnalysed ("Beat One.wav");
     auto& strip = ruler();
     auto& in = strip.getZoomInButton();
     auto& out = strip.getZoomOutButton();
@@ -212,7 +212,7 @@ TEST_F (RulerInEditor, ZoomButtonsRepeatWhileHeldAndStopAtTheirLimits)
 TEST_F (RulerInEditor, TheSnapChooserSetsTheSettingAndTheRulerCountsBarsFromTheStartMarker)
 {
     mount (225);
-    selectAnalysed ("Beat One.wav"); // the ruler counts from the sample's length
+    selectAnalysed ("Beat One.wav");
     auto& strip = ruler();
     auto& chooser = strip.getSnapChooser();
     int offered = -1;

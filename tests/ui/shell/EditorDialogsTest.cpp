@@ -382,7 +382,7 @@ namespace
                 found = juce::Component::getCurrentlyModalComponent();
                 return found != nullptr && found->getName() == title;
             },
-            5000);
+            test::generousWaitMs);
         return found != nullptr && found->getName() == title ? found : nullptr;
     }
 } // namespace
@@ -429,7 +429,7 @@ TEST_F (Dialogs, TheKeyEditorAsksBeforeMovingAKeyAndResetsToTheDefaults)
     reassign->triggerClick();
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
                                             { return keys.containsMapping (9, juce::KeyPress ('t')); },
-                                            5000));
+                                            test::generousWaitMs));
     EXPECT_FALSE (keys.containsMapping (8, juce::KeyPress ('t')));
 
     keyEditor->getResetButton()->triggerClick();
@@ -440,7 +440,7 @@ TEST_F (Dialogs, TheKeyEditorAsksBeforeMovingAKeyAndResetsToTheDefaults)
     yes->triggerClick();
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
                                             { return keys.containsMapping (8, juce::KeyPress ('t')); },
-                                            5000));
+                                            test::generousWaitMs));
     EXPECT_FALSE (keys.containsMapping (9, juce::KeyPress ('t')));
 }
 

@@ -52,7 +52,7 @@ namespace
 
         // Runs until a quiet stretch without paints (an animation ran out);
         // false when drawing never stopped.
-        bool settle (int timeoutMs = 5000)
+        bool settle (int timeoutMs = test::generousWaitMs)
         {
             // Quiet means no paint across a stretch of loop and after every
             // repaint already asked for was carried out: on a loaded machine

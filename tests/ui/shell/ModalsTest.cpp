@@ -250,7 +250,7 @@ TEST_F (ModalsTest, ATitleSetOnAWorkerReachesTheScreenOnTheNextTick)
     static_assert (Modals::timerIntervalMs <= 100, "a worker's title shows on the next tick");
     ASSERT_TRUE (test::runMessageLoopUntil ([this]
                                             { return ! modals.hasPendingChange(); },
-                                            1000));
+                                            test::generousWaitMs));
     EXPECT_EQ (modals.getTitleText(), "Scanning 1000");
     EXPECT_DOUBLE_EQ (modals.getProgress(), 1.0);
     EXPECT_DOUBLE_EQ (modals.getShownProgress(), 1.0) << "the bar shows the worker's last value";

@@ -153,7 +153,7 @@ TEST_F (Toolbar, ARealMidiNoteLightsTheLightForFourTicks)
 
     ASSERT_TRUE (test::runMessageLoopUntil ([this]
                                             { return toolbar->isMidiLightOn(); },
-                                            5000));
+                                            test::generousWaitMs));
     toolbar->stopTimer();
     for (int i = 0; i < 4; ++i)
     {

@@ -26,7 +26,7 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&editor]
                                             { return editor.isContentBuilt(); },
-                                            10000));
+                                            test::generousWaitMs));
     answerQuestions();
     EXPECT_EQ (childNamed ("StartUpMessage"), nullptr) << "removed once the interface is built";
     EXPECT_EQ (editor.getWidth(), 1110);
@@ -138,7 +138,7 @@ TEST_F (EditorWindow, AStoredSizeOutsideTheLimitsOrNotANumberOpensWithinThem)
 {
     ASSERT_TRUE (test::runMessageLoopUntil ([this]
                                             { return ! actions().isStartingUp(); },
-                                            10000));
+                                            test::generousWaitMs));
     const struct
     {
         juce::var width, height;
