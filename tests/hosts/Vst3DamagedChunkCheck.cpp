@@ -33,7 +33,9 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     constexpr int parallelChildren = 4;
-    constexpr auto childTimeout = std::chrono::seconds (30);
+    // A case needs a few seconds of processor time; beside the whole suite a
+    // starved one can take many times that in wall time. A true hang still ends here.
+    constexpr auto childTimeout = std::chrono::seconds (120);
 
     std::uint64_t lengthFieldOf (const Bytes& chunk)
     {
