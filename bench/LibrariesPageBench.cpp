@@ -111,8 +111,8 @@ void openFolderOf2000 (benchmark::State& state)
 BENCHMARK (openFolderOf2000)->Unit (benchmark::kMillisecond);
 
 // The first opening in a fresh instance, whose tree has no node yet for the
-// libraries' root folders: each row adds one, and each addition to the
-// instance's state makes the plug-in state store write the whole state again.
+// libraries' root folders: each row adds one, and the plug-in state store
+// writes the whole state once for all of them when the loop turns.
 void librariesPage300FirstOpen (benchmark::State& state)
 {
     juce::SharedResourcePointer<LibraryState> library;

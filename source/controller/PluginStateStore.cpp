@@ -1,6 +1,7 @@
 #include "controller/PluginStateStore.h"
 
 #include "platform/MainLog.h"
+#include "state/LibraryTreeState.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
 
@@ -9,7 +10,8 @@
 namespace vexa
 {
 
-// Lets a restore posted to the message thread find out whether its store still exists.
+// Lets a call posted to the message thread (a restore handed over, a deferred
+// write) find out whether its store still exists.
 // Some plug-in formats run their message thread beside the host's: the store
 // may go on the host's thread while a hand-over runs there, so the two meet
 // under this lock.
@@ -115,13 +117,52 @@ juce::ValueTree PluginStateStore::currentSnapshotTree() const
     return taken.getSize() > 0 ? juce::ValueTree::readFromData (taken.getData(), taken.getSize()) : juce::ValueTree();
 }
 
+void PluginStateStore::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+{
+    // The libraries page adds a closed folder node for each library it shows
+    // the first time; a whole-state write for each would cost more than the
+    // page. A save on the message thread writes first, so none is missed.
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (parent.hasType (LibraryTreeState::Ids::LIBRARY_TREE) && manager != nullptr && manager->isThisTheMessageThread())
+        deferRefresh();
+    else
+        refreshSnapshot();
+}
+
+void PluginStateStore::deferRefresh()
+{
+    if (refreshDeferred.exchange (true))
+        return;
+
+    // The store may go on a host thread while the message thread runs this:
+    // the two meet under the lock, as a restore handed over does.
+    const auto posted = juce::MessageManager::callAsync ([weak = std::weak_ptr<Alive> (alive)]
+    {
+        if (auto handle = weak.lock())
+        {
+            const std::lock_guard<std::mutex> sl (handle->lock);
+
+            if (auto* store = handle->store; store != nullptr && store->refreshDeferred.exchange (false))
+                store->refreshSnapshot();
+        }
+    });
+
+    if (! posted)
+    {
+        refreshDeferred = false;
+        refreshSnapshot();
+    }
+}
+
 void PluginStateStore::refreshSnapshot()
 {
-
     // A restored tree that the model has not taken yet is the newer state.
     if (applying || isRestorePending())
         return;
 
+    // This write takes whatever a posted one would have.
+    refreshDeferred = false;
     auto block = serialise (root);
 
     // Checked again under the lock: a host thread may have handed over a

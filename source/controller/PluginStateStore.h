@@ -52,11 +52,16 @@ private:
     juce::ValueTree currentSnapshotTree() const;
 
     // The snapshot follows each change on the thread that made it, which is
-    // the thread that owns the tree at that moment (a small tree: cheap).
+    // the thread that owns the tree at that moment (a small tree: cheap). A
+    // node added to the library tree on the message thread is written with
+    // the next loop turn instead (see valueTreeChildAdded).
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { refreshSnapshot(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { refreshSnapshot(); }
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { refreshSnapshot(); }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { refreshSnapshot(); }
+
+    // One write for the next loop turn, however many additions ask for it.
+    void deferRefresh();
 
     struct Alive;
 
@@ -69,6 +74,8 @@ private:
     juce::MemoryBlock snapshot;   // the WAVE tree, written under snapshotLock
     std::atomic<int> pendingRestores { 0 };
     bool applying = false;        // message thread
+    // A write is posted and the snapshot lacks something it will take.
+    std::atomic<bool> refreshDeferred { false };
     std::shared_ptr<Alive> alive;
 
     JUCE_DECLARE_NON_COPYABLE (PluginStateStore)
