@@ -6,6 +6,7 @@
 #include "ui/shell/EmbeddedFonts.h"
 #include "ui/shell/InstanceError.h"
 #include "ui/shell/Modals.h"
+#include "ui/shell/QueuedWindowEvents.h"
 #include "ui/shell/StartUpMessage.h"
 #include "ui/sidepanel/EditorLibraryDialogs.h"
 
@@ -106,6 +107,7 @@ private:
 
     TonalithPluginProcessor& processor;
     AppActions* const actions;
+    QueuedWindowEvents queuedWindowEvents;
 
     Modals modals { actions };
     EditorWindowPages windowPages { modals, actions };

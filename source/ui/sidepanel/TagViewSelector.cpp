@@ -95,8 +95,10 @@ void TagViewSelector::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff171717));
     g.setColour (juce::Colour (0xff171717));
-    g.fillRect (2, 0, getWidth() - 4, 37);
-    g.fillRect (2, getHeight() - 41, getWidth() - 4, 41);
+    // The closing side panel narrows the page to nothing on its way.
+    const auto inner = juce::jmax (0, getWidth() - 4);
+    g.fillRect (2, 0, inner, 37);
+    g.fillRect (2, getHeight() - 41, inner, 41);
 }
 
 void TagViewSelector::resized()

@@ -37,6 +37,23 @@ namespace
 
         TagActions& tagActions() { return actions().getTagActions(); }
 
+        // A renderer that counts the rectangles given to it with a negative size.
+        struct NegativeSizeCounter : juce::LowLevelGraphicsSoftwareRenderer
+        {
+            using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+            int negative = 0;
+            void fillRect (const juce::Rectangle<int>& r, bool replace) override
+            {
+                negative += r.getWidth() < 0 || r.getHeight() < 0 ? 1 : 0;
+                juce::LowLevelGraphicsSoftwareRenderer::fillRect (r, replace);
+            }
+            void fillRect (const juce::Rectangle<float>& r) override
+            {
+                negative += r.getWidth() < 0.0f || r.getHeight() < 0.0f ? 1 : 0;
+                juce::LowLevelGraphicsSoftwareRenderer::fillRect (r);
+            }
+        };
+
         std::vector<juce::String> sectionNames (TagsAtoZView& list)
         {
             std::vector<juce::String> names;
@@ -458,4 +475,21 @@ TEST_F (TagsPage, ATagThatComesIntoUseOnACountChangeIsListedWithoutAStructureNot
     EXPECT_EQ (section->getItems().front()->getText(), unused->getName() + " (3)");
     tags->addTagCount (unused->getId(), -3);
 }
+// The side panel closing narrows the page to nothing on its way: it never
+// hands the renderer a negative size (the framework asserts on one).
+TEST_F (TagsPage, NarrowedToNothingItPaintsNoNegativeSize)
+{
+    openEditor();
+    auto& selector = page();
+    for (const int width : { 3, 1, 0 })
+    {
+        selector.setSize (width, selector.getHeight());
+        juce::Image image (juce::Image::ARGB, 8, juce::jmax (1, selector.getHeight()), true);
+        NegativeSizeCounter renderer (image);
+        juce::Graphics g (renderer);
+        selector.paintEntireComponent (g, true);
+        EXPECT_EQ (renderer.negative, 0) << "at width " << width;
+    }
+}
+
 } // namespace vexa
