@@ -3,6 +3,7 @@
 #include "ui/shell/EmbeddedFonts.h"
 #include "ui/shell/Modals.h"
 #include "controller/DownloadFolderDialogs.h"
+#include "controller/LifecycleActions.h"
 #include "ui/sidepanel/EditorLibraryDialogs.h"
 #include "ui/sidepanel/LocateDownloadFolderContent.h"
 #include "ui/sidepanel/LocateLibraryContent.h"
@@ -78,9 +79,19 @@ struct MissingLibraryDialog : test::EditorFixture
         LocateLibraryContent* content = nullptr;
         EXPECT_TRUE (test::runMessageLoopUntil ([&]
                                                 {
+            // On a busy machine the analysis of the other files may not have
+            // ended yet: the start-up then says so first, with its one button.
+            if (box().isVisible() && box().getTitleText() == LifecycleActions::libraryUpdateTitle)
+                for (auto* child : box().getChildren())
+                    if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
+                    {
+                        button->triggerClick();
+                        break;
+                    }
+
             content = editor->getLibraryDialogs().getLocateLibraryWindow().getContent();
             return content != nullptr && box().isVisible() && box().getContent() == content; },
-                                                20000));
+                                                test::generousWaitMs));
         return *content;
     }
 };
