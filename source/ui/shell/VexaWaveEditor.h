@@ -107,7 +107,8 @@ private:
 
     TonalithPluginProcessor& processor;
     AppActions* const actions;
-    QueuedWindowEvents queuedWindowEvents;
+    // The X connection is the process's: one pump serves every open editor.
+    juce::SharedResourcePointer<QueuedWindowEvents> queuedWindowEvents;
 
     Modals modals { actions };
     EditorWindowPages windowPages { modals, actions };
