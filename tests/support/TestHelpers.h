@@ -3,6 +3,10 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -33,6 +37,15 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int tim
     }
 
     return true;
+}
+
+// Prints the stack of every thread of this process (through gdb, where it is
+// installed), so a wait that timed out says where the work stood.
+inline void printEveryThreadsStack()
+{
+    const auto command = "gdb -p " + std::to_string (getpid()) + " -batch -ex 'thread apply all bt 30' 1>&2 2>/dev/null";
+    if (std::system (command.c_str()) != 0)
+        std::fprintf (stderr, "(no stacks: gdb could not attach)\n");
 }
 
 // Delivers every message posted so far: messages arrive in posting order, so

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/AppActions.h"
+#include "controller/StartupReport.h"
 #include "database/LocalDataService.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/DataFolder.h"
@@ -81,9 +82,12 @@ struct EditorFixture : ::testing::Test
         editor.reset (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
         if (waitUntilBuilt)
         {
-            EXPECT_TRUE (runMessageLoopUntil ([this]
-                                              { return editor->isContentBuilt(); },
-                                              60000));
+            const bool built = runMessageLoopUntil ([this] { return editor->isContentBuilt(); });
+            EXPECT_TRUE (built) << "start-up status \"" << actions().getStartupReport().getStatus()
+                                << "\", still starting: " << actions().isStartingUp()
+                                << ", error \"" << actions().getStartupReport().getError() << "\"";
+            if (! built)
+                printEveryThreadsStack();
         }
         flushMessages();
         if (waitUntilBuilt)
