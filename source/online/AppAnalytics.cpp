@@ -2,6 +2,7 @@
 
 #include "online/OnlineSettings.h"
 #include "online/WebRequest.h"
+#include "platform/DeviceIdentity.h"
 #include "platform/OwnFile.h"
 #include "state/DataFolder.h"
 
@@ -329,9 +330,8 @@ void AppAnalytics::addAppInfo (juce::DynamicObject& data) const
 
 juce::String AppAnalytics::makeUserId()
 {
-    // The framework's list of device identifiers is deprecated as unreliable;
-    // its stable successor names the machine instead.
-    return juce::String::toHexString (juce::SystemStats::getUniqueDeviceID().hashCode64());
+    // The machine's stable identifier, as the framework would give it.
+    return juce::String::toHexString (getDeviceIdentity().hashCode64());
 }
 
 juce::String AppAnalytics::makeTimeStamp (const juce::Time& time)
