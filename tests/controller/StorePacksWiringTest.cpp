@@ -1,3 +1,4 @@
+#include "controller/CurrentDownloadsDocumentWindow.h"
 #include "controller/DownloadFolderDialogs.h"
 #include "controller/DownloadLocation.h"
 #include "controller/RecordingFakes.h"
@@ -327,6 +328,40 @@ TEST_F (StorePacksWiring, AMissingDownloadFolderIsToldOnceWhenTheEditorOpens)
     secondActions.attachEditor (secondEditor.get());
     flushMessages();
     EXPECT_TRUE (secondQuestion.missing.isEmpty());
+    secondActions.detachEditor (secondEditor.get());
+    second.reset();
+}
+
+// A host's instance saved with the downloads window open: an instance
+// restored from that chunk reopens the window once its editor opens.
+TEST_F (StorePacksWiring, ADownloadsWindowLeftOpenReopensWhenTheRestoredInstancesEditorOpens)
+{
+    actions().toggleCurrentDownloadsWindow (true);
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    actions().toggleCurrentDownloadsWindow (true);
+
+    auto second = makeProcessor (&store->get());
+    ASSERT_TRUE (runMessageLoopUntil ([&second]
+                                      { return ! second->getController()->isStartingUp(); }));
+    second->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    flushMessages();
+    auto& secondActions = controllerOf (*second);
+    ASSERT_TRUE (secondActions.getModel().getLayoutState()->showCurrentDownloadsWindow.get());
+    EXPECT_EQ (secondActions.getProductActions().getCurrentDownloadsWindow(), nullptr) << "not before its editor";
+
+    juce::Component editorComponent;
+    editorComponent.setBounds (500, 120, 300, 200);
+    RecordingEditorServices secondEditor { &editorComponent };
+    ScriptedFolderQuestion secondQuestion;
+    secondEditor.get().downloadFolderDialogs = &secondQuestion;
+    secondActions.attachEditor (secondEditor.get());
+    flushMessages();
+    const auto* window = secondActions.getProductActions().getCurrentDownloadsWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (window->isAlwaysOnTop());
+
     secondActions.detachEditor (secondEditor.get());
     second.reset();
 }

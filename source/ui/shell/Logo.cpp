@@ -1,6 +1,7 @@
 #include "ui/shell/Logo.h"
 
 #include "online/OnlineSettings.h"
+#include "online/WebPageOpener.h"
 #include "ui/shell/Icons.h"
 
 namespace vexa
@@ -23,20 +24,15 @@ void Logo::resized()
     drawable->setTransformToFit (logoArea, juce::RectanglePlacement::centred);
 }
 
-juce::URL Logo::getHomePage()
+juce::String Logo::getHomePage()
 {
-    return juce::URL (OnlineSettings::get (OnlineSettings::Key::storeHost));
+    return OnlineSettings::get (OnlineSettings::Key::storeHost);
 }
 
 void Logo::mouseUp (const juce::MouseEvent& e)
 {
-    if (! e.mods.isLeftButtonDown())
-        return;
-    const auto page = getHomePage();
-    if (openPage != nullptr)
-        openPage (page);
-    else
-        page.launchInDefaultBrowser();
+    if (e.mods.isLeftButtonDown())
+        WebPageOpener::open (getHomePage());
 }
 
 } // namespace vexa

@@ -5,8 +5,8 @@
 namespace vexa
 {
 
-// The maker's logo; a left click opens the maker's home page in the default
-// browser. Message thread.
+// The maker's logo; a left click opens the maker's home page through the
+// web page opener. Message thread.
 class Logo : public juce::Component
 {
 public:
@@ -16,10 +16,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     // The page a click opens: the store's host setting.
-    static juce::URL getHomePage();
-
-    // Told instead of the browser when set (tests).
-    std::function<void (const juce::URL&)> openPage;
+    static juce::String getHomePage();
 
 private:
     std::unique_ptr<juce::Drawable> drawable;

@@ -5,7 +5,6 @@
 #include "ui/sidepanel/LeftPanelContentHeader.h"
 #include "ui/sidepanel/LocationsView.h"
 #include "ui/sidepanel/SavedSearchView.h"
-#include "ui/sidepanel/PlaceholderPage.h"
 #include "ui/sidepanel/SettingsViewSelector.h"
 #include "ui/sidepanel/TagViewSelector.h"
 
@@ -53,7 +52,6 @@ private:
         juce::String title;
     };
 
-    // Pages still to come stand in as placeholders under their ids.
     TagViewSelector tagsView;
     std::unordered_map<juce::String, ActionComponent*> pages;
     std::unordered_map<juce::String, PageInfo> pageInfos;

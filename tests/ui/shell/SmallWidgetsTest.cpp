@@ -19,6 +19,7 @@
 #include "ui/support/MouseEvents.h"
 
 #include "online/OnlineSettings.h"
+#include "online/WebPageOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -296,18 +297,17 @@ TEST (SmallWidgets, ABusyArrowButtonShowsTheSpinnerForTheArrowAndKeepsItsText)
 TEST (SmallWidgets, TheLogoOpensTheMakersHomePageOnALeftClick)
 {
     Logo logo;
-    std::vector<juce::URL> opened;
-    logo.openPage = [&] (const juce::URL& url)
-    { opened.push_back (url); };
+    juce::StringArray opened;
+    const WebPageOpener::ScopedHandler browser ([&opened] (const juce::String& address)
+                                                { opened.add (address); });
     const auto image = snapshot (logo, 116, 43);
     EXPECT_TRUE (holds (image, 0xff6d6e70u));
     EXPECT_FALSE (drawnIn (image, { 0, 0, 16, 43 }));
 
     test::releaseMouse (logo, { 50, 20 }, juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (opened.empty());
+    EXPECT_TRUE (opened.isEmpty());
     test::releaseMouse (logo, { 50, 20 });
-    ASSERT_EQ (opened.size(), 1u);
-    EXPECT_EQ (opened[0].toString (false), OnlineSettings::get (OnlineSettings::Key::storeHost));
+    EXPECT_EQ (opened, juce::StringArray (OnlineSettings::get (OnlineSettings::Key::storeHost)));
 }
 
 TEST (SmallWidgets, TheBubbleIsItsTextPlusAMarginAndTakesNewText)

@@ -1,12 +1,17 @@
 #include "controller/AppActions.h"
 #include "controller/RecordingFakes.h"
+#include "controller/SamplerActions.h"
 #include "controller/Updater.h"
 #include "controller/WindowCommands.h"
+#include "engine/EngineTestFiles.h"
 #include "state/LayoutState.h"
 #include "state/SettingsState.h"
 #include "state/VexaModel.h"
 #include "support/RecordingEditorServices.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/StoreTestServer.h"
 #include "support/TestHelpers.h"
+#include "ui/online/UpdateContent.h"
 #include "ui/sidepanel/DebugView.h"
 #include "ui/sidepanel/SettingsViewSelector.h"
 #include "ui/support/MouseEvents.h"
@@ -14,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace vexa
 {
@@ -34,6 +40,15 @@ namespace
         juce::String fileWhenTold;
     };
 
+    // Builds the real update dialog, as the editor does.
+    struct EditorServicesWithUpdateDialog : test::RecordingEditorServices
+    {
+        std::unique_ptr<juce::Component> createUpdateContent (UpdateOffer offer) override
+        {
+            return std::make_unique<UpdateContent> (std::move (offer));
+        }
+    };
+
     // A click as the user makes it: delivered before the test goes on.
     void click (juce::Button& button)
     {
@@ -51,8 +66,10 @@ namespace
     // given the controller as the side panel gives it.
     struct SettingsPages : ::testing::Test
     {
+        // Made by a test that wants one; it outlives the controller's requests.
+        std::optional<test::StoreTestServer> softwareSite;
         OnlineRecorder online;
-        test::RecordingEditorServices services;
+        EditorServicesWithUpdateDialog services;
         std::unique_ptr<AppActions> controller;
         juce::SharedResourcePointer<SettingsState> settings;
         std::unique_ptr<SettingsViewSelector> selector;
@@ -163,13 +180,36 @@ TEST_F (SettingsPages, ResetWarningsWritesAskEveryTimeAndSaysSoEveryTime)
     }
 }
 
-TEST_F (SettingsPages, CheckNowAsksForAnInteractiveUpdateCheck)
+TEST_F (SettingsPages, CheckNowAsksTheSiteAndSaysUpToDateOrShowsTheUpdateDialog)
 {
-    // The instance's own update check answers it, reading off the message thread.
+    auto& server = softwareSite.emplace();
+    const test::ScopedEnvironmentVariable site ("VEXA_SOFTWARE_SITE", server.baseUrl());
     auto& updater = controller->getWindowCommands().getUpdater();
-    click (general().checkNowButton);
-    EXPECT_TRUE (updater.isChecking());
-    ASSERT_TRUE (test::runMessageLoopUntil ([&updater] { return ! updater.isChecking(); }, 20000));
+    const auto checkNow = [&]
+    {
+        click (general().checkNowButton);
+        EXPECT_TRUE (updater.isChecking()) << "the site is read off the message thread";
+        return test::runMessageLoopUntil ([&updater]
+                                          { return ! updater.isChecking(); });
+    };
+
+    server.setReply ("/tonalith/vexa.version", Updater::currentVersionText);
+    ASSERT_TRUE (checkNow());
+    EXPECT_EQ (services.overlay.shows, 1);
+    EXPECT_EQ (services.overlay.getTitle(), "Already up to date");
+    EXPECT_TRUE (services.shownComponents.empty());
+
+    server.setReply ("/tonalith/vexa.version", "1.6.0");
+    server.setReply ("/tonalith/releasenotes.php", "Faster scans");
+    ASSERT_TRUE (checkNow());
+    EXPECT_EQ (services.overlay.shows, 1) << "no message beside the dialog";
+    ASSERT_EQ (services.shownComponents.size(), 1u);
+    EXPECT_EQ (services.shownComponents[0].title, "An update is available!");
+    auto* dialog = dynamic_cast<UpdateContent*> (services.shownComponents[0].content);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitle().getText(), "Version 1.6.0 is available for download.");
+    EXPECT_EQ (dialog->getNumNoteLines(), 1);
+
     click (general().autoUpdateToggle);
     EXPECT_FALSE (updater.isChecking()) << "the automatic-check switch only stores the choice";
 }
@@ -326,11 +366,17 @@ TEST_F (SettingsPages, TheDeveloperPagesTestToastsOneOfEachKind)
     }
 }
 
-TEST_F (SettingsPages, LoadTuningRefusesWhatIsNoTuningWithAMessage)
+TEST_F (SettingsPages, LoadTuningRefusesWhatIsNoTuningWithAMessageAndKeepsTheTuningBefore)
 {
     DebugView page;
     ActionComponent::setActionsAndInit (page, controller.get());
     test::TempFolder folder;
+
+    // A one-second DC sample played one-shot, so a note's length shows its pitch.
+    test::SamplerRig rig;
+    rig.sampler.setMidiPlaybackMode (1);
+    ASSERT_TRUE (rig.load (*test::makeItem (test::writeWav (folder / "dc.wav", 44100.0, 1, 44100, test::constant (0.5f)))));
+    controller->getSamplerActions().setSampler (&rig.sampler);
 
     const auto damaged = folder.get().getChildFile ("damaged.scl");
     damaged.replaceWithText ("! damaged\n3\n100.0\nnot a pitch\n");
@@ -342,8 +388,12 @@ TEST_F (SettingsPages, LoadTuningRefusesWhatIsNoTuningWithAMessage)
     const auto huge = folder.get().getChildFile ("huge.scl");
     huge.create();
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), 1024LL * 1024 * 1024);
+    // Three notes to the octave: the third above the reference sounds an octave up.
     const auto good = folder.get().getChildFile ("good.scl");
-    good.replaceWithText ("! good\n2\n100.0\n2/1\n");
+    good.replaceWithText ("! good.scl\ngood\n3\n150.0\n300.0\n2/1\n");
+
+    page.loadTuning (good);
+    EXPECT_EQ (services.overlay.shows, 0) << "a tuning that loads says nothing";
 
     int shows = 0;
     for (const auto& refused : { damaged, binary, huge, folder.get() })
@@ -355,8 +405,10 @@ TEST_F (SettingsPages, LoadTuningRefusesWhatIsNoTuningWithAMessage)
         EXPECT_EQ (services.overlay.getTitle(), "Tuning not loaded");
         EXPECT_TRUE (services.overlay.body.endsWith (refused.getFullPathName()));
     }
-    page.loadTuning (good);
-    EXPECT_EQ (services.overlay.shows, shows) << "a tuning that loads says nothing";
+
+    rig.midi.addEvent (juce::MidiMessage::noteOn (1, TuningTable::referenceNote + 3, (juce::uint8) 127), 0);
+    EXPECT_EQ (rig.playedLength (44100), 22050) << "the sampler still plays the tuning loaded before";
+    controller->getSamplerActions().setSampler (nullptr);
 }
 
 } // namespace vexa
