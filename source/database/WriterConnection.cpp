@@ -114,7 +114,9 @@ bool WriterConnection::connect (const juce::File& databaseFile)
 
     try
     {
-        connection = openWithRetries (databaseFile);
+        connection = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
+                                                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
+                                                         busyTimeoutMs);
         // In WAL mode the log is synced at checkpoints rather than at every
         // commit, and checkpoints run on a thread of their own: the file stays
         // consistent through a crash and the message thread's many small
@@ -148,31 +150,6 @@ bool WriterConnection::connect (const juce::File& databaseFile)
         log ("LocalDataService:: DB exception: " + juce::String (e.what()));
         connection.reset();
         return false;
-    }
-}
-
-std::unique_ptr<SQLite::Database> WriterConnection::openWithRetries (const juce::File& databaseFile)
-{
-    // A file another program (a backup, a virus scanner) holds for a moment
-    // answers an I/O error: the instance would otherwise stay dead until the
-    // host restarts it.
-    for (int attempt = 1;; ++attempt)
-    {
-        try
-        {
-            return std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
-                                                       SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
-                                                       busyTimeoutMs);
-        }
-        catch (const SQLite::Exception& e)
-        {
-            if ((e.getErrorCode() & 0xff) != SQLITE_IOERR || attempt == openAttempts)
-                throw;
-
-            log ("LocalDataService:: DB open failed, trying again: " + juce::String (e.what()) + " ("
-                 + juce::String (e.getExtendedErrorCode()) + ")");
-            juce::Thread::sleep (openRetryMs);
-        }
     }
 }
 

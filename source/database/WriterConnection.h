@@ -112,8 +112,6 @@ public:
     void rollbackToSavepoint (const juce::String& name);
 
     static constexpr int busyTimeoutMs = 250;
-    static constexpr int openAttempts = 5;
-    static constexpr int openRetryMs = 100;
 
     //==============================================================================
     // The journal that hears of every file this connection changes; its hooks
@@ -126,7 +124,6 @@ public:
     std::optional<juce::int64> tryReadDataVersion();
 
 private:
-    std::unique_ptr<SQLite::Database> openWithRetries (const juce::File& databaseFile);
     std::optional<juce::int64> readDataVersionLocked();
 
     void log (const juce::String& text) const;
