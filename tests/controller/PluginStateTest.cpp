@@ -7,6 +7,7 @@
 #include "state/HostState.h"
 #include "state/LibraryState.h"
 #include "state/SelectedSampleState.h"
+#include "state/SharedUserAccountState.h"
 #include "state/UserAccountState.h"
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
@@ -158,6 +159,50 @@ TEST_F (PluginState, NoPasswordIsSavedRestoredOrLogged)
     EXPECT_TRUE (text.contains ("AppActions:: Prop password -> \n") || text.contains ("AppActions:: Prop password -> \r\n"));
     EXPECT_FALSE (text.contains ("hunter2"));
     EXPECT_FALSE (text.contains ("secret.user"));
+}
+
+TEST_F (PluginState, ARememberedUserNameComesBackToAFreshInstanceFromTheChunkWithoutItsPassword)
+{
+    juce::SharedResourcePointer<SharedUserAccountState> account;
+    const auto rememberedBefore = account->getRememberMe();
+    const juce::String name ("ann.remembered@example.com");
+
+    for (const bool remembered : { true, false })
+    {
+        SCOPED_TRACE (remembered ? "remembered" : "not remembered");
+        // As the login page leaves the account, saved by an instance of its own.
+        auto saver = makeProcessor();
+        controllerOf (*saver).getModel().createFreshState();
+        account->setUsername (name);
+        account->setPassword ("hunter2-pass");
+        account->setRememberMeFlag (remembered);
+        const auto chunk = save (*saver);
+        EXPECT_EQ (chunkContains (chunk, name.toRawUTF8()), remembered);
+        EXPECT_FALSE (chunkContains (chunk, "hunter2"));
+        EXPECT_FALSE (chunkContains (chunk, "password"));
+
+        // A new session knows no one until the host hands the chunk back.
+        account->setUsername ({});
+        account->setPassword ({});
+        auto fresh = makeProcessor();
+        fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        flushMessages();
+        if (remembered)
+        {
+            EXPECT_TRUE (runMessageLoopUntil ([&]
+                                              { return account->getUsername() == name; }));
+        }
+        else
+        {
+            EXPECT_EQ (account->getUsername(), "");
+        }
+        EXPECT_EQ (account->getPassword(), "");
+        EXPECT_FALSE (controllerOf (*fresh).getModel().getUserAccountState()->getState().hasProperty ("password"));
+        EXPECT_FALSE (chunkContains (save (*fresh), "hunter2"));
+    }
+
+    account->setUsername ({});
+    account->setRememberMeFlag (rememberedBefore);
 }
 
 TEST_F (PluginState, DamagedChunksLeaveAWorkingInstanceAndTheParametersAsTheyWere)

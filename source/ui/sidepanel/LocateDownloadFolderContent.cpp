@@ -8,6 +8,8 @@ LocateDownloadFolderContent::LocateDownloadFolderContent (AppActions* controller
 {
     getButtons().ignoreButton.onClick = [this]
     {
+        // The download waiting behind the dialog is dropped, not kept until the next one.
+        onLocate = nullptr;
         hideOverlay();
         if (auto ignore = onIgnore)
             ignore();

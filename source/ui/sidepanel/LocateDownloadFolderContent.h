@@ -7,8 +7,9 @@
 namespace vexa
 {
 
-// The missing-download-folder dialog's content: Ignore or Locate; a Locate
-// that reports false keeps the dialog open for a new message. Message thread.
+// The missing-download-folder dialog's content: Ignore (which drops onLocate
+// and what it holds) or Locate; a Locate that reports false keeps the dialog
+// open for a new message. Message thread.
 class LocateDownloadFolderContent : public LocateFolderContent
 {
 public:

@@ -1,4 +1,6 @@
+#include "controller/LibraryActions.h"
 #include "controller/SampleSelectionActions.h"
+#include "state/SampleFile.h"
 #include "state/FavouritesModel.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SampleListModel.h"
@@ -8,6 +10,7 @@
 #include "ui/browser/TagButton.h"
 #include "ui/sampleview/MultiselectView.h"
 #include "ui/shell/MiniConfirmation.h"
+#include "ui/shell/Modals.h"
 #include "ui/shell/VexaLookAndFeel.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/Ink.h"
@@ -61,6 +64,19 @@ struct MultiselectInEditor : EditorFixture
     std::string tempoOf (int id)
     {
         return queryText (getDatabaseFile(), "SELECT tempo FROM sample_meta WHERE id = " + std::to_string (id));
+    }
+
+    std::string storedFor (const std::string& table, const std::string& column, int id)
+    {
+        return queryText (getDatabaseFile(), "SELECT " + column + " FROM " + table + " WHERE id = " + std::to_string (id));
+    }
+
+    static std::string idList (const std::set<int>& ids)
+    {
+        std::string list;
+        for (auto id : ids)
+            list += (list.empty() ? "" : ",") + std::to_string (id);
+        return list;
     }
 
     int filesWithTagAmong (int tagId, const std::set<int>& ids)
@@ -289,6 +305,116 @@ TEST_F (MultiselectInEditor, FilesRemovedFromTheLibraryMeanwhileAreLeftAloneByTh
     EXPECT_EQ (queryText (getDatabaseFile(), "SELECT count(*) FROM sample_meta WHERE id > 900000"), "0");
     // The edit keeps the files that are still there; the title follows.
     EXPECT_EQ (view().getTitleLabel().getText(), juce::String (selection().getNumSelected()) + " Files");
+}
+
+TEST_F (MultiselectInEditor, TheTypeAndKeyMenusWriteEverySelectedSample)
+{
+    auto& row = view().getEditRow();
+    // Loaded rows only, so a key reset reads each of their names again.
+    std::set<int> ids;
+    for (auto id : localIds (1000))
+        if (ids.size() < 5 && actions().getSampleList().getCachedItem (id) != nullptr)
+            ids.insert (id);
+    ASSERT_EQ (ids.size(), 5u);
+    select (ids);
+
+    int offered = -1;
+    juce::Rectangle<int> shownAt;
+    row.showMenu = [&] (juce::PopupMenu& menu, juce::Rectangle<int> area)
+    {
+        shownAt = area;
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().itemID == offered && it.getItem().isEnabled)
+                return offered;
+        return 0;
+    };
+
+    struct Case
+    {
+        juce::TextButton& button;
+        int shift, choice;
+        const char* column;
+        const char* stored;
+    };
+    // The generated names carry no key: a reset leaves none.
+    const Case cases[] = {
+        { row.getTypeButton(), 3, EditMenus::loopId, "loop", "1" },
+        { row.getTypeButton(), 3, EditMenus::oneShotId, "loop", "0" },
+        { row.getKeyButton(), -6, EditMenus::keyBaseId + 11, "key", "11" },
+        { row.getKeyButton(), -6, EditMenus::keyBaseId + SampleFile::lastKey, "key", "36" },
+        { row.getKeyButton(), -6, EditMenus::keyBaseId, "key", "0" },
+        { row.getKeyButton(), -6, EditMenus::keyBaseId + 7, "key", "7" },
+        { row.getKeyButton(), -6, EditMenus::resetKeyId, "key", "0" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.choice);
+        offered = c.choice;
+        c.button.triggerClick();
+        flushMessages();
+        EXPECT_EQ (shownAt.getX(), c.button.getScreenX() + c.shift);
+        for (auto id : ids)
+        {
+            EXPECT_EQ (storedFor ("sample_meta", c.column, id), c.stored) << id;
+            if (juce::String (c.column) == "loop")
+            {
+                EXPECT_EQ (storedFor ("files", c.column, id), c.stored) << id;
+            }
+        }
+    }
+}
+
+TEST_F (MultiselectInEditor, SelectedFilesWhoseLibraryIsRemovedLeaveTheViewAndTheEdits)
+{
+    // Three selected files of each local library; then one library goes.
+    std::set<int> kept, gone;
+    for (const auto& f : generated->files)
+        if (f.status == GeneratedLibrary::localFile && f.hasMeta)
+            if (auto& into = f.sourceId == 1 ? kept : gone; into.size() < 3)
+                into.insert (f.id);
+    ASSERT_EQ (kept.size() + gone.size(), 6u);
+    auto ids = kept;
+    ids.insert (gone.begin(), gone.end());
+    select (ids);
+    EXPECT_EQ (view().getTitleLabel().getText(), "6 Files");
+
+    auto& box = *dynamic_cast<Modals*> (editor->getServices().modals);
+    actions().getLibraryActions().askRemoveLibrary (2);
+    flushMessages();
+    ASSERT_TRUE (box.isShowing());
+    ASSERT_EQ (box.getTitleText(), LibraryActions::removeTitle);
+    box.getOkButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return library->getSource (2) == nullptr && ! box.isShowing()
+                                               && selection().getSelectedIds() == kept; }));
+    EXPECT_EQ (queryText (getDatabaseFile(), "SELECT count(*) FROM files WHERE id IN (" + idList (gone) + ")"), "0");
+
+    // The view counts what is left, and so do the tag chips.
+    EXPECT_TRUE (view().isVisible());
+    EXPECT_EQ (view().getTitleLabel().getText(), "3 Files");
+    const auto counted = selection().getTagCounts();
+    selection().recountTags();
+    EXPECT_EQ (selection().getTagCounts(), counted);
+
+    // A bulk edit reaches the remaining files and writes nothing for the gone ones.
+    auto& row = view().getEditRow();
+    row.showMenu = [] (juce::PopupMenu&, juce::Rectangle<int>)
+    { return EditMenus::doubleBpmId; };
+    row.getBpmButton().triggerClick();
+    flushMessages();
+    for (const auto& f : generated->files)
+    {
+        if (kept.count (f.id) != 0)
+        {
+            EXPECT_EQ (tempoOf (f.id), juce::String (f.tempo * 2.0, 1).toStdString()) << f.id;
+        }
+    }
+    for (const auto* table : { "files", "sample_meta", "file_tags" })
+        EXPECT_EQ (queryText (getDatabaseFile(), std::string ("SELECT count(*) FROM ") + table + " WHERE "
+                                                     + (juce::String (table) == "file_tags" ? "file_id" : "id") + " IN ("
+                                                     + idList (gone) + ")"),
+                   "0")
+            << table;
 }
 
 TEST_F (MultiselectInEditor, TheAddTagCommandActsOnlyWhileSamplesAreSelected)

@@ -3,10 +3,14 @@
 #include "ui/shell/EmbeddedFonts.h"
 #include "ui/shell/Modals.h"
 #include "controller/DownloadFolderDialogs.h"
+#include "controller/DownloadLocation.h"
 #include "controller/LifecycleActions.h"
 #include "ui/sidepanel/EditorLibraryDialogs.h"
 #include "ui/sidepanel/LocateDownloadFolderContent.h"
 #include "ui/sidepanel/LocateLibraryContent.h"
+#include "state/SettingsState.h"
+
+#include <optional>
 
 namespace vexa
 {
@@ -156,6 +160,24 @@ TEST_F (MissingLibraryDialog, LocatePointsTheOneMissingLibraryAtTheChosenFolder)
 struct DownloadFolderDialog : test::EditorFixture
 {
     Modals& box() { return *dynamic_cast<Modals*> (editor->getServices().modals); }
+
+    // The process-wide setting is put back after the test.
+    void setDownloadFolder (const juce::File& downloads)
+    {
+        if (! savedPath.has_value())
+            savedPath = settings->contentDownloadPath.get();
+        settings->contentDownloadPath = downloads.getFullPathName();
+    }
+
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        if (savedPath.has_value())
+            settings->contentDownloadPath = *savedPath;
+    }
+
+    juce::SharedResourcePointer<SettingsState> settings;
+    std::optional<juce::String> savedPath;
 };
 
 TEST_F (DownloadFolderDialog, ALocateThatIsRefusedKeepsTheDialogOpen)
@@ -181,6 +203,41 @@ TEST_F (DownloadFolderDialog, ALocateThatIsRefusedKeepsTheDialogOpen)
     content.getButtons().locateButton.triggerClick();
     test::flushMessages();
     EXPECT_EQ (asked, 2);
+    EXPECT_FALSE (box().isVisible());
+}
+
+TEST_F (DownloadFolderDialog, IgnoreClosesTheMissingFolderBoxAndDropsThePendingDownload)
+{
+    openEditor();
+    const auto gone = folder.get().getChildFile ("Gone Downloads");
+    setDownloadFolder (gone);
+    dataService->appMeta().set (DownloadLocation::askKey, "1");
+
+    // The download waits behind the dialog; the token tells whether anything still holds it.
+    int started = 0;
+    auto token = std::make_shared<int> (0);
+    actions().getDownloadLocation().ensureDownloadLocation ([&started, token]
+                                                            { ++started; });
+    auto* content = editor->getLibraryDialogs().getLocateDownloadFolderWindow().getContent();
+    ASSERT_NE (content, nullptr);
+    EXPECT_TRUE (box().isVisible());
+    EXPECT_EQ (box().getContent(), content);
+    EXPECT_EQ (box().getTitleText(), "Missing Download Folder");
+    EXPECT_TRUE (content->getMessageLabel().getText().contains (gone.getFullPathName()));
+    EXPECT_GT (token.use_count(), 1);
+
+    content->getButtons().ignoreButton.triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return ! box().isVisible(); }));
+    EXPECT_EQ (started, 0);
+    EXPECT_EQ (token.use_count(), 1) << "the ignored download is still held";
+
+    // The folder back: the next download starts at once, alone.
+    ASSERT_TRUE (gone.createDirectory());
+    actions().getDownloadLocation().ensureDownloadLocation ([&started]
+                                                            { started += 10; });
+    test::flushMessages();
+    EXPECT_EQ (started, 10);
     EXPECT_FALSE (box().isVisible());
 }
 
