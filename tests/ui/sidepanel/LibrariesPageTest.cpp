@@ -5,6 +5,7 @@
 #include "database/SavedSearchModel.h"
 #include "state/LibraryTreeState.h"
 #include "state/LocationFilterState.h"
+#include "support/FixtureSource.h"
 #include "ui/browser/XButton.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/Modals.h"
@@ -60,6 +61,39 @@ namespace
         }
 
         LocationFilterState& filter() { return *actions().getModel().getLocationFilterState(); }
+
+        // A folder of real WAV files, each of its own length (no duplicates), below the fixture folder.
+        juce::File writeFolder (const juce::String& name, const juce::StringArray& relativePaths)
+        {
+            const auto root = folder.get().getChildFile (name);
+            int length = 2000;
+            for (const auto& path : relativePaths)
+                EXPECT_TRUE (test::writeWav (root.getChildFile (path), length += 100)) << path;
+            return root;
+        }
+
+        // The folder chooser answers with the folder, noting whether it offered several at once.
+        void answerChooserWith (const juce::File& chosen)
+        {
+            editor->getLibraryDialogs().setChooser ([this, chosen] (const juce::String&, const juce::File&, bool several)
+                                                    {
+                // The click has been read: the rest of the add runs without Shift.
+                juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+                chooserOfferedSeveral.push_back (several);
+                return juce::Array<juce::File> { chosen }; });
+        }
+
+        // Clicks the page's ADD LIBRARY button, Shift held or not as the click is made.
+        void clickAddLibrary (bool shift)
+        {
+            juce::ModifierKeys::currentModifiers = shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier)
+                                                         : juce::ModifierKeys();
+            page().addLibraryButton.triggerClick();
+            test::flushMessages();
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        }
+
+        std::vector<bool> chooserOfferedSeveral;
     };
 } // namespace
 
@@ -241,6 +275,42 @@ TEST_F (LibrariesPage, TheOverlayOpensInTheFloatingLayerAndAClickOutsideClosesIt
     test::flushMessages();
     EXPECT_EQ (overlay.getSource()->getId(), 2);
     EXPECT_EQ (rowNamed ("Synths").getInfoNormalColour(), juce::Colour (LocationItemView::blue));
+}
+
+TEST_F (LibrariesPage, AddLibraryScansTheChosenFolderAndWithShiftEachSubFolderBecomesALibrary)
+{
+    const auto chosen = writeFolder ("Adds", { "loose.wav", "One/kick.wav", "One/snare.wav", "Two/pad.wav" });
+    const struct
+    {
+        bool shift;
+        std::vector<juce::String> rows;
+        std::vector<std::string> stored; // name|files of each new library
+    } cases[] = {
+        { false, { "Adds", "Drums", "Pack", "Synths" }, { "Adds|4" } },
+        { true, { "Drums", "One", "Pack", "Synths", "Two" }, { "One|2", "Two|1" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shift ? "Shift" : "no Shift");
+        if (c.shift)
+        {
+            TearDown();
+            chooserOfferedSeveral.clear();
+            SetUp();
+        }
+        answerChooserWith (chosen);
+        clickAddLibrary (c.shift);
+
+        // Several folders at once without Shift; one parent folder with it.
+        EXPECT_EQ (chooserOfferedSeveral, std::vector<bool> { ! c.shift });
+        EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                                { return rowNames() == c.rows; }))
+            << rowNames().size() << " rows";
+        const auto stored = test::queryRows (getDatabaseFile(),
+                                             "SELECT s.name, count(f.id) FROM filesources s JOIN files f ON f.source_id = s.id "
+                                             "WHERE s.id > 3 GROUP BY s.id ORDER BY s.name");
+        EXPECT_EQ (stored, c.stored);
+    }
 }
 
 TEST (InfoOverlayStatus, EachStatusHasItsLineColourAndTooltip)
