@@ -19,6 +19,32 @@ namespace vexa
 {
 namespace
 {
+    // The process's library-operation flag, taken by the test as soon as it is free.
+    struct OperationHold
+    {
+        bool wanted = true, held = false;
+
+        void letGo()
+        {
+            wanted = false;
+            if (std::exchange (held, false))
+                juce::SharedResourcePointer<LibraryState>()->releaseLibraryOperation();
+        }
+    };
+
+    // Tries at once, then again at each next message: a try is always queued
+    // ahead of whatever is posted after the holder let go.
+    void takeWhenFree (std::shared_ptr<OperationHold> hold)
+    {
+        if (! hold->wanted || hold->held)
+            return;
+        if (juce::SharedResourcePointer<LibraryState>()->tryAcquireLibraryOperation())
+            hold->held = true;
+        else
+            juce::MessageManager::callAsync ([hold]
+                                             { takeWhenFree (hold); });
+    }
+
     struct LibrariesPage : test::EditorFixture
     {
         // The page shows libraries as they are: present, with their folders.
@@ -311,6 +337,72 @@ TEST_F (LibrariesPage, AddLibraryScansTheChosenFolderAndWithShiftEachSubFolderBe
                                              "WHERE s.id > 3 GROUP BY s.id ORDER BY s.name");
         EXPECT_EQ (stored, c.stored);
     }
+}
+
+TEST_F (LibrariesPage, TheOverlayFollowsARealScanAndAnalysisToUpToDate)
+{
+    const auto chosen = writeFolder ("Scanned", { "a.wav", "b.wav", "c.wav", "Sub/d.wav", "Sub/e.wav", "Sub/f.wav" });
+    auto& overlay = page().getList()->getInfoOverlay();
+
+    // Analysis waits while a library operation is held, so the "Analysing" line must show: the
+    // flag is taken the moment the scan lets it go, ahead of the news of the added library.
+    const auto hold = std::make_shared<OperationHold>();
+    auto added = library->getSourceActionObservable().subscribe ([hold] (const SourceActionDetails& details)
+                                                                 {
+        if (details.action == SourceActionDetails::Added)
+            takeWhenFree (hold); });
+
+    // Watches on the message loop, which runs inside the scan's modal wait too:
+    // opens the new library's overlay as soon as its row shows, and notes each line it shows.
+    juce::StringArray lines;
+    struct Watcher : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    } watcher;
+    watcher.tick = [&]
+    {
+        const auto source = library->findSourceByRoot (chosen);
+        if (source == nullptr)
+            return;
+        if (overlay.getParentComponent() == nullptr || overlay.getSource() != source)
+        {
+            for (auto& row : rows())
+                if (row->nameLabel.getText() == "Scanned")
+                    row->infoButton.onClick();
+            return;
+        }
+        const auto line = InfoOverlay::statusLineFor (*source).text;
+        if (lines.isEmpty() || lines[lines.size() - 1] != line)
+            lines.add (line);
+    };
+    watcher.startTimer (5);
+
+    answerChooserWith (chosen);
+    clickAddLibrary (false);
+    const auto last = [&]
+    { return lines[lines.size() - 1]; };
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return hold->held && last().startsWith ("Analysing - "); }))
+        << lines.joinIntoString (", ");
+    EXPECT_EQ (last(), "Analysing - 0.0%") << "nothing is analysed while analysis waits";
+
+    hold->letGo();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return last() == "Up to date"; }))
+        << lines.joinIntoString (", ");
+    watcher.stopTimer();
+    added.unsubscribe();
+
+    // Tagging (if seen: it may be over in a moment), then analysing, then up to date; nothing else, never back.
+    int stage = 0;
+    for (const auto& line : lines)
+    {
+        const auto lineStage = line.startsWith ("Tagging - ") ? 0 : (line.startsWith ("Analysing - ") ? 1 : (line == "Up to date" ? 2 : -1));
+        EXPECT_GE (lineStage, stage) << line << " in " << lines.joinIntoString (", ");
+        stage = std::max (stage, lineStage);
+    }
+    EXPECT_EQ (library->findSourceByRoot (chosen)->getAnalysedCount(), 6);
 }
 
 TEST (InfoOverlayStatus, EachStatusHasItsLineColourAndTooltip)
