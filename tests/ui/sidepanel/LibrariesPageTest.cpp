@@ -5,7 +5,10 @@
 #include "database/SavedSearchModel.h"
 #include "state/LibraryTreeState.h"
 #include "state/LocationFilterState.h"
+#include "state/SampleListModel.h"
 #include "support/FixtureSource.h"
+#include "ui/browser/LibraryTableView.h"
+#include "ui/browser/RightPanelView.h"
 #include "ui/browser/XButton.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/Modals.h"
@@ -117,6 +120,22 @@ namespace
             page().addLibraryButton.triggerClick();
             test::flushMessages();
             juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        }
+
+        // How many rows of each library the sample table shows.
+        std::map<int, int> shownRowsPerLibrary()
+        {
+            std::map<int, int> counts;
+            auto& table = dynamic_cast<RightPanelView*> (childNamed ("RightPanelView"))->getTable();
+            for (int row = 0; row < table.getModel()->getNumRows(); ++row)
+                ++counts[actions().getSampleList().getItem (row)->getSourceId()];
+            return counts;
+        }
+
+        bool tableShows (const std::map<int, int>& expected)
+        {
+            return test::runMessageLoopUntil ([&]
+                                              { return shownRowsPerLibrary() == expected; });
         }
 
         std::vector<bool> chooserOfferedSeveral;
@@ -403,6 +422,42 @@ TEST_F (LibrariesPage, TheOverlayFollowsARealScanAndAnalysisToUpToDate)
         stage = std::max (stage, lineStage);
     }
     EXPECT_EQ (library->findSourceByRoot (chosen)->getAnalysedCount(), 6);
+}
+
+TEST_F (LibrariesPage, TheEyeAndItsCtrlClickChangeWhatTheTableShows)
+{
+    const auto all = shownRowsPerLibrary();
+    ASSERT_EQ (all.size(), 3u);
+
+    rowNamed ("Drums").showButton.triggerClick();
+    EXPECT_TRUE (tableShows ({ { 2, all.at (2) }, { 3, all.at (3) } })) << "Drums left out";
+
+    // Ctrl: this one alone.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    rowNamed ("Synths").showButton.triggerClick();
+    test::flushMessages();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    EXPECT_TRUE (tableShows ({ { 2, all.at (2) } })) << "Synths alone";
+
+    rowNamed ("Drums").showButton.triggerClick();
+    EXPECT_TRUE (tableShows ({ { 1, all.at (1) }, { 2, all.at (2) } })) << "Drums back";
+}
+
+TEST_F (LibrariesPage, AClickOnTheOnlyLibraryBesideAPackNotYetFetchedForcesTheFilterOntoIt)
+{
+    // Synths goes and the pack's contents are not known yet: Drums is the only library listed.
+    library->removeSource (2);
+    library->setSourceStatus (3, SourceStatus::StorePack | SourceStatus::UpToDate, true);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return rowNames() == std::vector<juce::String> { "Drums" }; }));
+    const auto included = filter().getIncludedSourceIds();
+    ASSERT_FALSE (filter().isForceFilterActive());
+
+    test::releaseMouse (rowNamed ("Drums"), { 100, 15 });
+    test::flushMessages();
+    EXPECT_TRUE (filter().isForceFilterActive());
+    EXPECT_EQ (filter().getIncludedSourceIds(), included) << "nothing is included or excluded";
+    EXPECT_EQ (rowNamed ("Drums").getNameColour(), juce::Colour (LocationItemView::blue));
 }
 
 TEST (InfoOverlayStatus, EachStatusHasItsLineColourAndTooltip)
