@@ -5,6 +5,10 @@
 #include "database/SavedSearchModel.h"
 #include "state/LibraryTreeState.h"
 #include "state/LocationFilterState.h"
+#include "state/SampleListModel.h"
+#include "support/FixtureSource.h"
+#include "ui/browser/LibraryTableView.h"
+#include "ui/browser/RightPanelView.h"
 #include "ui/browser/XButton.h"
 #include "ui/shell/FloatingWindowOverlay.h"
 #include "ui/shell/Modals.h"
@@ -18,6 +22,32 @@ namespace vexa
 {
 namespace
 {
+    // The process's library-operation flag, taken by the test as soon as it is free.
+    struct OperationHold
+    {
+        bool wanted = true, held = false;
+
+        void letGo()
+        {
+            wanted = false;
+            if (std::exchange (held, false))
+                juce::SharedResourcePointer<LibraryState>()->releaseLibraryOperation();
+        }
+    };
+
+    // Tries at once, then again at each next message: a try is always queued
+    // ahead of whatever is posted after the holder let go.
+    void takeWhenFree (std::shared_ptr<OperationHold> hold)
+    {
+        if (! hold->wanted || hold->held)
+            return;
+        if (juce::SharedResourcePointer<LibraryState>()->tryAcquireLibraryOperation())
+            hold->held = true;
+        else
+            juce::MessageManager::callAsync ([hold]
+                                             { takeWhenFree (hold); });
+    }
+
     struct LibrariesPage : test::EditorFixture
     {
         // The page shows libraries as they are: present, with their folders.
@@ -60,6 +90,55 @@ namespace
         }
 
         LocationFilterState& filter() { return *actions().getModel().getLocationFilterState(); }
+
+        // A folder of real WAV files, each of its own length (no duplicates), below the fixture folder.
+        juce::File writeFolder (const juce::String& name, const juce::StringArray& relativePaths)
+        {
+            const auto root = folder.get().getChildFile (name);
+            int length = 2000;
+            for (const auto& path : relativePaths)
+                EXPECT_TRUE (test::writeWav (root.getChildFile (path), length += 100)) << path;
+            return root;
+        }
+
+        // The folder chooser answers with the folder, noting whether it offered several at once.
+        void answerChooserWith (const juce::File& chosen)
+        {
+            editor->getLibraryDialogs().setChooser ([this, chosen] (const juce::String&, const juce::File&, bool several)
+                                                    {
+                // The click has been read: the rest of the add runs without Shift.
+                juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+                chooserOfferedSeveral.push_back (several);
+                return juce::Array<juce::File> { chosen }; });
+        }
+
+        // Clicks the page's ADD LIBRARY button, Shift held or not as the click is made.
+        void clickAddLibrary (bool shift)
+        {
+            juce::ModifierKeys::currentModifiers = shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier)
+                                                         : juce::ModifierKeys();
+            page().addLibraryButton.triggerClick();
+            test::flushMessages();
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        }
+
+        // How many rows of each library the sample table shows.
+        std::map<int, int> shownRowsPerLibrary()
+        {
+            std::map<int, int> counts;
+            auto& table = dynamic_cast<RightPanelView*> (childNamed ("RightPanelView"))->getTable();
+            for (int row = 0; row < table.getModel()->getNumRows(); ++row)
+                ++counts[actions().getSampleList().getItem (row)->getSourceId()];
+            return counts;
+        }
+
+        bool tableShows (const std::map<int, int>& expected)
+        {
+            return test::runMessageLoopUntil ([&]
+                                              { return shownRowsPerLibrary() == expected; });
+        }
+
+        std::vector<bool> chooserOfferedSeveral;
     };
 } // namespace
 
@@ -241,6 +320,144 @@ TEST_F (LibrariesPage, TheOverlayOpensInTheFloatingLayerAndAClickOutsideClosesIt
     test::flushMessages();
     EXPECT_EQ (overlay.getSource()->getId(), 2);
     EXPECT_EQ (rowNamed ("Synths").getInfoNormalColour(), juce::Colour (LocationItemView::blue));
+}
+
+TEST_F (LibrariesPage, AddLibraryScansTheChosenFolderAndWithShiftEachSubFolderBecomesALibrary)
+{
+    const auto chosen = writeFolder ("Adds", { "loose.wav", "One/kick.wav", "One/snare.wav", "Two/pad.wav" });
+    const struct
+    {
+        bool shift;
+        std::vector<juce::String> rows;
+        std::vector<std::string> stored; // name|files of each new library
+    } cases[] = {
+        { false, { "Adds", "Drums", "Pack", "Synths" }, { "Adds|4" } },
+        { true, { "Drums", "One", "Pack", "Synths", "Two" }, { "One|2", "Two|1" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shift ? "Shift" : "no Shift");
+        if (c.shift)
+        {
+            TearDown();
+            chooserOfferedSeveral.clear();
+            SetUp();
+        }
+        answerChooserWith (chosen);
+        clickAddLibrary (c.shift);
+
+        // Several folders at once without Shift; one parent folder with it.
+        EXPECT_EQ (chooserOfferedSeveral, std::vector<bool> { ! c.shift });
+        EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                                { return rowNames() == c.rows; }))
+            << rowNames().size() << " rows";
+        const auto stored = test::queryRows (getDatabaseFile(),
+                                             "SELECT s.name, count(f.id) FROM filesources s JOIN files f ON f.source_id = s.id "
+                                             "WHERE s.id > 3 GROUP BY s.id ORDER BY s.name");
+        EXPECT_EQ (stored, c.stored);
+    }
+}
+
+TEST_F (LibrariesPage, TheOverlayFollowsARealScanAndAnalysisToUpToDate)
+{
+    const auto chosen = writeFolder ("Scanned", { "a.wav", "b.wav", "c.wav", "Sub/d.wav", "Sub/e.wav", "Sub/f.wav" });
+    auto& overlay = page().getList()->getInfoOverlay();
+
+    // Analysis waits while a library operation is held, so the "Analysing" line must show: the
+    // flag is taken the moment the scan lets it go, ahead of the news of the added library.
+    const auto hold = std::make_shared<OperationHold>();
+    auto added = library->getSourceActionObservable().subscribe ([hold] (const SourceActionDetails& details)
+                                                                 {
+        if (details.action == SourceActionDetails::Added)
+            takeWhenFree (hold); });
+
+    // Watches on the message loop, which runs inside the scan's modal wait too:
+    // opens the new library's overlay as soon as its row shows, and notes each line it shows.
+    juce::StringArray lines;
+    struct Watcher : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    } watcher;
+    watcher.tick = [&]
+    {
+        const auto source = library->findSourceByRoot (chosen);
+        if (source == nullptr)
+            return;
+        if (overlay.getParentComponent() == nullptr || overlay.getSource() != source)
+        {
+            for (auto& row : rows())
+                if (row->nameLabel.getText() == "Scanned")
+                    row->infoButton.onClick();
+            return;
+        }
+        const auto line = InfoOverlay::statusLineFor (*source).text;
+        if (lines.isEmpty() || lines[lines.size() - 1] != line)
+            lines.add (line);
+    };
+    watcher.startTimer (5);
+
+    answerChooserWith (chosen);
+    clickAddLibrary (false);
+    const auto last = [&]
+    { return lines[lines.size() - 1]; };
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return hold->held && last().startsWith ("Analysing - "); }))
+        << lines.joinIntoString (", ");
+    EXPECT_EQ (last(), "Analysing - 0.0%") << "nothing is analysed while analysis waits";
+
+    hold->letGo();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return last() == "Up to date"; }))
+        << lines.joinIntoString (", ");
+    watcher.stopTimer();
+    added.unsubscribe();
+
+    // Tagging (if seen: it may be over in a moment), then analysing, then up to date; nothing else, never back.
+    int stage = 0;
+    for (const auto& line : lines)
+    {
+        const auto lineStage = line.startsWith ("Tagging - ") ? 0 : (line.startsWith ("Analysing - ") ? 1 : (line == "Up to date" ? 2 : -1));
+        EXPECT_GE (lineStage, stage) << line << " in " << lines.joinIntoString (", ");
+        stage = std::max (stage, lineStage);
+    }
+    EXPECT_EQ (library->findSourceByRoot (chosen)->getAnalysedCount(), 6);
+}
+
+TEST_F (LibrariesPage, TheEyeAndItsCtrlClickChangeWhatTheTableShows)
+{
+    const auto all = shownRowsPerLibrary();
+    ASSERT_EQ (all.size(), 3u);
+
+    rowNamed ("Drums").showButton.triggerClick();
+    EXPECT_TRUE (tableShows ({ { 2, all.at (2) }, { 3, all.at (3) } })) << "Drums left out";
+
+    // Ctrl: this one alone.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    rowNamed ("Synths").showButton.triggerClick();
+    test::flushMessages();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    EXPECT_TRUE (tableShows ({ { 2, all.at (2) } })) << "Synths alone";
+
+    rowNamed ("Drums").showButton.triggerClick();
+    EXPECT_TRUE (tableShows ({ { 1, all.at (1) }, { 2, all.at (2) } })) << "Drums back";
+}
+
+TEST_F (LibrariesPage, AClickOnTheOnlyLibraryBesideAPackNotYetFetchedForcesTheFilterOntoIt)
+{
+    // Synths goes and the pack's contents are not known yet: Drums is the only library listed.
+    library->removeSource (2);
+    library->setSourceStatus (3, SourceStatus::StorePack | SourceStatus::UpToDate, true);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return rowNames() == std::vector<juce::String> { "Drums" }; }));
+    const auto included = filter().getIncludedSourceIds();
+    ASSERT_FALSE (filter().isForceFilterActive());
+
+    test::releaseMouse (rowNamed ("Drums"), { 100, 15 });
+    test::flushMessages();
+    EXPECT_TRUE (filter().isForceFilterActive());
+    EXPECT_EQ (filter().getIncludedSourceIds(), included) << "nothing is included or excluded";
+    EXPECT_EQ (rowNamed ("Drums").getNameColour(), juce::Colour (LocationItemView::blue));
 }
 
 TEST (InfoOverlayStatus, EachStatusHasItsLineColourAndTooltip)
