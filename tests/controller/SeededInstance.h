@@ -40,6 +40,11 @@ struct SeededInstance : ::testing::Test
             auto db = openDirectly (getDatabaseFile());
             generated.writeTo (db);
         }
+        // Opened again, so the search index loads what the fixture wrote: a
+        // load that ran before it relied on noticing another connection's
+        // write, which a busy writer can hide from a search for a moment.
+        dataService->close();
+        ASSERT_TRUE (dataService->open (getDatabaseFile(), true));
         processor = startInstance();
         ASSERT_NE (processor, nullptr);
     }
