@@ -49,6 +49,7 @@
 #include "ui/shell/VexaWaveEditor.h"
 #include "ui/sidepanel/DropTargetOverlay.h"
 #include "controller/LibraryActions.h"
+#include "controller/ProductActions.h"
 #include "controller/SampleSelectionActions.h"
 #include "controller/SearchActions.h"
 #include "engine/HostParameters.h"
@@ -134,6 +135,42 @@ juce::File writeLoop (const juce::File& file)
 }
 
 // The selected-sample panel in each size class, zoomed, and with fades.
+// A store pack that holds no audio, the only source, with the search filtered to it.
+bool emptyPackShots (const juce::File& out)
+{
+    juce::SharedResourcePointer<LocalDataService> data;
+    juce::SharedResourcePointer<LibraryState> library;
+    test::TempFolder samples;
+    test::GeneratedLibrary generated (samples.get(), 0);
+    for (const auto& source : std::vector<test::GeneratedLibrary::Source> (generated.sources))
+        if (source.id != test::GeneratedLibrary::packSourceId)
+            generated.removeSource (source.id);
+    data->close();
+    getDatabaseFile().deleteFile();
+    if (! data->open (getDatabaseFile(), true))
+        return false;
+    {
+        auto db = test::openDirectly (getDatabaseFile());
+        generated.writeTo (db);
+    }
+    data->close();
+    library->clear();
+
+    Instance instance;
+    auto& editor = instance.open (true);
+    auto pack = library->getSource (test::GeneratedLibrary::packSourceId);
+    if (pack == nullptr)
+        return false;
+    pack->setProductId (9003);
+    instance.actions().getProductActions().filterByPack (pack->getId());
+    for (auto* child : editor.getChildren())
+        if (auto* panel = dynamic_cast<RightPanelView*> (child))
+            test::runMessageLoopUntil ([panel]
+                                       { return panel->getTable().getEmptyPackLabel().isVisible(); },
+                                       test::generousWaitMs);
+    return save (editor, out, "empty-pack");
+}
+
 bool sampleViewShots (const juce::File& out)
 {
     juce::SharedResourcePointer<LocalDataService> data;
@@ -837,6 +874,7 @@ int main (int argc, char** argv)
         ok &= storeShots (library, editor, out);
     }
 
+    ok &= emptyPackShots (out);
     ok &= sampleViewShots (out);
 
     return ok ? 0 : 1;

@@ -158,6 +158,31 @@ struct GeneratedLibrary
                 source.status |= 0x10;
     }
 
+    // Drops the source's files; the source itself stays, holding nothing.
+    void removeFilesOf (int sourceId)
+    {
+        files.erase (std::remove_if (files.begin(), files.end(), [&] (auto& f) { return f.sourceId == sourceId; }), files.end());
+    }
+
+    // Drops the source with its folders and files.
+    void removeSource (int sourceId)
+    {
+        removeFilesOf (sourceId);
+        sources.erase (std::remove_if (sources.begin(), sources.end(), [&] (auto& s) { return s.id == sourceId; }), sources.end());
+        for (auto it = folderPaths.begin(); it != folderPaths.end();)
+        {
+            if (sourceOfFolder (it->first) == sourceId)
+            {
+                folderParents.erase (it->first);
+                it = folderPaths.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+
     // Makes the libraries' folders on disk (their files stay unwritten).
     void createFolders() const
     {

@@ -1,3 +1,4 @@
+#include "controller/ProductActions.h"
 #include "controller/SearchActions.h"
 #include "state/AudioLibraryItem.h"
 #include "state/LayoutState.h"
@@ -12,10 +13,15 @@
 #include "ui/browser/SampleListToolbar.h"
 #include "ui/browser/StatusCell.h"
 #include "ui/shell/Modals.h"
+#include "ui/shell/VexaLookAndFeel.h"
 #include "ui/support/EditorFixture.h"
+#include "ui/support/Ink.h"
 #include "ui/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace vexa::test
 {
@@ -331,6 +337,82 @@ TEST_F (EmptyLibraryTable, ASearchTypedBeforeTheDelayKeepsTheEmptyLibraryMessage
                                        1500));
     EXPECT_TRUE (view.getNoResultsLabel().isVisible());
     filter().searchText = juce::String();
+}
+
+// A store pack is the only source, and it holds no audio.
+struct EmptyStorePackTable : SampleTable
+{
+    EmptyStorePackTable()
+    {
+        shapeLibrary = [] (GeneratedLibrary& generatedLibrary)
+        {
+            for (const auto& source : std::vector<GeneratedLibrary::Source> (generatedLibrary.sources))
+                if (source.id != GeneratedLibrary::packSourceId)
+                    generatedLibrary.removeSource (source.id);
+            generatedLibrary.removeFilesOf (GeneratedLibrary::packSourceId);
+        };
+    }
+};
+
+TEST_F (EmptyStorePackTable, OnlyAStorePackOffersTheLoginAndFilteringToTheEmptyPackSaysItHoldsNoAudio)
+{
+    openEditor();
+    auto& view = table();
+    auto pack = library->getSource (GeneratedLibrary::packSourceId);
+    ASSERT_NE (pack, nullptr);
+    ASSERT_TRUE (pack->isStorePack());
+    ASSERT_EQ (pack->getFileCount(), 0);
+    ASSERT_EQ (library->getSources().size(), 1u);
+    pack->setProductId (9002);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        bool emptyLibrary, emptyPack;
+    };
+    const Step steps[] = {
+        { "nothing filtered", [] {}, true, false },
+        { "filtered to the pack", [&]
+          { actions().getProductActions().filterByPack (GeneratedLibrary::packSourceId); },
+          false, true },
+        { "the pack chip removed", [&]
+          { actions().getSearchActions().removeSamplePackTag(); },
+          true, false },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.act();
+        const auto settled = [&]
+        {
+            return view.getEmptyLibraryLabel().isVisible() == step.emptyLibrary
+                   && view.getEmptyPackLabel().isVisible() == step.emptyPack;
+        };
+        ASSERT_TRUE (runMessageLoopUntil (settled, generousWaitMs));
+        flushMessages();
+        ASSERT_TRUE (settled());
+
+        EXPECT_EQ (list().getTotalSize(), 0);
+        // The login button belongs to the empty-library message only.
+        EXPECT_EQ (view.getAddLibraryButton().isVisible(), step.emptyLibrary);
+        EXPECT_EQ (view.getLoginButton().isVisible(), step.emptyLibrary);
+        EXPECT_FALSE (view.getNoResultsLabel().isVisible());
+        EXPECT_EQ (layout().showSampleInfo.get(), ! step.emptyLibrary);
+        EXPECT_EQ (view.getListBox().getHeader().findColour (juce::TableHeaderComponent::textColourId),
+                   view.findColour (VexaLookAndFeel::listBackgroundColourId));
+        if (step.emptyPack)
+        {
+            EXPECT_EQ (view.getEmptyPackLabel().getText(), "This pack contains\nno audio samples.");
+            EXPECT_EQ (view.getEmptyPackLabel().getBounds(), view.getLocalBounds());
+        }
+        // The message is drawn over the table in its grey.
+        const auto area = editor->getLocalArea (&view, view.getLocalBounds());
+        const auto ink = inkOf (editor->createComponentSnapshot (area, true, 1.0f));
+        const auto grey = ink.find (LibraryTableView::emptyTextColour);
+        EXPECT_GT (grey != ink.end() ? grey->second : 0, 200);
+    }
 }
 
 TEST_F (SampleTable, ASearchWithoutResultsShowsTheSuggestions)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace vexa::test
@@ -31,6 +33,8 @@ struct EditorFixture : ::testing::Test
     // The generated libraries' folders never exist; unless a test wants to be
     // asked about them, they are flagged as known to be missing.
     bool keepLibrariesMissing = true;
+    // Set by a test before SetUp to change the generated library before it is written.
+    std::function<void (GeneratedLibrary&)> shapeLibrary;
 
     juce::SharedResourcePointer<LocalDataService> dataService;
     juce::SharedResourcePointer<LibraryState> library;
@@ -48,6 +52,8 @@ struct EditorFixture : ::testing::Test
             generated = std::make_unique<GeneratedLibrary> (folder.get(), librarySize);
             if (keepLibrariesMissing)
                 generated->keepLocalSourcesMissing();
+            if (shapeLibrary != nullptr)
+                shapeLibrary (*generated);
             ASSERT_TRUE (dataService->open (getDatabaseFile(), true));
             auto db = openDirectly (getDatabaseFile());
             generated->writeTo (db);
