@@ -139,15 +139,12 @@ bool WriterConnection::connect (const juce::File& databaseFile)
         log ("LocalDataService:: Opened DB at : " + databaseFile.getFullPathName());
         return true;
     }
-    catch (const SQLite::Exception& e)
-    {
-        log ("LocalDataService:: DB exception: " + juce::String (e.what()) + " (" + juce::String (e.getExtendedErrorCode()) + ")");
-        connection.reset();
-        return false;
-    }
     catch (const std::exception& e)
     {
-        log ("LocalDataService:: DB exception: " + juce::String (e.what()));
+        // SQLite's extended code tells one I/O failure from another.
+        const auto* sqlite = dynamic_cast<const SQLite::Exception*> (&e);
+        log ("LocalDataService:: DB exception: " + juce::String (e.what())
+             + (sqlite != nullptr ? " (" + juce::String (sqlite->getExtendedErrorCode()) + ")" : juce::String()));
         connection.reset();
         return false;
     }

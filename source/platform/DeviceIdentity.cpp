@@ -1,5 +1,6 @@
 #include "platform/DeviceIdentity.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,7 +75,7 @@ juce::String getDeviceIdentity()
 
         if (data.isEmpty())
             data = contentsOf ("/sys/class/dmi/id/bios_date") + contentsOf ("/sys/class/dmi/id/bios_release")
-                 + contentsOf ("/sys/class/dmi/id/bios_vendor") + contentsOf ("/sys/class/dmi/id/bios_version");
+                   + contentsOf ("/sys/class/dmi/id/bios_vendor") + contentsOf ("/sys/class/dmi/id/bios_version");
 
         const auto cpu = outputOf ("lscpu");
 

@@ -343,12 +343,8 @@ TEST_F (LibraryActionsTest, StopInTheSecondOfFourFoldersEndsTheList)
     const auto fourth = makeFolder ("List/D");
 
     // "Stop" once the second folder's tagging is under way.
-    struct Stopper : juce::Timer
-    {
-        std::function<void()> f;
-        void timerCallback() override { f(); }
-    } stopper;
-    stopper.f = [&]
+    test::CallbackTimer stopper;
+    stopper.onTick = [&]
     {
         const auto sources = library->getSources();
 

@@ -1,8 +1,8 @@
 #include "CaseChildren.h"
 
+#include "../support/ThreadStacks.h"
+
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -166,10 +166,8 @@ std::vector<ChildOutcome> runChildren (const std::vector<ChildCommand>& commands
 
             if (Clock::now() - running.at (hungPid).started > timeout)
             {
-                // Where it hung, before it goes (gdb where installed).
-                const auto stacks = "gdb -p " + std::to_string (hungPid) + " -batch -ex 'thread apply all bt 30' 1>&2 2>/dev/null";
-                if (std::system (stacks.c_str()) != 0)
-                    std::fprintf (stderr, "(no stacks of the hung case: gdb could not attach)\n");
+                // Where it hung, before it goes.
+                vexa::test::printStacksOf (hungPid);
                 ::kill (hungPid, SIGKILL);
                 ::wait4 (hungPid, &status, 0, &usage);
                 finish (hungPid, ChildOutcome::Kind::hung, status, usage);

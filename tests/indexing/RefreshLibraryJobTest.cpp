@@ -210,12 +210,8 @@ TEST_F (RefreshLibraryJobTest, AnInterruptedScanIsFinishedByTheNextRefresh)
     wavs ("Big", "kick", 6000);
 
     test::FakeOverlay overlay;
-    struct Poller : juce::Timer
-    {
-        std::function<void()> f;
-        void timerCallback() override { f(); }
-    } poller;
-    poller.f = [&]
+    test::CallbackTimer poller;
+    poller.onTick = [&]
     {
         const auto sources = library->getSources();
 
@@ -371,13 +367,9 @@ TEST_F (RefreshLibraryJobTest, RetaggingAllMatchesEveryFileAgainAndHoldsTheFlag)
     ASSERT_TRUE (library->tryAcquireLibraryOperation());   // another job first
 
     test::FakeOverlay overlay;
-    struct Releaser : juce::Timer
-    {
-        std::function<void()> f;
-        void timerCallback() override { f(); }
-    } releaser;
+    test::CallbackTimer releaser;
     bool released = false;
-    releaser.f = [&]
+    releaser.onTick = [&]
     {
         if (! released && overlay.getTitle() == LibraryOperationHold::waitingTitle)
         {

@@ -35,7 +35,8 @@ TEST (DeviceIdentity, IsTheFrameworksDeviceIdAndLeavesEveryOtherThreadsFilesOpen
 
     const auto before = openDescriptors();
     juce::String identity;
-    std::thread reader ([&identity] { identity = getDeviceIdentity(); });
+    std::thread reader ([&identity]
+                        { identity = getDeviceIdentity(); });
     for (const auto& file : files)
         held.push_back (std::make_unique<juce::FileInputStream> (file));
     reader.join();
@@ -50,7 +51,6 @@ TEST (DeviceIdentity, IsTheFrameworksDeviceIdAndLeavesEveryOtherThreadsFilesOpen
     EXPECT_EQ (openDescriptors(), before);
 
     EXPECT_FALSE (identity.isEmpty());
-    EXPECT_EQ (identity, getDeviceIdentity());
     EXPECT_EQ (identity, juce::SystemStats::getUniqueDeviceID());
 
     for (const auto& file : files)

@@ -3,10 +3,6 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -39,14 +35,13 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int tim
     return true;
 }
 
-// Prints the stack of every thread of this process (through gdb, where it is
-// installed), so a wait that timed out says where the work stood.
-inline void printEveryThreadsStack()
+// Runs a timer that calls its callback on the message thread: for looking at
+// work that keeps the message loop going inside a modal wait.
+struct CallbackTimer : juce::Timer
 {
-    const auto command = "gdb -p " + std::to_string (getpid()) + " -batch -ex 'thread apply all bt 30' 1>&2 2>/dev/null";
-    if (std::system (command.c_str()) != 0)
-        std::fprintf (stderr, "(no stacks: gdb could not attach)\n");
-}
+    std::function<void()> onTick;
+    void timerCallback() override { onTick(); }
+};
 
 // Delivers every message posted so far: messages arrive in posting order, so
 // once a marker posted now has arrived, anything posted earlier has too.

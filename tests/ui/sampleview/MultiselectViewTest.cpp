@@ -61,15 +61,12 @@ struct MultiselectInEditor : EditorFixture
         flushMessages();
     }
 
-    std::string tempoOf (int id)
-    {
-        return queryText (getDatabaseFile(), "SELECT tempo FROM sample_meta WHERE id = " + std::to_string (id));
-    }
-
     std::string storedFor (const std::string& table, const std::string& column, int id)
     {
         return queryText (getDatabaseFile(), "SELECT " + column + " FROM " + table + " WHERE id = " + std::to_string (id));
     }
+
+    std::string tempoOf (int id) { return storedFor ("sample_meta", "tempo", id); }
 
     static std::string idList (const std::set<int>& ids)
     {

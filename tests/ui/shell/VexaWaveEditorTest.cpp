@@ -262,11 +262,7 @@ TEST_F (EditorWindow, AFolderOfTwoThousandFilesShowsItsProgressInTheModalBox)
 
     // The job runs inside the drop, keeping the message loop going: the box is
     // looked at from a timer while it works.
-    struct Look : juce::Timer
-    {
-        std::function<void()> onTick;
-        void timerCallback() override { onTick(); }
-    } look;
+    test::CallbackTimer look;
     look.onTick = [&]
     {
         if (modals->isVisible())

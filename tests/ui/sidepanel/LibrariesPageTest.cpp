@@ -374,12 +374,8 @@ TEST_F (LibrariesPage, TheOverlayFollowsARealScanAndAnalysisToUpToDate)
     // Watches on the message loop, which runs inside the scan's modal wait too:
     // opens the new library's overlay as soon as its row shows, and notes each line it shows.
     juce::StringArray lines;
-    struct Watcher : juce::Timer
-    {
-        std::function<void()> tick;
-        void timerCallback() override { tick(); }
-    } watcher;
-    watcher.tick = [&]
+    test::CallbackTimer watcher;
+    watcher.onTick = [&]
     {
         const auto source = library->findSourceByRoot (chosen);
         if (source == nullptr)

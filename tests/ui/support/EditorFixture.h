@@ -12,11 +12,13 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
+#include "support/ThreadStacks.h"
 #include "ui/shell/VexaWaveEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unistd.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -93,7 +95,7 @@ struct EditorFixture : ::testing::Test
                                 << "\", still starting: " << actions().isStartingUp()
                                 << ", error \"" << actions().getStartupReport().getError() << "\"";
             if (! built)
-                printEveryThreadsStack();
+                printStacksOf (getpid());
         }
         flushMessages();
         if (waitUntilBuilt)
