@@ -661,7 +661,7 @@ int main (int argc, char** argv)
 
                 actions.getTagActions().addTextTag ("kick");
                 test::flushMessages();
-                actions.getSearchActions().saveSearch ("Kicks");
+                actions.getSearchActions().saveSearch ("Kick tag");
                 test::flushMessages();
                 bar->getSavedSearches().setOpen (true);
                 test::flushMessages();
@@ -719,6 +719,14 @@ int main (int argc, char** argv)
             for (int i = 0; i < 20; ++i)
                 toasts->step();
             ok &= save (editor, out, "toast");
+            // Answered and slid away, so the states after this one show no toast.
+            for (const auto& shown : toasts->getToasts())
+                if (shown->getSecondButton().isVisible())
+                    shown->getSecondButton().triggerClick();
+            test::flushMessages();
+            for (int i = 0; i < Notifications::Toast::countdownTicks * 2 && ! toasts->getToasts().empty(); ++i)
+                toasts->step();
+            ok &= toasts->getToasts().empty();
         }
 
         {
