@@ -85,7 +85,6 @@ public:
     static OwnResampling ownResamplingFor (int options, double pitchScale) noexcept;
     // Whether the library resamples a pitch shift before it stretches.
     static bool resamplesBeforeStretching (int options, double pitchScale) noexcept;
-    OwnResampling getOwnResampling() const noexcept { return ownResampling; }
 
 private:
     void warmUp (RatioRange range);
