@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PitchResampler.h"
 #include "engine/RatioRange.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -36,7 +37,10 @@ public:
 
     // A stretcher for the rate and option words, run once through every time
     // ratio of warmRange so that its buffers reach their largest sizes here.
-    void create (double sampleRate, int options, RatioRange warmRange);
+    // Offline (the drag renderer, whose thread may allocate) it is not run
+    // through them, and a pitch shift is resampled here where the options
+    // allow it (ownResamplingFor).
+    void create (double sampleRate, int options, RatioRange warmRange, bool offline = false);
     void destroy() noexcept;
     bool exists() const noexcept { return stretcher != nullptr; }
 
@@ -60,11 +64,43 @@ public:
     int pull (juce::AudioBuffer<float>& block, int at, int count, SamplerVoice& voice,
               PreviewEnvelope& envelope) noexcept;
 
+    // Where the pitch shift's resampling is done outside the library.
+    enum class OwnResampling
+    {
+        none,
+        beforeStretching,
+        afterStretching
+    };
+
+    // Rubber Band's R2 real-time engine resamples a pitch shift before or
+    // after stretching, as its pitch option says, with a resampler built for
+    // ratios that change at any moment, which costs more than the stretching.
+    // Offline the ratio is fixed: the same resampling, with the same filter
+    // design, is done here once per ratio and the library only stretches, by
+    // the ratio it would have stretched by, sizing its windows as it does for
+    // every unshifted stretch (two cases, a shrink with the pitch lowered or a
+    // stretch with it raised, then overlap their windows more than the library
+    // would have). Formant preservation and the finer engine need the
+    // library's own pitch shift.
+    static OwnResampling ownResamplingFor (int options, double pitchScale) noexcept;
+    // Whether the library resamples a pitch shift before it stretches.
+    static bool resamplesBeforeStretching (int options, double pitchScale) noexcept;
+
 private:
     void warmUp (RatioRange range);
+    void applyRatios() noexcept;
+    // Resampled voice frames into resampled; returns how many (at most frames).
+    int resampleVoice (int frames, SamplerVoice& voice) noexcept;
 
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
-    juce::AudioBuffer<float> input, output;
+    juce::AudioBuffer<float> input, output, resampled;
+    PitchResampler resampler;
+    bool offline = false;
+    OwnResampling ownResampling = OwnResampling::none;
+    bool libraryResamplesFirst = false;
+    // The option bits and ratios asked for last, which decide the resampling.
+    int options = 0;
+    double askedTime = 1.0, askedPitch = 1.0;
 
     JUCE_DECLARE_NON_COPYABLE (PreviewStretcher)
 };

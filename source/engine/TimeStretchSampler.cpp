@@ -102,7 +102,10 @@ void TimeStretchSampler::prepare (int maximumBlockSize, double sampleRate)
     if (! d.stretcher.exists() && sampleRate > 0.0)
     {
         const auto options = d.baseOptions.load() + d.windowOption.load() + d.extraOption.load();
-        d.stretcher.create (sampleRate, options, { SamplerEngine::minRealTimeRatio, maxTimeRatio });
+        // The offline renderer may allocate and take milliseconds over a new
+        // ratio; the audio thread's stretcher is readied for every ratio here.
+        d.stretcher.create (sampleRate, options, { SamplerEngine::minRealTimeRatio, maxTimeRatio },
+                            d.rendererMode.load());
         d.stretcherLatency = d.stretcher.getLatency();
         d.ratioPending = true;
         d.stretchingApplied = false;

@@ -1,7 +1,9 @@
 #include "engine/BufferedSampleReader.h"
 #include "engine/EngineTestFiles.h"
 #include "engine/HostParameters.h"
+#include "engine/PreviewStretcher.h"
 #include "engine/SampleLoadListener.h"
+#include "engine/StretchOptions.h"
 #include "engine/TimeStretchSampler.h"
 #include "support/LogCapture.h"
 
@@ -786,6 +788,113 @@ TEST_F (SamplerTuning, NotesBeyondTheRenderedRangeAreFoldedByOctavesAndUnusableO
     EXPECT_GE (rig.sampler.getTimeRatio(), 0.25);
     EXPECT_NEAR (rig.sampler.getPitchScale(), 256.0, 1e-9);
     EXPECT_GT (out.getMagnitude (0, 4096), 0.0f);
+}
+
+TEST (SamplerRendering, AStretchedTransposedRenderKeepsItsLengthAndGoesToItsPitch)
+{
+    using Stretcher = RubberBand::RubberBandStretcher;
+    using Way = PreviewStretcher::OwnResampling;
+
+    // Each way the offline renderer shifts the pitch: resampled before the
+    // stretcher, after it, or by the stretcher itself.
+    struct Case
+    {
+        int pitchOption, formantOption;
+        double sampleTempo, semitones;
+        Way way;
+    };
+
+    const Case cases[] {
+        { Stretcher::OptionPitchHighSpeed, 0, 95.0, 3.0, Way::beforeStretching },
+        { Stretcher::OptionPitchHighQuality, 0, 95.0, 3.0, Way::afterStretching },
+        { Stretcher::OptionPitchHighQuality, 0, 95.0, -2.0, Way::beforeStretching },
+        { Stretcher::OptionPitchHighSpeed, 0, 180.0, -3.0, Way::afterStretching },
+        { Stretcher::OptionPitchHighConsistency, 0, 95.0, 4.0, Way::afterStretching },
+        { Stretcher::OptionPitchHighQuality, 0, 95.0, 19.0, Way::afterStretching },
+        { Stretcher::OptionPitchHighSpeed, 0, 95.0, -12.0, Way::afterStretching },
+        { Stretcher::OptionPitchHighSpeed, 0, 95.0, 5.0, Way::beforeStretching },
+        { Stretcher::OptionPitchHighSpeed, 0, 150.0, -4.0, Way::afterStretching },
+        { Stretcher::OptionPitchHighSpeed, Stretcher::OptionFormantPreserved, 95.0, 3.0, Way::none },
+        { Stretcher::OptionPitchHighQuality, Stretcher::OptionFormantPreserved, 95.0, -3.0, Way::none },
+    };
+
+    TempFolder folder;
+    const auto file = writeWav (folder / "a440.wav", rate, 2, second, sine (440.0, rate));
+    const auto item = makeItem (file);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pitchOption) + " " + juce::String (c.sampleTempo) + " " + juce::String (c.semitones));
+        const auto time = c.sampleTempo / 120.0;
+        const auto pitch = std::pow (2.0, c.semitones / 12.0);
+        const auto options = (PreviewStretcher::defaultOptions & ~Stretcher::OptionPitchHighQuality) | c.pitchOption
+                             | c.formantOption;
+        EXPECT_EQ (PreviewStretcher::ownResamplingFor (options, pitch), c.way);
+
+        juce::SharedResourcePointer<MainLog> log;
+        TimeStretchSampler sampler (*log);
+        sampler.setRendererMode (true);
+        sampler.setSnapSetting (1);
+        sampler.setLoopPreview (false);
+        sampler.setFiltersEnabled (false);
+        sampler.setGainEnabled (false);
+        sampler.setFadesEnabled (false);
+        sampler.prepare (PreviewStretcher::bufferFrames, rate);
+        StretchOptions stretchOptions;
+        stretchOptions.pitch = c.pitchOption;
+        stretchOptions.formant = c.formantOption;
+        sampler.applyStretchOptions (stretchOptions);
+        sampler.setStretchEnabled (true);
+        sampler.setTempo (120.0);
+        sampler.setTranspose (c.semitones);
+        item->setTempo (c.sampleTempo);
+        sampler.setSampleFile (*item);
+        ASSERT_TRUE (sampler.waitUntilLoaded (10000));
+        sampler.trigger();
+
+        juce::AudioBuffer<float> out (2, 2 * second), block (2, PreviewStretcher::bufferFrames);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < out.getNumSamples(); done += block.getNumSamples())
+        {
+            const auto n = std::min (block.getNumSamples(), out.getNumSamples() - done);
+            sampler.render (block, midi, n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, done, block, ch, 0, n);
+        }
+
+        EXPECT_NEAR (sampler.getPitchScale(), pitch, 1e-9);
+
+        // The tone lasts the stretched length, both channels alike.
+        int last = 0;
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            if (std::abs (out.getSample (1, i)) > 0.25f)
+                last = i;
+
+        EXPECT_NEAR ((double) last, time * second, 0.02 * second);
+
+        // At the shifted pitch: rising zero crossings over its middle.
+        const auto* x = out.getReadPointer (0);
+        const auto from = (int) (0.2 * time * second), to = (int) (0.8 * time * second);
+        double first = -1.0, end = -1.0;
+        int cycles = 0;
+
+        for (int i = from + 1; i < to; ++i)
+            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            {
+                end = (double) (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+
+                if (first < 0.0)
+                    first = end;
+                else
+                    ++cycles;
+            }
+
+        // Within ten cents: the library's phase vocoder is that close on its own.
+        EXPECT_NEAR ((double) cycles * rate / (end - first), 440.0 * pitch, 440.0 * pitch * 0.006);
+    }
 }
 
 TEST (SamplerAudio, TheWholeSampleIsLentForSnapping)
