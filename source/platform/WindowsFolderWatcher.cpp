@@ -1,8 +1,12 @@
 #include "platform/WindowsFolderWatcher.h"
 
+#include "platform/FileIdentity.h"
+
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace vexa
 {
@@ -23,6 +27,7 @@ struct WindowsFolderWatcher::Root
     OVERLAPPED overlapped {};
     bool reading = false;
     bool vanished = false;
+    std::optional<FileIdentity> identity; // of the folder the handle holds
     std::vector<DWORD> buffer = std::vector<DWORD> (bufferBytes / sizeof (DWORD));
     juce::File pendingOldName;
 };
@@ -130,6 +135,8 @@ bool WindowsFolderWatcher::startReading (Root& root)
 
         if (root.folder == INVALID_HANDLE_VALUE)
             return false;
+
+        root.identity = FileIdentity::of (root.file);
     }
 
     root.overlapped = {};
@@ -149,7 +156,7 @@ bool WindowsFolderWatcher::startReading (Root& root)
     return root.reading;
 }
 
-void WindowsFolderWatcher::closeRoot (Root& root)
+void WindowsFolderWatcher::stopReading (Root& root)
 {
     if (root.folder != INVALID_HANDLE_VALUE)
     {
@@ -158,12 +165,18 @@ void WindowsFolderWatcher::closeRoot (Root& root)
             CancelIoEx (root.folder, &root.overlapped);
             DWORD ignored = 0;
             GetOverlappedResult (root.folder, &root.overlapped, &ignored, TRUE);
-            root.reading = false;
         }
 
         CloseHandle (root.folder);
         root.folder = INVALID_HANDLE_VALUE;
     }
+
+    root.reading = false;
+}
+
+void WindowsFolderWatcher::closeRoot (Root& root)
+{
+    stopReading (root);
 
     if (root.done != nullptr)
     {
@@ -176,12 +189,13 @@ void WindowsFolderWatcher::run()
 {
     std::vector<HANDLE> waits;
     std::vector<Root*> waitingRoots;
+    auto lastLook = juce::Time::getMillisecondCounter();
 
     while (! threadShouldExit())
     {
         waits.clear();
         waitingRoots.clear();
-        auto anyVanished = false;
+        auto anyRoots = false;
 
         {
             const std::lock_guard<std::mutex> guard (lock);
@@ -199,15 +213,25 @@ void WindowsFolderWatcher::run()
                     waitingRoots.push_back (root.get());
                 }
 
-                anyVanished = anyVanished || ! root->reading;
+                anyRoots = true;
             }
         }
 
+        // Roots are looked at every half second even while watched: a read
+        // doesn't end when the root is renamed away (the handle follows the
+        // folder), nor when it is deleted with the POSIX semantics of newer
+        // Windows (the name goes, the handle stays).
         waits.push_back (wakeEvent);
-        const auto result = WaitForMultipleObjects ((DWORD) waits.size(), waits.data(), FALSE, anyVanished ? returnPollMs : INFINITE);
+        const auto result = WaitForMultipleObjects ((DWORD) waits.size(), waits.data(), FALSE, anyRoots ? returnPollMs : INFINITE);
 
         if (threadShouldExit())
             return;
+
+        if (juce::Time::getMillisecondCounter() - lastLook >= (juce::uint32) returnPollMs)
+        {
+            lastLook = juce::Time::getMillisecondCounter();
+            lookForMovedRoots();
+        }
 
         const std::lock_guard<std::mutex> guard (lock);
 
@@ -227,13 +251,56 @@ void WindowsFolderWatcher::run()
             if (root->reading || root->done == nullptr || ! root->file.isDirectory())
                 continue;
 
-            if (startReading (*root) && root->vanished)
+            if (! startReading (*root))
+                continue;
+
+            if (root->vanished)
             {
                 root->vanished = false;
                 post (FolderChange::created, root->file);
                 postTree (root->file);
             }
+            else
+            {
+                // Unwatched for a while, never gone: what happened meanwhile is lost.
+                post (FolderChange::eventsLost, root->file);
+            }
         }
+    }
+}
+
+void WindowsFolderWatcher::lookForMovedRoots()
+{
+    // Looked up without the lock: a slow share must not hold up the message
+    // thread's calls.
+    std::vector<std::pair<Root*, juce::File>> watched;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        for (auto& root : roots)
+            if (root->reading)
+                watched.emplace_back (root.get(), root->file);
+    }
+
+    std::vector<std::pair<Root*, std::optional<FileIdentity>>> found;
+
+    for (const auto& [root, file] : watched)
+        found.emplace_back (root, FileIdentity::of (file));
+
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (const auto& [root, identity] : found)
+    {
+        const auto stillWatched = std::any_of (roots.begin(), roots.end(), [root = root] (const auto& r)
+                                               { return r.get() == root; });
+
+        // A path that leads nowhere, or to another folder, is the root gone.
+        if (! stillWatched || ! root->reading || ! root->identity.has_value() || identity == root->identity)
+            continue;
+
+        stopReading (*root);
+        root->vanished = true;
+        post (FolderChange::deleted, root->file);
     }
 }
 
@@ -245,16 +312,21 @@ void WindowsFolderWatcher::readCompleted (Root& root)
 
     if (! ok)
     {
-        // The folder itself went away (or its volume did).
-        CloseHandle (root.folder);
-        root.folder = INVALID_HANDLE_VALUE;
+        stopReading (root);
 
+        // The folder itself went away (or its volume did).
         if (! root.file.isDirectory())
         {
             root.vanished = true;
             post (FolderChange::deleted, root.file);
+            return;
         }
 
+        // Still there: a failed read lost its changes. More changes than the
+        // buffer held end this way too (ERROR_NOTIFY_ENUM_DIR) where the
+        // system doesn't return 0 bytes instead.
+        post (FolderChange::eventsLost, root.file);
+        startReading (root);
         return;
     }
 

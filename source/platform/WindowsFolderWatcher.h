@@ -17,8 +17,9 @@ namespace vexa
 // per root, read overlapped on the thread "folder watcher". A rename reported
 // inside one root is a move; across roots it is a deletion and a creation. A
 // folder that appears is reported with everything it already holds. A lost
-// buffer of events is reported for its root. A vanished root is reported and
-// looked for again every half second. Public methods: message thread.
+// buffer of events is reported for its root. Roots are looked at every half
+// second: one deleted or renamed away is reported and looked for again.
+// Public methods: message thread.
 class WindowsFolderWatcher : public ReportingFolderWatcher,
                              private juce::Thread
 {
@@ -40,7 +41,10 @@ private:
     // Reader thread, with the lock held.
     bool startReading (Root& root);
     void readCompleted (Root& root);
+    void stopReading (Root& root);
     void closeRoot (Root& root);
+    // Reader thread, without the lock.
+    void lookForMovedRoots();
     void postTree (const juce::File& folder);
     void post (FolderChange::Kind kind, const juce::File& file, const juce::File& previous = {});
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vexa
 {
 
@@ -89,6 +91,55 @@ TEST_F (SystemFolderWatcherTest, RemovingTheRootEndsItsReports)
     // removed root's would have been too.
     ASSERT_TRUE (recorder.waitFor (FolderChange::created, other.getChildFile ("seen.wav")));
     EXPECT_FALSE (recorder.has (FolderChange::created, root.getChildFile ("late.wav")));
+}
+
+TEST_F (SystemFolderWatcherTest, FilesMovedAcrossTheTreesEdgeAreCreationsOrDeletions)
+{
+    const auto outside = folder / "Outside";
+    ASSERT_TRUE (outside.getChildFile ("in.wav").create());
+    const auto leaving = root.getChildFile ("out.wav");
+    ASSERT_TRUE (leaving.appendText ("x"));
+    ASSERT_TRUE (recorder.waitFor (FolderChange::created, leaving));
+
+    struct Case { juce::File from, to; FolderChange expected; };
+    const Case cases[] {
+        { leaving, outside.getChildFile ("out.wav"), { FolderChange::deleted, leaving, {} } },
+        { outside.getChildFile ("in.wav"), root.getChildFile ("in.wav"), { FolderChange::created, root.getChildFile ("in.wav"), {} } },
+    };
+
+    for (const auto& step : cases)
+    {
+        ASSERT_TRUE (step.from.moveFileTo (step.to)) << step.to.getFullPathName();
+        EXPECT_TRUE (recorder.waitFor (step.expected.kind, step.expected.file, step.expected.previousFile)) << step.to.getFullPathName();
+    }
+}
+
+// Renamed, not deleted: under wine a deleted folder stays until its last
+// handle closes, so only the move away shows there.
+TEST_F (SystemFolderWatcherTest, ARootMovedAwayIsReportedAndWatchedAgainWhenItReturns)
+{
+    ASSERT_TRUE (root.getChildFile ("Sub/old.wav").create());
+    ASSERT_TRUE (recorder.waitFor (FolderChange::created, root.getChildFile ("Sub/old.wav")));
+
+    const auto away = folder / "Away";
+    ASSERT_TRUE (root.moveFileTo (away));
+    ASSERT_TRUE (recorder.waitFor (FolderChange::deleted, root));
+
+    // The moved folder is no longer the root: nothing in it is reported.
+    ASSERT_TRUE (away.getChildFile ("Sub/new.wav").create());
+
+    ASSERT_TRUE (root.createDirectory());
+    ASSERT_TRUE (recorder.waitFor (FolderChange::created, root));
+    const auto file = root.getChildFile ("back.wav");
+    ASSERT_TRUE (file.appendText ("x"));
+    ASSERT_TRUE (recorder.waitFor (FolderChange::created, file));
+    EXPECT_FALSE (recorder.has (FolderChange::created, root.getChildFile ("Sub/new.wav")));
+
+    // And away again.
+    ASSERT_TRUE (root.moveFileTo (folder / "Away again"));
+    const FolderChange rootDeleted { FolderChange::deleted, root, {} };
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return std::count (recorder.changes.begin(), recorder.changes.end(), rootDeleted) == 2; }));
 }
 
 } // namespace vexa
