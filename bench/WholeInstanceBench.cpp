@@ -14,8 +14,9 @@
 //   right after it; slowest_key_ms: the slowest of 25 more (words, prefixes,
 //   sorts, the empty search); after_write_ms: a keystroke right after a
 //   write through the writer.
-// - peak_MiB / rss_MiB: the process's peak and current resident set;
-//   start_MiB: the resident set as the run starts.
+// - peak_MiB / rss_MiB: the process's peak and current resident set
+//   (peak_MB: the peak in millions of bytes, as the goal is put); start_MiB:
+//   the resident set as the run starts.
 
 #include "BenchEditorHost.h"
 #include "GeneratedSearchLibrary.h"
@@ -206,6 +207,7 @@ void wholeInstance (benchmark::State& state, int numFiles)
         state.counters["tagmap_MiB"] = (double) juce::SharedResourcePointer<TagsModel>()->fileTagMapBytes() / 1048576.0;
         state.counters["rss_MiB"] = bench::residentMiB();
         state.counters["peak_MiB"] = bench::peakResidentMiB();
+        state.counters["peak_MB"] = bench::peakResidentMiB() * 1048576.0 / 1.0e6;
         // What the runs before left resident, which this run's peak includes.
         state.counters["start_MiB"] = startMiB;
 

@@ -138,12 +138,21 @@ TagChanges FileTagStore::readFileTagMap()
     // their compact arrays.
     auto map = std::make_shared<FileTagMap>();
     auto writer = connection.access();
+
+    // The largest row id bounds the rows, the files' largest id the files:
+    // both read off the tables' ends, not counted.
+    auto largest = [&writer] (const char* sql)
+    {
+        SQLite::Statement statement (writer.database(), sql);
+        return statement.executeStep() ? std::max<int64_t> (statement.getColumn (0).getInt64(), 0) : 0;
+    };
+    map->reserve ((size_t) largest ("SELECT MAX(id) FROM files") + 1, (size_t) largest ("SELECT MAX(id) FROM file_tags"));
+
     SQLite::Statement query (writer.database(), "SELECT file_id, tag_id FROM file_tags ORDER BY file_id, id");
 
     while (query.executeStep())
         map->addLoaded (intOf (query.getColumn (0)), intOf (query.getColumn (1)));
 
-    map->shrinkToFit();
     TagChanges changes;
     changes.replaceFileTagMap (std::move (map));
     return changes;

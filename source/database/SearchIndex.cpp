@@ -151,6 +151,9 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
 
         SQLite::Database database (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
         database.setBusyTimeout (1000);
+        // Each page is read once, in table order: a page cache would only
+        // stay resident beside the index being built.
+        database.exec ("PRAGMA cache_size=-256");
 
         // Only a write-ahead log tells the journal when a commit is visible.
         const auto journalMode = juce::String (database.execAndGet ("PRAGMA journal_mode").getText());

@@ -28,8 +28,9 @@ void SearchIndexColumns::NumberColumn::set (size_t i, double value)
             return;
         }
 
+        doubles.reserve (ints.capacity());
         doubles.assign (ints.begin(), ints.end());
-        ints = {};
+        releaseStorage (ints);
         wide = true;
     }
 
@@ -46,10 +47,9 @@ void SearchIndexColumns::NumberColumn::push_back (double value)
     set ((wide ? doubles.size() : ints.size()) - 1, value);
 }
 
-void SearchIndexColumns::NumberColumn::shrink_to_fit()
+void SearchIndexColumns::NumberColumn::reserve (size_t n)
 {
-    ints.shrink_to_fit();
-    doubles.shrink_to_fit();
+    ints.reserve (n);
 }
 
 //==============================================================================
@@ -125,7 +125,7 @@ void SearchIndexColumns::store (uint32_t slot, const FileValues& v)
 
         nameStarts[slot] = (uint32_t) names.size();
         nameOwners.emplace_back (nameStarts[slot], slot);
-        names += folded;
+        names.append (folded.data(), folded.size());
         names += '\0';
         upperCase.resize ((names.size() + 7) / 8, 0);
     }
@@ -331,12 +331,12 @@ uint16_t SearchIndexColumns::internSettings (const Settings& settings)
 
 size_t SearchIndexColumns::memoryBytes() const
 {
-    auto bytes = [] (const auto& v) { return v.capacity() * sizeof (v[0]); };
+    auto bytes = [] (const auto& v) { return v.size() * sizeof (v[0]); };
 
     size_t total = bytes (fileIds) + bytes (flags) + statuses.bytes() + sourceIds.bytes() + bytes (folderIds) + loops.bytes()
                  + keys.bytes() + tempi.bytes() + lengths.bytes() + sizes.bytes() + bytes (dates) + bytes (hashKinds)
                  + bytes (hashValues) + bytes (nameStarts) + bytes (tagStarts) + bytes (tagCounts)
-                 + bytes (slotOfFile) + names.capacity() + bytes (nameOwners) + bytes (tagPool) + bytes (tagOfCode) + tagCodes.size() * 32 + bytes (scratch)
+                 + bytes (slotOfFile) + names.size() + bytes (nameOwners) + bytes (tagPool) + bytes (tagOfCode) + tagCodes.size() * 32 + bytes (scratch)
                  + bytes (folderTexts) + bytes (settingsOf) + bytes (peaks) + bytes (rowFlags) + bytes (upperCase)
                  + bytes (settingsTable);
 
@@ -349,7 +349,7 @@ size_t SearchIndexColumns::memoryBytes() const
     for (const auto& order : orders)
         total += bytes (order);
     for (const auto& pending : pendingInOrder)
-        total += bytes (pending);
+        total += pending.capacity() * sizeof (uint32_t);
 
     return total;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PageAllocator.h"
 #include "state/SearchQuery.h"
 
 #include <juce_core/juce_core.h>
@@ -81,6 +82,7 @@ public:
     bool describe (int fileId, Row& row) const;
 
     int numFiles() const noexcept { return liveFiles; }
+    // The bytes its arrays hold (room reserved and never written is not held).
     size_t memoryBytes() const;
 
 protected:
@@ -143,13 +145,13 @@ protected:
         double operator[] (size_t i) const noexcept { return wide ? doubles[i] : (double) ints[i]; }
         void set (size_t i, double value);
         void push_back (double value);
-        void shrink_to_fit();
-        size_t bytes() const noexcept { return ints.capacity() * sizeof (int32_t) + doubles.capacity() * sizeof (double); }
+        void reserve (size_t n);
+        size_t bytes() const noexcept { return ints.size() * sizeof (int32_t) + doubles.size() * sizeof (double); }
 
     private:
         bool wide = false;
-        std::vector<int32_t> ints;
-        std::vector<double> doubles;
+        PagedVector<int32_t> ints;
+        PagedVector<double> doubles;
     };
 
     // A column of small integers (or NULL) kept in fewer bytes; set is false
@@ -174,12 +176,12 @@ protected:
             return true;
         }
         void push_back() { values.push_back (nullValue); }
-        void shrink_to_fit() { values.shrink_to_fit(); }
-        size_t bytes() const noexcept { return values.capacity() * sizeof (Narrow); }
+        void reserve (size_t n) { values.reserve (n); }
+        size_t bytes() const noexcept { return values.size() * sizeof (Narrow); }
 
     private:
         static constexpr Narrow nullValue = std::numeric_limits<Narrow>::min();
-        std::vector<Narrow> values;
+        PagedVector<Narrow> values;
     };
 
     uint32_t slotFor (int fileId);
@@ -199,29 +201,31 @@ protected:
     bool answerable = true;
     int liveFiles = 0;
 
-    // Per slot; a file keeps its slot while the index lives.
-    std::vector<int32_t> fileIds;
-    std::vector<uint8_t> flags;
+    // Per slot; a file keeps its slot while the index lives. The large arrays
+    // have pages of their own: reserved for every file at once, they are
+    // neither copied while they grow nor trimmed by a copy afterwards.
+    PagedVector<int32_t> fileIds;
+    PagedVector<uint8_t> flags;
     SmallIntColumn<int16_t> statuses, sourceIds, keys;
     SmallIntColumn<int8_t> loops;
-    std::vector<int32_t> folderIds;
-    std::vector<double> dates;
+    PagedVector<int32_t> folderIds;
+    PagedVector<double> dates;
     NumberColumn tempi, lengths, sizes;
-    std::vector<uint8_t> hashKinds;   // 0: none (a group of its own), 1: decimal number, 2: other text
-    std::vector<uint64_t> hashValues;
-    std::vector<uint32_t> nameStarts;
-    std::vector<uint32_t> tagStarts;
-    std::vector<uint16_t> tagCounts;
-    std::vector<uint32_t> folderTexts;
-    std::vector<uint16_t> settingsOf;
-    std::vector<double> peaks;
-    std::vector<uint8_t> rowFlags;
+    PagedVector<uint8_t> hashKinds;   // 0: none (a group of its own), 1: decimal number, 2: other text
+    PagedVector<uint64_t> hashValues;
+    PagedVector<uint32_t> nameStarts;
+    PagedVector<uint32_t> tagStarts;
+    PagedVector<uint16_t> tagCounts;
+    PagedVector<uint32_t> folderTexts;
+    PagedVector<uint16_t> settingsOf;
+    PagedVector<double> peaks;
+    PagedVector<uint8_t> rowFlags;
 
-    std::vector<int32_t> slotOfFile;                      // file id -> slot + 1
-    std::string names;                                    // folded names, each followed by a 0 byte
-    std::vector<uint8_t> upperCase;                       // one bit per byte of names: an upper-case letter
-    std::vector<std::pair<uint32_t, uint32_t>> nameOwners; // (start in names, slot), by start
-    std::vector<uint16_t> tagPool;                        // tag codes, each file's in table order
+    PagedVector<int32_t> slotOfFile;                      // file id -> slot + 1
+    PagedString names;                                    // folded names, each followed by a 0 byte
+    PagedVector<uint8_t> upperCase;                       // one bit per byte of names: an upper-case letter
+    PagedVector<std::pair<uint32_t, uint32_t>> nameOwners; // (start in names, slot), by start
+    PagedVector<uint16_t> tagPool;                        // tag codes, each file's in table order
     std::vector<int32_t> tagOfCode;                       // code -> tag id (or NULL)
     std::unordered_map<int32_t, uint16_t> tagCodes;
     std::unordered_map<std::string, uint64_t> otherHashes;
@@ -232,10 +236,10 @@ protected:
     std::vector<Settings> settingsTable;
     std::unordered_map<std::string, uint16_t> settingsCodes;
 
-    std::array<std::vector<uint32_t>, numOrders> orders;
+    std::array<PagedVector<uint32_t>, numOrders> orders;
     std::array<std::vector<uint32_t>, numOrders> pendingInOrder;
 
-    mutable std::vector<uint8_t> scratch;
+    mutable PagedVector<uint8_t> scratch;
 };
 
 } // namespace vexa

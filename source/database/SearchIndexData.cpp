@@ -78,24 +78,34 @@ void SearchIndexData::load (SQLite::Database& db)
         return;
     }
 
+    // Room for every file at once in every per-slot column (their pages are
+    // their own: what no file uses is never written, so never resident); grown
+    // by doubling they would hold and copy up to twice their size meanwhile.
     const auto idCount = (size_t) largestId + 1;
-    // Room for every file at once in the wide per-slot columns: grown by
-    // doubling they would hold (and copy) up to twice their size meanwhile.
     slotOfFile.reserve (idCount);
     for (auto* v : { &fileIds, &folderIds })
+        v->reserve (idCount);
+    for (auto* v : { &flags, &hashKinds, &rowFlags })
         v->reserve (idCount);
     for (auto* v : { &dates, &peaks })
         v->reserve (idCount);
     hashValues.reserve (idCount);
     for (auto* v : { &nameStarts, &tagStarts, &folderTexts })
         v->reserve (idCount);
+    for (auto* v : { &tagCounts, &settingsOf })
+        v->reserve (idCount);
+    for (auto* v : { &statuses, &sourceIds, &keys })
+        v->reserve (idCount);
+    loops.reserve (idCount);
+    for (auto* v : { &tempi, &lengths, &sizes })
+        v->reserve (idCount);
     nameOwners.reserve (idCount);
 
     // The folded names, each with its 0 byte, take about a sampled name's
-    // length per file: reserved once, neither doubling nor a trimming copy
-    // holds them twice.
+    // length per file: room for a good deal more, so they are never copied to
+    // grow (the room left over is never written).
     const auto numFiles = single ("SELECT count(*) FROM files");
-    const auto nameBytes = single ("SELECT CAST(avg(length(CAST(file_name AS BLOB))) * 1.0625 + 2 AS INTEGER) "
+    const auto nameBytes = single ("SELECT CAST(avg(length(CAST(file_name AS BLOB))) * 1.25 + 2 AS INTEGER) "
                                    "FROM (SELECT file_name FROM file_tags LIMIT 4096)");
     names.reserve ((size_t) std::max<int64_t> (numFiles, 0) * (size_t) std::max<int64_t> (nameBytes, 1) + 4096);
     upperCase.reserve (names.capacity() / 8 + 1);
@@ -109,8 +119,8 @@ void SearchIndexData::load (SQLite::Database& db)
     // at once (the largest row id bounds their number): a vector doubling its
     // way there would hold and copy up to twice as much.
     // Slots and tag codes apart: a pair of them would take eight bytes a row.
-    std::vector<uint32_t> tagRowSlots;
-    std::vector<uint16_t> tagRowCodes;
+    PagedVector<uint32_t> tagRowSlots;
+    PagedVector<uint16_t> tagRowCodes;
     const auto largestRowId = (size_t) std::max (single ("SELECT MAX(id) FROM file_tags"), (int64_t) 0);
     tagRowSlots.reserve (largestRowId);
     tagRowCodes.reserve (largestRowId);
@@ -255,7 +265,7 @@ void SearchIndexData::load (SQLite::Database& db)
     }
 
     // The tags of each file, in table order.
-    std::vector<uint32_t> counts (fileIds.size(), 0);
+    PagedVector<uint32_t> counts (fileIds.size(), 0);
     for (const auto slot : tagRowSlots)
         ++counts[slot];
 
@@ -279,37 +289,13 @@ void SearchIndexData::load (SQLite::Database& db)
         tagPool[tagStarts[slot] + tagCounts[slot]++] = tagRowCodes[row];
     }
 
-    tagRowSlots = {};
-    tagRowCodes = {};
-    counts = {};
+    releaseStorage (tagRowSlots);
+    releaseStorage (tagRowCodes);
+    releaseStorage (counts);
 
-    // Grown one file at a time; trimmed to what they hold before the sort
-    // orders take their own room.
-    for (auto* v : { &fileIds, &folderIds, &slotOfFile })
-        v->shrink_to_fit();
-    tagPool.shrink_to_fit();
-    for (auto* v : { &statuses, &sourceIds, &keys })
-        v->shrink_to_fit();
-    loops.shrink_to_fit();
-    for (auto* v : { &flags, &hashKinds })
-        v->shrink_to_fit();
-    dates.shrink_to_fit();
-    tempi.shrink_to_fit();
-    lengths.shrink_to_fit();
-    sizes.shrink_to_fit();
-    for (auto* v : { &nameStarts, &tagStarts, &folderTexts })
-        v->shrink_to_fit();
-    settingsOf.shrink_to_fit();
-    peaks.shrink_to_fit();
-    rowFlags.shrink_to_fit();
-    // Trimmed only when the estimate was well off: the copy holds them twice.
-    if (upperCase.capacity() - upperCase.size() > upperCase.size() / 8)
-        upperCase.shrink_to_fit();
-    hashValues.shrink_to_fit();
-    tagCounts.shrink_to_fit();
-    if (names.capacity() - names.size() > names.size() / 8)
-        names.shrink_to_fit();
-    nameOwners.shrink_to_fit();
+    // What the sort orders and the first search take, made here rather than
+    // on the message thread.
+    scratch.assign (fileIds.size(), 0);
 
     buildOrders();
 }

@@ -88,17 +88,21 @@ bool SearchIndexPager::before (int order, bool ascending, uint32_t a, uint32_t b
 
 void SearchIndexPager::buildOrders()
 {
-    std::vector<uint32_t> live;
-    live.reserve ((size_t) liveFiles);
+    // The live files, in the first order's own array: each further order
+    // starts from a copy of an order already made, not from a list of its own.
+    auto& first = orders[0];
+    first.clear();
+    first.reserve ((size_t) liveFiles);
     for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
         if ((flags[slot] & alive) != 0)
-            live.push_back (slot);
+            first.push_back (slot);
 
-    for (int order = 0; order < numOrders; ++order)
+    for (int order = numOrders; --order >= 0;)
     {
-        orders[(size_t) order] = live;
-        std::sort (orders[(size_t) order].begin(), orders[(size_t) order].end(),
-                   [this, order] (uint32_t a, uint32_t b) { return before (order, true, a, b); });
+        auto& sorted = orders[(size_t) order];
+        if (order != 0)
+            sorted.assign (first.begin(), first.end());
+        std::sort (sorted.begin(), sorted.end(), [this, order] (uint32_t a, uint32_t b) { return before (order, true, a, b); });
         pendingInOrder[(size_t) order].clear();
     }
 }
@@ -119,33 +123,46 @@ void SearchIndexPager::fixOrder (int order)
             moved.push_back (slot);
         scratch[slot] = 1;
     }
+    pending.clear();
 
     auto& current = orders[(size_t) order];
-    std::vector<uint32_t> kept;
-    kept.reserve (current.size());
-    for (auto slot : current)
-        if (scratch[slot] == 0)
-            kept.push_back (slot);
+    current.erase (std::remove_if (current.begin(), current.end(), [this] (uint32_t slot) { return scratch[slot] != 0; }),
+                   current.end());
+    std::fill (scratch.begin(), scratch.end(), 0);
 
     auto less = [this, order] (uint32_t a, uint32_t b) { return before (order, true, a, b); };
     std::sort (moved.begin(), moved.end(), less);
 
-    // A few files: each found its place by binary search, not a full merge.
-    if (moved.size() <= 64)
-    {
-        current = std::move (kept);
-        for (auto slot : moved)
-            current.insert (std::upper_bound (current.begin(), current.end(), slot, less), slot);
+    const auto kept = current.size();
+    const auto numMoved = moved.size();
 
-        pending.clear();
+    // Many files: one comparing merge over the whole order.
+    size_t searchSteps = 1;
+    while (searchSteps < 64 && ((size_t) 1 << searchSteps) < kept)
+        ++searchSteps;
+
+    if (numMoved * searchSteps > kept)
+    {
+        current.resize (kept + numMoved);
+        std::copy (moved.begin(), moved.end(), current.begin() + (std::ptrdiff_t) kept);
+        std::inplace_merge (current.begin(), current.begin() + (std::ptrdiff_t) kept, current.end(), less);
         return;
     }
 
-    current.clear();
-    current.reserve (kept.size() + moved.size());
-    std::merge (kept.begin(), kept.end(), moved.begin(), moved.end(), std::back_inserter (current), less);
-
-    pending.clear();
+    // A few (the usual case, after writes): each one's place found by binary
+    // search, the files after it moved up in one go, from the back. A merge
+    // comparing every name of a large order would read it all at random.
+    current.resize (kept + numMoved);
+    auto end = kept;
+    for (auto k = numMoved; k-- > 0;)
+    {
+        const auto place = (size_t) (std::upper_bound (current.begin(), current.begin() + (std::ptrdiff_t) end, moved[k], less)
+                                     - current.begin());
+        std::move_backward (current.begin() + (std::ptrdiff_t) place, current.begin() + (std::ptrdiff_t) end,
+                            current.begin() + (std::ptrdiff_t) (end + k + 1));
+        current[place + k] = moved[k];
+        end = place;
+    }
 }
 
 std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery& query)

@@ -81,10 +81,10 @@ void FileTagMap::clear (int fileId)
 
 void FileTagMap::clear()
 {
-    fileIds = {};
-    starts = {};
-    tagIds = {};
-    changed = {};
+    releaseStorage (fileIds);
+    releaseStorage (starts);
+    releaseStorage (tagIds);
+    releaseStorage (changed);
 }
 
 void FileTagMap::removeTagEverywhere (int tagId)
@@ -111,17 +111,16 @@ void FileTagMap::removeTagEverywhere (int tagId)
     tagIds.resize (kept);
 }
 
-void FileTagMap::shrinkToFit()
+void FileTagMap::reserve (size_t files, size_t rows)
 {
-    fileIds.shrink_to_fit();
-    starts.shrink_to_fit();
-    tagIds.shrink_to_fit();
+    fileIds.reserve (files);
+    starts.reserve (files + 1);
+    tagIds.reserve (rows);
 }
 
 size_t FileTagMap::memoryBytes() const
 {
-    size_t bytes = fileIds.capacity() * sizeof (int32_t) + starts.capacity() * sizeof (uint32_t)
-                   + tagIds.capacity() * sizeof (int32_t);
+    size_t bytes = fileIds.size() * sizeof (int32_t) + starts.size() * sizeof (uint32_t) + tagIds.size() * sizeof (int32_t);
 
     for (const auto& entry : changed)
         bytes += sizeof (entry) + 16 + entry.second.capacity() * sizeof (int);

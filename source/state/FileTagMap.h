@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PageAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -10,9 +12,9 @@ namespace vexa
 
 // The tags each file carries, in the order they were added, held for a
 // million files in a few megabytes: the lists as loaded sit in three flat
-// arrays (file ids sorted, each file's first position, the tag ids), and a
-// file changed since the load keeps its own list beside them. Not locked: its
-// owner (TagsModel) serialises every call.
+// arrays with pages of their own (file ids sorted, each file's first
+// position, the tag ids), and a file changed since the load keeps its own list
+// beside them. Not locked: its owner (TagsModel) serialises every call.
 class FileTagMap
 {
 public:
@@ -21,8 +23,10 @@ public:
     // file out of order still lands, as a changed list.
     void addLoaded (int fileId, int tagId);
 
-    // Gives back the room the loading left spare.
-    void shrinkToFit();
+    // Room for the load at once, so its arrays are never copied to grow: at
+    // most this many files and rows (what is left over is never written, so
+    // never resident).
+    void reserve (size_t files, size_t rows);
 
     std::vector<int> get (int fileId) const;
 
@@ -52,7 +56,7 @@ public:
     // The tag taken off every file that carries it.
     void removeTagEverywhere (int tagId);
 
-    // Heap bytes held, for the benchmarks.
+    // Bytes held, for the benchmarks.
     size_t memoryBytes() const;
 
 private:
@@ -60,9 +64,9 @@ private:
     std::vector<int>& changeable (int fileId);
     int loadedIndexOf (int fileId) const;
 
-    std::vector<int32_t> fileIds;
-    std::vector<uint32_t> starts; // one more than fileIds
-    std::vector<int32_t> tagIds;
+    PagedVector<int32_t> fileIds;
+    PagedVector<uint32_t> starts; // one more than fileIds
+    PagedVector<int32_t> tagIds;
     std::unordered_map<int, std::vector<int>> changed;
 };
 

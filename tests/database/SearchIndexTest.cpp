@@ -397,6 +397,33 @@ TEST_F (SearchIndexTest, TheWritersChangesAreSearchedAtOnce)
     EXPECT_GE (answer.total, 1);
 }
 
+// Files changed together, from a few to half the library, take their places
+// in every order as the SQL orders them, whether each is placed on its own or
+// all are merged back in one pass.
+TEST_F (SearchIndexTest, FilesChangedTogetherTakeTheirPlacesInEveryOrder)
+{
+    bool loop = true;
+
+    for (const int count : { 2, 70, 400, librarySize / 2 })
+    {
+        std::set<int> ids;
+        for (int i = 0; i < count; ++i)
+            ids.insert (1 + (i * 7) % librarySize);
+        dataService->sampleSettings().setLoopForFiles (ids, loop);
+        loop = ! loop;
+
+        for (const auto column : { SearchQuery::sortByTypeAndTempo, SearchQuery::sortByName })
+            for (const bool ascending : { true, false })
+            {
+                SearchQuery query;
+                query.sortColumn = column;
+                query.ascending = ascending;
+                query.offset = 1200;
+                expectSameAnswer (query, juce::String (count) + " files, column " + juce::String (column) + (ascending ? " up" : " down"));
+            }
+    }
+}
+
 // The table's window loads of one search page its result without counting it
 // again; the index answers them alike until the library changes, and after.
 TEST_F (SearchIndexTest, WindowLoadsOfASearchGiveWhatTheSqlGivesBeforeAndAfterAChange)

@@ -36,7 +36,6 @@ TEST (FileTagMap, LoadedAndChangedListsReadBackLikeAPlainMap)
         map.addLoaded (file, tag);
         expected[file].push_back (tag);
     }
-    map.shrinkToFit();
 
     EXPECT_FALSE (map.empty());
     expectHolds (map, expected, 10);
@@ -68,11 +67,11 @@ TEST (FileTagMap, LoadedAndChangedListsReadBackLikeAPlainMap)
 TEST (FileTagMap, AMillionLoadedListsTakeAboutFourBytesATag)
 {
     FileTagMap map;
+    map.reserve (1000001, 2500000);
     int rows = 0;
     for (int file = 1; file <= 1000000; ++file)
         for (int tag = 0; tag < 2 + file % 2; ++tag, ++rows)
             map.addLoaded (file, 2 + (file + tag) % 300);
-    map.shrinkToFit();
 
     EXPECT_LE (map.memoryBytes(), (size_t) rows * 4 + 1000000 * 8 + 64);
     EXPECT_EQ (map.get (1000000), (std::vector<int> { 2 + 1000000 % 300, 2 + 1000001 % 300 }));
