@@ -1,7 +1,9 @@
 // Another process's window that accepts files dragged onto it from outside,
 // as a host's track would: prints each dropped file's full path on its own
 // line and quits after the first drop (or when the time is up, printing
-// nothing). The real-window drag check drags a sample row onto it.
+// nothing). Says on stderr when files are first dragged over it, so a check
+// knows the drag has reached it before letting go. The real-window drag
+// checks drag sample rows onto it.
 //
 // Usage: vexa_drop_target <x> <y> <seconds>
 
@@ -17,6 +19,11 @@ class DropArea : public juce::Component,
 {
 public:
     bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+
+    // The files reach this window only with a later position than the
+    // drag's first, and the framework's drag source sends one only after it
+    // has this window's answer: let go from now on, the drag drops here.
+    void fileDragEnter (const juce::StringArray&, int, int) override { std::cerr << "files dragged over" << std::endl; }
 
     void filesDropped (const juce::StringArray& files, int, int) override
     {
