@@ -140,15 +140,16 @@ void SampleListModel::clearPlaceholders()
     placeholders.clear();
 }
 
-std::set<int> SampleListModel::getLoadedIds() const
+FileIdSet SampleListModel::getLoadedIds() const
 {
-    std::set<int> ids;
+    std::vector<int> ids;
+    ids.reserve (window.size());
 
     for (const auto& item : window)
         if (item != nullptr)
-            ids.insert (item->getListId());
+            ids.push_back (item->getListId());
 
-    return ids;
+    return FileIdSet (std::move (ids));
 }
 
 void SampleListModel::setTotalSize (int numRows)

@@ -4,6 +4,7 @@
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesListener.h"
 #include "state/FavouritesModel.h"
+#include "state/FileIdSet.h"
 #include "state/LibraryState.h"
 #include "platform/MainLog.h"
 
@@ -61,7 +62,7 @@ public:
     void clearWindow();
     void reverseWindow();
     void clearPlaceholders();
-    std::set<int> getLoadedIds() const;
+    FileIdSet getLoadedIds() const;
     void setTotalSize (int numRows);
     void setTotalSizeToLibrarySize();
     int getTotalSize() const noexcept { return totalSize; }
