@@ -40,7 +40,7 @@ struct NoDrag : vexa::ExternalFileDrag
 
 struct NoTable : vexa::SelectionTable
 {
-    bool writeIds (const juce::String&, const std::set<int>&) override { return true; }
+    bool writeIds (const juce::String&, const vexa::FileIdSet&) override { return true; }
     bool removeId (const juce::String&, int) override { return true; }
     bool fillFromQuery (const juce::String&, const vexa::SearchQuery&) override { return true; }
 };

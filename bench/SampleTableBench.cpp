@@ -51,6 +51,10 @@ struct OpenTable
                                                            30000);
         state.counters["index_ready"] = indexReady ? 1 : 0;
         test::flushMessages();
+        // The table is on screen before anyone scrolls or repaints it: its
+        // first paint (fonts and glyphs made, images first allocated) is the
+        // editor's opening, reported on its own, not a step of what follows.
+        state.counters["first_paint_ms"] = paintMs();
     }
 
     ~OpenTable() { host.close (editor); }

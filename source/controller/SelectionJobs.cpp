@@ -41,7 +41,7 @@ double SelectionJobs::tempoFromLength (double lengthMs)
 
 bool SelectionJobs::runOnSelection (const juce::String& title, const juce::String& status, Write write, Apply apply)
 {
-    const auto ids = services.selection.getSelectedIds();
+    const auto ids = services.selection.getSelectedIds().toStdSet();
     std::vector<Change> changes;
 
     const auto stillHere = services.runJob (title, [&] (LongRunningAction& job) {

@@ -22,7 +22,7 @@ SelectionTaggingJob::SelectionTaggingJob (const juce::String& title, TagNode::Pt
       data (dataToUse),
       tags (tagsToUse),
       library (libraryToUse),
-      fileIds (model.getMultipleSelectionModel() != nullptr ? model.getMultipleSelectionModel()->getSelectedIds()
+      fileIds (model.getMultipleSelectionModel() != nullptr ? model.getMultipleSelectionModel()->getSelectedIds().toStdSet()
                                                             : std::set<int>())
 {
 }

@@ -5,7 +5,7 @@
 namespace vexa
 {
 
-bool DatabaseSelectionTable::writeIds (const juce::String& tableName, const std::set<int>& ids)
+bool DatabaseSelectionTable::writeIds (const juce::String& tableName, const FileIdSet& ids)
 {
     return dataService.selectionTables().writeIds (tableName, ids);
 }

@@ -14,7 +14,7 @@ class DatabaseSelectionTable : public SelectionTable
 public:
     explicit DatabaseSelectionTable (LocalDataService& writer) : dataService (writer) {}
 
-    bool writeIds (const juce::String& tableName, const std::set<int>& ids) override;
+    bool writeIds (const juce::String& tableName, const FileIdSet& ids) override;
     bool removeId (const juce::String& tableName, int fileId) override;
     bool fillFromQuery (const juce::String& tableName, const SearchQuery& query) override;
 

@@ -65,7 +65,7 @@ std::vector<int> LocalDataService::getChildFolderIds (int folderId)
     return folderStore.getChildFolderIds (folderId);
 }
 
-juce::Array<juce::File> LocalDataService::getFilePathsForIds (const std::set<int>& ids)
+juce::Array<juce::File> LocalDataService::getFilePathsForIds (const FileIdSet& ids)
 {
     return selectionTableStore.getFilePaths (ids, maxSelectedFilePaths);
 }

@@ -148,7 +148,7 @@ private:
     std::vector<FolderRecord> getChildFolders (int folderId) override;
     std::vector<FolderRecord> getFolderParents (const juce::File& folder) override;
     std::vector<int> getChildFolderIds (int folderId) override;
-    juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids) override;
+    juce::Array<juce::File> getFilePathsForIds (const FileIdSet& ids) override;
 
     // The process-wide objects this writer serves; released last.
     juce::SharedResourcePointer<MainLog> mainLog;

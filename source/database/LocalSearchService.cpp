@@ -167,7 +167,7 @@ void LocalSearchService::updateAvailableKeys (SearchQuery& query)
 //==============================================================================
 void LocalSearchService::selectMatchingIds (const SearchQuery& query, bool restrict, bool addRange, int firstRow, int lastRow)
 {
-    std::set<int> ids;
+    FileIdSet ids;
 
     try
     {

@@ -716,17 +716,25 @@ std::optional<std::set<int>> SearchRunner::fetchAvailableKeys (const SearchQuery
     }
 }
 
-std::set<int> SearchRunner::fetchIds (const SearchQuery& query, int firstRow, int lastRow)
+FileIdSet SearchRunner::fetchIds (const SearchQuery& query, int firstRow, int lastRow)
 {
     if (auto ids = indexedIds (query, firstRow, lastRow))
         return std::move (*ids);
 
-    return fetchIntegers (SearchSql::buildIdQuery (query, firstRow, lastRow));
+    const auto built = SearchSql::buildIdQuery (query, firstRow, lastRow);
+    SQLite::Statement statement (getConnection(), built.getText().toStdString());
+    built.bindTo (statement);
+
+    std::vector<int> ids;
+    while (statement.executeStep())
+        ids.push_back (statement.getColumn (0).getInt());
+
+    return FileIdSet (std::move (ids));
 }
 
 // The index pages the result as the page query orders it, so a range holds
 // the rows the table shows; the whole result is one page of every row.
-std::optional<std::set<int>> SearchRunner::indexedIds (const SearchQuery& query, int firstRow, int lastRow)
+std::optional<FileIdSet> SearchRunner::indexedIds (const SearchQuery& query, int firstRow, int lastRow)
 {
     const bool hasRange = firstRow != -1 && lastRow != -1;
     auto rows = query;
@@ -739,8 +747,7 @@ std::optional<std::set<int>> SearchRunner::indexedIds (const SearchQuery& query,
     if (! search.has_value())
         return std::nullopt;
 
-    const auto ids = search->data->page (search->result, rows);
-    return std::set<int> (ids.begin(), ids.end());
+    return FileIdSet (search->data->page (search->result, rows));
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "database/SearchIndex.h"
 #include "database/SearchPlan.h"
+#include "state/FileIdSet.h"
 #include "state/SearchQuery.h"
 
 #include <juce_core/juce_core.h>
@@ -79,7 +80,7 @@ public:
     std::optional<std::set<int>> fetchAvailableKeys (const SearchQuery& query);
 
     // The ids of the query's result, or of its rows first to last. Errors reach the caller.
-    std::set<int> fetchIds (const SearchQuery& query, int firstRow, int lastRow);
+    FileIdSet fetchIds (const SearchQuery& query, int firstRow, int lastRow);
 
     // The library item of the file, from the list's cache or the database;
     // empty when it can't be loaded.
@@ -115,7 +116,7 @@ private:
     bool runIndexed (const SearchQuery& query, Count& count, std::vector<SampleRow>& rows);
     std::optional<IndexedSearch> evaluateIndexed (const SearchQuery& query);
     bool pageFromOrderedResult (const SearchQuery& query, std::vector<SampleRow>& rows);
-    std::optional<std::set<int>> indexedIds (const SearchQuery& query, int firstRow, int lastRow);
+    std::optional<FileIdSet> indexedIds (const SearchQuery& query, int firstRow, int lastRow);
     std::vector<SampleRow> rowsFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds);
     static std::vector<SampleRow> readSampleRows (SQLite::Statement& statement);
     std::optional<SearchIndexData::Result> indexedResultFor (const SearchQuery& query);

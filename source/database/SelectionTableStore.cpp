@@ -50,7 +50,7 @@ bool SelectionTableStore::removeId (const juce::String& tableName, int fileId)
     }
 }
 
-bool SelectionTableStore::writeIds (const juce::String& tableName, const std::set<int>& ids)
+bool SelectionTableStore::writeIds (const juce::String& tableName, const FileIdSet& ids)
 {
     auto writer = connection.access();
 
@@ -105,7 +105,7 @@ bool SelectionTableStore::fillFromQuery (const juce::String& tableName, const Se
     }
 }
 
-juce::Array<juce::File> SelectionTableStore::getFilePaths (const std::set<int>& ids, int maxPaths)
+juce::Array<juce::File> SelectionTableStore::getFilePaths (const FileIdSet& ids, int maxPaths)
 {
     auto writer = connection.access();
 

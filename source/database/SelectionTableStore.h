@@ -2,10 +2,9 @@
 
 #include "database/WriterConnection.h"
 #include "platform/MainLog.h"
+#include "state/FileIdSet.h"
 
 #include <juce_core/juce_core.h>
-
-#include <set>
 
 namespace vexa
 {
@@ -24,12 +23,12 @@ public:
 
     // Each write is all or nothing; false (and a log line) when it failed.
     bool removeId (const juce::String& tableName, int fileId);
-    bool writeIds (const juce::String& tableName, const std::set<int>& ids);
+    bool writeIds (const juce::String& tableName, const FileIdSet& ids);
     bool fillFromQuery (const juce::String& tableName, const SearchQuery& query);
 
     // The full paths of up to maxPaths of the files, by file name. Errors
     // reach the caller.
-    juce::Array<juce::File> getFilePaths (const std::set<int>& ids, int maxPaths);
+    juce::Array<juce::File> getFilePaths (const FileIdSet& ids, int maxPaths);
 
 private:
     WriterConnection& connection;

@@ -68,7 +68,7 @@ int FavouritesModel::getLastChangedId() const
     return lastChangedId;
 }
 
-int FavouritesModel::countFavouritesIn (const std::set<int>& fileIds) const
+int FavouritesModel::countFavouritesIn (const FileIdSet& fileIds) const
 {
     const std::lock_guard<std::mutex> guard (lock);
 

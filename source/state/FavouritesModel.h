@@ -2,6 +2,7 @@
 
 #include "platform/AsyncBroadcaster.h"
 #include "state/FavouritesListener.h"
+#include "state/FileIdSet.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -34,7 +35,7 @@ public:
 
     // -1 when every given id is a favourite, 0 when none is (or there are no
     // favourites at all), else how many of them are.
-    int countFavouritesIn (const std::set<int>& fileIds) const;
+    int countFavouritesIn (const FileIdSet& fileIds) const;
 
     // A copy of the favourite ids.
     std::set<int> getIds() const;

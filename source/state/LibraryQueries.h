@@ -1,10 +1,10 @@
 #pragma once
 
+#include "state/FileIdSet.h"
 #include "state/FolderRecord.h"
 
 #include <juce_core/juce_core.h>
 
-#include <set>
 #include <vector>
 
 namespace vexa
@@ -21,7 +21,7 @@ public:
     virtual std::vector<FolderRecord> getChildFolders (int folderId) = 0;               // errors reach the caller
     virtual std::vector<FolderRecord> getFolderParents (const juce::File& folder) = 0;  // root first; errors reach the caller
     virtual std::vector<int> getChildFolderIds (int folderId) = 0;
-    virtual juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids) = 0;
+    virtual juce::Array<juce::File> getFilePathsForIds (const FileIdSet& ids) = 0;
 };
 
 } // namespace vexa

@@ -6,9 +6,6 @@
 #include "state/SearchQuery.h"
 #include "state/SelectionTable.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace vexa
 {
 
@@ -37,7 +34,7 @@ MultipleSelectionModel::~MultipleSelectionModel()
 
 void MultipleSelectionModel::addItem (const std::shared_ptr<AudioLibraryItem>& item)
 {
-    if (item == nullptr || ! selectedIds.insert (item->getListId()).second)
+    if (item == nullptr || ! selectedIds.insert (item->getListId()))
         return;
 
     for (const auto& tag : item->getTags())
@@ -66,22 +63,21 @@ void MultipleSelectionModel::removeItem (const std::shared_ptr<AudioLibraryItem>
     sendChangeMessage();
 }
 
-void MultipleSelectionModel::replaceSelection (const std::set<int>& ids)
+void MultipleSelectionModel::replaceSelection (const FileIdSet& ids)
 {
-    replaceSelection (std::set<int> (ids));
+    replaceSelection (FileIdSet (ids));
 }
 
-void MultipleSelectionModel::replaceSelection (std::set<int>&& ids)
+void MultipleSelectionModel::replaceSelection (FileIdSet&& ids)
 {
     selectedIds = std::move (ids);
     tableInSync = false;
     recountTags();
 }
 
-bool MultipleSelectionModel::addItems (const std::set<int>& ids)
+bool MultipleSelectionModel::addItems (const FileIdSet& ids)
 {
-    std::set<int> united;
-    std::set_union (selectedIds.begin(), selectedIds.end(), ids.begin(), ids.end(), std::inserter (united, united.end()));
+    auto united = selectedIds.unitedWith (ids);
 
     if (united.size() <= selectedIds.size())
         return false;
@@ -93,10 +89,9 @@ bool MultipleSelectionModel::addItems (const std::set<int>& ids)
     return true;
 }
 
-bool MultipleSelectionModel::keepOnly (const std::set<int>& ids)
+bool MultipleSelectionModel::keepOnly (const FileIdSet& ids)
 {
-    std::set<int> kept;
-    std::set_intersection (selectedIds.begin(), selectedIds.end(), ids.begin(), ids.end(), std::inserter (kept, kept.end()));
+    auto kept = selectedIds.intersectedWith (ids);
 
     if (kept.size() >= selectedIds.size())
         return false;

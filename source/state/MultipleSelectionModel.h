@@ -1,12 +1,12 @@
 #pragma once
 
+#include "state/FileIdSet.h"
 #include "state/TreeStructureListener.h"
 
 #include <juce_events/juce_events.h>
 
 #include <map>
 #include <memory>
-#include <set>
 
 namespace vexa
 {
@@ -35,10 +35,10 @@ public:
 
     void addItem (const std::shared_ptr<AudioLibraryItem>& item);
     void removeItem (const std::shared_ptr<AudioLibraryItem>& item);
-    void replaceSelection (const std::set<int>& ids);
-    void replaceSelection (std::set<int>&& ids);
-    bool addItems (const std::set<int>& ids);
-    bool keepOnly (const std::set<int>& ids);
+    void replaceSelection (const FileIdSet& ids);
+    void replaceSelection (FileIdSet&& ids);
+    bool addItems (const FileIdSet& ids);
+    bool keepOnly (const FileIdSet& ids);
     void clear();
     void adjustTagCount (int tagId, int delta);
     void recountTags();
@@ -57,7 +57,7 @@ public:
     bool isSearchedThroughTable() const noexcept { return getNumSelected() >= tableThreshold; }
     void fillTempTableFromQuery (const SearchQuery& query);
 
-    const std::set<int>& getSelectedIds() const noexcept { return selectedIds; }
+    const FileIdSet& getSelectedIds() const noexcept { return selectedIds; }
     int getNumSelected() const noexcept { return (int) selectedIds.size(); }
     bool isEmpty() const noexcept { return selectedIds.empty(); }
     bool contains (const std::shared_ptr<AudioLibraryItem>& item) const;
@@ -71,7 +71,7 @@ public:
     void treeStructureChanged() override;
 
 private:
-    std::set<int> selectedIds;
+    FileIdSet selectedIds;
     std::map<int, int> tagCounts;
     int resultSize = 0;
     juce::Uuid tableId;

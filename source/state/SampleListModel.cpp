@@ -27,11 +27,24 @@ SampleListModel::~SampleListModel()
     cache.clear();
 }
 
-juce::File SampleListModel::fileFor (int sourceId, const juce::String& folder, const juce::String& fileName) const
+juce::File SampleListModel::fileFor (int sourceId, const juce::String& folder, const juce::String& fileName)
 {
     // getSourceRoot reports an unknown source to the caller.
-    libraryState.getSourceRoot (sourceId);
-    return libraryState.getSourceFile (sourceId, folder, fileName);
+    const auto root = libraryState.getSourceRoot (sourceId);
+    auto key = std::make_pair (sourceId, folder);
+    auto known = folderPaths.find (key);
+
+    if (known == folderPaths.end() || known->second.root != root)
+    {
+        if (folderPaths.size() >= maxFolderPaths)
+            folderPaths.clear();
+
+        // The folder as LibraryState::getSourceFile resolves it.
+        auto path = FolderPath { root, folder.isNotEmpty() && folder != "." ? root.getChildFile (folder) : root };
+        known = folderPaths.insert_or_assign (std::move (key), std::move (path)).first;
+    }
+
+    return known->second.folder.getChildFile (fileName);
 }
 
 //==============================================================================
@@ -66,20 +79,30 @@ SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int f
     if (fileId == selectedId)
         currentRow = row;
 
-    const auto file = fileFor (sourceId, folder, fileName);
+    // getSourceRoot reports an unknown source to the caller, cached item or not.
+    libraryState.getSourceRoot (sourceId);
     ItemPtr item;
 
     if (const auto placeholder = placeholders.find (row); placeholder != placeholders.end())
     {
         // The table already holds this object for the row: fill it in place.
         item = placeholder->second;
-        refillCachedItem (item, fileId, fileName, file, sourceId, fileSize, dateAdded, downloadLink, previewLink);
+        refillCachedItem (item, fileId, fileName, fileFor (sourceId, folder, fileName), sourceId, fileSize, dateAdded,
+                          downloadLink, previewLink);
         placeholders.erase (placeholder);
     }
     else
     {
-        item = getOrCreateCachedItem (fileId, fileName, file, sourceId, fileSize, dateAdded, downloadLink,
-                                      previewLink);
+        const juce::ScopedLock sl (cacheLock);
+        auto& entry = cache[fileId];
+
+        // A row the cache holds (a scroll step's overlap with the window
+        // before) keeps its item; its path is not worked out again.
+        if (entry == nullptr)
+            entry = std::make_shared<AudioLibraryItem> (favourites, fileId, fileName, fileFor (sourceId, folder, fileName),
+                                                        sourceId, fileSize, dateAdded, downloadLink, previewLink);
+
+        item = entry;
     }
 
     if ((int) window.size() < indexInPage + 1)
@@ -140,15 +163,16 @@ void SampleListModel::clearPlaceholders()
     placeholders.clear();
 }
 
-std::set<int> SampleListModel::getLoadedIds() const
+FileIdSet SampleListModel::getLoadedIds() const
 {
-    std::set<int> ids;
+    std::vector<int> ids;
+    ids.reserve (window.size());
 
     for (const auto& item : window)
         if (item != nullptr)
-            ids.insert (item->getListId());
+            ids.push_back (item->getListId());
 
-    return ids;
+    return FileIdSet (std::move (ids));
 }
 
 void SampleListModel::setTotalSize (int numRows)

@@ -4,6 +4,7 @@
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesListener.h"
 #include "state/FavouritesModel.h"
+#include "state/FileIdSet.h"
 #include "state/LibraryState.h"
 #include "platform/MainLog.h"
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,7 +63,7 @@ public:
     void clearWindow();
     void reverseWindow();
     void clearPlaceholders();
-    std::set<int> getLoadedIds() const;
+    FileIdSet getLoadedIds() const;
     void setTotalSize (int numRows);
     void setTotalSizeToLibrarySize();
     int getTotalSize() const noexcept { return totalSize; }
@@ -111,7 +113,26 @@ public:
     void favouriteChanged (int fileId) override;
 
 private:
-    juce::File fileFor (int sourceId, const juce::String& folder, const juce::String& fileName) const;
+    juce::File fileFor (int sourceId, const juce::String& folder, const juce::String& fileName);
+
+    // The folder paths of the rows made so far, by library and folder text: a
+    // page's thousand rows share few folders, so each folder's path is worked
+    // out once for as long as its library's root stays where it is. Message
+    // thread.
+    struct FolderPath
+    {
+        juce::File root;
+        juce::File folder;
+    };
+    struct FolderKeyHash
+    {
+        size_t operator() (const std::pair<int, juce::String>& key) const noexcept
+        {
+            return (size_t) key.second.hashCode64() * 31u + (size_t) key.first;
+        }
+    };
+    static constexpr size_t maxFolderPaths = 4096;
+    std::unordered_map<std::pair<int, juce::String>, FolderPath, FolderKeyHash> folderPaths;
 
     ItemPtr loadingItem;
     RowCallback rowCallback;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "state/FileIdSet.h"
 
-#include <set>
+#include <juce_core/juce_core.h>
 
 namespace vexa
 {
@@ -24,7 +24,7 @@ public:
 
     // Each returns false when the table could not be written (the failure is
     // logged by the implementation).
-    virtual bool writeIds (const juce::String& tableName, const std::set<int>& ids) = 0;
+    virtual bool writeIds (const juce::String& tableName, const FileIdSet& ids) = 0;
     virtual bool removeId (const juce::String& tableName, int fileId) = 0;
     virtual bool fillFromQuery (const juce::String& tableName, const SearchQuery& query) = 0;
 };

@@ -490,7 +490,7 @@ std::vector<int> TagsModel::getFileTags (int fileId)
     return fileTags.get (fileId);
 }
 
-std::map<int, int> TagsModel::countFileTags (const std::set<int>& fileIds)
+std::map<int, int> TagsModel::countFileTags (const FileIdSet& fileIds)
 {
     // Counted in a flat table while the ids are small, as tag ids are.
     constexpr int flatLimit = 1 << 16;

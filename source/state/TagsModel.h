@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/DictionaryEntry.h"
+#include "state/FileIdSet.h"
 #include "state/FileTagMap.h"
 #include "state/TagKeywords.h"
 #include "state/TagNode.h"
@@ -66,7 +67,7 @@ public:
     // The tags each file carries, in the order they were added.
     std::vector<int> getFileTags (int fileId);
     // How many of the files carry each tag, read under one lock.
-    std::map<int, int> countFileTags (const std::set<int>& fileIds);
+    std::map<int, int> countFileTags (const FileIdSet& fileIds);
     bool isFileTagMapEmpty() const;
     void appendFileTag (int fileId, int tagId);
     void appendFileTagIfMissing (int fileId, int tagId);

@@ -666,7 +666,7 @@ SearchQuery VexaModel::buildSearchQuery (bool skipCount)
     if (multipleSelectionModel->isSearchedThroughTable())
         query.tempTableName = multipleSelectionModel->getTempTableName();
     else
-        query.selectedIds = multipleSelectionModel->getSelectedIds();
+        query.selectedIds = multipleSelectionModel->getSelectedIds().toStdSet();
 
     return query;
 }

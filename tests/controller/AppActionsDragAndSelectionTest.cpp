@@ -125,7 +125,7 @@ TEST_F (InstanceWithAudio, AMultiSelectionTempoResetFollowsEachSamplesAnalysedLe
         return stored ("SELECT count(*) FROM sample_meta WHERE length > 0") == "3";
     }, analysisTimeoutMs));
 
-    std::set<int> ids;
+    FileIdSet ids;
 
     for (const auto& c : cases)
         ids.insert (fileId (juce::String (c.name) + ".wav"));

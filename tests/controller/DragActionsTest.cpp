@@ -80,7 +80,7 @@ struct FilesById : LibraryQueries
     std::vector<FolderRecord> getFolderParents (const juce::File&) override { return {}; }
     std::vector<int> getChildFolderIds (int) override { return {}; }
 
-    juce::Array<juce::File> getFilePathsForIds (const std::set<int>& ids) override
+    juce::Array<juce::File> getFilePathsForIds (const FileIdSet& ids) override
     {
         juce::Array<juce::File> paths;
 

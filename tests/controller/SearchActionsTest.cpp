@@ -152,14 +152,14 @@ TEST_F (SearchActionsTest, SelectRangeAndSelectAllPutTheResultRowsIntoTheSelecti
     ASSERT_GT (rows.size(), 20u);
 
     search().selectResultRange (5, 14);
-    EXPECT_EQ (model().getMultipleSelectionModel()->getSelectedIds(), std::set<int> (rows.begin() + 5, rows.begin() + 15));
+    EXPECT_EQ (model().getMultipleSelectionModel()->getSelectedIds().toStdSet(), std::set<int> (rows.begin() + 5, rows.begin() + 15));
 
     search().clearSearch (true);
     ASSERT_GT (list().getTotalSize(), SearchActions::largeResultRows);
     search().selectAllResults();
     const auto all = expected();
     auto& selection = *model().getMultipleSelectionModel();
-    EXPECT_EQ (selection.getSelectedIds(), std::set<int> (all.begin(), all.end()));
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), std::set<int> (all.begin(), all.end()));
 
     // The selection's table is written by the first search that reads it, not
     // by selecting; a search that doesn't read it leaves it unwritten.

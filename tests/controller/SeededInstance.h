@@ -83,7 +83,7 @@ struct SeededInstance : ::testing::Test
     std::vector<int> expected()
     {
         return generated.expectedIds (model().buildSearchQuery (false),
-                                      model().getMultipleSelectionModel()->getSelectedIds());
+                                      model().getMultipleSelectionModel()->getSelectedIds().toStdSet());
     }
 
     // The ids of the first rows the list shows.

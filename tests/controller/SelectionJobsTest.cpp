@@ -235,7 +235,7 @@ TEST_F (SelectionJobsTest, AJobWaitsForTheLibraryFlagItDoesNotHoldAndKeepsTheIds
     juce::Timer::callAfterDelay (300, [this] { library.releaseLibraryOperation(); });
 
     jobs.setBpmForSelection (90.0);
-    EXPECT_EQ (selection.getSelectedIds(), std::set<int> { 1 });
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), std::set<int> { 1 });
     EXPECT_EQ (controller.overlay.getTitle(), "Waiting for Library operation to finish in other instance.");
 
     for (int id = 1; id <= files; ++id)
@@ -251,7 +251,7 @@ TEST_F (SelectionJobsTest, FavouritesFollowTheIdsWrittenWhenTheSelectionChangesW
     juce::Timer::callAfterDelay (300, [this] { library.releaseLibraryOperation(); });
 
     jobs.favouriteSelection();
-    EXPECT_EQ (selection.getSelectedIds(), std::set<int> { 1 });
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), std::set<int> { 1 });
     EXPECT_EQ (queryText (getDatabaseFile(), "SELECT count(*) FROM favourites"), "6");
     EXPECT_EQ (favourites->size(), files);
 
@@ -280,7 +280,7 @@ TEST_F (SelectionJobsTest, TogglingTheSelectedSampleTwiceLeavesTheSelectionAsItW
     jobs.toggleSelectedInMultiSelection();
     EXPECT_EQ (selection.getSelectedIds().count (9), 1u);
     jobs.toggleSelectedInMultiSelection();
-    EXPECT_EQ (selection.getSelectedIds(), (std::set<int> { 1, 2, 3, 4, 5, 6 }));
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), (std::set<int> { 1, 2, 3, 4, 5, 6 }));
 }
 
 } // namespace vexa

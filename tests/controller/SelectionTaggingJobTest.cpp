@@ -72,7 +72,7 @@ TEST_F (SelectionTaggingJobTest, AThousandAndMoreFilesGetTheTagAndLoseItWithTrue
 {
     const auto ids = firstLocalIds (1500);
     ASSERT_EQ (ids.size(), 1500u);
-    selection().replaceSelection (ids);
+    selection().replaceSelection (FileIdSet (ids));
 
     // Loaded items and the selected sample follow the database.
     actions().getSearchService().getMatchingSamples (0, true, false);
@@ -127,7 +127,7 @@ TEST_F (SelectionTaggingJobTest, AddingATagAnItemHoldsLeavesItsListAndCountsOnly
         }
 
     ASSERT_GT (holding, 0);
-    selection().replaceSelection (ids);
+    selection().replaceSelection (FileIdSet (ids));
     const auto before = selectionCount (tag->getId());
 
     AddTagToSelectionJob job (tag, model(), *dataService, *tags, *library, nullptr);
@@ -142,7 +142,7 @@ TEST_F (SelectionTaggingJobTest, AHundredThousandIdsWithManyUnknownOnesChangeOnl
     std::set<int> ids;
     for (int id = 1; id <= 100000; ++id)
         ids.insert (id);
-    selection().replaceSelection (ids);
+    selection().replaceSelection (FileIdSet (ids));
 
     const auto tag = tagActions().createUserTag ("Everything", TagNode::standardTag, false, false, false);
     ASSERT_NE (tag, nullptr);
@@ -162,7 +162,7 @@ TEST_F (SelectionTaggingJobTest, AHundredThousandIdsWithManyUnknownOnesChangeOnl
 TEST_F (SelectionTaggingJobTest, TheJobWaitsWhileAnotherLibraryOperationHoldsTheFlag)
 {
     const auto ids = firstLocalIds (300);
-    selection().replaceSelection (ids);
+    selection().replaceSelection (FileIdSet (ids));
     const auto tag = tags->getTagForKeyword ("clap");
 
     ASSERT_TRUE (library->tryAcquireLibraryOperation());

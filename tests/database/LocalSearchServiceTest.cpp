@@ -108,7 +108,7 @@ namespace
 
         std::vector<int> expected()
         {
-            return library.expectedIds (model.buildSearchQuery (false), selection.getSelectedIds());
+            return library.expectedIds (model.buildSearchQuery (false), selection.getSelectedIds().toStdSet());
         }
 
         const test::GeneratedLibrary::File& fileOf (int id) const { return library.files[(size_t) id - 1]; }
@@ -227,7 +227,7 @@ TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectio
     ASSERT_GT (all.size(), 1000u);
 
     service.selectAllMatching();
-    EXPECT_EQ (selection.getSelectedIds(), std::set<int> (all.begin(), all.end()));
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), std::set<int> (all.begin(), all.end()));
     selection.fillTempTableFromQuery (model.buildSearchQuery (false));
     EXPECT_FALSE (selection.needsTableSync());
     EXPECT_TRUE (selection.isEverythingSelected() || selection.getNumSelected() == (int) all.size());
@@ -252,7 +252,7 @@ TEST_F (LocalSearchServiceTest, ALargeSelectionIsWrittenToItsTableByTheSearchNot
     for (int id = 1; id <= 2 * MultipleSelectionModel::tableThreshold; id += 2)
         ids.insert (id);
 
-    selection.replaceSelection (ids);
+    selection.replaceSelection (FileIdSet (ids));
     model.getSearchFilterState()->onlyShowMultiselected = true;
 
     const auto query = model.buildSearchQuery (false);

@@ -246,7 +246,7 @@ namespace
               {
                   q.multiSelectionOnly = true;
                   q.tempTableName = selectionTable;
-                  ASSERT_TRUE (t.dataService->selectionTables().writeIds (selectionTable, t.everyThird()));
+                  ASSERT_TRUE (t.dataService->selectionTables().writeIds (selectionTable, FileIdSet (t.everyThird())));
               } },
             { "everything together", [] (SearchQuery& q, SearchIndexTest& t)
               {

@@ -349,7 +349,7 @@ TEST_F (SearchResultsTest, ALargeSelectionInItsTableGivesTheSameRowsAsTheSameIds
     for (int id = 1; id <= librarySize; id += 3)
         selection.insert (id);
     ASSERT_GE (selection.size(), 250u);
-    ASSERT_TRUE (writer->selectionTables().writeIds (selectionTable, selection));
+    ASSERT_TRUE (writer->selectionTables().writeIds (selectionTable, FileIdSet (selection)));
 
     for (const auto& c : { cases()[0], cases()[1], cases()[8], cases()[15] })
     {

@@ -323,7 +323,7 @@ bool sampleViewShots (const juce::File& out)
     // Many samples selected together: the real loop among ids the library mostly lacks.
     {
         auto& selection = *actions.getModel().getMultipleSelectionModel();
-        std::set<int> ids;
+        FileIdSet ids;
         if (auto item = actions.getSampleList().getItem (0))
             ids.insert (item->getListId());
         for (int id = 100000; (int) ids.size() < 1234; ++id)

@@ -25,7 +25,7 @@ TEST (FavouritesModel, CountsFavouritesInAGroupAsAllNoneOrHowMany)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (model.countFavouritesIn (c.given), c.expected) << c.given.size();
+        EXPECT_EQ (model.countFavouritesIn (FileIdSet (c.given)), c.expected) << c.given.size();
 }
 
 TEST (FavouritesModel, EveryChangeRecordsTheIdAndNotifiesWhenAsked)

@@ -82,7 +82,7 @@ TEST_F (MultipleSelectionModelTest, KeepingOnlySomeIdsReportsWhetherTheSelection
 
     EXPECT_FALSE (selection.addItems ({ 2, 3 }));
     EXPECT_TRUE (selection.addItems ({ 3, 5 }));
-    EXPECT_EQ (selection.getSelectedIds(), (std::set<int> { 1, 2, 3, 5 }));
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), (std::set<int> { 1, 2, 3, 5 }));
     EXPECT_EQ (changes.settle(), 1);
 
     EXPECT_TRUE (selection.keepOnly ({ 7, 8 }));
@@ -106,7 +106,7 @@ TEST_F (MultipleSelectionModelTest, ALargeSelectionKeepsItsTableInStepWhenOneIte
     for (int id = 1; id <= MultipleSelectionModel::tableThreshold; ++id)
         ids.insert (id);
 
-    selection.replaceSelection (ids);
+    selection.replaceSelection (FileIdSet (ids));
     EXPECT_TRUE (selection.needsTableSync());
     selection.syncTempTable();
     EXPECT_FALSE (selection.needsTableSync());
@@ -131,7 +131,7 @@ TEST_F (MultipleSelectionModelTest, TheTableIsWrittenOnlyWhenSearchesReadItAndIt
     for (int id = 1; id < MultipleSelectionModel::tableThreshold; ++id)
         ids.insert (id);
 
-    selection.replaceSelection (ids);
+    selection.replaceSelection (FileIdSet (ids));
     selection.syncTempTableIfSearched();
     EXPECT_EQ (table.writes, 0);
 

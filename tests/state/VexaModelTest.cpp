@@ -164,7 +164,7 @@ TEST_F (VexaModelTest, FromTwoHundredAndFiftySelectedFilesTheQueryNamesTheSelect
         std::set<int> ids;
         for (int id = 1; id <= numSelected; ++id)
             ids.insert (id);
-        selection.replaceSelection (ids);
+        selection.replaceSelection (FileIdSet (ids));
 
         const auto query = model.buildSearchQuery (false);
         const bool inTable = numSelected >= MultipleSelectionModel::tableThreshold;

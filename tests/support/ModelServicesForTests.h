@@ -20,7 +20,7 @@ struct ModelServicesForTests
         std::vector<FolderRecord> getChildFolders (int) override { return {}; }
         std::vector<FolderRecord> getFolderParents (const juce::File&) override { return {}; }
         std::vector<int> getChildFolderIds (int) override { return {}; }
-        juce::Array<juce::File> getFilePathsForIds (const std::set<int>&) override { return {}; }
+        juce::Array<juce::File> getFilePathsForIds (const FileIdSet&) override { return {}; }
     };
 
     juce::SharedResourcePointer<MainLog> log;

@@ -3,8 +3,6 @@
 #include "state/SearchQuery.h"
 #include "state/SelectionTable.h"
 
-#include <set>
-
 namespace vexa::test
 {
 
@@ -12,14 +10,14 @@ namespace vexa::test
 class RecordingSelectionTable : public SelectionTable
 {
 public:
-    bool writeIds (const juce::String&, const std::set<int>& idsToWrite) override
+    bool writeIds (const juce::String&, const FileIdSet& idsToWrite) override
     {
         ++writes;
         ids = idsToWrite;
         return true;
     }
 
-    bool removeId (const juce::String&, int fileId) override { return ids.erase (fileId) == 1; }
+    bool removeId (const juce::String&, int fileId) override { return ids.erase (fileId); }
 
     bool fillFromQuery (const juce::String&, const SearchQuery&) override
     {
@@ -27,7 +25,7 @@ public:
         return true;
     }
 
-    std::set<int> ids;
+    FileIdSet ids;
     int writes = 0;
     int fills = 0;
 };

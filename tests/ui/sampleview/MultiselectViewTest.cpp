@@ -57,7 +57,7 @@ struct MultiselectInEditor : EditorFixture
 
     void select (const std::set<int>& ids)
     {
-        selection().replaceSelection (ids);
+        selection().replaceSelection (FileIdSet (ids));
         flushMessages();
     }
 
@@ -104,7 +104,7 @@ TEST_F (MultiselectInEditor, ShowsOneTwoAndAHundredThousandFilesWithTheHeartAfte
     std::set<int> many;
     for (int id = 1; id <= 100000; ++id)
         many.insert (id);
-    const auto knownFavourites = favourites->countFavouritesIn (many);
+    const auto knownFavourites = favourites->countFavouritesIn (FileIdSet (many));
     select (many);
     EXPECT_EQ (multi.getTitleLabel().getText(), "100,000 Files");
     EXPECT_EQ (multi.getFavouriteToggle().getState(), knownFavourites);
@@ -144,7 +144,7 @@ TEST_F (MultiselectInEditor, TheHeartShowsNoneAllOrHowManyAreFavouritesAndClicks
     EXPECT_EQ (toggle.getHeart().getTooltip(), "Mark samples as favorite");
     toggle.getHeart().triggerClick();
     flushMessages();
-    EXPECT_EQ (favourites->countFavouritesIn (plain), -1);
+    EXPECT_EQ (favourites->countFavouritesIn (FileIdSet (plain)), -1);
     EXPECT_EQ (queryText (getDatabaseFile(), "SELECT count(*) FROM favourites WHERE file_id IN (SELECT file_id FROM favourites)"),
                std::to_string (favourites->getIds().size()));
 
@@ -167,7 +167,7 @@ TEST_F (MultiselectInEditor, TheHeartShowsNoneAllOrHowManyAreFavouritesAndClicks
     multi.favouriteClicked (false);
     flushMessages();
     EXPECT_EQ (toggle.getState(), 0);
-    EXPECT_EQ (favourites->countFavouritesIn (more), 0);
+    EXPECT_EQ (favourites->countFavouritesIn (FileIdSet (more)), 0);
     EXPECT_EQ (countInk(), 0u);
 
     // A few: the number itself.
@@ -383,7 +383,7 @@ TEST_F (MultiselectInEditor, SelectedFilesWhoseLibraryIsRemovedLeaveTheViewAndTh
     box.getOkButton().triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return library->getSource (2) == nullptr && ! box.isShowing()
-                                               && selection().getSelectedIds() == kept; }));
+                                               && selection().getSelectedIds().toStdSet() == kept; }));
     EXPECT_EQ (queryText (getDatabaseFile(), "SELECT count(*) FROM files WHERE id IN (" + idList (gone) + ")"), "0");
 
     // The view counts what is left, and so do the tag chips.
