@@ -113,7 +113,8 @@ void AudioLibraryItem::setRowData (int newListId,
     storeIdentity (newFile, newSourceId, newFileSize, newDateAdded);
     downloadUrl = newDownloadUrl;
     previewUrl = newPreviewUrl;
-    setPreviewName (previewNameFor (previewUrl));
+    const auto previewName = previewNameFor (previewUrl);
+    setPreview (previewName, getPreviewsFolderLocation().getChildFile (previewName));
     sendChangeMessage();
 }
 

@@ -140,7 +140,6 @@ public:
 
 protected:
     void setPreview (const juce::String& name, const juce::File& previewFileToUse);
-    void setPreviewName (const juce::String& name) { previewName = name; }
 
     // Field writes for the bulk setters of derived items, which send one
     // change message for the lot.

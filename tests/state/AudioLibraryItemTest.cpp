@@ -216,7 +216,8 @@ TEST_F (AudioLibraryItemTest, StoreNamesDeriveFromTheLinksAndThePath)
     placeholder.setRowData (9, "b.wav", file, 2, 1, 2, "", "https://store.example/p/2.ogg");
     EXPECT_EQ (placeholder.getListId(), 9);
     EXPECT_EQ (placeholder.getPreviewName(), SampleFile::previewNameFor ("https://store.example/p/2.ogg"));
-    EXPECT_EQ (placeholder.getPreviewFile(), juce::File());
+    // A pending row filled later finds its preview where an item made for it would.
+    EXPECT_EQ (placeholder.getPreviewFile(), getPreviewsFolder().getChildFile (placeholder.getPreviewName()));
 }
 
 TEST_F (AudioLibraryItemTest, TagsAreKeptOncePerTagObject)
