@@ -39,8 +39,7 @@ juce::File SampleListModel::fileFor (int sourceId, const juce::String& folder, c
         if (folderPaths.size() >= maxFolderPaths)
             folderPaths.clear();
 
-        // The folder as LibraryState::getSourceFile resolves it.
-        auto path = FolderPath { root, folder.isNotEmpty() && folder != "." ? root.getChildFile (folder) : root };
+        auto path = FolderPath { root, libraryState.getSourceFile (sourceId, folder, {}) };
         known = folderPaths.insert_or_assign (std::move (key), std::move (path)).first;
     }
 
