@@ -54,6 +54,21 @@ AudioLibraryItem::AudioLibraryItem (FavouritesModel& favouritesToUse,
                                     int64_t dateAddedToUse,
                                     const juce::String& downloadUrlToUse,
                                     const juce::String& previewUrlToUse)
+    : AudioLibraryItem (favouritesToUse, listIdToUse, nameToUse, fileToUse, sourceIdToUse, fileSizeToUse,
+                        dateAddedToUse, downloadUrlToUse, previewUrlToUse, getPreviewsFolderLocation())
+{
+}
+
+AudioLibraryItem::AudioLibraryItem (FavouritesModel& favouritesToUse,
+                                    int listIdToUse,
+                                    const juce::String& nameToUse,
+                                    const juce::File& fileToUse,
+                                    int sourceIdToUse,
+                                    int64_t fileSizeToUse,
+                                    int64_t dateAddedToUse,
+                                    const juce::String& downloadUrlToUse,
+                                    const juce::String& previewUrlToUse,
+                                    const juce::File& previewsFolder)
     : favourites (favouritesToUse),
       listId (listIdToUse),
       name (nameToUse),
@@ -63,7 +78,7 @@ AudioLibraryItem::AudioLibraryItem (FavouritesModel& favouritesToUse,
     storeIdentity (fileToUse, sourceIdToUse, fileSizeToUse, dateAddedToUse);
 
     const auto previewName = previewNameFor (previewUrl);
-    setPreview (previewName, getPreviewsFolderLocation().getChildFile (previewName));
+    setPreview (previewName, previewsFolder.getChildFile (previewName));
 }
 
 AudioLibraryItem::~AudioLibraryItem() = default;
@@ -106,7 +121,8 @@ void AudioLibraryItem::setRowData (int newListId,
                                    int64_t newFileSize,
                                    int64_t newDateAdded,
                                    const juce::String& newDownloadUrl,
-                                   const juce::String& newPreviewUrl)
+                                   const juce::String& newPreviewUrl,
+                                   const juce::File& previewsFolder)
 {
     listId = newListId;
     name = newName;
@@ -114,7 +130,7 @@ void AudioLibraryItem::setRowData (int newListId,
     downloadUrl = newDownloadUrl;
     previewUrl = newPreviewUrl;
     const auto previewName = previewNameFor (previewUrl);
-    setPreview (previewName, getPreviewsFolderLocation().getChildFile (previewName));
+    setPreview (previewName, previewsFolder.getChildFile (previewName));
     sendChangeMessage();
 }
 

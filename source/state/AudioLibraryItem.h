@@ -39,6 +39,18 @@ public:
                       int64_t dateAdded,
                       const juce::String& downloadUrl,
                       const juce::String& previewUrl);
+    // As above, its preview named inside previewsFolder: a list making a page
+    // of items looks the folder up once, not for every row.
+    AudioLibraryItem (FavouritesModel& favourites,
+                      int listId,
+                      const juce::String& name,
+                      const juce::File& file,
+                      int sourceId,
+                      int64_t fileSize,
+                      int64_t dateAdded,
+                      const juce::String& downloadUrl,
+                      const juce::String& previewUrl,
+                      const juce::File& previewsFolder);
     ~AudioLibraryItem() override;
 
     //==============================================================================
@@ -88,7 +100,8 @@ public:
                      int64_t fileSize,
                      int64_t dateAdded,
                      const juce::String& downloadUrl,
-                     const juce::String& previewUrl);
+                     const juce::String& previewUrl,
+                     const juce::File& previewsFolder);
 
     //==============================================================================
     bool isAnalysed() const noexcept;

@@ -1,5 +1,7 @@
 #include "state/SampleListModel.h"
 
+#include "state/PreviewsFolder.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -75,6 +77,9 @@ SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int f
     jassert (indexInPage >= 0);
     const auto row = windowStart + indexInPage;
 
+    if (indexInPage == 0 || previewsFolder == juce::File())
+        previewsFolder = getPreviewsFolderLocation();
+
     if (fileId == selectedId)
         currentRow = row;
 
@@ -99,7 +104,8 @@ SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int f
         // before) keeps its item; its path is not worked out again.
         if (entry == nullptr)
             entry = std::make_shared<AudioLibraryItem> (favourites, fileId, fileName, fileFor (sourceId, folder, fileName),
-                                                        sourceId, fileSize, dateAdded, downloadLink, previewLink);
+                                                        sourceId, fileSize, dateAdded, downloadLink, previewLink,
+                                                        previewsFolder);
 
         item = entry;
     }
@@ -148,6 +154,30 @@ void SampleListModel::resizeWindow (int numRows)
 void SampleListModel::clearWindow()
 {
     log.log ("SampleListModel:: Clear sample list");
+
+    {
+        // Scrolling through a large result would otherwise keep an item for
+        // every row passed. The window going out is what the next one
+        // overlaps, so its items stay.
+        const juce::ScopedLock sl (cacheLock);
+
+        if (cache.size() > maxCachedItems)
+        {
+            std::unordered_set<const AudioLibraryItem*> kept;
+
+            for (const auto& item : window)
+                kept.insert (item.get());
+
+            for (auto entry = cache.begin(); entry != cache.end();)
+            {
+                if (entry->first == selectedId || kept.count (entry->second.get()) > 0)
+                    ++entry;
+                else
+                    entry = cache.erase (entry);
+            }
+        }
+    }
+
     window.clear();
     window.shrink_to_fit();
 }
@@ -284,7 +314,8 @@ void SampleListModel::refillCachedItem (const ItemPtr& item, int fileId, const j
                                         const juce::String& previewLink)
 {
     const juce::ScopedLock sl (cacheLock);
-    item->setRowData (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink);
+    item->setRowData (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink,
+                      previewsFolder == juce::File() ? getPreviewsFolderLocation() : previewsFolder);
     cache.emplace (fileId, item);
 }
 

@@ -132,12 +132,15 @@ private:
         }
     };
     static constexpr size_t maxFolderPaths = 4096;
+    static constexpr size_t maxCachedItems = 4 * defaultWindowSize;
     std::unordered_map<std::pair<int, juce::String>, FolderPath, FolderKeyHash> folderPaths;
 
+    // Looked up at the first row of each page.
+    juce::File previewsFolder;
     ItemPtr loadingItem;
     RowCallback rowCallback;
     mutable juce::CriticalSection cacheLock;
-    std::map<int, ItemPtr> cache;
+    std::unordered_map<int, ItemPtr> cache;
     std::vector<ItemPtr> window;
     int totalSize = 0;
     std::map<int, ItemPtr> placeholders;

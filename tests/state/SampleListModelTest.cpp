@@ -1,3 +1,4 @@
+#include "state/PreviewsFolder.h"
 #include "state/SampleListModel.h"
 #include "support/ChangeCounter.h"
 #include "support/LibraryFixture.h"
@@ -72,6 +73,7 @@ TEST_F (SampleListModelTest, ServesAnyRowOfAHundredThousandRowResultThroughWindo
     }
 
     SQLite::Statement page (db, "SELECT id, path, name, source_id, filesize FROM files ORDER BY id LIMIT ? OFFSET ?");
+    const auto previewLinkOf = [] (int id) { return "https://store.example/p/" + juce::String (id) + ".ogg"; };
     const auto loadWindow = [&]
     {
         const auto [start, size] = list.getWindowRange();
@@ -83,7 +85,7 @@ TEST_F (SampleListModelTest, ServesAnyRowOfAHundredThousandRowResultThroughWindo
         for (int index = 0; page.executeStep(); ++index)
             list.makeItemForRow (index, page.getColumn (0).getInt(), page.getColumn (1).getString(),
                                  page.getColumn (2).getString(), page.getColumn (3).getInt(),
-                                 page.getColumn (4).getInt64(), 0, {}, {});
+                                 page.getColumn (4).getInt64(), 0, {}, previewLinkOf (page.getColumn (0).getInt()));
 
         list.clearPlaceholders();
     };
@@ -111,6 +113,8 @@ TEST_F (SampleListModelTest, ServesAnyRowOfAHundredThousandRowResultThroughWindo
         EXPECT_EQ (list.getItem (row), item) << "a placeholder becomes the row's item";
         EXPECT_EQ (item->getListId(), row + 1);
         EXPECT_EQ (item->getFile(), (folder / "Library/Loops").getChildFile ("loop" + juce::String (row + 1) + ".wav"));
+        // Filled placeholder or new item, the preview is named in the previews folder.
+        EXPECT_EQ (item->getPreviewFile(), getPreviewsFolder().getChildFile (SampleFile::previewNameFor (previewLinkOf (row + 1))));
         EXPECT_LE (list.getLoadedIds().size(), (size_t) SampleListModel::defaultWindowSize);
         EXPECT_LE (list.getCacheSize(), (size_t) SampleListModel::defaultWindowSize + 1);
     }
@@ -220,6 +224,25 @@ TEST_F (SampleListModelTest, PruningKeepsTheSelectionAndTheLoadedRandomPicks)
     EXPECT_NE (list.getCachedItem (5), nullptr);
     EXPECT_NE (list.getCachedItem (picked + 1), nullptr);
     EXPECT_LE (list.getCacheSize(), 2u);
+}
+
+TEST_F (SampleListModelTest, ScrollingKeepsTheCacheToAFewWindowsAndReusesTheOverlap)
+{
+    list.setTotalSize (resultSize);
+    list.setSelectedId (3);
+    fillWindow (0, 1000);
+    const auto selected = list.getCachedItem (3);
+
+    // Half-window steps from top to bottom, as a scroll loads them.
+    for (int start = 500; start + 1000 <= resultSize; start += 500)
+    {
+        const auto overlap = list.getItem (start);
+        fillWindow (start, 1000);
+        ASSERT_EQ (list.getItem (start), overlap) << "row " << start << " kept its item";
+        ASSERT_LE (list.getCacheSize(), 5u * 1000u + 1u);
+    }
+
+    EXPECT_EQ (list.getCachedItem (3), selected);
 }
 
 TEST_F (SampleListModelTest, AnalysisResultsReachCachedItemsOnly)
