@@ -38,9 +38,10 @@ namespace
         return text.rfind (prefix, 0) == 0;
     }
 
+    // Rounded up: a wait never ends before its deadline.
     int millisecondsUntil (Clock::time_point deadline)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds> (deadline - Clock::now()).count();
         return (int) juce::jmax<long long> (0, left);
     }
 
