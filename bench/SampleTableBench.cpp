@@ -1,10 +1,12 @@
 // The sample table on a library of 100,000 files: a full repaint of the
 // visible rows with every column shown, a scroll from the top to the bottom in
-// 200 steps (each step's window load and paint), select-all and a Shift range
+// 200 steps (each step's window load and paint, by the clock and by the
+// message thread's CPU time), select-all and a Shift range
 // over the whole result. Each is measured once the search index is ready
 // (index_ready 1); SQL answers until then.
 
 #include "BenchEditorHost.h"
+#include "ProcessFigures.h"
 
 #include "controller/SearchActions.h"
 #include "state/LayoutState.h"
@@ -98,16 +100,18 @@ void SampleTableScrollTopToBottom (benchmark::State& state)
     auto& viewport = *open.list().getViewport();
     const auto bottom = open.list().getRowHeight() * open.actions().getSampleList().getTotalSize() - viewport.getViewHeight();
     constexpr int steps = 200;
-    std::vector<double> all;
+    std::vector<double> all, allCpu;
     for (auto _ : state)
     {
         std::vector<double> times;
         for (int step = 0; step <= steps; ++step)
         {
             const auto start = Clock::now();
+            const auto cpuStart = bench::threadCpuMs();
             viewport.setViewPosition (0, (int) ((juce::int64) bottom * step / steps));
             auto image = open.list().createComponentSnapshot (open.list().getLocalBounds(), true, 1.0f);
             benchmark::DoNotOptimize (image.getWidth());
+            allCpu.push_back (bench::threadCpuMs() - cpuStart);
             times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
         }
         all.insert (all.end(), times.begin(), times.end());
@@ -120,6 +124,11 @@ void SampleTableScrollTopToBottom (benchmark::State& state)
     state.counters["median_ms"] = all[all.size() / 2];
     state.counters["p99_ms"] = all[all.size() * 99 / 100];
     state.counters["worst_ms"] = all.back();
+    // The message thread's own CPU time per step: what a loaded machine's
+    // other work neither adds to nor hides.
+    std::sort (allCpu.begin(), allCpu.end());
+    state.counters["median_cpu_ms"] = allCpu[allCpu.size() / 2];
+    state.counters["worst_cpu_ms"] = allCpu.back();
 }
 BENCHMARK (SampleTableScrollTopToBottom)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 

@@ -217,10 +217,10 @@ bool SearchIndexColumns::holdsName (uint32_t slot, const std::string& name) cons
     return true;
 }
 
-std::string SearchIndexColumns::nameOf (uint32_t slot) const
+void SearchIndexColumns::nameInto (uint32_t slot, std::string& name) const
 {
     const auto start = (size_t) nameStarts[slot];
-    std::string name (names.data() + start);
+    name.assign (names.data() + start);
 
     for (size_t i = 0; i < name.size(); ++i)
     {
@@ -228,8 +228,6 @@ std::string SearchIndexColumns::nameOf (uint32_t slot) const
         if ((upperCase[bit >> 3] & (1u << (bit & 7))) != 0)
             name[i] = (char) (name[i] - ('a' - 'A'));
     }
-
-    return name;
 }
 
 bool SearchIndexColumns::describe (int fileId, Row& row) const
@@ -257,7 +255,8 @@ bool SearchIndexColumns::describe (int fileId, Row& row) const
 
     row.fileId = fileId;
     row.folder = &folders[folderTexts[slot]];
-    row.name = nameOf (slot);
+    // Into the row's own text: a caller describing many files reuses its room.
+    nameInto (slot, row.name);
     row.sourceId = orZero (sourceIds[slot]);
     row.length = (f & lengthNull) != 0 ? 0.0 : lengths[slot];
     row.loop = orZero (loops[slot]) != 0;

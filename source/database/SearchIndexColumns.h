@@ -194,7 +194,7 @@ protected:
     bool hasTagCode (uint32_t slot, uint16_t code) const;
     uint16_t codeOfTag (int32_t tagId);
     uint16_t findCodeOfTag (int32_t tagId) const;
-    std::string nameOf (uint32_t slot) const;
+    void nameInto (uint32_t slot, std::string& name) const;
     bool holdsName (uint32_t slot, const std::string& name) const;
 
     size_t settingsLimit = defaultSettingsLimit;

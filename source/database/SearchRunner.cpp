@@ -476,7 +476,7 @@ std::vector<SearchRunner::SampleRow> SearchRunner::rowsFromIndex (const SearchIn
         row.peakLevel = held.peakLevel;
         row.hash = held.hash;
         row.status = held.status;
-        row.tagIds.swap (held.tagIds);
+        row.tagIds = held.tagIds;
 
         if (held.readFilesRow)
             readFiles.emplace_back (id, rows.size() - 1);

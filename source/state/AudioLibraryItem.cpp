@@ -1,6 +1,7 @@
 #include "state/AudioLibraryItem.h"
 
 #include "state/PreviewsFolder.h"
+#include "platform/childFile.h"
 #include "platform/MainLog.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ AudioLibraryItem::AudioLibraryItem (FavouritesModel& favouritesToUse,
     storeIdentity (fileToUse, sourceIdToUse, fileSizeToUse, dateAddedToUse);
 
     const auto previewName = previewNameFor (previewUrl);
-    setPreview (previewName, previewsFolder.getChildFile (previewName));
+    setPreview (previewName, childFile (previewsFolder, previewName));
 }
 
 AudioLibraryItem::~AudioLibraryItem() = default;
@@ -130,7 +131,7 @@ void AudioLibraryItem::setRowData (int newListId,
     downloadUrl = newDownloadUrl;
     previewUrl = newPreviewUrl;
     const auto previewName = previewNameFor (previewUrl);
-    setPreview (previewName, previewsFolder.getChildFile (previewName));
+    setPreview (previewName, childFile (previewsFolder, previewName));
     sendChangeMessage();
 }
 

@@ -1,6 +1,7 @@
 #include "state/SampleListModel.h"
 
 #include "state/PreviewsFolder.h"
+#include "platform/childFile.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -45,7 +46,7 @@ juce::File SampleListModel::fileFor (int sourceId, const juce::String& folder, c
         known = folderPaths.insert_or_assign (std::move (key), std::move (path)).first;
     }
 
-    return known->second.folder.getChildFile (fileName);
+    return childFile (known->second.folder, fileName);
 }
 
 //==============================================================================

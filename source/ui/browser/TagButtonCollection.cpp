@@ -62,7 +62,6 @@ void TagButtonCollection::clearChips()
 
 void TagButtonCollection::setTags (std::vector<TagNode::Ptr> newTags, bool sort)
 {
-    clearChips();
     tagCounts.clear();
     tags.clear();
     for (auto& tag : newTags)
@@ -75,7 +74,6 @@ void TagButtonCollection::setTags (std::vector<TagNode::Ptr> newTags, bool sort)
 
 void TagButtonCollection::setTagIds (const std::map<int, int>& counts)
 {
-    clearChips();
     tagCounts = counts;
     tags.clear();
     for (const auto& [id, count] : tagCounts)
@@ -126,9 +124,12 @@ TagButtonCollection::Texts* TagButtonCollection::textsFor (const TagNode& tag)
     }
 }
 
+// The chips already made are given the new tags in turn: a table row shows
+// another file's tags at every scroll step.
 void TagButtonCollection::buildChips()
 {
     const auto lowerBound = allowUntaggedChip ? -1 : 0;
+    int used = 0;
     for (const auto& tag : tags)
     {
         if (tag->getId() <= lowerBound && ! tag->isKeyTag() && ! tag->isTextTag())
@@ -141,7 +142,8 @@ void TagButtonCollection::buildChips()
             if (count == 0)
                 continue;
         }
-        auto* chip = chips.add (std::make_unique<TagButton>());
+        auto* chip = used < chips.size() ? chips[used] : makeChip();
+        ++used;
         chip->setRemovable (removable);
         chip->setTag (tag);
         chip->setCount (count);
@@ -152,21 +154,39 @@ void TagButtonCollection::buildChips()
             chip->setChipHelp (t->chipHelpTitle, t->chipHelpText);
             chip->setTooltip (TRANS (t->chipTooltip));
         }
+        else
+        {
+            chip->setRemoveTooltip ({});
+            chip->setRemoveHelp ({}, {});
+            chip->setChipHelp ({}, {});
+            chip->setTooltip ({});
+        }
         chip->setActions (actions);
         chip->setEnabled (isEnabled());
-        chip->onClick = [this] (TagButton& c, bool left)
-        {
-            if (onTagClicked != nullptr)
-                onTagClicked (c.getTag(), left);
-        };
-        chip->onRemove = [this] (TagButton& c)
-        {
-            if (onTagRemoved != nullptr)
-                onTagRemoved (c.getTag());
-        };
-        content.addAndMakeVisible (chip);
+    }
+    while (chips.size() > used)
+    {
+        content.removeChildComponent (chips.getLast());
+        chips.removeLast();
     }
     resized();
+}
+
+TagButton* TagButtonCollection::makeChip()
+{
+    auto* chip = chips.add (std::make_unique<TagButton>());
+    chip->onClick = [this] (TagButton& c, bool left)
+    {
+        if (onTagClicked != nullptr)
+            onTagClicked (c.getTag(), left);
+    };
+    chip->onRemove = [this] (TagButton& c)
+    {
+        if (onTagRemoved != nullptr)
+            onTagRemoved (c.getTag());
+    };
+    content.addAndMakeVisible (chip);
+    return chip;
 }
 
 void TagButtonCollection::setLayoutMode (LayoutMode mode)

@@ -93,6 +93,7 @@ private:
     };
 
     void clearChips();
+    TagButton* makeChip();
     void buildChips();
     Texts* textsFor (const TagNode& tag);
     void showItemTags();

@@ -1,5 +1,6 @@
 #include "state/TagKeywords.h"
 #include "ui/browser/TagButton.h"
+#include "ui/browser/TagButtonCollection.h"
 #include "ui/browser/TagOverflowButton.h"
 #include "ui/browser/TagWidthCache.h"
 #include "ui/browser/XButton.h"
@@ -159,6 +160,43 @@ TEST (TagChips, ChipsSizeThemselvesAndPaintEveryType)
         EXPECT_EQ (chip.getWidth(), chip.getWidthNeeded()) << (int) type;
         EXPECT_EQ (chip.getPosition(), juce::Point<int> (5, 1));
     }
+}
+
+// A row that shows another file's tags gives its chips the new tags: each
+// chip then has only its new tag's texts and reports its new tag.
+TEST (TagChips, ARowShowingOtherTagsGivesEachChipItsNewTagAlone)
+{
+    TagButtonCollection row;
+    row.setBounds (0, 0, 600, 28);
+    row.setRemoveTooltips ("Remove tag", "Remove genre", "Remove label");
+    row.setHelpTexts ("Tag chip", "Genre chip", "Label chip");
+    TagNode::Ptr clicked;
+    row.onTagClicked = [&clicked] (const TagNode::Ptr& tag, bool)
+    { clicked = tag; };
+
+    row.setTags ({ makeTag ("kick", TagNode::standardTag, 1), makeTag ("house", TagNode::genreTag, 2),
+                   makeTag ("label", TagNode::labelTag, 3) },
+                 false);
+    ASSERT_EQ (row.getNumChips(), 3);
+    auto* first = row.getChip (0);
+    EXPECT_EQ (first->getTooltip(), "Tag chip");
+
+    const auto key = makeTag ("C", TagNode::keyTag, 4);
+    row.setTags ({ key }, false);
+    ASSERT_EQ (row.getNumChips(), 1);
+    EXPECT_EQ (row.getChip (0), first);
+    EXPECT_EQ (first->getTag(), key);
+    EXPECT_TRUE (first->hasKeyIcon());
+    EXPECT_EQ (first->getTooltip(), juce::String());
+    EXPECT_EQ (first->getCross().getTooltip(), juce::String());
+    release (*first, *first);
+    EXPECT_EQ (clicked, key);
+
+    row.setTags ({ makeTag ("snare", TagNode::standardTag, 5), makeTag ("pop", TagNode::genreTag, 6) }, false);
+    ASSERT_EQ (row.getNumChips(), 2);
+    EXPECT_FALSE (row.getChip (0)->hasKeyIcon());
+    EXPECT_EQ (row.getChip (1)->getTooltip(), "Genre chip");
+    EXPECT_EQ (row.getChip (1)->getParentComponent(), row.getChip (0)->getParentComponent());
 }
 
 TEST (TagChips, TheOverflowButtonIsItsCountPlusThirtyWide)
