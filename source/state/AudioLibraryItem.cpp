@@ -54,20 +54,6 @@ AudioLibraryItem::AudioLibraryItem (FavouritesModel& favouritesToUse,
                                     int64_t fileSizeToUse,
                                     int64_t dateAddedToUse,
                                     const juce::String& downloadUrlToUse,
-                                    const juce::String& previewUrlToUse)
-    : AudioLibraryItem (favouritesToUse, listIdToUse, nameToUse, fileToUse, sourceIdToUse, fileSizeToUse,
-                        dateAddedToUse, downloadUrlToUse, previewUrlToUse, getPreviewsFolderLocation())
-{
-}
-
-AudioLibraryItem::AudioLibraryItem (FavouritesModel& favouritesToUse,
-                                    int listIdToUse,
-                                    const juce::String& nameToUse,
-                                    const juce::File& fileToUse,
-                                    int sourceIdToUse,
-                                    int64_t fileSizeToUse,
-                                    int64_t dateAddedToUse,
-                                    const juce::String& downloadUrlToUse,
                                     const juce::String& previewUrlToUse,
                                     const juce::File& previewsFolder)
     : favourites (favouritesToUse),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/PreviewsFolder.h"
 #include "state/TagNode.h"
 #include "state/DownloadStatus.h"
 #include "state/FavouritesModel.h"
@@ -38,19 +39,10 @@ public:
                       int64_t fileSize,
                       int64_t dateAdded,
                       const juce::String& downloadUrl,
-                      const juce::String& previewUrl);
-    // As above, its preview named inside previewsFolder: a list making a page
-    // of items looks the folder up once, not for every row.
-    AudioLibraryItem (FavouritesModel& favourites,
-                      int listId,
-                      const juce::String& name,
-                      const juce::File& file,
-                      int sourceId,
-                      int64_t fileSize,
-                      int64_t dateAdded,
-                      const juce::String& downloadUrl,
                       const juce::String& previewUrl,
-                      const juce::File& previewsFolder);
+                      // Where its preview is named: a list making a page of
+                      // items looks the folder up once, not for every row.
+                      const juce::File& previewsFolder = getPreviewsFolderLocation());
     ~AudioLibraryItem() override;
 
     //==============================================================================
