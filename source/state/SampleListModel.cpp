@@ -10,7 +10,8 @@ namespace vexa
 {
 
 SampleListModel::SampleListModel (MainLog& logToUse, const LibraryState& libraryStateToUse, FavouritesModel& favouritesToUse)
-    : loadingItem (std::make_shared<AudioLibraryItem> (favouritesToUse, placeholderListId, loadingName)),
+    : previewsFolder (getPreviewsFolderLocation()),
+      loadingItem (std::make_shared<AudioLibraryItem> (favouritesToUse, placeholderListId, loadingName)),
       log (logToUse),
       libraryState (libraryStateToUse),
       favourites (favouritesToUse)
@@ -77,9 +78,6 @@ SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int f
 {
     jassert (indexInPage >= 0);
     const auto row = windowStart + indexInPage;
-
-    if (indexInPage == 0 || previewsFolder == juce::File())
-        previewsFolder = getPreviewsFolderLocation();
 
     if (fileId == selectedId)
         currentRow = row;
@@ -181,6 +179,7 @@ void SampleListModel::clearWindow()
 
     window.clear();
     window.shrink_to_fit();
+    previewsFolder = getPreviewsFolderLocation();
 }
 
 void SampleListModel::reverseWindow()
@@ -315,8 +314,7 @@ void SampleListModel::refillCachedItem (const ItemPtr& item, int fileId, const j
                                         const juce::String& previewLink)
 {
     const juce::ScopedLock sl (cacheLock);
-    item->setRowData (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink,
-                      previewsFolder == juce::File() ? getPreviewsFolderLocation() : previewsFolder);
+    item->setRowData (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink, previewsFolder);
     cache.emplace (fileId, item);
 }
 

@@ -135,7 +135,7 @@ private:
     static constexpr size_t maxCachedItems = 4 * defaultWindowSize;
     std::unordered_map<std::pair<int, juce::String>, FolderPath, FolderKeyHash> folderPaths;
 
-    // Looked up at the first row of each page.
+    // Looked up again whenever the window is cleared for a new page.
     juce::File previewsFolder;
     ItemPtr loadingItem;
     RowCallback rowCallback;
