@@ -94,6 +94,12 @@ void AddTagSelector::open()
     updateSuggestions();
 }
 
+void AddTagSelector::parentHierarchyChanged()
+{
+    if (overlay != nullptr && ! overlay->getTopLevelComponent()->isParentOf (this))
+        removeListFromOverlay();
+}
+
 void AddTagSelector::removeListFromOverlay()
 {
     if (overlay == nullptr)

@@ -15,7 +15,8 @@ class TagsModel;
 // genres whose names start with the typed text (or one of whose alternative
 // names is the whole text), grouped under headings. Up and Down skip the
 // headings and wrap; Tab or Return take the selected tag. Once opened it
-// stays open for its life; its owner takes the list out of the overlay.
+// stays open for its life; its owner takes the list out of the overlay, and
+// so does taking the picker out of the editor.
 // Message thread.
 class AddTagSelector : public TagPicker,
                        public juce::SettableTooltipClient,
@@ -56,6 +57,9 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    // Taken out of the editor (its dialog closed or replaced by another), it
+    // takes its list out of the overlay too.
+    void parentHierarchyChanged() override;
 
     // Types the text as the user would (the change notice follows).
     void setText (const juce::String& text) { editor.setText (text, true); }

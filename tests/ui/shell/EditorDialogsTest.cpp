@@ -103,6 +103,35 @@ TEST_F (Dialogs, TheAddTagDialogShowsTheTypeOnceTheTextCouldBeATagAndAddsWhatWas
     EXPECT_TRUE (hasTag (snare->getId()));
 }
 
+// However the dialog goes (closed, or its box given to another dialog), the
+// suggestions floated in the overlay go with it.
+TEST_F (Dialogs, TheAddTagSuggestionsLeaveTheOverlayWithTheirDialog)
+{
+    openEditor();
+    selectSample (2);
+
+    for (const bool replaced : { false, true })
+    {
+        actions().getTagActions().askForTagToAdd (false);
+        auto* content = dialogs().getAddTagContent();
+        ASSERT_NE (content, nullptr);
+        auto& field = dynamic_cast<AddTagSelector&> (content->getPicker());
+        field.setText ("s");
+        test::flushMessages();
+        ASSERT_NE (field.getList().getParentComponent(), nullptr);
+        ASSERT_TRUE (field.getList().isVisible());
+
+        if (replaced)
+            actions().getTagActions().askForNewTagName();
+        else
+            modals().hide();
+        test::flushMessages();
+        EXPECT_EQ (field.getList().getParentComponent(), nullptr) << (replaced ? "replaced" : "hidden");
+        modals().hide();
+        test::flushMessages();
+    }
+}
+
 TEST_F (Dialogs, ATypedTagNameIsAddedAnAliasPromotedAndANewNameCreated)
 {
     openEditor();
