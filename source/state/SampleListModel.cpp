@@ -157,10 +157,12 @@ void SampleListModel::clearWindow()
     {
         // Scrolling through a large result would otherwise keep an item for
         // every row passed. The window going out is what the next one
-        // overlaps, so its items stay.
+        // overlaps, so its items stay. Pruned at every window, each step
+        // frees what it passed; pruned now and then, one step froze while it
+        // freed several windows' items.
         const juce::ScopedLock sl (cacheLock);
 
-        if (cache.size() > maxCachedItems)
+        if (cache.size() > window.size() + 1)
         {
             std::unordered_set<const AudioLibraryItem*> kept;
 

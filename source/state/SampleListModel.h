@@ -132,7 +132,6 @@ private:
         }
     };
     static constexpr size_t maxFolderPaths = 4096;
-    static constexpr size_t maxCachedItems = 4 * defaultWindowSize;
     std::unordered_map<std::pair<int, juce::String>, FolderPath, FolderKeyHash> folderPaths;
 
     // Looked up again whenever the window is cleared for a new page.

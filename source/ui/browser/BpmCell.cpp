@@ -8,6 +8,7 @@
 #include "state/HostState.h"
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
+#include "ui/shell/UncachedText.h"
 
 #include <cmath>
 
@@ -185,7 +186,7 @@ void BpmCell::paint (juce::Graphics& g)
         return;
     g.setFont ((*fonts)[1].withHeight (16.0f));
     g.setColour (juce::Colour (selected ? selectedColour : textColour));
-    g.drawText (getDisplayText(), getLocalBounds(), juce::Justification::centred, true);
+    UncachedText::draw (g, getDisplayText(), getLocalBounds(), juce::Justification::centred, true);
 }
 
 void BpmCell::updateTooltip()

@@ -2,6 +2,7 @@
 
 #include "state/AudioLibraryItem.h"
 #include "ui/browser/ItemListening.h"
+#include "ui/shell/UncachedText.h"
 
 namespace vexa
 {
@@ -36,7 +37,7 @@ void KeyCell::paint (juce::Graphics& g)
         return;
     g.setFont ((*fonts)[1].withHeight (16.0f));
     g.setColour (juce::Colour (textColour));
-    g.drawFittedText (textFor (item->getKey()), 2, 0, getWidth() - 4, getHeight(), juce::Justification::centred, 1, 0.5f);
+    UncachedText::drawFitted (g, textFor (item->getKey()), { 2, 0, getWidth() - 4, getHeight() }, juce::Justification::centred, 1, 0.5f);
 }
 
 void KeyCell::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -24,6 +24,7 @@
 #include "ui/browser/LoopIndicator.h"
 #include "ui/browser/StatusCell.h"
 #include "ui/browser/TagButtonCollection.h"
+#include "ui/shell/UncachedText.h"
 #include "ui/shell/VexaLookAndFeel.h"
 
 #include <cmath>
@@ -200,15 +201,15 @@ void LibraryTableModel::paintCell (juce::Graphics& g, int row, int columnId, int
                 break;
             case lengthColumn:
                 g.setColour (colour);
-                g.drawText (formatLengthShort (item->getLength()), cell, juce::Justification::centred, true);
+                UncachedText::draw (g, formatLengthShort (item->getLength()), cell, juce::Justification::centred, true);
                 break;
             case fileSizeColumn:
                 g.setColour (colour);
-                g.drawText (formatFileSize ((double) item->getFileSize()), cell, juce::Justification::centred, true);
+                UncachedText::draw (g, formatFileSize ((double) item->getFileSize()), cell, juce::Justification::centred, true);
                 break;
             case dateAddedColumn:
                 g.setColour (colour);
-                g.drawText (formatDateAdded (item->getDateAdded()), cell, juce::Justification::centred, true);
+                UncachedText::draw (g, formatDateAdded (item->getDateAdded()), cell, juce::Justification::centred, true);
                 break;
             default:
                 break;

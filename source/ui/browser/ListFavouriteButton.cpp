@@ -15,10 +15,10 @@ ListFavouriteButton::ListFavouriteButton (AppActions* controller)
       actions (controller)
 {
     auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
-    normal = Icons::create ("_list_icn", laf.findColour (VexaLookAndFeel::iconColourId));
-    over = Icons::create ("_list_icn", laf.findColour (VexaLookAndFeel::iconOverColourId));
-    on = Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnColourId));
-    onOver = Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnOverColourId));
+    normal.setDrawable (Icons::create ("_list_icn", laf.findColour (VexaLookAndFeel::iconColourId)));
+    over.setDrawable (Icons::create ("_list_icn", laf.findColour (VexaLookAndFeel::iconOverColourId)));
+    on.setDrawable (Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnColourId)));
+    onOver.setDrawable (Icons::create ("favorite_filled_icn", laf.findColour (VexaLookAndFeel::iconOnOverColourId)));
     onClick = [this]
     {
         if (actions != nullptr && item != nullptr)
@@ -58,10 +58,8 @@ void ListFavouriteButton::changeListenerCallback (juce::ChangeBroadcaster* sourc
 void ListFavouriteButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const bool hot = highlighted || down;
-    auto* image = getToggleState() ? (hot ? onOver.get() : on.get()) : (hot ? over.get() : normal.get());
-    if (image != nullptr)
-        image->drawWithin (g, { 3.0f, (float) getHeight() / 2.0f - 6.0f, 14.0f, 12.0f }, juce::RectanglePlacement::centred,
-                           1.0f);
+    auto& image = getToggleState() ? (hot ? onOver : on) : (hot ? over : normal);
+    image.drawWithin (g, { 3.0f, (float) getHeight() / 2.0f - 6.0f, 14.0f, 12.0f }, juce::RectanglePlacement::centred);
 }
 
 void ListFavouriteButton::buttonStateChanged()

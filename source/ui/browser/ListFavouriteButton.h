@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/shell/IconImage.h"
 #include "ui/shell/LeftClickOnly.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +33,7 @@ public:
 private:
     void updateTooltip();
 
-    std::unique_ptr<juce::Drawable> normal, over, on, onOver;
+    IconImage normal, over, on, onOver;
     std::shared_ptr<AudioLibraryItem> item;
     AppActions* actions = nullptr;
 

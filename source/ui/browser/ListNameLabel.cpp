@@ -8,6 +8,7 @@
 #include "state/AudioLibraryItem.h"
 #include "state/LibraryState.h"
 #include "state/SettingsState.h"
+#include "ui/shell/UncachedText.h"
 
 namespace vexa
 {
@@ -86,7 +87,7 @@ void ListNameLabel::paint (juce::Graphics& g)
     }
     g.setColour (colour);
     g.setFont ((*fonts)[1].withHeight (16.0f));
-    g.drawText (item->getName(), 2, 0, getWidth() - 21, getHeight(), juce::Justification::centredLeft, true);
+    UncachedText::draw (g, item->getName(), juce::Rectangle<int> (2, 0, getWidth() - 21, getHeight()), juce::Justification::centredLeft, true);
 }
 
 juce::PopupMenu ListNameLabel::buildMenu() const

@@ -5,6 +5,7 @@
 #include "state/AudioLibraryItem.h"
 #include "ui/browser/ItemListening.h"
 #include "ui/shell/Icons.h"
+#include "ui/shell/UncachedText.h"
 
 namespace vexa
 {
@@ -58,17 +59,22 @@ void LoopIndicator::paint (juce::Graphics& g)
     {
         g.setColour (c);
         g.setFont ((*fonts)[1].withHeight (16.0f));
-        g.drawText ("-", getLocalBounds(), juce::Justification::centred, true);
+        UncachedText::draw (g, "-", getLocalBounds(), juce::Justification::centred, true);
         return;
     }
 
     auto& icon = item->isLoop() ? loopIcon : oneShotIcon;
     if (icon == nullptr)
         return;
-    auto copy = icon->createCopy();
-    copy->replaceColour (juce::Colours::black, c);
-    copy->drawWithin (g, { (float) getWidth() / 2.0f - 7.5f, 6.0f, 15.0f, 15.0f },
-                      juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+    auto& image = (item->isLoop() ? loopImages : oneShotImages)[highlighted ? 1 : 0];
+    if (image.isEmpty())
+    {
+        auto copy = icon->createCopy();
+        copy->replaceColour (juce::Colours::black, c);
+        image.setDrawable (std::move (copy));
+    }
+    image.drawWithin (g, { (float) getWidth() / 2.0f - 7.5f, 6.0f, 15.0f, 15.0f },
+                      juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
 }
 
 void LoopIndicator::mouseUp (const juce::MouseEvent& e)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/EmbeddedFonts.h"
+#include "ui/shell/IconImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,6 +43,8 @@ public:
 
 private:
     std::unique_ptr<juce::Drawable> loopIcon, oneShotIcon;
+    // Each icon in the plain and the highlighted colour, made on first use.
+    IconImage loopImages[2], oneShotImages[2];
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
     std::shared_ptr<AudioLibraryItem> item;
     AppActions* actions = nullptr;

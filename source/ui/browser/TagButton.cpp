@@ -5,6 +5,7 @@
 #include "ui/browser/ShortSpinLock.h"
 #include "ui/browser/TagWidthCache.h"
 #include "ui/shell/Icons.h"
+#include "ui/shell/UncachedText.h"
 
 #include <cmath>
 
@@ -85,7 +86,7 @@ TagButton::TagButton()
 TagButton::~TagButton()
 {
     cross.removeMouseListener (this);
-    keyIcon.reset();
+    keyIcon.setDrawable (nullptr);
     if (tag != nullptr && tag->isKeyTag())
         releaseKeyIcon();
     TagWidthCache::release();
@@ -93,13 +94,13 @@ TagButton::~TagButton()
 
 void TagButton::setTag (TagNode::Ptr newTag)
 {
-    const auto hadKeyIcon = keyIcon != nullptr;
+    const auto hadKeyIcon = ! keyIcon.isEmpty();
     tag = std::move (newTag);
     if (tag != nullptr && tag->isKeyTag() && ! hadKeyIcon)
-        keyIcon = whiteKeyIcon();
+        keyIcon.setDrawable (whiteKeyIcon());
     else if (hadKeyIcon && (tag == nullptr || ! tag->isKeyTag()))
     {
-        keyIcon.reset();
+        keyIcon.setDrawable (nullptr);
         releaseKeyIcon();
     }
     repaint();
@@ -189,12 +190,11 @@ void TagButton::paint (juce::Graphics& g)
     const auto textWidth = (int) w - (removable ? 20 : 6);
     if (tag->isKeyTag())
     {
-        if (keyIcon != nullptr)
-            keyIcon->drawWithin (g, { 7.0f, h / 2.0f - 4.0f, 13.0f, 10.0f }, juce::RectanglePlacement::stretchToFit, 1.0f);
-        g.drawText (getLabel(), 25, 5, textWidth, (int) h - 6, juce::Justification::centredLeft, false);
+        keyIcon.drawWithin (g, { 7.0f, h / 2.0f - 4.0f, 13.0f, 10.0f }, juce::RectanglePlacement::stretchToFit);
+        UncachedText::draw (g, getLabel(), juce::Rectangle<int> (25, 5, textWidth, (int) h - 6), juce::Justification::centredLeft, false);
     }
     else
-        g.drawText (getLabel(), 9, 5, textWidth, (int) h - 6, juce::Justification::centredLeft, false);
+        UncachedText::draw (g, getLabel(), juce::Rectangle<int> (9, 5, textWidth, (int) h - 6), juce::Justification::centredLeft, false);
 }
 
 void TagButton::resized()

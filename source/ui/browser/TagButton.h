@@ -2,6 +2,7 @@
 
 #include "state/TagNode.h"
 #include "ui/browser/XButton.h"
+#include "ui/shell/IconImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,7 +42,7 @@ public:
     int getWidthNeeded() const;
     // The text drawn: the key's name, or the upper-case name with its count.
     juce::String getLabel() const;
-    bool hasKeyIcon() const noexcept { return keyIcon != nullptr; }
+    bool hasKeyIcon() const noexcept { return ! keyIcon.isEmpty(); }
     XButton& getCross() noexcept { return cross; }
 
     static constexpr int preferredHeight = 24;
@@ -62,7 +63,7 @@ private:
     TagNode::Ptr tag;
     int count = 0;
     TagWidthCache& widths;
-    std::unique_ptr<juce::Drawable> keyIcon;
+    IconImage keyIcon;
     juce::Font font;
     AppActions* actions = nullptr;
 
