@@ -93,6 +93,8 @@ struct SearchRunner::SampleRow
     juce::String previewUrl;
     int status = 0;
     std::vector<int> tagIds;
+    // The list already holds this row's item, as the last window placed it.
+    bool reused = false;
 };
 
 //==============================================================================
@@ -170,12 +172,17 @@ bool SearchRunner::runQuery (const SearchQuery& query)
 {
     Count count;
     std::vector<SampleRow> rows;
+    servedNow = false;
 
     try
     {
         ReadTransaction transaction (getConnection());
 
         answeredByIndex = runIndexed (query, count, rows);
+
+        // Only a window of the ordered result says afresh what it served.
+        if (! servedNow)
+            served.reset();
 
         if (! answeredByIndex)
         {
@@ -187,6 +194,7 @@ bool SearchRunner::runQuery (const SearchQuery& query)
     }
     catch (const std::exception& e)
     {
+        served.reset();
         log ("LocalSearchService:: Exception search for files with tag : " + juce::String (e.what()));
         return false;
     }
@@ -200,7 +208,15 @@ bool SearchRunner::runQuery (const SearchQuery& query)
     list.resizeWindow (total > 0 ? juce::jmin (query.limit, total) : query.limit);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    applyPage (rows);
+
+    if (! applyPage (rows))
+    {
+        // A row the list was to keep has gone from it meanwhile: the whole
+        // window is read again.
+        served.reset();
+        return runQuery (query);
+    }
+
     log ("LocalSearchService:: Search Took " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
          + " for " + juce::String ((int) rows.size()) + " samples");
     return true;
@@ -301,6 +317,7 @@ void SearchRunner::runSampleQuery (const SearchQuery& query)
 {
     try
     {
+        served.reset();
         applyPage (fetchPage (query));
     }
     catch (const std::exception& e)
@@ -378,14 +395,42 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, std::vector<
         auto everyRow = query;
         everyRow.offset = 0;
         everyRow.limit = -1;
-        ordered = OrderedResult { data, search->version, data->page (search->result, everyRow) };
+        ordered = OrderedResult { data, search->version, data->page (search->result, everyRow), ++orderedSerial };
     }
 
     const auto total = ordered->fileIds.size();
     const auto first = std::min (total, (size_t) std::max (0, query.offset));
     const auto last = query.limit < 0 ? total : std::min (total, first + (size_t) query.limit);
-    rows = rowsFromIndex (*data, std::vector<int> (ordered->fileIds.begin() + (std::ptrdiff_t) first,
-                                                   ordered->fileIds.begin() + (std::ptrdiff_t) last));
+
+    // The rows this window shares with the last one of the same result are
+    // not read again: nothing the index holds of them has changed since.
+    auto keptFirst = first, keptLast = first;
+    if (served.has_value() && served->serial == ordered->serial)
+    {
+        keptFirst = std::clamp (served->first, first, last);
+        keptLast = std::clamp (served->last, keptFirst, last);
+    }
+
+    const auto slice = [this] (size_t from, size_t to)
+    {
+        return std::vector<int> (ordered->fileIds.begin() + (std::ptrdiff_t) from,
+                                 ordered->fileIds.begin() + (std::ptrdiff_t) to);
+    };
+
+    rows = rowsFromIndex (*data, slice (first, keptFirst));
+    rows.reserve (last - first);
+
+    for (auto i = keptFirst; i < keptLast; ++i)
+    {
+        rows.emplace_back();
+        rows.back().fileId = ordered->fileIds[i];
+        rows.back().reused = true;
+    }
+
+    auto after = rowsFromIndex (*data, slice (keptLast, last));
+    rows.insert (rows.end(), std::make_move_iterator (after.begin()), std::make_move_iterator (after.end()));
+    served = ServedRows { ordered->serial, first, last };
+    servedNow = true;
 
     // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
     if (! query.ascending && ! SearchSql::ordersByColumn (query))
@@ -607,49 +652,71 @@ std::vector<SearchRunner::SampleRow> SearchRunner::readSampleRows (SQLite::State
     return rows;
 }
 
-void SearchRunner::applyPage (const std::vector<SampleRow>& rows)
+bool SearchRunner::applyPage (const std::vector<SampleRow>& rows)
 {
     for (size_t index = 0; index < rows.size(); ++index)
     {
         const auto& row = rows[index];
-        std::shared_ptr<AudioLibraryItem> item;
+
+        if (! row.reused)
+        {
+            applyRow ((int) index, row);
+            continue;
+        }
 
         try
         {
-            item = list.makeItemForRow ((int) index, row.fileId, row.folder, row.fileName, row.sourceId,
-                                        row.fileSize.value_or (0), row.dateAdded, row.downloadUrl, row.previewUrl);
+            if (list.placeCachedItem ((int) index, row.fileId) == nullptr)
+                return false;
         }
         catch (const std::exception& e)
         {
-            // A file whose library is gone stays a pending row; the rest of the page still loads.
             log ("LocalSearchService:: Exception search for files with tag : " + juce::String (e.what()));
-            continue;
         }
-
-        if (item == nullptr)
-            continue;
-
-        const auto hash = row.hash;
-
-        if (! row.peakLevel.has_value())
-            item->setAnalysis ((int) row.length, row.loop, row.tempo, row.key, hash);
-        else
-            item->setSampleMeta ((int) row.length, row.loop, row.tempo, row.key, row.useFilters,
-                                 row.lowPassCutoff, row.lowPassResonance, row.lowPassSlope,
-                                 row.highPassCutoff, row.highPassResonance, row.highPassSlope,
-                                 row.fadeIn, row.fadeOut, row.gain, hash, *row.peakLevel);
-
-        // The item reads its favourite flag from the favourites model itself:
-        // setting it to what the model holds would only tell every favourites
-        // listener that each file of the page changed.
-        const auto storedSize = row.fileSize.value_or (0);
-        item->setFileSize (storedSize > 0 ? storedSize : item->getFile().getSize());
-        item->setDownloadStatus (static_cast<DownloadStatus::Statuses> (row.status));
-
-        for (auto tagId : row.tagIds)
-            if (auto tag = tagsModel.getTagById (tagId))
-                item->addTag (tag, false);
     }
+
+    return true;
+}
+
+void SearchRunner::applyRow (int index, const SampleRow& row)
+{
+    std::shared_ptr<AudioLibraryItem> item;
+
+    try
+    {
+        item = list.makeItemForRow (index, row.fileId, row.folder, row.fileName, row.sourceId,
+                                    row.fileSize.value_or (0), row.dateAdded, row.downloadUrl, row.previewUrl);
+    }
+    catch (const std::exception& e)
+    {
+        // A file whose library is gone stays a pending row; the rest of the page still loads.
+        log ("LocalSearchService:: Exception search for files with tag : " + juce::String (e.what()));
+        return;
+    }
+
+    if (item == nullptr)
+        return;
+
+    const auto hash = row.hash;
+
+    if (! row.peakLevel.has_value())
+        item->setAnalysis ((int) row.length, row.loop, row.tempo, row.key, hash);
+    else
+        item->setSampleMeta ((int) row.length, row.loop, row.tempo, row.key, row.useFilters,
+                             row.lowPassCutoff, row.lowPassResonance, row.lowPassSlope,
+                             row.highPassCutoff, row.highPassResonance, row.highPassSlope,
+                             row.fadeIn, row.fadeOut, row.gain, hash, *row.peakLevel);
+
+    // The item reads its favourite flag from the favourites model itself:
+    // setting it to what the model holds would only tell every favourites
+    // listener that each file of the page changed.
+    const auto storedSize = row.fileSize.value_or (0);
+    item->setFileSize (storedSize > 0 ? storedSize : item->getFile().getSize());
+    item->setDownloadStatus (static_cast<DownloadStatus::Statuses> (row.status));
+
+    for (auto tagId : row.tagIds)
+        if (auto tag = tagsModel.getTagById (tagId))
+            item->addTag (tag, false);
 }
 
 //==============================================================================

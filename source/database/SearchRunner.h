@@ -123,7 +123,9 @@ private:
     int countWithStatements (SearchPlan::Count method, const SearchQuery& query);
     std::vector<SampleRow> fetchPage (const SearchQuery& query);
     void applyCount (const Count& count);
-    void applyPage (const std::vector<SampleRow>& rows);
+    // False when a row to be kept as it was is no longer held by the list.
+    bool applyPage (const std::vector<SampleRow>& rows);
+    void applyRow (int indexInPage, const SampleRow& row);
     std::set<int> fetchIntegers (const BuiltStatement& built);
     LibraryCount countLibraryOfSnapshot();
     SQLite::Database& getConnection();
@@ -140,8 +142,20 @@ private:
         SearchIndexData* data = nullptr;
         uint64_t version = 0;
         std::vector<int> fileIds;
+        uint64_t serial = 0;
     };
     std::optional<OrderedResult> ordered;
+    uint64_t orderedSerial = 0;
+    // The rows of the ordered result the last window load put in the list.
+    // A scroll step's next window overlaps it; where the list still holds
+    // those rows' items, unchanged since, they are placed again as they are.
+    struct ServedRows
+    {
+        uint64_t serial = 0;
+        size_t first = 0, last = 0;
+    };
+    std::optional<ServedRows> served;
+    bool servedNow = false;
     bool answeredByIndex = false;
     // The library's file counts, reused until another connection changes the database.
     juce::int64 libraryCountVersion = -1;

@@ -116,6 +116,37 @@ SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int f
     return item;
 }
 
+SampleListModel::ItemPtr SampleListModel::placeCachedItem (int indexInPage, int fileId)
+{
+    jassert (indexInPage >= 0);
+    const auto row = windowStart + indexInPage;
+
+    if (placeholders.count (row) > 0)
+        return nullptr;
+
+    ItemPtr item;
+    {
+        const juce::ScopedLock sl (cacheLock);
+        const auto found = cache.find (fileId);
+
+        if (found == cache.end() || found->second == nullptr)
+            return nullptr;
+
+        item = found->second;
+    }
+
+    libraryState.getSourceRoot (item->getSourceId());
+
+    if (fileId == selectedId)
+        currentRow = row;
+
+    if ((int) window.size() < indexInPage + 1)
+        window.resize ((size_t) indexInPage + 1);
+
+    window[(size_t) indexInPage] = item;
+    return item;
+}
+
 SampleListModel::ItemPtr SampleListModel::makeItem (int fileId, const juce::String& folder,
                                                     const juce::String& fileName, int sourceId,
                                                     juce::int64 fileSize, juce::int64 dateAdded,

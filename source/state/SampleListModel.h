@@ -52,6 +52,11 @@ public:
     ItemPtr makeItemForRow (int indexInPage, int fileId, const juce::String& folder, const juce::String& fileName,
                             int sourceId, juce::int64 fileSize, juce::int64 dateAdded,
                             const juce::String& downloadLink, const juce::String& previewLink);
+    // Puts the item the cache holds for this file at the row, as it is; null
+    // when the cache has none or the table holds a pending object for the
+    // row (which only a full row fills). Throws std::out_of_range when the
+    // item's source is no longer registered.
+    ItemPtr placeCachedItem (int indexInPage, int fileId);
     ItemPtr makeItem (int fileId, const juce::String& folder, const juce::String& fileName, int sourceId,
                       juce::int64 fileSize, juce::int64 dateAdded, const juce::String& downloadLink,
                       const juce::String& previewLink);

@@ -460,6 +460,43 @@ TEST_F (SearchIndexTest, WindowLoadsOfASearchGiveWhatTheSqlGivesBeforeAndAfterAC
     }
 }
 
+// A scroll step's window shares half its rows with the one before; the list
+// keeps those rows' items as they are, and reads them again once a file
+// changed or an item left the list.
+TEST_F (SearchIndexTest, AScrollStepKeepsTheRowsItSharesWithTheWindowBeforeAndReadsThemAgainAfterAChange)
+{
+    for (const bool ascending : { true, false })
+    {
+        SearchQuery search;
+        search.ascending = ascending;
+        expectSameAnswer (search, "the search");
+        const auto label = juce::String (ascending ? " ascending" : " descending");
+
+        const auto windowAt = [&] (int offset, const juce::String& what)
+        {
+            auto window = search;
+            window.skipCount = true;
+            window.offset = offset;
+            sqlList.setWindow (offset, window.limit);
+            indexList.setWindow (offset, window.limit);
+            expectSameAnswer (window, what + label);
+        };
+
+        windowAt (500, "half a window on");
+        const auto shared = indexList.getItem (1200);
+        windowAt (1000, "another half");
+        EXPECT_EQ (indexList.getItem (1200), shared) << "a shared row keeps its item" << label;
+
+        // A file of the shared rows changes in the database alone: read again.
+        dataService->sampleSettings().setTempo (indexList.getItem (1700)->getListId(), ascending ? 321.0 : 123.0);
+        windowAt (1500, "after a shared row's tempo changed");
+
+        // An item the list let go of (its file removed elsewhere) is made again.
+        indexList.removeFromCache ({ indexList.getItem (2100)->getListId() });
+        windowAt (2000, "after a shared row left the list");
+    }
+}
+
 TEST_F (SearchIndexTest, SettingsBeyondTheIndexTableAreReadForThePageAndStillGiveWhatTheSqlGives)
 {
     // Only a few different settings kept: the one-off ones are read by id.
