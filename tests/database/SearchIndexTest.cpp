@@ -195,6 +195,17 @@ namespace
             EXPECT_EQ (byIndex.keys, bySql.keys) << label;
         }
 
+        // A window load of the search, as the table scrolls to the offset.
+        void expectSameWindow (const SearchQuery& search, int offset, const juce::String& label)
+        {
+            auto window = search;
+            window.skipCount = true;
+            window.offset = offset;
+            sqlList.setWindow (offset, window.limit);
+            indexList.setWindow (offset, window.limit);
+            expectSameAnswer (window, label);
+        }
+
         std::set<int> everyThird() const
         {
             std::set<int> ids;
@@ -435,14 +446,7 @@ TEST_F (SearchIndexTest, WindowLoadsOfASearchGiveWhatTheSqlGivesBeforeAndAfterAC
         expectSameAnswer (search, "the search");
 
         const auto windowAt = [&] (int offset, const juce::String& label)
-        {
-            auto window = search;
-            window.skipCount = true;
-            window.offset = offset;
-            sqlList.setWindow (offset, window.limit);
-            indexList.setWindow (offset, window.limit);
-            expectSameAnswer (window, label + (ascending ? " ascending" : " descending"));
-        };
+        { expectSameWindow (search, offset, label + (ascending ? " ascending" : " descending")); };
 
         windowAt (1000, "the second window");
         windowAt (4500, "the last window");
@@ -472,15 +476,7 @@ TEST_F (SearchIndexTest, AScrollStepKeepsTheRowsItSharesWithTheWindowBeforeAndRe
         expectSameAnswer (search, "the search");
         const auto label = juce::String (ascending ? " ascending" : " descending");
 
-        const auto windowAt = [&] (int offset, const juce::String& what)
-        {
-            auto window = search;
-            window.skipCount = true;
-            window.offset = offset;
-            sqlList.setWindow (offset, window.limit);
-            indexList.setWindow (offset, window.limit);
-            expectSameAnswer (window, what + label);
-        };
+        const auto windowAt = [&] (int offset, const juce::String& what) { expectSameWindow (search, offset, what + label); };
 
         windowAt (500, "half a window on");
         const auto shared = indexList.getItem (1200);
