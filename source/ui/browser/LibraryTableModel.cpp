@@ -156,7 +156,11 @@ void LibraryTableModel::paintRowBackground (juce::Graphics& g, int row, int, int
     const bool hovered = row == hoveredRow;
     const int id = selected ? (hovered ? VexaLookAndFeel::rowSelectedOverColourId : VexaLookAndFeel::rowSelectedColourId)
                             : (hovered ? VexaLookAndFeel::rowOverColourId : VexaLookAndFeel::rowColourId);
-    g.fillAll (listBox->findColour (id));
+    const auto colour = listBox->findColour (id);
+    // A plain row shows the list's own background, already painted beneath it.
+    if (colour.isOpaque() && colour == listBox->findColour (juce::ListBox::backgroundColourId))
+        return;
+    g.fillAll (colour);
 }
 
 juce::Colour LibraryTableModel::textColourFor (const AudioLibraryItem& item, bool selected) const
