@@ -11,8 +11,10 @@ namespace vexa
 {
 
 LoopIndicator::LoopIndicator (AppActions* controller)
-    : loopIcon (Icons::create ("loop_icn")),
-      oneShotIcon (Icons::create ("one_shot_icn")),
+    : loopImages { IconImage (Icons::create ("loop_icn", juce::Colour (colour))),
+                   IconImage (Icons::create ("loop_icn", juce::Colour (highlightColour))) },
+      oneShotImages { IconImage (Icons::create ("one_shot_icn", juce::Colour (colour))),
+                      IconImage (Icons::create ("one_shot_icn", juce::Colour (highlightColour))) },
       actions (controller)
 {
     setInterceptsMouseClicks (true, false);
@@ -63,16 +65,7 @@ void LoopIndicator::paint (juce::Graphics& g)
         return;
     }
 
-    auto& icon = item->isLoop() ? loopIcon : oneShotIcon;
-    if (icon == nullptr)
-        return;
     auto& image = (item->isLoop() ? loopImages : oneShotImages)[highlighted ? 1 : 0];
-    if (image.isEmpty())
-    {
-        auto copy = icon->createCopy();
-        copy->replaceColour (juce::Colours::black, c);
-        image.setDrawable (std::move (copy));
-    }
     image.drawWithin (g, { (float) getWidth() / 2.0f - 7.5f, 6.0f, 15.0f, 15.0f },
                       juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
 }

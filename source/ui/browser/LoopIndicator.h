@@ -42,8 +42,7 @@ public:
     static constexpr const char* waitingText = "Waiting to be analysed. Check the Libraries panel for progress status.";
 
 private:
-    std::unique_ptr<juce::Drawable> loopIcon, oneShotIcon;
-    // Each icon in the plain and the highlighted colour, made on first use.
+    // Each icon in the plain and the highlighted colour.
     IconImage loopImages[2], oneShotImages[2];
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
     std::shared_ptr<AudioLibraryItem> item;

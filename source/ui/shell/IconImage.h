@@ -18,7 +18,6 @@ public:
     explicit IconImage (std::unique_ptr<juce::Drawable> drawable);
 
     void setDrawable (std::unique_ptr<juce::Drawable> drawable);
-    const juce::Drawable* getDrawable() const noexcept { return drawable.get(); }
     bool isEmpty() const noexcept { return drawable == nullptr; }
 
     // Draws as Drawable::drawWithin does at full opacity.
