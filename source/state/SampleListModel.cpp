@@ -109,11 +109,7 @@ SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int f
         item = entry;
     }
 
-    if ((int) window.size() < indexInPage + 1)
-        window.resize ((size_t) indexInPage + 1);
-
-    window[(size_t) indexInPage] = item;
-    return item;
+    return placeInWindow (indexInPage, std::move (item));
 }
 
 SampleListModel::ItemPtr SampleListModel::placeCachedItem (int indexInPage, int fileId)
@@ -140,6 +136,11 @@ SampleListModel::ItemPtr SampleListModel::placeCachedItem (int indexInPage, int 
     if (fileId == selectedId)
         currentRow = row;
 
+    return placeInWindow (indexInPage, std::move (item));
+}
+
+SampleListModel::ItemPtr SampleListModel::placeInWindow (int indexInPage, ItemPtr item)
+{
     if ((int) window.size() < indexInPage + 1)
         window.resize ((size_t) indexInPage + 1);
 

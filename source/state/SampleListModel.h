@@ -119,6 +119,7 @@ public:
 
 private:
     juce::File fileFor (int sourceId, const juce::String& folder, const juce::String& fileName);
+    ItemPtr placeInWindow (int indexInPage, ItemPtr item);
 
     // The folder paths of the rows made so far, by library and folder text: a
     // page's thousand rows share few folders, so each folder's path is worked

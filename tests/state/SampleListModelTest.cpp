@@ -226,7 +226,7 @@ TEST_F (SampleListModelTest, PruningKeepsTheSelectionAndTheLoadedRandomPicks)
     EXPECT_LE (list.getCacheSize(), 2u);
 }
 
-TEST_F (SampleListModelTest, ScrollingKeepsTheCacheToAFewWindowsAndReusesTheOverlap)
+TEST_F (SampleListModelTest, ScrollingKeepsTheCacheToTwoWindowsAndReusesTheOverlap)
 {
     list.setTotalSize (resultSize);
     list.setSelectedId (3);
@@ -239,7 +239,8 @@ TEST_F (SampleListModelTest, ScrollingKeepsTheCacheToAFewWindowsAndReusesTheOver
         const auto overlap = list.getItem (start);
         fillWindow (start, 1000);
         ASSERT_EQ (list.getItem (start), overlap) << "row " << start << " kept its item";
-        ASSERT_LE (list.getCacheSize(), 5u * 1000u + 1u);
+        // The window shown and the one before it, and the selected item.
+        ASSERT_LE (list.getCacheSize(), 2u * 1000u + 1u);
     }
 
     EXPECT_EQ (list.getCachedItem (3), selected);
