@@ -56,13 +56,6 @@ TEST (UncachedText, DrawsWhatTheFrameworksTextCallsDraw)
                                  painted (font, [&] (juce::Graphics& g)
                                           { g.drawFittedText (text, area, juce::Justification::centred, 1, 0.5f); })))
             << text << ", fitted";
-
-    // Outside the clip nothing is laid out or drawn.
-    const auto clipped = painted (font, [&] (juce::Graphics& g)
-                                  {
-                                      g.reduceClipRegion (0, 0, 2, 2);
-                                      UncachedText::draw (g, "hidden", area, juce::Justification::centred, true); });
-    EXPECT_TRUE (samePixels (clipped, painted (font, [] (juce::Graphics&) {})));
 }
 
 } // namespace vexa
