@@ -1,6 +1,6 @@
 // Time to render a 10-second stereo 48 kHz sample for a drag with every edit
-// that costs: stretched from 95 to 120 BPM, transposed, both filters, fades,
-// trimmed. Timed from the render's start to its finished work file, on the
+// that costs: stretched from 95 to 120 BPM, transposed 1.5 to 3.5 semitones
+// up, both filters, fades, trimmed. Timed from the render's start to its finished work file, on the
 // render thread with its pauses between slices; the debounce before it is
 // not counted. "x realtime" is the audio's duration over the time taken;
 // "x realtime cpu" over the render thread's own CPU time, which neither a
@@ -123,15 +123,21 @@ void renderForDrag (benchmark::State& state)
     model.getSelectedSampleState()->startPoint = 0.0001f;
 
     // Carried over repetitions: each render has a target of its own.
-    static float transpose = 1.0f;
+    static int rendersBefore = 0;
     double totalSeconds = 0.0, totalCpuMs = 0.0;
     int renders = 0;
 
     for (auto _ : state)
     {
         // A new transposition each round: a new target, so a full render.
-        transpose = transpose + 0.25f;
-        model.getSamplerState()->transposeAmount = transpose;
+        // Every repetition renders the same five, each a little higher than
+        // the time before but never by 0.4 semitone, so repetitions compare.
+        // From about 4 semitones up this tempo change turns from a shrink into
+        // a stretch for the stretcher (its ratio is the time ratio times the
+        // pitch scale), which takes it about 40% longer.
+        const auto round = rendersBefore++;
+        const auto lift = 0.4f * (float) (round / 5) / (float) (round / 5 + 1);
+        model.getSamplerState()->transposeAmount = 1.5f + 0.5f * (float) (round % 5) + lift;
 
         if (! runUntil ([&] { return executor.isRendering(); }, 5000))
         {
