@@ -23,6 +23,14 @@ void IconImage::drawWithin (juce::Graphics& g, juce::Rectangle<float> area, juce
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
+    // At a scale that isn't whole, a logical pixel can start within a physical
+    // one, where an image would be resampled and blurred: the paths are filled.
+    if (scale != std::floor (scale))
+    {
+        drawable->drawWithin (g, area, placement, 1.0f);
+        return;
+    }
+
     // Made in whole pixels from the area's corner, so the image lands on the
     // same pixels the paths would have covered.
     const auto origin = juce::Point<float> (std::floor (area.getX()), std::floor (area.getY()));

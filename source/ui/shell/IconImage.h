@@ -8,9 +8,10 @@ namespace vexa
 {
 
 // A drawable drawn from an image of itself, made at the size, place within a
-// pixel and scale it was last drawn at. A table draws the same icons on every
-// row of every frame; filling their paths each time cost more than the rest
-// of the row's buttons. Message thread.
+// pixel and scale it was last drawn at; at a scale that isn't a whole number
+// its paths are filled as before. A table draws the same icons on every row
+// of every frame; filling their paths each time cost more than the rest of
+// the row's buttons. Message thread.
 class IconImage
 {
 public:

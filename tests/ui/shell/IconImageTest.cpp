@@ -52,6 +52,8 @@ TEST (IconImage, DrawsThePixelsOfTheDrawableItself)
         { "loop_icn", { 12.5f, 6.0f, 15.0f, 15.0f }, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f },
         { "one_shot_icn", { 12.5f, 6.0f, 15.0f, 15.0f }, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.5f },
         { "key_tag_icn", { 7.0f, 9.0f, 13.0f, 10.0f }, juce::RectanglePlacement::stretchToFit, 1.0f },
+        { "_list_icn", { 3.0f, 9.0f, 14.0f, 12.0f }, juce::RectanglePlacement::centred, 1.5f },
+        { "key_tag_icn", { 7.0f, 9.0f, 13.0f, 10.0f }, juce::RectanglePlacement::stretchToFit, 1.5f },
     };
 
     for (const auto& c : cases)
