@@ -131,6 +131,7 @@ SampleListModel::ItemPtr SampleListModel::placeCachedItem (int indexInPage, int 
         item = found->second;
     }
 
+    // An unknown source is reported to the caller, as a made row reports it.
     libraryState.getSourceRoot (item->getSourceId());
 
     if (fileId == selectedId)
