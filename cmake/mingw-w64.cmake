@@ -13,6 +13,8 @@ set(CMAKE_CXX_COMPILER ${_triplet}-g++-posix)
 set(CMAKE_RC_COMPILER ${_triplet}-windres)
 set(CMAKE_AR ${_triplet}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${_triplet}-gcc-ranlib-posix CACHE FILEPATH "")
+set(CMAKE_OBJCOPY ${_triplet}-objcopy CACHE FILEPATH "")
+set(CMAKE_STRIP ${_triplet}-strip CACHE FILEPATH "")
 
 # The MinGW sysroot and our own prefix of cross-built libraries; the build
 # machine's headers and libraries are never seen.

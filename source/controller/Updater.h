@@ -59,7 +59,7 @@ public:
     static juce::String allReleaseNotesAddress();
     static juce::String downloadAddress (const juce::String& versionText);
 
-    static constexpr const char* currentVersionText = "1.5.2";
+    static constexpr const char* currentVersionText = JucePlugin_VersionString; // set by the build
     static constexpr bool betaBuild = false;
     static constexpr const char* alwaysReadyMarker = "config/alwaysUpdateReady";
     // The longest the site may keep an answer waiting.

@@ -113,7 +113,7 @@ public:
     static int getLiveProcessorCount() noexcept { return liveProcessors; }
 
     static constexpr const char* outputBusName = "Ouput";
-    static constexpr const char* version = "1.5.2";
+    static constexpr const char* version = JucePlugin_VersionString; // set by the build
     static constexpr const char* upgradeMarkerName = "plugin.upgraded";
     static constexpr int latencyWithoutStretcher = TimeStretchSampler::latencyBeforeStretcher;
     static constexpr int messageRelayIntervalMs = 20;

@@ -61,7 +61,7 @@ public:
     static juce::String makeTimeStamp (const juce::Time& time);
     static juce::String getEventTypeName (int type);
 
-    static constexpr const char* version = "1.5.2";
+    static constexpr const char* version = JucePlugin_VersionString; // set by the build
     static constexpr const char* geoCacheFileName = "geo.cache";
     static constexpr juce::int64 geoCacheLifetimeMs = 14LL * 24 * 60 * 60 * 1000;
     static constexpr int geoWaitMs = 500;

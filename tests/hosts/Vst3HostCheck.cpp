@@ -2,6 +2,7 @@
 // host would, and checks what the plug-in announces and that it runs.
 
 #include "Vst3DamagedChunkCheck.h"
+#include "Vst3SampleState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -173,41 +174,16 @@ namespace
         check (instance.getTailLengthSeconds() == 0.0, "no tail");
     }
 
-    // Names the file as the selected sample in the plug-in's state chunk. The
-    // framework's VST3 host keeps the component's chunk base-64 encoded in its
-    // own XML; the plug-in's chunk is its state tree followed by the client's
-    // private data, which stays as it was.
+    // Names the file as the selected sample in the plug-in's state chunk.
     void selectSampleThroughState (juce::AudioPluginInstance& instance, const juce::File& sample)
     {
         juce::MemoryBlock hostChunk;
         instance.getStateInformation (hostChunk);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData(), (int) hostChunk.getSize());
-        auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-        check (component != nullptr, "the host keeps the component's chunk");
-        if (component == nullptr)
-            return;
+        const auto edited = vexa::hostcheck::withSelectedSample (hostChunk, sample);
+        check (! edited.isEmpty(), "the host keeps the component's chunk, a WAVE tree");
 
-        juce::MemoryBlock chunk;
-        chunk.fromBase64Encoding (component->getAllSubText());
-        auto state = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
-        check (state.hasType ("WAVE"), "the plug-in's chunk is a WAVE tree");
-
-        juce::MemoryOutputStream original;
-        state.writeToStream (original);
-        const auto treeSize = juce::jmin (original.getDataSize(), chunk.getSize());
-
-        state.setProperty ("version", 5, nullptr);
-        state.getOrCreateChildWithName ("SELECTED_SAMPLE", nullptr).setProperty ("samplePath", sample.getFullPathName(), nullptr);
-
-        juce::MemoryOutputStream edited;
-        state.writeToStream (edited);
-        edited.write (static_cast<const char*> (chunk.getData()) + treeSize, chunk.getSize() - treeSize);
-
-        component->deleteAllTextElements();
-        component->addTextElement (edited.getMemoryBlock().toBase64Encoding());
-        juce::MemoryBlock newHostChunk;
-        juce::AudioProcessor::copyXmlToBinary (*xml, newHostChunk);
-        instance.setStateInformation (newHostChunk.getData(), (int) newHostChunk.getSize());
+        if (! edited.isEmpty())
+            instance.setStateInformation (edited.getData(), (int) edited.getSize());
     }
 
     // A minute of audio in 512-sample blocks with MIDI notes, as a host's

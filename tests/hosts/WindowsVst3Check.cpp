@@ -1,9 +1,12 @@
 // A small VST3 host for the Windows bundle, run under wine: loads the bundle
 // through the framework's VST3 hosting, makes an instance, plays it, saves and
-// restores its state, feeds it damaged state, and looks for the data folder
-// and database the instance made. Prints one line per check; exit code 0 when
-// every check passed.
-//   vexa_windows_host <bundle.vst3>
+// restores its state, restores a state naming a sample of the library seeded
+// beforehand (vexa_windows_seed) and plays it, feeds it damaged state, and
+// looks for the data folder and database the instance made. Prints one line
+// per check; exit code 0 when every check passed.
+//   vexa_windows_host <bundle.vst3> <seeded sample>
+
+#include "Vst3SampleState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -70,6 +73,59 @@ bool playBlocks (juce::AudioPluginInstance& plugin, int blocks, int blockSize, f
     return finite;
 }
 
+// Restores a state naming the sample and plays note 60 for three quarters
+// of a second, as a host's audio device would (a block's wall time each, so
+// the instance's reader keeps ahead); again until it sounds or the time is
+// up. The loudest output sample, 0 if it never sounded.
+float playRestoredSample (juce::AudioPluginInstance& plugin, const juce::File& sample, int blockSize, int& attempts)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    const auto blocks = (int) (0.75 * plugin.getSampleRate() / blockSize);
+    const auto blockMs = 1000.0 * blockSize / plugin.getSampleRate();
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    auto peak = 0.0f;
+
+    while (peak <= 0.01f && juce::Time::getMillisecondCounter() < deadline)
+    {
+        ++attempts;
+        juce::MemoryBlock current;
+        plugin.getStateInformation (current);
+        const auto edited = vexa::hostcheck::withSelectedSample (current, sample);
+
+        if (edited.isEmpty())
+            return 0.0f;
+
+        plugin.setStateInformation (edited.getData(), (int) edited.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        peak = 0.0f;
+        auto due = juce::Time::getMillisecondCounterHiRes();
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            midi.clear();
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+            buffer.clear();
+            due += blockMs;
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (due > now)
+                juce::Thread::sleep ((int) std::ceil (due - now));
+
+            plugin.processBlock (buffer, midi);
+            peak = juce::jmax (peak, buffer.getMagnitude (0, blockSize));
+        }
+
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+    }
+
+    return std::isfinite (peak) ? peak : 0.0f;
+}
+
 // The framework's Windows hosting loads the module file itself, as Windows
 // hosts did before bundles: given a bundle, its DLL for this architecture.
 juce::String moduleFileOf (const juce::String& bundlePath)
@@ -83,7 +139,7 @@ juce::String moduleFileOf (const juce::String& bundlePath)
     return bundle.getChildFile ("Contents").getChildFile (folder).getChildFile (bundle.getFileName()).getFullPathName();
 }
 
-int run (const juce::String& bundlePath)
+int run (const juce::String& bundlePath, const juce::File& sample)
 {
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
@@ -97,6 +153,7 @@ int run (const juce::String& bundlePath)
         return 1;
 
     check (types[0]->name == "Vexa Tonalith" && types[0]->isInstrument, "it is the instrument Vexa Tonalith (" + types[0]->name + ")");
+    check (types[0]->version == "1.5.2", "its version is 1.5.2 (" + types[0]->version + ")");
 
     constexpr double sampleRate = 44100.0;
     constexpr int blockSize = 512;
@@ -119,7 +176,8 @@ int run (const juce::String& bundlePath)
            "the data folder is made with its database: " + database.getFullPathName());
 
     float peak = 0.0f;
-    check (playBlocks (*plugin, 200, blockSize, peak), "200 blocks of finite audio (peak " + juce::String (peak) + ")");
+    check (playBlocks (*plugin, 200, blockSize, peak) && peak == 0.0f,
+           "200 blocks of finite audio, silent with no sample selected (peak " + juce::String (peak) + ")");
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
@@ -129,6 +187,11 @@ int run (const juce::String& bundlePath)
     juce::MemoryBlock again;
     plugin->getStateInformation (again);
     check (again == saved, "its state comes back as it was saved");
+
+    int attempts = 0;
+    peak = playRestoredSample (*plugin, sample, blockSize, attempts);
+    check (peak > 0.01f, "note 60 plays the library sample a restored state names (peak " + juce::String (peak) + " after "
+                             + juce::String (attempts) + " restores): " + sample.getFullPathName());
 
     // Damaged state: cut short, overwritten, random; none may crash it.
     juce::Random random (44);
@@ -160,14 +223,14 @@ int run (const juce::String& bundlePath)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::cerr << "usage: vexa_windows_host <bundle.vst3>" << std::endl;
+        std::cerr << "usage: vexa_windows_host <bundle.vst3> <seeded sample>" << std::endl;
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI framework;
-    const auto result = run (juce::String (juce::CharPointer_UTF8 (argv[1])));
+    const auto result = run (juce::String (juce::CharPointer_UTF8 (argv[1])), juce::File (juce::String (juce::CharPointer_UTF8 (argv[2]))));
     std::cout << (result == 0 ? "Windows VST3 host check passed" : "Windows VST3 host check failed") << std::endl;
     return result;
 }

@@ -49,7 +49,7 @@ public:
     AboutScroller& getScroller() noexcept { return scroller; }
     juce::Button& getOkButton() noexcept { return okButton; }
 
-    static constexpr const char* version = "1.5.2";
+    static constexpr const char* version = JucePlugin_VersionString; // set by the build
     static constexpr int width = 330, height = 180;
 
 private:

@@ -103,7 +103,7 @@ void HelpView::init()
     const auto format = processor != nullptr ? formatLabel (processor->wrapperType) : juce::String (" Unknown");
     versionLabel.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f));
     versionLabel.setColour (juce::Label::textColourId, juce::Colour (versionColour));
-    versionLabel.setText (TRANS ("version ") + "1.5.2" + format, juce::dontSendNotification);
+    versionLabel.setText (TRANS ("version ") + JucePlugin_VersionString + format, juce::dontSendNotification);
     versionLabel.setTooltip ("Plugin version number and format");
 
     auto linkFont = fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f);
