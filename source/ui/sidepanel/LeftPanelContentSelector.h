@@ -2,7 +2,7 @@
 
 #include "ui/online/AccountViewSelector.h"
 #include "ui/sidepanel/DebugView.h"
-#include "ui/sidepanel/LeftPanelContentHeader.h"
+#include "ui/kit/LeftPanelContentHeader.h"
 #include "ui/sidepanel/LocationsView.h"
 #include "ui/sidepanel/SavedSearchView.h"
 #include "ui/sidepanel/SettingsViewSelector.h"
