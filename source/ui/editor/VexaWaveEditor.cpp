@@ -15,6 +15,7 @@
 #include "ui/browser/AttributeFilter.h"
 #include "ui/browser/SearchView.h"
 #include "ui/online/AccountIndicator.h"
+#include "ui/online/AccountViewSelector.h"
 #include "ui/online/DownloadProgress.h"
 #include "ui/online/ProductInfoView.h"
 #include "ui/sampleview/PlaybackControls.h"
@@ -185,6 +186,7 @@ void VexaWaveEditor::buildInterface()
         setResizeLimits (closedMinWidth, closedMinHeight, maxWidth, maxHeight);
 
     ActionComponent::setActionsAndInit (*searchView, actions);
+    leftPanel->getContent().setAccountPage (std::make_unique<AccountViewSelector>());
     ActionComponent::setActionsAndInit (*leftPanel, actions);
     {
         auto sampleView = std::make_unique<SampleView>();
