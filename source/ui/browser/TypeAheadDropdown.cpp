@@ -10,6 +10,7 @@
 #include "state/TagKeywords.h"
 #include "state/VexaModel.h"
 #include "ui/kit/LibrariesHeading.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/TagsHeading.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ public:
             return;
         if (selected)
         {
-            g.setColour (juce::Colour (0xff1f1f1f));
+            g.setColour (juce::Colour (Palette::mid));
             if (row == (int) rows.size() - 1)
             {
                 const auto w = (float) width + (scrolls ? 5.0f : 0.0f);
@@ -142,9 +143,9 @@ public:
         g.drawText (textFor (*r), 24, 2, width - 40, height - 4, juce::Justification::centredLeft, true);
         if (selected)
         {
-            g.setColour (juce::Colour (0xff1f1f1f));
+            g.setColour (juce::Colour (Palette::mid));
             g.fillEllipse ((float) (width - height + 6), 5.0f, (float) (height - 10), (float) (height - 10));
-            g.setColour (juce::Colour (0xff014bff));
+            g.setColour (juce::Colour (Palette::accent));
             g.fillEllipse ((float) (width - height + 8), 7.0f, (float) (height - 14), (float) (height - 14));
         }
     }
@@ -264,7 +265,7 @@ void TypeAheadDropdown::init()
     listLookAndFeel.setScrollbarWidth (14);
     listLookAndFeel.setThumbInset (6);
     list.setLookAndFeel (&listLookAndFeel);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x020666ff));
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (Palette::menuBlueWash));
     addChildComponent (background);
     addChildComponent (list);
 
@@ -615,7 +616,7 @@ void TypeAheadDropdown::updateChips (const std::vector<TagNode::Ptr>& filterTags
                            || searchFilter->showRecentFiles.get() || searchFilter->onlyShowFavouriteSounds.get()
                            || searchFilter->showLoops.get() != 0;
     if (anyFilter)
-        editor.setTextToShowWhenEmpty ({}, juce::Colour (0xff525252));
+        editor.setTextToShowWhenEmpty ({}, juce::Colour (Palette::dimGrey));
     else
         editor.setTextToShowWhenEmpty (TRANS (placeholder), juce::Colours::white);
     chipRow.setTags (filterTags, false);

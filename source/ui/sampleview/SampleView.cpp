@@ -14,6 +14,7 @@
 #include "state/SampleListModel.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/EditButtonsSingle.h"
 #include "ui/sampleview/WaveformRuler.h"
 #include "ui/kit/FloatingWindowOverlay.h"
@@ -26,7 +27,7 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc;
+    constexpr juce::uint32 white = Palette::white, hover = Palette::hover;
     constexpr int bubbleDistance = 5, bubbleArrow = 5, draggingProgressMs = 66;
     constexpr int smallestMax = 137, smallMax = 170, mediumMax = 224;
     constexpr int showInFolderId = 1001;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/LayoutState.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/TagButtonCollection.h"
 #include "ui/sampleview/FavouriteButton.h"
 #include "ui/sampleview/PreviewControls.h"
@@ -116,8 +117,8 @@ public:
     static constexpr int bubbleDelayTicks = 20;
     static constexpr int menuCooldownTicks = 5;
     static constexpr int addTagCommand = 15;
-    static constexpr juce::uint32 accentColour = 0xff014bff, tagsLabelColour = 0xff525252, messageColour = 0xff999999,
-                                  bottomLineColour = 0xff0a0a0a;
+    static constexpr juce::uint32 accentColour = Palette::accent, tagsLabelColour = Palette::dimGrey, messageColour = Palette::grey99,
+                                  bottomLineColour = Palette::darkest;
 
 private:
     void applyLayout (LayoutState::ViewSize size);
