@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 namespace vexa
 {
@@ -195,6 +196,15 @@ void PackSourceBuilder::downloadProductsData (const std::vector<const Product*>&
             }
     };
 
+    // The tags' use counts are counted once for the lot: counting them
+    // after every pack makes many packs take quadratic time.
+    tagRecountDeferred = products.size() > 1;
+    const auto recountOnce = [this]
+    {
+        if (std::exchange (tagRecountDeferred, false))
+            services.data.fileTags().recountTagUsage();
+    };
+
     const auto share = products.empty() ? 0.0 : (end - start) / (double) products.size();
     for (size_t p = 0; p < products.size(); ++p)
     {
@@ -202,9 +212,11 @@ void PackSourceBuilder::downloadProductsData (const std::vector<const Product*>&
         if (! addProductReplies (*products[p], fetcher, tickets[p], job, start + share * (double) p, share))
         {
             fetcher.cancelAll();
+            recountOnce();
             return;
         }
     }
+    recountOnce();
 }
 
 bool PackSourceBuilder::addProductReplies (const Product& product, PackContentsFetcher& fetcher, const std::vector<int>& tickets,
@@ -509,7 +521,8 @@ void PackSourceBuilder::updateSourceCounts (FileSource& source, int fileCount, i
     source.setAnalysedCount (analysedCount);
     source.setTaggedCount (juce::jmin (fileCount, taggedCount));
     services.data.sources().storeFileCounts (source.getId(), fileCount, juce::jmin (fileCount, taggedCount));
-    services.data.fileTags().recountTagUsage();
+    if (! tagRecountDeferred)
+        services.data.fileTags().recountTagUsage();
     services.data.folders().recountFolderFiles (source.getId());
 }
 

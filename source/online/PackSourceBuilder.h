@@ -106,6 +106,8 @@ private:
     juce::File contentFolder;
     juce::String apiHost;
     std::function<juce::String()> userName;
+    // Only the job's thread, during downloadProductsData.
+    bool tagRecountDeferred = false;
 };
 
 } // namespace vexa

@@ -427,16 +427,6 @@ Case knownCase()
 //==============================================================================
 // One case, in the child
 
-long peakResidentKb()
-{
-    juce::StringArray lines;
-    juce::File ("/proc/self/status").readLines (lines);
-    for (const auto& line : lines)
-        if (line.startsWith ("VmHWM:"))
-            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-    return 0;
-}
-
 int runCase (const juce::File& file, const juce::String& path)
 {
     juce::MemoryBlock content;
@@ -450,7 +440,7 @@ int runCase (const juce::File& file, const juce::String& path)
         if (! isPngFile || announced.getWidth() > vexa::OutsideImage::defaultMaxSide
             || announced.getHeight() > vexa::OutsideImage::defaultMaxSide)
         {
-            std::cout << "RESULT skipped=1 decoded=0 rss=" << peakResidentKb() << std::endl;
+            std::cout << "RESULT skipped=1 decoded=0 rss=" << vexa::hostcheck::peakResidentKb() << std::endl;
             return 0;
         }
         juce::MemoryInputStream in (content, false);
@@ -462,43 +452,18 @@ int runCase (const juce::File& file, const juce::String& path)
     }
 
     std::cout << "RESULT skipped=0 decoded=" << (image.isValid() ? 1 : 0) << " width=" << image.getWidth()
-              << " height=" << image.getHeight() << " rss=" << peakResidentKb() << std::endl;
+              << " height=" << image.getHeight() << " rss=" << vexa::hostcheck::peakResidentKb() << std::endl;
     return 0;
 }
 
 //==============================================================================
 // The run
 
-double valueAfter (const std::string& log, const std::string& key)
+int run (int argc, char** argv)
 {
-    const auto at = log.find (" " + key + "=");
-    if (at == std::string::npos)
-        return std::nan ("");
-    return std::strtod (log.c_str() + at + key.size() + 2, nullptr);
-}
-
-std::vector<int> parseList (const juce::String& text)
-{
-    std::vector<int> list;
-    for (const auto& token : juce::StringArray::fromTokens (text, ",", ""))
-        if (token.trim().isNotEmpty())
-            list.push_back (token.trim().getIntValue());
-    return list;
-}
-
-// The last of a repeated option wins, so a script's defaults can be overridden.
-juce::String optionValue (const juce::StringArray& args, const char* name, const juce::String& fallback = {})
-{
-    for (int index = args.size() - 2; index >= 0; --index)
-        if (args[index] == name)
-            return args[index + 1];
-    return fallback;
-}
-
-int run (const juce::StringArray& args)
-{
-    const auto valueOf = [&args] (const char* name, const juce::String& fallback)
-    { return optionValue (args, name, fallback); };
+    const auto valueOf = [argc, argv] (const char* name, const juce::String& fallback)
+    { return juce::String (vexa::hostcheck::optionValue (argc, argv, name, fallback.toStdString())); };
+    const juce::StringArray args (argv + 1, argc - 1);
 
     auto seed = valueOf ("--seed", "47").getLargeIntValue();
     if (valueOf ("--seed", "") == "random")
@@ -512,20 +477,7 @@ int run (const juce::StringArray& args)
                                                   .getChildFile ("vexa-damaged-image")
                                                   .getFullPathName()));
 
-    std::vector<int> indices = parseList (valueOf ("--only", ""));
-    if (const auto listFile = valueOf ("--only-file", ""); listFile.isNotEmpty())
-    {
-        juce::StringArray lines;
-        juce::File (listFile).readLines (lines);
-        for (const auto& line : lines)
-            if (! line.trimStart().startsWith ("#"))
-                for (const auto index : parseList (line.replaceCharacter (' ', ',')))
-                    indices.push_back (index);
-    }
-    for (int i = 0; i < count; ++i)
-        indices.push_back (i);
-    std::sort (indices.begin(), indices.end());
-    indices.erase (std::unique (indices.begin(), indices.end()), indices.end());
+    const auto indices = vexa::hostcheck::caseIndices (valueOf ("--only", "").toStdString(), valueOf ("--only-file", "").toStdString(), count);
 
     work.deleteRecursively();
     const auto caseFolder = work.getChildFile ("cases");
@@ -566,7 +518,7 @@ int run (const juce::StringArray& args)
         for (size_t i = 0; i < outcomes.size(); ++i)
         {
             const auto& o = outcomes[i];
-            const auto ownRss = valueAfter (o.log, "rss");
+            const auto ownRss = vexa::hostcheck::valueAfter (o.log, "rss");
             const auto rssKb = std::isfinite (ownRss) ? (long) ownRss : o.peakRssKb;
             peakKb = std::max (peakKb, rssKb);
             std::string fault;
@@ -577,9 +529,9 @@ int run (const juce::StringArray& args)
                 ++hangs, fault = o.describe();
             else if (! o.passed() || o.log.find ("RESULT ") == std::string::npos)
                 ++other, fault = o.describe() + " without a result";
-            else if (valueAfter (o.log, "skipped") == 1.0)
+            else if (vexa::hostcheck::valueAfter (o.log, "skipped") == 1.0)
                 ++skipped;
-            else if (valueAfter (o.log, "decoded") == 1.0)
+            else if (vexa::hostcheck::valueAfter (o.log, "decoded") == 1.0)
                 ++decoded;
             else
                 ++refused;
@@ -611,10 +563,11 @@ int main (int argc, char** argv)
     const juce::StringArray args (argv + 1, argc - 1);
 
     if (args.contains ("--run"))
-        return run (args);
+        return run (argc, argv);
 
     if (args.contains ("--case"))
-        return runCase (juce::File (optionValue (args, "--case")), optionValue (args, "--path", "product"));
+        return runCase (juce::File (juce::String (vexa::hostcheck::optionValue (argc, argv, "--case"))),
+                        vexa::hostcheck::optionValue (argc, argv, "--path", "product"));
 
     std::cerr << "usage: vexa_damaged_image --run --seed S|random --cases N [--only i,j] [--only-file F] [--work DIR] [--parallel P]\n"
                  "       vexa_damaged_image --case FILE --path product|framework\n";
