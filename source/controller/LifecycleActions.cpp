@@ -12,6 +12,7 @@
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "engine/TonalithPluginProcessor.h"
+#include "platform/PrivateTempFolder.h"
 #include "platform/MainLog.h"
 #include "platform/runOnMessageThread.h"
 #include "state/AudioLibraryItem.h"
@@ -88,7 +89,7 @@ LifecycleActions::~LifecycleActions()
 
 juce::File LifecycleActions::getStagingDownloadsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (stagingDownloadsFolderName);
+    return PrivateTempFolder::rootLocation().getChildFile (stagingDownloadsFolderName);
 }
 
 juce::File LifecycleActions::getRendersFolder()
@@ -271,26 +272,7 @@ void LifecycleActions::trimPreviews()
         return;
 
     deleteAll (folder, "*.part");
-
-    struct Preview { juce::File file; juce::int64 accessed; juce::int64 size; };
-    std::vector<Preview> previews;
-    juce::int64 total = 0;
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.ogg"))
-    {
-        previews.push_back ({ file, file.getLastAccessTime().toMilliseconds(), file.getSize() });
-        total += previews.back().size;
-    }
-
-    // Most recent first; the least recently used go from the back.
-    std::sort (previews.begin(), previews.end(), [] (const Preview& a, const Preview& b) { return a.accessed > b.accessed; });
-
-    while (total > previewsBudgetBytes && ! previews.empty())
-    {
-        previews.back().file.deleteFile();
-        total -= previews.back().size;
-        previews.pop_back();
-    }
+    trimPreviewsFolder (previewsBudgetBytes);
 }
 
 void LifecycleActions::emptyStagingDownloads()

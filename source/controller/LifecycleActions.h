@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/PreviewsFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -59,7 +61,7 @@ public:
     static constexpr int defaultDatabaseWaitLimitMs = 60000;
     static constexpr juce::int64 logMaxAgeMs = 604800LL * 1000;
     static constexpr juce::int64 renderMaxAgeMs = 172800LL * 1000;
-    static constexpr juce::int64 previewsBudgetBytes = 52428800;
+    static constexpr juce::int64 previewsBudgetBytes = vexa::previewsBudgetBytes;
     static constexpr int okButtonFlag = 0x1;
     static constexpr int noticeWidth = 540;
     static constexpr int noticeHeight = 195;

@@ -178,20 +178,11 @@ void ProductActions::fetchMissingProductData()
                                                     {
                                                         log ("ProductActions:: downloading product data.");
                                                         const auto list = services.account.getProducts();
-                                                        const auto count = (double) list.size();
-
-                                                        for (size_t n = 0; n < list.size(); ++n)
-                                                        {
-                                                            if (job.threadShouldExit())
-                                                                return;
-
-                                                            const auto& product = list[n];
-                                                            if (product == nullptr || ! products->needsProductData (product->id))
-                                                                job.setProgress ((double) n / count);
-                                                            else
-                                                                packs->downloadProductData (*product, &job, (double) n / count,
-                                                                                            (double) (n + 1) / count);
-                                                        }
+                                                        std::vector<const Product*> needed;
+                                                        for (const auto& product : list)
+                                                            if (product != nullptr && products->needsProductData (product->id))
+                                                                needed.push_back (product.get());
+                                                        packs->downloadProductsData (needed, &job, 0.0, 1.0);
                                                     });
 
     // Stopped early: the packs added so far stay; the recount waits for the next fetch.

@@ -9,8 +9,8 @@ namespace vexa
 // Any thread.
 namespace DownloadFiles
 {
-    // "downloads" inside the system's temporary folder, created when missing
-    // (a failure to create it is ignored).
+    // "downloads" inside the user's own temporary folder (PrivateTempFolder),
+    // created when missing (a failure to create it is ignored).
     juce::File getDownloadsFolder();
 
     // A name from the server as one path component of our own: separators,
@@ -19,8 +19,14 @@ namespace DownloadFiles
     juce::String safeComponent (const juce::String& name);
 
     // True when file lies strictly below folder, compared by whole path
-    // components after "." and ".." have been resolved.
+    // components after "." and ".." have been resolved, and, where the way
+    // there exists already, with its links resolved too.
     bool isInside (const juce::File& file, const juce::File& folder);
+
+    // A name component no file system refuses for its length: longer ones
+    // keep their start and extension and get a hash of the whole name.
+    juce::String shortenComponent (const juce::String& name);
+    constexpr int maxComponentBytes = 200;
 
     // Puts source on target, replacing it, so that target is at every moment
     // either the old file or the whole new one: a rename when both are on one

@@ -1,15 +1,19 @@
 #include "online/DownloadTransfer.h"
 
+#include "online/LinkPolicy.h"
 #include "online/OnlineSettings.h"
+#include "platform/PrivateTempFolder.h"
 
 namespace vexa
 {
 
-DownloadTransfer::DownloadTransfer (const juce::String& urlToUse, const juce::File& targetToUse, Listener& listenerToUse)
+DownloadTransfer::DownloadTransfer (const juce::String& urlToUse, const juce::File& targetToUse, Listener& listenerToUse,
+                                    Limits limitsToUse)
     : juce::Thread ("DownloadTask thread"),
       url (urlToUse),
       target (targetToUse),
-      listener (listenerToUse)
+      listener (listenerToUse),
+      limits (limitsToUse)
 {
     startThread();
 }
@@ -42,25 +46,70 @@ void DownloadTransfer::run()
     ended = true;
 }
 
-DownloadTransfer::Outcome DownloadTransfer::transfer()
+namespace
 {
-    juce::WebInputStream* web = nullptr;
+    bool isRedirect (int status)
     {
-        const std::lock_guard<std::mutex> sl (streamLock);
-
-        if (threadShouldExit())
-            return Outcome::failed;
-
-        stream = std::make_unique<juce::WebInputStream> (juce::URL (url), false);
-        web = stream.get();
+        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     }
 
-    web->withConnectionTimeout (OnlineSettings::getRequestTimeoutMs());
+    juce::String schemeOf (const juce::String& url)
+    {
+        return url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+    }
 
-    if (! web->connect (nullptr) || threadShouldExit())
-        return Outcome::noConnection;
+    // A Location header against the link it answered: absolute, or a path on the same host.
+    juce::String resolve (const juce::String& from, const juce::String& location)
+    {
+        if (location.contains ("://"))
+            return location;
+        const auto scheme = from.upToFirstOccurrenceOf ("://", true, false);
+        const auto rest = from.fromFirstOccurrenceOf ("://", false, false);
+        const auto authority = rest.upToFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("?", false, false);
+        if (location.startsWith ("//"))
+            return from.upToFirstOccurrenceOf ("://", false, false) + ":" + location;
+        return scheme + authority + (location.startsWithChar ('/') ? location : "/" + location);
+    }
+} // namespace
 
-    statusCode = web->getStatusCode();
+DownloadTransfer::Outcome DownloadTransfer::transfer()
+{
+    // Only links of the policy; redirects are followed here, one by one, so
+    // none leads to another scheme or past the policy.
+    if (! LinkPolicy::isAllowed (url))
+        return Outcome::failed;
+
+    juce::WebInputStream* web = nullptr;
+    auto current = url;
+
+    for (int redirects = 0;; ++redirects)
+    {
+        {
+            const std::lock_guard<std::mutex> sl (streamLock);
+
+            if (threadShouldExit())
+                return Outcome::failed;
+
+            stream = std::make_unique<juce::WebInputStream> (juce::URL (current), false);
+            web = stream.get();
+        }
+
+        web->withConnectionTimeout (OnlineSettings::getRequestTimeoutMs());
+        web->withNumRedirectsToFollow (0);
+
+        if (! web->connect (nullptr) || threadShouldExit())
+            return Outcome::noConnection;
+
+        statusCode = web->getStatusCode();
+
+        if (! isRedirect (statusCode))
+            break;
+
+        const auto next = resolve (current, web->getResponseHeaders()["Location"].trim());
+        if (redirects >= maxRedirects || ! LinkPolicy::isAllowed (next) || schemeOf (next) != schemeOf (current))
+            return Outcome::failed;
+        current = next;
+    }
 
     if (statusCode < 200 || statusCode > 299)
         return Outcome::failed;
@@ -68,16 +117,22 @@ DownloadTransfer::Outcome DownloadTransfer::transfer()
     const auto announced = web->getTotalLength();
     const auto folder = target.getParentDirectory();
 
-    // A body that cannot fit is refused before a byte is written.
+    // A body that cannot fit, that is larger than allowed or not of the size
+    // the store declared is refused before a byte is written.
     if (announced > 0 && announced + spareBytes > folder.getBytesFreeOnVolume())
+        return Outcome::failed;
+    if (limits.maxBytes >= 0 && announced > limits.maxBytes)
+        return Outcome::failed;
+    if (limits.declaredBytes > 0 && announced >= 0 && announced != limits.declaredBytes)
         return Outcome::failed;
 
     target.deleteFile();
     juce::int64 received = 0;
     {
-        juce::FileOutputStream out (target, blockSize);
+        // Created anew, never through a file or link someone placed there meanwhile.
+        auto out = PrivateTempFolder::createNewFile (target);
 
-        if (! out.openedOk())
+        if (out == nullptr)
             return Outcome::noConnection;
 
         juce::HeapBlock<char> buffer (blockSize);
@@ -101,10 +156,13 @@ DownloadTransfer::Outcome DownloadTransfer::transfer()
             if (count == 0)
                 break;
 
-            if (! out.write (buffer.get(), (size_t) count))
+            if (! out->write (buffer.get(), (size_t) count))
                 return Outcome::failed;
 
             received += count;
+
+            if ((limits.maxBytes >= 0 && received > limits.maxBytes) || (limits.declaredBytes > 0 && received > limits.declaredBytes))
+                return Outcome::failed;
 
             // A body of unknown length is never let fill the volume.
             if (announced < 0 && (received / blockSize) % freeSpaceCheckBlocks == 0
@@ -114,12 +172,13 @@ DownloadTransfer::Outcome DownloadTransfer::transfer()
 
         // No flush (it syncs to the disk): the size check below sees a
         // write that failed at close.
-        if (! out.getStatus().wasOk())
+        if (! out->getStatus().wasOk())
             return Outcome::failed;
     }
 
     // No store file is empty: an empty body is a fault of the server.
-    if (received == 0 || web->isError() || (announced >= 0 && received != announced) || target.getSize() != received)
+    if (received == 0 || web->isError() || (announced >= 0 && received != announced) || target.getSize() != received
+        || (limits.declaredBytes > 0 && received != limits.declaredBytes))
         return Outcome::failed;
 
     listener.transferProgress (*this, received, announced < 0 ? received : announced);

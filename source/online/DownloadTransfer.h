@@ -9,14 +9,22 @@
 namespace vexa
 {
 
+// What a downloaded body may be: at most maxBytes, and exactly declaredBytes
+// when the store declared a size (either unused when negative or zero).
+struct DownloadLimits
+{
+    juce::int64 declaredBytes = 0;
+    juce::int64 maxBytes = -1;
+};
+
 // One HTTP GET written to a file on a thread of its own. The connection is
 // made on that thread, so starting a transfer never blocks its caller. The
 // listener hears progress before each block and one end, unless the transfer
 // was destroyed first; destroying it stops the transfer and waits for its
 // thread, so it must never be destroyed from its own callback. A transfer
-// succeeds only with a 2xx status, every announced byte received, and the
-// file written, flushed and of the received size; on any failure the target
-// file is deleted.
+// succeeds only with a 2xx status, every announced byte received (and as many
+// as declared, never more than allowed), and the file written, flushed and of
+// the received size; on any failure the target file is deleted.
 class DownloadTransfer : private juce::Thread
 {
 public:
@@ -37,8 +45,12 @@ public:
         virtual void transferFinished (DownloadTransfer& transfer, Outcome outcome) = 0;
     };
 
-    // Starts at once.
-    DownloadTransfer (const juce::String& url, const juce::File& target, Listener& listener);
+    using Limits = DownloadLimits;
+
+    // Starts at once. Only links of the LinkPolicy are fetched; redirects
+    // are followed up to maxRedirects, never to another scheme. The target
+    // is created anew (exclusively, never through a link).
+    DownloadTransfer (const juce::String& url, const juce::File& target, Listener& listener, Limits limits = {});
     ~DownloadTransfer() override;
 
     // Any thread, never blocks: stops the transfer soon, without its end
@@ -54,6 +66,7 @@ public:
     // Room a transfer leaves free on the target's volume.
     static constexpr juce::int64 spareBytes = 16 * 1024 * 1024;
     static constexpr juce::int64 freeSpaceCheckBlocks = 64;
+    static constexpr int maxRedirects = 5;
 
 private:
     void run() override;
@@ -62,6 +75,7 @@ private:
     const juce::String url;
     const juce::File target;
     Listener& listener;
+    const Limits limits;
 
     std::mutex streamLock;
     std::unique_ptr<juce::WebInputStream> stream;

@@ -38,7 +38,7 @@ namespace
                 return false;
             }
 
-            components.add (part);
+            components.add (DownloadFiles::shortenComponent (part));
         }
 
         return true;
@@ -56,12 +56,20 @@ namespace
         return true;
     }
 
+    enum class Written
+    {
+        whole,
+        stopped,
+        damaged,      // the archive's data lies: more or fewer bytes than the entry claims
+        cannotWrite   // this computer refused: a folder or file that cannot be made, a full disk
+    };
+
     // Writes one entry beside its target and renames it into place.
-    bool writeEntry (juce::InputStream& in, juce::int64 size, const juce::File& target,
-                     const std::function<bool()>& shouldStop, bool& stopped)
+    Written writeEntry (juce::InputStream& in, juce::int64 size, const juce::File& target,
+                        const std::function<bool()>& shouldStop)
     {
         if (! target.getParentDirectory().createDirectory().wasOk() && ! target.getParentDirectory().isDirectory())
-            return false;
+            return Written::cannotWrite;
 
         juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
         juce::int64 written = 0;
@@ -69,7 +77,7 @@ namespace
             juce::FileOutputStream out (temporary.getFile(), copyBlockSize);
 
             if (! out.openedOk())
-                return false;
+                return Written::cannotWrite;
 
             juce::HeapBlock<char> buffer (copyBlockSize);
 
@@ -77,10 +85,7 @@ namespace
             while (written <= size)
             {
                 if (shouldStop())
-                {
-                    stopped = true;
-                    return false;
-                }
+                    return Written::stopped;
 
                 const auto count = in.read (buffer.get(), copyBlockSize);
 
@@ -89,17 +94,22 @@ namespace
 
                 written += count;
 
-                if (written > size || ! out.write (buffer.get(), (size_t) count))
-                    return false;
+                if (written > size)
+                    return Written::damaged;
+                if (! out.write (buffer.get(), (size_t) count))
+                    return Written::cannotWrite;
             }
 
             // No flush: it would sync every file to the disk; the size
             // check below sees a write that failed at close.
             if (! out.getStatus().wasOk())
-                return false;
+                return Written::cannotWrite;
         }
 
-        return written == size && temporary.getFile().getSize() == size && temporary.overwriteTargetFileWithTemporary();
+        if (written != size)
+            return Written::damaged;
+        return temporary.getFile().getSize() == size && temporary.overwriteTargetFileWithTemporary() ? Written::whole
+                                                                                                    : Written::cannotWrite;
     }
 } // namespace
 
@@ -153,24 +163,34 @@ void ExpandZipJob::run()
         rel = packFolder.getRelativePathFrom (downloadFolder);
 
     const auto archive = context.downloadsFolder.getChildFile (archiveName);
+    juce::StringArray notWritten;
     const auto outcome = expand (
         archive, packFolder, rel, context.log, [this] (float p)
         { task->progress = p; },
         [this]
-        { return threadShouldExit(); });
+        { return threadShouldExit(); },
+        &notWritten);
 
     if (outcome == Outcome::stopped)
         return;
 
+    {
+        const juce::ScopedLock sl (skippedLock);
+        skipped = notWritten;
+    }
+
+    // Refused or expanded, the archive goes: a retry fetches it anew rather
+    // than expanding the same bad file for ever.
+    archive.deleteFile();
+
     if (outcome == Outcome::expanded)
     {
-        archive.deleteFile();
         succeeded = true;
         task->state = taskFinished;
     }
     else
     {
-        context.log.log ("ExpandZipJob:: expansion failed, zip kept : " + archive.getFullPathName());
+        context.log.log ("ExpandZipJob:: expansion failed, zip deleted : " + archive.getFullPathName());
         task->state = taskError;
     }
 
@@ -179,7 +199,7 @@ void ExpandZipJob::run()
 
 ExpandZipJob::Outcome ExpandZipJob::expand (const juce::File& archive, const juce::File& packFolder, const juce::String& rel,
                                             MainLog& log, const std::function<void (float)>& progress,
-                                            const std::function<bool()>& shouldStop)
+                                            const std::function<bool()>& shouldStop, juce::StringArray* notWritten)
 {
     juce::ZipFile zip (archive);
     const auto count = zip.getNumEntries();
@@ -233,33 +253,52 @@ ExpandZipJob::Outcome ExpandZipJob::expand (const juce::File& archive, const juc
 
         if (why.isNotEmpty())
         {
-            log.log ("ExpandZipJob:: refused zip entry \"" + entry->filename + "\" : " + why);
+            log.log ("ExpandZipJob:: refused zip entry \"" + MainLog::escaped (entry->filename) + "\" : " + why);
             continue;
         }
 
         if (components.isEmpty())
             continue;
 
+        // One entry this computer will not take is skipped, and the rest
+        // goes on; an archive whose data lies is refused whole.
+        const auto skip = [&]
+        {
+            log.log ("ExpandZipJob:: cannot write zip entry \"" + MainLog::escaped (entry->filename) + "\" to "
+                     + MainLog::escaped (target.getFullPathName()) + ", skipped");
+            if (notWritten != nullptr)
+                notWritten->add (entry->filename);
+        };
+
         if (isFolder)
         {
             if (! target.createDirectory().wasOk())
-                return Outcome::failed;
+                skip();
 
             continue;
         }
 
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-        bool stopped = false;
-
-        if (in == nullptr || ! writeEntry (*in, entry->uncompressedSize, target, shouldStop, stopped))
+        if (in == nullptr)
         {
-            if (stopped)
-                return Outcome::stopped;
-
-            log.log ("ExpandZipJob:: cannot write zip entry \"" + entry->filename + "\" to " + target.getFullPathName());
+            log.log ("ExpandZipJob:: unreadable zip entry \"" + MainLog::escaped (entry->filename) + "\"");
             return Outcome::failed;
         }
+
+        switch (writeEntry (*in, entry->uncompressedSize, target, shouldStop))
+        {
+            case Written::whole: break;
+            case Written::stopped: return Outcome::stopped;
+            case Written::cannotWrite: skip(); break;
+            case Written::damaged:
+                log.log ("ExpandZipJob:: damaged zip entry \"" + MainLog::escaped (entry->filename) + "\"");
+                return Outcome::failed;
+        }
     }
+
+    if (notWritten != nullptr && ! notWritten->isEmpty())
+        log.log ("ExpandZipJob:: " + juce::String (notWritten->size()) + " entries could not be written into "
+                 + MainLog::escaped (packFolder.getFullPathName()));
 
     return Outcome::expanded;
 }

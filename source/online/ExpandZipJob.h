@@ -20,8 +20,10 @@ class MainLog;
 // that would lead outside it, absolute names, drive names and symbolic links
 // are refused, and an archive that would not fit the volume or claims more
 // than its entries hold is not expanded. Each file is written under a
-// temporary name beside its target and renamed when whole. An archive that
-// cannot be read or written ends in the error state and is kept for a retry.
+// temporary name beside its target and renamed when whole; an entry that
+// cannot be written here is skipped, logged and listed, and the rest goes on.
+// An archive that cannot be read or whose data lies ends in the error state;
+// expanded or refused, the archive is deleted, so a retry fetches it anew.
 // Owned and destroyed by the download scheduler; never destroyed by itself.
 class ExpandZipJob : public juce::Thread
 {
@@ -58,10 +60,17 @@ public:
     // The expansion itself, on the calling thread: every entry of archive
     // into packFolder, the leading folders rel (whole components) stripped.
     // progress gets i / count before entry i; shouldStop is asked between
-    // entries and blocks. Refused entries are logged and skipped.
+    // entries and blocks. Refused entries are logged and skipped; entries
+    // that could not be written go to notWritten (their names in the archive).
     static Outcome expand (const juce::File& archive, const juce::File& packFolder, const juce::String& rel,
                            MainLog& log, const std::function<void (float)>& progress,
-                           const std::function<bool()>& shouldStop);
+                           const std::function<bool()>& shouldStop, juce::StringArray* notWritten = nullptr);
+    // The entries the last run could not write. Any thread.
+    juce::StringArray getSkippedEntries() const
+    {
+        const juce::ScopedLock sl (skippedLock);
+        return skipped;
+    }
 
     // An archive with more entries than this is refused whole.
     static constexpr int maxEntries = 200000;
@@ -78,6 +87,8 @@ private:
     Context context;
     std::atomic<int> sourceId { -1 };
     std::atomic<bool> succeeded { false };
+    juce::CriticalSection skippedLock;
+    juce::StringArray skipped;
 
     JUCE_DECLARE_NON_COPYABLE (ExpandZipJob)
 };

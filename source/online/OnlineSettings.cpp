@@ -1,5 +1,6 @@
 #include "online/OnlineSettings.h"
 
+#include "online/LinkPolicy.h"
 #include "platform/OwnFile.h"
 #include "state/DataFolder.h"
 
@@ -63,6 +64,12 @@ juce::String OnlineSettings::get (Key key)
         if (juce::String text; OwnFile::readText (file, text) == OwnFile::Result::ok)
             value = text.trim();
     }
+
+    // A host in clear (or of another scheme) would carry the password and
+    // the token where anyone on the way reads them: only https, and http to
+    // this computer for tests, are taken.
+    if (entry.isAddress && value.isNotEmpty() && ! LinkPolicy::isAllowed (value))
+        value = {};
 
     if (value.isEmpty())
         value = entry.defaultValue;

@@ -15,8 +15,8 @@ class OnlineSettings
 public:
     enum class Key
     {
-        storeHost,       // the shop's web pages
-        storeApiHost,    // the account API
+        storeHost,       // the shop's web pages and the account API
+        storeApiHost,    // pack contents
         objectStoreHost, // pack archives and samples
         softwareSite,    // release notes and downloads
         analyticsHost,   // usage events

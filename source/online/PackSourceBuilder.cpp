@@ -3,6 +3,8 @@
 #include "database/LocalDataService.h"
 #include "database/PackContentsItem.h"
 #include "database/WriterSavepoint.h"
+#include "online/DownloadFiles.h"
+#include "online/PackContentsFetcher.h"
 #include "online/ProductLists.h"
 #include "platform/MainLog.h"
 #include "platform/ThreadWithModal.h"
@@ -13,6 +15,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 namespace vexa
 {
@@ -78,8 +81,34 @@ juce::String PackSourceBuilder::removeIllegalCharacters (const juce::String& pat
             return {};
         if (piece.isEmpty() || piece == ".")
             continue;
-        kept.add (piece);
+        kept.add (DownloadFiles::shortenComponent (piece));
     }
+    return kept.joinIntoString (juce::File::getSeparatorString());
+}
+
+juce::String PackSourceBuilder::packFolderName (const juce::String& name, juce::int64 productId)
+{
+    juce::StringArray kept;
+    for (const auto& component : juce::StringArray::fromTokens (removeIllegalCharacters (name), juce::File::getSeparatorString(), {}))
+    {
+        // No control characters or line breaks; blanks and dots at the ends
+        // go too (Windows drops trailing ones, and "..." is no name).
+        juce::String clean;
+        for (auto p = component.getCharPointer(); ! p.isEmpty();)
+            if (const auto c = p.getAndAdvance(); c >= 0x20 && c != 0x7f && ! (c >= 0x80 && c < 0xa0) && c != 0x2028 && c != 0x2029)
+                clean += c;
+        clean = clean.trim().trimCharactersAtEnd (".").trim();
+        // A leading tilde would make the framework read the name as the home folder.
+        if (clean.startsWithChar ('~'))
+            clean = "_" + clean.substring (1);
+        while (clean.getNumBytesAsUTF8() > maxFolderNameBytes)
+            clean = clean.dropLastCharacters (1).trimEnd();
+        if (clean.isNotEmpty() && clean != "." && clean != "..")
+            kept.add (clean);
+    }
+
+    if (kept.isEmpty())
+        return "Pack " + juce::String (productId);
     return kept.joinIntoString (juce::File::getSeparatorString());
 }
 
@@ -135,15 +164,68 @@ std::optional<PackFileEntry> PackSourceBuilder::parsePackContentsFile (const Jso
 juce::File PackSourceBuilder::getPackFolder (const juce::String& folderName) const
 {
     std::scoped_lock guard (settingsLock);
-    return folderName.isEmpty() ? contentFolder : contentFolder.getChildFile (folderName);
+    return contentFolder.getChildFile (folderName);
 }
 
 void PackSourceBuilder::downloadProductData (const Product& product, ThreadWithModal* job, double start, double end)
 {
-    log ("ProductDownloadService::downloadProductData for " + product.title);
+    downloadProductsData ({ &product }, job, start, end);
+}
 
-    const auto n = product.archiveLinks.size();
-    const auto share = n > 0 ? (end - start) / n : 0.0;
+void PackSourceBuilder::downloadProductsData (const std::vector<const Product*>& products, ThreadWithModal* job,
+                                              double start, double end)
+{
+    PackContentsFetcher fetcher (maxParallelRequests);
+    const auto host = [this]
+    {
+        std::scoped_lock guard (settingsLock);
+        return apiHost;
+    }();
+    // The requests run ahead of the adding by a bounded number of products,
+    // so the replies waiting to be added stay few.
+    std::vector<std::vector<int>> tickets (products.size());
+    size_t requested = 0;
+    const auto requestUpTo = [&] (size_t limit)
+    {
+        for (; requested < std::min (limit, products.size()); ++requested)
+            for (const auto& link : products[requested]->archiveLinks)
+            {
+                const auto url = packContentsUrl (host, link);
+                log ("ProductDownloadService::downloadProductData requesting " + MainLog::linkForLog (url));
+                tickets[requested].push_back (fetcher.fetch (url));
+            }
+    };
+
+    // The tags' use counts are counted once for the lot: counting them
+    // after every pack makes many packs take quadratic time.
+    tagRecountDeferred = products.size() > 1;
+    const auto recountOnce = [this]
+    {
+        if (std::exchange (tagRecountDeferred, false))
+            services.data.fileTags().recountTagUsage();
+    };
+
+    const auto share = products.empty() ? 0.0 : (end - start) / (double) products.size();
+    for (size_t p = 0; p < products.size(); ++p)
+    {
+        requestUpTo (p + requestsAheadInProducts);
+        if (! addProductReplies (*products[p], fetcher, tickets[p], job, start + share * (double) p, share))
+        {
+            fetcher.cancelAll();
+            recountOnce();
+            return;
+        }
+    }
+    recountOnce();
+}
+
+bool PackSourceBuilder::addProductReplies (const Product& product, PackContentsFetcher& fetcher, const std::vector<int>& tickets,
+                                           ThreadWithModal* job, double start, double share)
+{
+    log ("ProductDownloadService::downloadProductData for " + MainLog::escaped (product.title));
+
+    const auto n = (int) tickets.size();
+    const auto part = n > 0 ? share / n : 0.0;
     auto progress = start;
     int empty = 0;
 
@@ -152,57 +234,40 @@ void PackSourceBuilder::downloadProductData (const Product& product, ThreadWithM
         if (job != nullptr && ! job->wasCancelled())
             job->setProgress (progress);
     };
+    const auto shouldStop = [job] { return job != nullptr && job->threadShouldExit(); };
 
     for (int i = 0; i < n; ++i)
     {
-        if (job != nullptr && job->threadShouldExit())
-            return;
+        if (shouldStop())
+            return false;
 
         if (job != nullptr)
             job->setStatusMessage (product.title + " : " + juce::String (i + 1) + " / " + juce::String (n));
 
-        const auto url = packContentsUrl ([this]
-                                          {
-                                              std::scoped_lock guard (settingsLock);
-                                              return apiHost; }(),
-                                          product.archiveLinks[i]);
-        log ("ProductDownloadService::downloadProductData requesting " + url);
-        const auto reply = readReply (url);
+        const auto reply = fetcher.take (tickets[(size_t) i], shouldStop);
+        if (! reply)
+            return false;
 
-        if (reply != "{}")
+        if (*reply != "{}")
         {
-            progress += share / 2;
+            progress += part / 2;
             showProgress();
-            addPackFiles (product, reply);
+            addPackFiles (product, *reply);
             services.data.lifecycle().checkJournalSize (true);
-            progress += share / 2;
+            progress += part / 2;
             showProgress();
         }
         else
         {
             ++empty;
-            progress += share;
+            progress += part;
             showProgress();
         }
     }
 
     if (empty == n)
         services.products.hideProduct (product.id);
-}
-
-juce::String PackSourceBuilder::readReply (const juce::String& url)
-{
-    // Uncapped and streamed: a pack's contents can run to megabytes.
-    int status = 0;
-    auto stream = juce::URL (url).createInputStream (
-        juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withConnectionTimeoutMs (30000).withStatusCode (&status));
-
-    if (stream == nullptr)
-        return {};
-
-    juce::MemoryOutputStream body;
-    body.writeFromInputStream (*stream, -1);
-    return body.toUTF8();
+    return true;
 }
 
 bool PackSourceBuilder::addPackFiles (const Product& product, const juce::String& reply)
@@ -211,14 +276,17 @@ bool PackSourceBuilder::addPackFiles (const Product& product, const juce::String
     const JsonView document (utf8.data(), utf8.size());
     const auto top = document.root();
 
-    const auto root = removeIllegalCharacters (top["rootFolder"].toText());
     const auto multiArchive = product.archiveLinks.size() > 1;
-    const auto folderName = removeIllegalCharacters (multiArchive ? product.title : top["rootFolder"].toText());
+    // Each pack a folder of its own inside the download folder, never that
+    // folder itself.
+    const auto folderName = packFolderName (multiArchive ? product.title : top["rootFolder"].toText(), product.id);
+    const auto rootName = top["rootFolder"].toText();
+    const auto root = removeIllegalCharacters (rootName).isEmpty() ? juce::String() : packFolderName (rootName, product.id);
 
     const auto contents = top["contents"];
     if (! contents.isArray())
     {
-        log ("ProductDownloadService::addPackFiles no contents for " + product.title);
+        log ("ProductDownloadService::addPackFiles no contents for " + MainLog::escaped (product.title));
         return false;
     }
 
@@ -269,7 +337,7 @@ bool PackSourceBuilder::addPackFiles (const Product& product, const juce::String
     }
 
     if (dropped > 0)
-        log ("ProductDownloadService::addPackFiles skipped " + juce::String (dropped) + " entries of " + product.title);
+        log ("ProductDownloadService::addPackFiles skipped " + juce::String (dropped) + " entries of " + MainLog::escaped (product.title));
 
     try
     {
@@ -294,7 +362,7 @@ bool PackSourceBuilder::addPackFiles (const Product& product, const juce::String
     catch (const std::exception& e)
     {
         // The product stays unfetched and is asked again at the next fetch.
-        log ("ProductDownloadService::addPackFiles " + product.title + ": " + juce::String (e.what()));
+        log ("ProductDownloadService::addPackFiles " + MainLog::escaped (product.title) + ": " + juce::String (e.what()));
         return false;
     }
 
@@ -398,7 +466,7 @@ void PackSourceBuilder::addPackFile (const PackFileEntry& entry, int sourceId, c
     // (an archive joined to a library elsewhere) is refused.
     if (! file.isAChildOf (sourceRoot))
     {
-        log ("ProductDownloadService::addPackFile outside its library: " + file.getFullPathName());
+        log ("ProductDownloadService::addPackFile outside its library: " + MainLog::escaped (file.getFullPathName()));
         return;
     }
 
@@ -424,7 +492,7 @@ void PackSourceBuilder::addPackFile (const PackFileEntry& entry, int sourceId, c
     }
     catch (const std::exception& e)
     {
-        log ("ProductDownloadService::addPackFile " + file.getFullPathName() + ": " + juce::String (e.what()));
+        log ("ProductDownloadService::addPackFile " + MainLog::escaped (file.getFullPathName()) + ": " + juce::String (e.what()));
         return;
     }
 
@@ -453,7 +521,8 @@ void PackSourceBuilder::updateSourceCounts (FileSource& source, int fileCount, i
     source.setAnalysedCount (analysedCount);
     source.setTaggedCount (juce::jmin (fileCount, taggedCount));
     services.data.sources().storeFileCounts (source.getId(), fileCount, juce::jmin (fileCount, taggedCount));
-    services.data.fileTags().recountTagUsage();
+    if (! tagRecountDeferred)
+        services.data.fileTags().recountTagUsage();
     services.data.folders().recountFolderFiles (source.getId());
 }
 

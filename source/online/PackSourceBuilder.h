@@ -19,6 +19,7 @@ class FileSource;
 class LibraryState;
 class LocalDataService;
 class MainLog;
+class PackContentsFetcher;
 class ProductLists;
 class ThreadWithModal;
 
@@ -53,6 +54,11 @@ public:
     // them; hides a product whose every archive answered "{}". A stop request
     // of the job is honoured between archives. The job's thread.
     void downloadProductData (const Product& product, ThreadWithModal* job, double start, double end);
+    // The same for many products: their archives are asked several at once
+    // and each product is added as its replies are in, in list order, its
+    // progress an equal share of start to end. A stop request ends every
+    // request in flight; the products added so far stay.
+    void downloadProductsData (const std::vector<const Product*>& products, ThreadWithModal* job, double start, double end);
 
     // One reply: false when it held no contents array (nothing added, the
     // product stays unfetched).
@@ -66,8 +72,16 @@ public:
     // on Windows the characters <>:"/?* are removed. Empty when a component is "..".
     static juce::String removeIllegalCharacters (const juce::String& path);
     static juce::String packContentsUrl (const juce::String& apiHost, const juce::String& archiveLink);
+    // The folder of a pack inside the download folder, from the name the
+    // server gave (root folder or title): cleaned as above, without control
+    // characters, each component at most maxFolderNameBytes; "Pack <id>" when
+    // nothing is left (empty, "..", "..\\..").
+    static juce::String packFolderName (const juce::String& name, juce::int64 productId);
+    static constexpr int maxFolderNameBytes = 120;
 
     static constexpr size_t batchSize = 1000;
+    static constexpr int maxParallelRequests = 16;
+    static constexpr size_t requestsAheadInProducts = 4 * (size_t) maxParallelRequests;
 
 private:
     using Entries = std::vector<PackFileEntry>;
@@ -82,7 +96,8 @@ private:
     void addPackFiles (const Entries& entries, int sourceId, const juce::File& sourceRoot, const juce::File& baseFolder);
     void addPackFile (const PackFileEntry& entry, int sourceId, const juce::File& sourceRoot, const juce::File& baseFolder);
     void updateSourceCounts (FileSource& source, int fileCount, int analysedCount, int taggedCount);
-    juce::String readReply (const juce::String& url);
+    bool addProductReplies (const Product& product, PackContentsFetcher& fetcher, const std::vector<int>& tickets,
+                            ThreadWithModal* job, double start, double share);
     void log (const juce::String& text);
 
     Services services;
@@ -91,6 +106,8 @@ private:
     juce::File contentFolder;
     juce::String apiHost;
     std::function<juce::String()> userName;
+    // Only the job's thread, during downloadProductsData.
+    bool tagRecountDeferred = false;
 };
 
 } // namespace vexa

@@ -4,6 +4,7 @@
 #include "online/DownloadTransfer.h"
 #include "online/ExpandZipJob.h"
 #include "online/RankedMutex.h"
+#include "state/PreviewsFolder.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -118,6 +119,11 @@ public:
     bool isIdle();
 
     static constexpr int maxRunningSamples = 6;
+    // No sample or preview of the store comes near these.
+    static constexpr juce::int64 maxSampleBytes = 2LL * 1024 * 1024 * 1024;
+    static constexpr juce::int64 maxPreviewBytes = 64 * 1024 * 1024;
+    // The preview cache is trimmed to its budget again after every step of new previews.
+    static constexpr juce::int64 previewTrimStepBytes = vexa::previewsBudgetBytes / 10;
     static constexpr int maxAttempts = 3;
     static constexpr int queuedArchiveDelayMs = 500;
     static constexpr int pollIntervalMs = 500;
@@ -155,6 +161,7 @@ private:
         juce::String url;
         juce::File staged; // what the transfer writes
         juce::File target; // where it goes when whole
+        DownloadTransfer::Limits limits;
         // Archives only.
         juce::int64 bytesReceived = 0, totalBytes = 0;
         // Counts the times the scheduler passed it to a starter, so a
@@ -271,6 +278,7 @@ private:
     int downloadAllRemaining = 0;
     juce::int64 downloadAllProductId = noProduct;
     bool paused = false;
+    std::atomic<juce::int64> previewBytesSinceTrim { 0 };
     std::atomic<bool> stopped { false };
     std::atomic<bool> destroying { false };
     // Both under the wake lock.

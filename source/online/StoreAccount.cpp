@@ -18,9 +18,11 @@ namespace
 {
     constexpr int scrambleReadOffset = -256;
 
-    juce::String apiAddress (const char* path)
+    // The account API lives on the store's web host; only pack contents are
+    // asked of the API host.
+    juce::String accountAddress (const char* path)
     {
-        return OnlineSettings::get (OnlineSettings::Key::storeApiHost) + path;
+        return OnlineSettings::get (OnlineSettings::Key::storeHost) + path;
     }
 
     // Seconds as a 32-bit count; a value past the range is held at its end.
@@ -59,12 +61,12 @@ StoreAccount::~StoreAccount()
 
 juce::String StoreAccount::getLoginUrl()
 {
-    return apiAddress (loginPath);
+    return accountAddress (loginPath);
 }
 
 juce::String StoreAccount::getPasswordResetUrl()
 {
-    return apiAddress (passwordResetPath);
+    return accountAddress (passwordResetPath);
 }
 
 juce::String StoreAccount::jsonString (const juce::String& text)
@@ -227,7 +229,7 @@ void StoreAccount::requestProducts()
         return;
 
     productsRequest.waitForThreadToExit (RequestThread::stopTimeoutMs);
-    productsRequest.url = apiAddress (productsPath);
+    productsRequest.url = accountAddress (productsPath);
     productsRequest.token = account->getLoginToken();
     productsRequest.onFinished = [this]
     { apiRequests.sendChangeMessage(); };

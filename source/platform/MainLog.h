@@ -19,6 +19,14 @@ public:
 
     juce::File getLogFile() const;
 
+    // Outside text (a server's name or title, an archive's entry) made safe
+    // for one line: control characters and backslashes as \n, \t, \\ or
+    // \xNN, so such text can never forge a line of its own.
+    static juce::String escaped (const juce::String& text);
+    // A link as the log shows it: without its query or fragment, which may
+    // carry a signature, and escaped.
+    static juce::String linkForLog (const juce::String& url);
+
     static constexpr const char* folderName = "Vexa";
     static constexpr const char* fileNameRoot = "Tonalith_";
     static constexpr const char* fileSuffix = ".txt";

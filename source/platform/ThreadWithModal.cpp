@@ -45,7 +45,19 @@ bool ThreadWithModal::runThread()
     startTimer (pollIntervalMs);
 
     while (isTimerRunning())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (dispatchSliceMs);
+    {
+        // Once the application has been told to quit the loop dispatches
+        // nothing, our timer included, and returns at once: waiting on would
+        // spin for ever. The job is stopped and counts as cancelled.
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (dispatchSliceMs))
+        {
+            stopTimer();
+            cancel();
+            stopThread (stopTimeoutMs);
+            cancelled = true;
+            return false;
+        }
+    }
 
     // Lets posted body-text changes reach the overlay before it is reused.
     if (modals != nullptr)

@@ -2,8 +2,11 @@
 
 #include "../support/ThreadStacks.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -205,6 +208,56 @@ std::string lastLines (const std::string& text, int maxLines)
             result += "        " + line + "\n";
 
     return result;
+}
+
+double valueAfter (const std::string& log, const std::string& key)
+{
+    const auto at = log.find (" " + key + "=");
+    if (at == std::string::npos)
+        return std::nan ("");
+    return std::strtod (log.c_str() + at + key.size() + 2, nullptr);
+}
+
+long peakResidentKb()
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("VmHWM:", 0) == 0)
+            return std::strtol (line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+std::string optionValue (int argc, char** argv, const std::string& name, const std::string& fallback)
+{
+    for (int index = argc - 2; index >= 1; --index)
+        if (name == argv[index])
+            return argv[index + 1];
+    return fallback;
+}
+
+std::vector<int> caseIndices (const std::string& list, const std::string& listFile, int count)
+{
+    std::vector<int> indices;
+    const auto parse = [&indices] (std::string text)
+    {
+        std::replace (text.begin(), text.end(), ',', ' ');
+        std::istringstream in (text);
+        for (int value = 0; in >> value;)
+            indices.push_back (value);
+    };
+    parse (list);
+    if (! listFile.empty())
+    {
+        std::ifstream in (listFile);
+        for (std::string line; std::getline (in, line);)
+            if (line.find_first_not_of (" \t") == std::string::npos || line[line.find_first_not_of (" \t")] != '#')
+                parse (line);
+    }
+    for (int i = 0; i < count; ++i)
+        indices.push_back (i);
+    std::sort (indices.begin(), indices.end());
+    indices.erase (std::unique (indices.begin(), indices.end()), indices.end());
+    return indices;
 }
 
 } // namespace vexa::hostcheck

@@ -41,4 +41,16 @@ std::string currentExecutable();
 // The last `maxLines` lines of a text, indented for a report.
 std::string lastLines (const std::string& text, int maxLines);
 
+// The number after " key=" in a child's output; NaN when there is none.
+double valueAfter (const std::string& log, const std::string& key);
+// This process's largest resident size so far, in KB (0 when unreadable).
+long peakResidentKb();
+// The value after an option; the last of a repeated option wins, so a
+// script's defaults can be overridden.
+std::string optionValue (int argc, char** argv, const std::string& name, const std::string& fallback = {});
+// Case numbers: those of a comma list, those of a list file (numbers
+// separated by blanks or commas, "#" lines ignored) and 0 to count - 1,
+// sorted, each once.
+std::vector<int> caseIndices (const std::string& list, const std::string& listFile, int count);
+
 } // namespace vexa::hostcheck

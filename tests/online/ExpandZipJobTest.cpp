@@ -1,3 +1,4 @@
+#include "online/DownloadFiles.h"
 #include "online/ExpandZipJob.h"
 #include "online/RankedMutex.h"
 #include "platform/MainLog.h"
@@ -215,6 +216,78 @@ TEST_F (ExpandZipJobTest, AStopBetweenEntriesKeepsWhatIsWritten)
     EXPECT_TRUE ((temp / "Pack/a").existsAsFile());
     EXPECT_FALSE ((temp / "Pack/d").exists());
     EXPECT_TRUE (archive.existsAsFile());
+}
+
+} // namespace vexa::test
+
+namespace vexa::test
+{
+
+// An entry this computer will not take (a file stands where its folder must
+// go) is skipped and listed; the entries after it are still written.
+TEST_F (ExpandZipJobTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestExpands)
+{
+    const auto pack = temp / "Pack";
+    pack.createDirectory();
+    pack.getChildFile ("blocked").replaceWithText ("in the way");
+    ZipWriter zip;
+    zip.add ("a.wav", "1");
+    zip.add ("blocked/x.wav", "2");
+    zip.add ("blocked/sub/", "");
+    zip.add ("z.wav", "3");
+    const auto archive = temp / "archive.zip";
+    const auto bytes = zip.build();
+    archive.replaceWithData (bytes.getData(), bytes.getSize());
+
+    juce::StringArray notWritten;
+    const auto outcome = ExpandZipJob::expand (
+        archive, pack, {}, *log, [] (float) {}, []
+        { return false; },
+        &notWritten);
+    EXPECT_EQ (outcome, ExpandZipJob::Outcome::expanded);
+    EXPECT_EQ (notWritten, juce::StringArray ({ "blocked/x.wav", "blocked/sub/" }));
+    EXPECT_EQ (filesBelow (pack), "a.wav=1|blocked=in the way|z.wav=3");
+}
+
+} // namespace vexa::test
+
+namespace vexa::test
+{
+
+// A link already in the pack folder that leads out of it is not a way out:
+// the entries behind it are refused and nothing is written where it leads.
+// A name too long for a file system is written shortened, as the pack's
+// library rows name it.
+TEST_F (ExpandZipJobTest, LinksInThePackNeverLeadOutAndLongNamesAreShortened)
+{
+    const auto pack = temp / "Pack";
+    const auto elsewhere = temp / "Elsewhere";
+    pack.createDirectory();
+    elsewhere.createDirectory();
+    ASSERT_TRUE (elsewhere.createSymbolicLink (pack.getChildFile ("out"), true));
+
+    const auto longName = juce::String::repeatedString ("x", 300) + ".wav";
+    ZipWriter zip;
+    zip.add ("out/escaped.wav", "e");
+    zip.add ("out/deeper/escaped.wav", "e");
+    zip.add ("Loops/" + longName, "long");
+    zip.add ("ok.wav", "1");
+    const auto archive = temp / "archive.zip";
+    const auto bytes = zip.build();
+    archive.replaceWithData (bytes.getData(), bytes.getSize());
+
+    const auto outcome = ExpandZipJob::expand (
+        archive, pack, {}, *log, [] (float) {}, []
+        { return false; });
+    EXPECT_EQ (outcome, ExpandZipJob::Outcome::expanded);
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (pack.getChildFile ("ok.wav").existsAsFile());
+
+    const auto shortened = DownloadFiles::shortenComponent (longName);
+    EXPECT_LE (shortened.getNumBytesAsUTF8(), (size_t) DownloadFiles::maxComponentBytes);
+    EXPECT_TRUE (shortened.endsWith (".wav"));
+    EXPECT_NE (shortened, DownloadFiles::shortenComponent (juce::String::repeatedString ("x", 299) + "y.wav"));
+    EXPECT_EQ (pack.getChildFile ("Loops").getChildFile (shortened).loadFileAsString(), "long");
 }
 
 } // namespace vexa::test

@@ -226,3 +226,107 @@ TEST_F (PackSourceBuilderTest, ASourceThatCannotBeStoredIsLoggedAndTheProductAsk
 }
 
 } // namespace vexa::test
+
+namespace vexa::test
+{
+
+// Every pack gets a folder of its own inside the download folder, named
+// without control characters and at a bounded length; names that clean to
+// nothing take the product id. The download folder itself is never a pack.
+TEST_F (PackSourceBuilderTest, EachPackGetsItsOwnSafelyNamedFolder)
+{
+    const juce::String longName = juce::String::repeatedString ("Long", 100);
+    const struct
+    {
+        juce::int64 id;
+        const char* root; // as JSON text
+        juce::String folder;
+    } cases[] = {
+        { 50, "", "Pack 50" },
+        { 51, "..", "Pack 51" },
+        { 52, "..\\\\..", "Pack 52" },
+        { 53, "./.", "Pack 53" },
+        { 54, "Deep\\nHouse\\r\\u0007\\t", "DeepHouse" },
+        { 55, "~", "_" },
+        { 56, " Trailing. ", "Trailing" },
+    };
+
+    std::set<juce::File> roots;
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (builder->addPackFiles (product (c.id, "Title", { "a.zip" }), reply (c.root, { file ("a.wav", c.id) }))) << c.root;
+        const auto source = library->findSourceByProductId (c.id);
+        ASSERT_NE (source, nullptr) << c.root;
+        EXPECT_EQ (source->getRoot(), downloads.getChildFile (c.folder)) << c.root;
+        EXPECT_TRUE (source->getRoot().isAChildOf (downloads)) << c.root;
+        roots.insert (source->getRoot());
+    }
+    EXPECT_EQ (roots.size(), std::size (cases));
+
+    ASSERT_TRUE (builder->addPackFiles (product (57, "Title", { "a.zip" }), reply (longName.toStdString(), { file ("a.wav", 57) })));
+    const auto name = library->findSourceByProductId (57)->getRoot().getFileName();
+    EXPECT_LE (name.getNumBytesAsUTF8(), (size_t) PackSourceBuilder::maxFolderNameBytes);
+    EXPECT_TRUE (longName.startsWith (name));
+}
+
+// Many packs: their contents are asked several at a time (never more than
+// the bound), and each pack is added whole, in list order.
+TEST_F (PackSourceBuilderTest, ManyPacksAreAskedSeveralAtATimeAndAllAdded)
+{
+    StoreTestServer server;
+    server.setDelay (std::chrono::milliseconds (50));
+    server.setReply ("/api/packcontents/", reply ("", { file ("a.wav", 0) }));
+    builder->setApiHost (server.baseUrl());
+
+    std::vector<Product> packs;
+    for (int i = 0; i < 60; ++i)
+        packs.push_back (product (100 + i, "Pack " + juce::String (i), { "p" + juce::String (i) + ".zip" }));
+    std::vector<const Product*> list;
+    for (const auto& p : packs)
+        list.push_back (&p);
+
+    builder->downloadProductsData (list, nullptr, 0.0, 1.0);
+    EXPECT_EQ (server.requestsTo ("/api/packcontents/").size(), 60u);
+    EXPECT_GT (server.maxInFlight(), 1);
+    EXPECT_LE (server.maxInFlight(), PackSourceBuilder::maxParallelRequests);
+    for (const auto& p : packs)
+        EXPECT_FALSE (lists->needsProductData (p.id)) << p.id;
+    EXPECT_EQ (text ("SELECT count(*) FROM filesources"), "60");
+}
+
+// A stop request ends the requests in flight at once, however long the server
+// would keep them waiting; the packs added before stay.
+TEST_F (PackSourceBuilderTest, AStopEndsTheRequestsInFlight)
+{
+    StoreTestServer server;
+    server.setReply ("/api/packcontents/", "", StoreTestServer::Fault::stall);
+    builder->setApiHost (server.baseUrl());
+
+    struct StoppedJob : ThreadWithModal
+    {
+        StoppedJob() : ThreadWithModal ("Stopped", true, false, nullptr, 1000) {}
+        void run() override {}
+    } job;
+
+    std::vector<Product> packs;
+    for (int i = 0; i < 40; ++i)
+        packs.push_back (product (200 + i, "Pack " + juce::String (i), { "s" + juce::String (i) + ".zip" }));
+    std::vector<const Product*> list;
+    for (const auto& p : packs)
+        list.push_back (&p);
+
+    std::thread stopper ([&server, &job]
+                         {
+                             server.waitForRequests ("/api/packcontents/", 4);
+                             job.signalThreadShouldExit(); });
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    builder->downloadProductsData (list, &job, 0.0, 1.0);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    stopper.join();
+    server.releaseStalls();
+
+    EXPECT_LT (seconds, 20.0) << "the stalled requests must not be waited out";
+    EXPECT_TRUE (lists->needsProductData (200));
+}
+
+} // namespace vexa::test

@@ -405,10 +405,25 @@ TEST_F (ProductDownloadServiceTest, AnArchiveBiggerThanTheDiskIsRefusedUnwritten
     EXPECT_EQ (expansionsCommitted, 0);
 }
 
-// An archive that cannot be read ends in error, is kept for a retry and
-// marks nothing downloaded.
-TEST_F (ProductDownloadServiceTest, ADamagedArchiveIsKeptAndNothingCommitted)
+// An archive that cannot be read ends in error, marks nothing downloaded and
+// is deleted: the next request fetches it anew (the server now has a good
+// one) instead of expanding the same bad file again. Views waiting on the
+// product hear of its end without anything else happening.
+TEST_F (ProductDownloadServiceTest, ADamagedArchiveIsDeletedAndARetryFetchesItAnew)
 {
+    struct TaskMessages : juce::ChangeListener
+    {
+        explicit TaskMessages (ProductDownloadService& s) : service (s) {}
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            if (! service.isProductBusy (productId))
+                ++notBusy;
+        }
+        ProductDownloadService& service;
+        int notBusy = 0;
+    } messages (*scheduler);
+    scheduler->addTaskListener (&messages);
+
     const auto a = addFile (sourceId, packRoot.getChildFile ("a.wav"), DownloadStatus::remote);
     ZipWriter zip;
     zip.add ("a.wav", "aaaa");
@@ -421,10 +436,21 @@ TEST_F (ProductDownloadServiceTest, ADamagedArchiveIsKeptAndNothingCommitted)
                           { return task->state == taskError; }));
     EXPECT_TRUE (waitFor ([&]
                           { return scheduler->isIdle(); }));
-    EXPECT_TRUE (archiveFile ("cut.zip").existsAsFile());
+    EXPECT_TRUE (waitFor ([&]
+                          { return messages.notBusy > 0; }));
+    EXPECT_FALSE (archiveFile ("cut.zip").exists());
     EXPECT_EQ (status (a), 5);
     EXPECT_FALSE (library->getSource (sourceId)->hasStatus (SourceStatus::FullyDownloaded));
     EXPECT_EQ (expansionsCommitted, 0);
+
+    server.setReply ("/zips/cut.zip", zip.buildString());
+    scheduler->cancelDownload (task);
+    scheduler->downloadPackZip (productId, "cut.zip");
+    ASSERT_TRUE (waitFor ([&]
+                          { return expansionsCommitted == 1; }));
+    EXPECT_EQ (server.requestsTo ("/zips/cut.zip").size(), 2u);
+    EXPECT_EQ (packFiles(), "a.wav=4|b.wav=4");
+    scheduler->removeTaskListener (&messages);
 }
 
 TEST_F (ProductDownloadServiceTest, AnArchiveAlreadyDownloadedIsOnlyExpanded)
@@ -639,6 +665,39 @@ TEST_F (ProductDownloadServiceTest, PreviewsAreCachedAndAnsweredFromTheCache)
     EXPECT_FALSE (scheduler->downloadPreview (bare));
     EXPECT_TRUE (bare->isPreviewQueued());
     EXPECT_TRUE (bare->hasDownloadFailed());
+}
+
+// The preview cache keeps to its budget while previews arrive: the least
+// recently used go, the new one stays.
+TEST_F (ProductDownloadServiceTest, ThePreviewCacheIsTrimmedWhilePreviewsArrive)
+{
+    const auto folder = getPreviewsFolder();
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::days (30);
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto stale = folder.getChildFile ("stale" + juce::String (i) + ".ogg");
+        {
+            juce::FileOutputStream out (stale);
+            out.setPosition (10 * 1024 * 1024 - 1);
+            out.writeByte (1);
+        }
+        stale.setLastAccessTime (old + juce::RelativeTime::minutes (i));
+    }
+
+    auto item = addSample ("big.wav", "");
+    server.setReply ("/p/big.wav", std::string ((size_t) ProductDownloadService::previewTrimStepBytes + 1, 'p'));
+    EXPECT_FALSE (scheduler->downloadPreview (item));
+    ASSERT_TRUE (waitFor ([&]
+                          { return ! item->isPreviewQueued(); }));
+    EXPECT_FALSE (item->hasDownloadFailed());
+
+    juce::int64 total = 0;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.ogg"))
+        total += f.getSize();
+    EXPECT_LE (total, previewsBudgetBytes);
+    EXPECT_TRUE (folder.getChildFile (SampleFile::previewNameFor (item->getPreviewUrl())).existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("stale0.ogg").exists());
+    EXPECT_TRUE (folder.getChildFile ("stale5.ogg").exists());
 }
 
 // Twenty instances' copies of one sample asking at once: the file is whole.

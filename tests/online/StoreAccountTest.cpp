@@ -310,3 +310,21 @@ TEST_F (StoreAccountTest, LogoutClearsTheAccountAndTheSettingsAndSearchesAgain)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+TEST_F (StoreAccountTest, LoginAndProductsGoToTheWebHostNotTheApiHost)
+{
+    test::ScopedEnvironmentVariable apiHostElsewhere { "VEXA_STORE_API_HOST", StoreTestServer::refusedUrl() };
+    server.setReply (StoreAccount::loginPath, loginReply ("tok", "3600"));
+    server.setReply (StoreAccount::productsPath, productsReply ({ product (1, "Pack") }));
+
+    EXPECT_TRUE (StoreAccount::getLoginUrl().startsWith (server.baseUrl()));
+    EXPECT_EQ (login (account), 1);
+    EXPECT_EQ (fetchProducts (account), 1);
+    EXPECT_EQ (server.requestsTo (StoreAccount::loginPath).size(), 1u);
+    EXPECT_EQ (server.requestsTo (StoreAccount::productsPath).size(), 1u);
+}
+
+} // namespace vexa

@@ -66,3 +66,18 @@ TEST (MainLog, LastHolderClosesTheFileAndTheNextStartsANewOne)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+// Outside text can never forge a line of the log, and links lose what may sign them.
+TEST (MainLog, OutsideTextIsEscapedAndLinksLoseTheirQuery)
+{
+    EXPECT_EQ (MainLog::escaped ("Pack\n2026-01-01 LoginOK\r\t\x01"), "Pack\\n2026-01-01 LoginOK\\r\\t\\x01");
+    EXPECT_EQ (MainLog::escaped ("a\\nb"), "a\\\\nb");
+    EXPECT_EQ (MainLog::escaped (juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x80\xa8")), juce::String::fromUTF8 ("Caf\xc3\xa9 \\x2028"));
+    EXPECT_EQ (MainLog::linkForLog ("https://s3.example/p/a.wav?X-Amz-Signature=abc#f"), "https://s3.example/p/a.wav");
+    EXPECT_EQ (MainLog::linkForLog ("https://s3.example/p/a\nb.wav"), "https://s3.example/p/a\\nb.wav");
+}
+
+} // namespace vexa

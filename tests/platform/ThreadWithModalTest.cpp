@@ -146,3 +146,25 @@ TEST (LongRunningAction, RunsWithoutAController)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+// In a process of its own: the quit leaves that process's message loop for good.
+TEST (ThreadWithModal, AnApplicationToldToQuitEndsTheJobAndItsLauncherPromptly)
+{
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { VEXA_MODAL_QUIT_PROGRAM, "--quit-after-ms", "300" }));
+
+    const auto finished = child.waitForProcessToFinish (15000);
+    if (! finished)
+        child.kill();
+    ASSERT_TRUE (finished) << "the launcher never returned once the loop was told to quit";
+
+    const auto output = child.readAllProcessOutput();
+    EXPECT_TRUE (output.contains ("RESULT finished=0 bodyEnded=1")) << output;
+    const auto seconds = output.fromFirstOccurrenceOf ("seconds=", false, false).getDoubleValue();
+    EXPECT_LT (seconds, 5.0) << output;
+}
+
+} // namespace vexa

@@ -17,6 +17,7 @@ namespace
     constexpr size_t chunkSize = 64 * 1024;
     constexpr const char* jsonType = "application/json";
     constexpr auto longestStall = std::chrono::seconds (60);
+    constexpr size_t maxServerThreads = 48;
 }
 
 std::string StoreTestServer::Request::header (const std::string& name) const
@@ -33,9 +34,24 @@ StoreTestServer::StoreTestServer()
 {
     const auto handle = [this] (const httplib::Request& request, httplib::Response& response)
     {
+        struct InFlight
+        {
+            explicit InFlight (StoreTestServer& s) : server (s)
+            {
+                const auto now = ++server.inFlight;
+                for (auto most = server.mostInFlight.load(); now > most && ! server.mostInFlight.compare_exchange_weak (most, now);)
+                {
+                }
+            }
+            ~InFlight() { --server.inFlight; }
+            StoreTestServer& server;
+        } counted (*this);
+
         Reply reply;
+        std::chrono::milliseconds delay { 0 };
         {
             std::unique_lock<std::mutex> sl (lock);
+            delay = replyDelay;
             recorded.push_back ({ request.method, request.path, request.body, { request.headers.begin(), request.headers.end() }, { request.params.begin(), request.params.end() } });
 
             if (auto found = replies.find (request.path); found != replies.end())
@@ -50,7 +66,16 @@ StoreTestServer::StoreTestServer()
                                   { return stallsReleased; });
         }
 
+        if (delay.count() > 0)
+            std::this_thread::sleep_for (delay);
+
         response.status = reply.status;
+        if (! reply.location.empty())
+        {
+            response.status = 302;
+            response.set_header ("Location", reply.location);
+            return;
+        }
 
         switch (reply.fault)
         {
@@ -138,6 +163,8 @@ StoreTestServer::StoreTestServer()
     server->Get (".*", handle);
     server->Post (".*", handle);
 
+    // Enough threads for a client that asks many things at once.
+    server->new_task_queue = [] { return new httplib::ThreadPool (maxServerThreads); };
     port = server->bind_to_any_port ("127.0.0.1");
     listener = std::thread ([this]
                             { server->listen_after_bind(); });
@@ -184,6 +211,23 @@ void StoreTestServer::setStatus (const std::string& path, int status)
 {
     const std::lock_guard<std::mutex> sl (lock);
     replies[path].status = status;
+}
+
+void StoreTestServer::setRedirect (const std::string& path, const std::string& location)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    replies[path].location = location;
+}
+
+void StoreTestServer::setDelay (std::chrono::milliseconds delay)
+{
+    const std::scoped_lock sl (lock);
+    replyDelay = delay;
+}
+
+int StoreTestServer::maxInFlight() const
+{
+    return mostInFlight.load();
 }
 
 void StoreTestServer::releaseStalls()

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -63,7 +65,13 @@ public:
 
     void setReply (const std::string& path, const std::string& body, Fault fault = Fault::none);
     void setStatus (const std::string& path, int status);
+    // Answers the path with a 302 to location.
+    void setRedirect (const std::string& path, const std::string& location);
     void releaseStalls();
+    // Every reply waits this long before it is sent, as a real server's work does.
+    void setDelay (std::chrono::milliseconds delay);
+    // The most requests that were ever being answered at one time.
+    int maxInFlight() const;
 
     std::vector<Request> requests() const;
     std::vector<Request> requestsTo (const std::string& path) const;
@@ -78,6 +86,7 @@ private:
         std::string body;
         Fault fault = Fault::none;
         int status = 200;
+        std::string location;
     };
 
     std::unique_ptr<httplib::Server> server;
@@ -89,6 +98,8 @@ private:
     std::map<std::string, Reply> replies;
     std::vector<Request> recorded;
     bool stallsReleased = false;
+    std::chrono::milliseconds replyDelay { 0 };
+    std::atomic<int> inFlight { 0 }, mostInFlight { 0 };
 };
 
 } // namespace vexa::test

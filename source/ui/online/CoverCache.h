@@ -5,7 +5,7 @@
 namespace vexa
 {
 
-// The disk cache of pack covers, the folder "coverthumbs" of the system's
+// The disk cache of pack covers, the folder "coverthumbs" of the user's own
 // temporary folder, one file per pack title; and the checks a cover passes
 // before it is kept or drawn. Any thread.
 class CoverCache

@@ -1,5 +1,6 @@
 #include "ui/online/CoverLoader.h"
 
+#include "online/LinkPolicy.h"
 #include "online/OnlineSettings.h"
 #include "ui/online/CoverCache.h"
 
@@ -142,7 +143,7 @@ bool CoverLoader::waitUntilIdle (int timeoutMs)
 bool CoverLoader::download (const juce::String& url, const juce::File& target, const std::atomic<bool>& cancelled)
 {
     const juce::URL address (url);
-    if (! address.isWellFormed() || ! (url.startsWithIgnoreCase ("http://") || url.startsWithIgnoreCase ("https://")))
+    if (! address.isWellFormed() || ! LinkPolicy::isAllowed (url))
         return false;
 
     int status = 0;

@@ -213,7 +213,9 @@ TEST_F (ProductInfoTest, TheRingFollowsARealSampleDownload)
     auto item = remotePackSample();
     ASSERT_NE (item, nullptr);
     ASSERT_EQ (item->getSourceId(), test::GeneratedLibrary::packSourceId);
-    server.setReply ("/s/" + std::to_string (item->getListId()), std::string (200000, 'w'), Fault::trickle);
+    // A body of the size the pack declared: any other is refused.
+    const auto size = item->getFileSize() > 0 ? (size_t) item->getFileSize() : (size_t) 200000;
+    server.setReply ("/s/" + std::to_string (item->getListId()), std::string (size, 'w'), Fault::trickle);
 
     DownloadProgress ring;
     ring.setItem (item);
