@@ -200,8 +200,9 @@ TEST_F (ScalaTest, EveryNoteOfASeededScaleIsItsDegreeTimesAPowerOfItsPeriod)
             }
 
             const auto periodCents = juce::String (1200.0 * std::log2 (period), 6);
-            text << " " << (periodInCents ? periodCents : juce::String (period, 0) + "/1") << "\n";
-            const auto periodRead = periodInCents ? std::pow (2.0, periodCents.getDoubleValue() / 1200.0) : (double) juce::String (period, 0).getDoubleValue();
+            const auto periodWhole = period < 1.0e15 ? juce::String ((juce::int64) std::round (period)) : juce::String ("1e308");
+            text << " " << (periodInCents ? periodCents : periodWhole + "/1") << "\n";
+            const auto periodRead = periodInCents ? std::pow (2.0, periodCents.getDoubleValue() / 1200.0) : periodWhole.getDoubleValue();
 
             const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
             ScalaScale read;
@@ -238,7 +239,8 @@ TEST_F (ScalaTest, EveryNoteOfASeededScaleIsItsDegreeTimesAPowerOfItsPeriod)
                 {
                     ++wrong;
                     ADD_FAILURE() << "seed " << seed << " file " << file << " note " << note << ": " << ratio << ", not "
-                                  << (double) expected << "\n" << text;
+                                  << (double) expected << " (degree " << i << " of " << count << ", read as " << read.ratios[(size_t) i]
+                                  << " of " << read.count << ", period " << read.getPeriod() << ")\n" << text;
                     break;
                 }
             }

@@ -2,6 +2,7 @@
 #include "indexing/AudioFileOpener.h"
 #include "indexing/ChunkStructureCheck.h"
 #include "support/AudioFixtures.h"
+#include "support/DamageClasses.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,9 @@ namespace vexa
 
 namespace
 {
-    using Bytes = std::vector<juce::uint8>;
-
-    Bytes bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        return { (const juce::uint8*) block.getData(), (const juce::uint8*) block.getData() + block.getSize() };
-    }
+    using damage::Bytes;
+    using damage::bytesOf;
+    using damage::le32s;
 
     int find (const Bytes& b, const char* tag)
     {
@@ -31,30 +27,9 @@ namespace
         return -1;
     }
 
-    Bytes chunk (const char* id, juce::uint32 declared, Bytes contents, bool bigEndian)
+    Bytes chunk (const char* id, juce::uint32 declared, const Bytes& contents, bool bigEndian)
     {
-        Bytes c (id, id + 4);
-
-        for (int i = 0; i < 4; ++i)
-            c.push_back ((juce::uint8) (declared >> (8 * (bigEndian ? 3 - i : i))));
-
-        c.insert (c.end(), contents.begin(), contents.end());
-
-        if ((contents.size() & 1) != 0)
-            c.push_back (0);
-
-        return c;
-    }
-
-    Bytes le32s (std::initializer_list<juce::uint32> values)
-    {
-        Bytes out;
-
-        for (auto v : values)
-            for (int i = 0; i < 4; ++i)
-                out.push_back ((juce::uint8) (v >> (8 * i)));
-
-        return out;
+        return damage::makeChunk (id, declared, contents, bigEndian);
     }
 
     AnalysisResult analyse (const juce::File& file)
@@ -107,7 +82,7 @@ TEST (ChunkStructureCheck, ChunksThatDontHoldAreHiddenAndTheAudioStillReads)
           chunk ("LIST", 16, Bytes { 'a', 'd', 't', 'l', 'l', 't', 'x', 't', 4, 0, 0, 0, 1, 0, 0, 0 }, false),
           ChunkStructureCheck::Kind::filtered },
         { "a whole adtl list", false, true,
-          chunk ("LIST", 20, Bytes { 'a', 'd', 't', 'l', 'l', 'a', 'b', 'l', 6, 0, 0, 0, 1, 0, 0, 0, 'h', 'i', 0, 0 }, false),
+          chunk ("LIST", 18, Bytes { 'a', 'd', 't', 'l', 'l', 'a', 'b', 'l', 6, 0, 0, 0, 1, 0, 0, 0, 'h', 'i' }, false),
           ChunkStructureCheck::Kind::clean },
         { "MARK count 65535", true, true, chunk ("MARK", 10, Bytes { 0xff, 0xff, 0, 1, 0, 0, 0, 0, 0, 0 }, true),
           ChunkStructureCheck::Kind::filtered },

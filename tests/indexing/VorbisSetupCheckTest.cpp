@@ -14,14 +14,8 @@ namespace vexa
 
 namespace
 {
-    using Bytes = std::vector<juce::uint8>;
-
-    Bytes bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        return { (const juce::uint8*) block.getData(), (const juce::uint8*) block.getData() + block.getSize() };
-    }
+    using damage::Bytes;
+    using damage::bytesOf;
 
     int find (const Bytes& b, const char* tag, size_t length)
     {

@@ -198,21 +198,6 @@ void putExtended (Bytes& b, int at, double value)
 }
 
 // Ogg pages carry a CRC: a changed header field is only read when it is right.
-juce::uint32 oggCrc (const juce::uint8* data, size_t size)
-{
-    juce::uint32 crc = 0;
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= (juce::uint32) data[i] << 24;
-
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-
-    return crc;
-}
-
 void fixOggPage (Bytes& b, int page)
 {
     if (page < 0 || page + 27 > (int) b.size())
@@ -228,7 +213,7 @@ void fixOggPage (Bytes& b, int page)
         return;
 
     putLE (b, page + 22, 0, 4);
-    putLE (b, page + 22, oggCrc (b.data() + page, (size_t) size), 4);
+    putLE (b, page + 22, vexa::damage::oggCrc (b.data() + page, (size_t) size), 4);
 }
 
 int lastOggPage (const Bytes& b)

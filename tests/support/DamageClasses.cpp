@@ -40,29 +40,11 @@ namespace
     // A chunk of the given id, declared size and real contents, inserted at `at`.
     void insertChunk (Bytes& b, size_t at, const char* id, juce::uint64 declared, const Bytes& contents, bool bigEndian)
     {
-        Bytes chunk (8, 0);
-        std::memcpy (chunk.data(), id, 4);
-        put (chunk, 4, declared, 4, bigEndian);
-        chunk.insert (chunk.end(), contents.begin(), contents.end());
-
-        if ((contents.size() & 1) != 0)
-            chunk.push_back (0);
-
+        const auto chunk = makeChunk (id, declared, contents, bigEndian);
         b.insert (b.begin() + (std::ptrdiff_t) std::min (at, b.size()), chunk.begin(), chunk.end());
 
         // The container's size takes the chunk in, as the tool that wrote it would.
         put (b, 4, (juce::uint64) (b.size() - 8), 4, bigEndian);
-    }
-
-    Bytes le32s (std::initializer_list<juce::uint32> values)
-    {
-        Bytes out;
-
-        for (auto v : values)
-            for (int i = 0; i < 4; ++i)
-                out.push_back ((juce::uint8) (v >> (8 * i)));
-
-        return out;
     }
 
     juce::uint32 pick (juce::Random& random, std::initializer_list<juce::uint32> values)
@@ -307,21 +289,53 @@ namespace
         fixAllOggPages (b);
     }
 
-    juce::uint32 oggCrc (const juce::uint8* data, size_t size)
-    {
-        juce::uint32 crc = 0;
-
-        for (size_t i = 0; i < size; ++i)
-        {
-            crc ^= (juce::uint32) data[i] << 24;
-
-            for (int k = 0; k < 8; ++k)
-                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-        }
-
-        return crc;
-    }
 } // namespace
+
+juce::uint32 oggCrc (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= (juce::uint32) data[i] << 24;
+
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+
+    return crc;
+}
+
+Bytes bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return { (const juce::uint8*) block.getData(), (const juce::uint8*) block.getData() + block.getSize() };
+}
+
+Bytes le32s (std::initializer_list<juce::uint32> values)
+{
+    Bytes out;
+
+    for (auto v : values)
+        for (int i = 0; i < 4; ++i)
+            out.push_back ((juce::uint8) (v >> (8 * i)));
+
+    return out;
+}
+
+Bytes makeChunk (const char* id, juce::uint64 declared, const Bytes& contents, bool bigEndian)
+{
+    Bytes chunk (8, 0);
+    std::memcpy (chunk.data(), id, 4);
+    put (chunk, 4, declared, 4, bigEndian);
+    chunk.insert (chunk.end(), contents.begin(), contents.end());
+
+    if ((contents.size() & 1) != 0)
+        chunk.push_back (0);
+
+    return chunk;
+}
 
 const char* className (int damageClass)
 {

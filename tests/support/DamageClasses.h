@@ -33,5 +33,12 @@ void apply (int damageClass, const juce::String& base, Bytes& bytes, juce::Rando
 
 // Rewrites the checksum of every Ogg page whose bytes are all there.
 void fixAllOggPages (Bytes& bytes);
+juce::uint32 oggCrc (const juce::uint8* data, size_t size);
+
+// Pieces for building damaged files by hand.
+Bytes bytesOf (const juce::File& file);
+Bytes le32s (std::initializer_list<juce::uint32> values);
+// A RIFF (little-endian) or AIFF (big-endian) chunk: id, declared size, contents, pad byte.
+Bytes makeChunk (const char* id, juce::uint64 declared, const Bytes& contents, bool bigEndian);
 
 } // namespace vexa::damage
