@@ -150,8 +150,10 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
         {
             SQLite::Transaction transaction (target);
             SQLite::Statement insert (target, "INSERT OR IGNORE INTO " + quoted (table) + " (" + list + ") VALUES (" + marks + ")");
-            // By rowid, so a read stopped by damage can start again beyond it.
-            const auto select = "SELECT rowid, " + list + " FROM " + quoted (table) + " WHERE rowid > ? ORDER BY rowid";
+            // First the whole table as SQLite walks it; when damage stops the
+            // walk, again by rowid from beyond the last row read.
+            const auto walk = "SELECT rowid, " + list + " FROM " + quoted (table);
+            const auto select = walk + " WHERE rowid > ? ORDER BY rowid";
             juce::int64 after = std::numeric_limits<juce::int64>::min();
             juce::int64 skip = 1;
 
@@ -161,12 +163,15 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
 
                 try
                 {
-                    SQLite::Statement read (*source, select);
-                    read.bind (1, (int64_t) after);
+                    SQLite::Statement read (*source, attempt == 0 ? walk : select);
+
+                    if (attempt > 0)
+                        read.bind (1, (int64_t) after);
 
                     while (read.executeStep())
                     {
                         after = read.getColumn (0).getInt64();
+                        skip = 1;
 
                         for (int c = 0; c < (int) shared.size(); ++c)
                             bindValue (insert, c + 1, read.getColumn (c + 1));

@@ -29,8 +29,10 @@ public:
 
     static Outcome recover (SQLite::Database& target, const juce::File& damagedFile);
 
-    // Attempts to read past damage in one table before the rest is given up.
-    static constexpr int maxSkipsPerTable = 48;
+    // Attempts to read past damage in one table before the rest is given up:
+    // one row further each time, four times further after each attempt that
+    // found nothing.
+    static constexpr int maxSkipsPerTable = 4096;
 };
 
 } // namespace vexa

@@ -15,6 +15,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <map>
+#include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,7 +135,7 @@ namespace
         return fails;
     }
 
-    // Rows of each ordinary table that SQLite reads before it meets damage.
+    // Rows of each ordinary table that SQLite reads whole before it meets damage.
     std::map<std::string, int> readableRows (const juce::MemoryBlock& bytes, const juce::File& scratch)
     {
         scratch.replaceWithData (bytes.getData(), bytes.getSize());
@@ -154,10 +155,18 @@ namespace
             {
                 try
                 {
-                    SQLite::Statement read (db, "SELECT rowid FROM \"" + table + "\"");
+                    // A damaged tree can hand one row out twice: each counts once.
+                    SQLite::Statement read (db, "SELECT rowid, * FROM \"" + table + "\"");
+                    std::set<long long> seen;
 
                     while (read.executeStep())
-                        ++rows[table];
+                    {
+                        for (int c = 0; c < read.getColumnCount(); ++c)
+                            (void) read.getColumn (c).getString();
+
+                        if (seen.insert (read.getColumn (0).getInt64()).second)
+                            ++rows[table];
+                    }
                 }
                 catch (const std::exception&)
                 {
