@@ -9,6 +9,7 @@
 #include "controller/StartupException.h"
 #include "controller/StartupReport.h"
 #include "database/DatabaseIntegrityCheck.h"
+#include "database/DatabaseRecovery.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "engine/TonalithPluginProcessor.h"
@@ -28,6 +29,7 @@
 #include "state/VexaModel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vexa
 {
@@ -133,6 +135,7 @@ void LifecycleActions::startup()
         throw StartupException (StartupException::database);
     }
 
+    recoverFromDamagedDatabase();
     controller.getStartupReport().setStatus (finishingStatus);
     dataService.lifecycle().checkJournalSize (true);
     openConnections (databaseFile);
@@ -184,8 +187,38 @@ void LifecycleActions::checkDatabaseBeforeOpening (const juce::File& databaseFil
     }
 
     log.log ("LifecycleActions:: the damaged database is kept as " + aside.getFullPathName());
-    controller.getStartupReport().notice (juce::translate (damagedDatabaseTitle),
-                                  juce::translate (damagedDatabaseMessage).replace ("{{file}}", aside.getFullPathName()));
+    damagedDatabaseAside = aside;
+}
+
+// Once the fresh database is open: what can still be read of the damaged one
+// goes into it, and the user is told how much.
+void LifecycleActions::recoverFromDamagedDatabase()
+{
+    const auto aside = std::exchange (damagedDatabaseAside, juce::File());
+
+    if (aside == juce::File())
+        return;
+
+    DatabaseRecovery::Outcome recovered;
+
+    try
+    {
+        auto writer = dataService.getDatabase();
+        recovered = DatabaseRecovery::recover (writer.database(), aside);
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LifecycleActions:: rows of the damaged database could not be carried over : " + juce::String (e.what()));
+    }
+
+    log.log ("LifecycleActions:: carried " + juce::String (recovered.rows) + " rows of " + juce::String (recovered.tables)
+             + " tables over from the damaged database (" + juce::String (recovered.damagedTables) + " tables damaged)");
+
+    const auto message = recovered.rows > 0 ? juce::translate (recoveredDatabaseMessage)
+                                                  .replace ("{{rows}}", juce::String (recovered.rows))
+                                                  .replace ("{{tables}}", juce::String (recovered.tables))
+                                            : juce::translate (damagedDatabaseMessage);
+    controller.getStartupReport().notice (juce::translate (damagedDatabaseTitle), message.replace ("{{file}}", aside.getFullPathName()));
 }
 
 void LifecycleActions::waitForDatabase()

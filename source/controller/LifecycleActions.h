@@ -76,9 +76,13 @@ public:
     static constexpr const char* damagedDatabaseMessage =
         "It has been kept unchanged as \"{{file}}\" and a new, empty database is used. "
         "Add your library folders again to fill it.";
+    static constexpr const char* recoveredDatabaseMessage =
+        "It has been kept unchanged as \"{{file}}\". {{rows}} entries that could still be read from {{tables}} tables "
+        "were carried into a new database; add your library folders again for anything missing.";
 
 private:
     void checkDatabaseBeforeOpening (const juce::File& databaseFile);
+    void recoverFromDamagedDatabase();
     void waitForDatabase();
     void openConnections (const juce::File& databaseFile);
     void loadProcessData();
@@ -101,6 +105,8 @@ private:
     int databaseWaitLimitMs = defaultDatabaseWaitLimitMs;
     std::atomic<bool> listRegistered { false };
     bool selectionRegistered = false;
+    // The damaged database set aside at this start-up, its readable rows still to carry over.
+    juce::File damagedDatabaseAside;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (LifecycleActions)

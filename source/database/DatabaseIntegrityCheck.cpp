@@ -62,7 +62,7 @@ DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File&
 
     for (const auto& file : { databaseFile, wal, sibling (databaseFile, shmSuffix), sibling (databaseFile, journalSuffix) })
         if (! OwnFile::isAbsentOrRegular (file))
-            return { Verdict::damaged, file.getFileName() + " is not a regular file" };
+            return { Verdict::foreign, file.getFileName() + " is not a regular file (a folder, link or pipe this product never makes)" };
 
     if (! databaseFile.existsAsFile())
         return { Verdict::absent, {} };

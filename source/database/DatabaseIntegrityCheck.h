@@ -18,7 +18,7 @@ public:
         absent, // nothing there yet: the writer creates it
         whole,
         damaged,   // not to be written: set it aside
-        foreign,   // not a database at all: not ours to move or write
+        foreign,   // not a database at all, or not a regular file: not ours to move or write
         notChecked // could not be read far enough to tell; the writer's own checks decide
     };
 

@@ -111,6 +111,14 @@ bool ScalaScale::parseText (const juce::MemoryBlock& bytes)
             return false;
         }
 
+        // A period sets how far every octave of notes moves: beyond this one
+        // the table's ratios leave what a double holds.
+        if (ratio >= defaultPeriod && ratio > maxPeriod)
+        {
+            read.problem = "a period of " + text.trim() + ", beyond " + juce::String (maxPeriod) + "/1";
+            return false;
+        }
+
         read.ratios[(size_t) read.count] = ratio;
 
         if (ratio >= defaultPeriod)
@@ -219,8 +227,7 @@ double ScalaScale::getPeriod() const noexcept
     if (! periodRead)
         return defaultPeriod;
 
-    const auto period = (float) ratios[(size_t) count];
-    return period <= 1e-8f ? 1.0 : (double) period;
+    return ratios[(size_t) count];
 }
 
 TuningTable ScalaScale::makeTuning() const
@@ -230,7 +237,9 @@ TuningTable ScalaScale::makeTuning() const
     if (count < 3)
         return table;
 
-    const auto period = (float) getPeriod();
+    // In double all through: a period within its bound raised to any note's
+    // number of periods stays finite and non-zero.
+    const auto period = getPeriod();
     const auto degrees = count;
 
     for (int note = 0; note < TuningTable::numNotes; ++note)
@@ -238,12 +247,7 @@ TuningTable ScalaScale::makeTuning() const
         const auto d = note - TuningTable::referenceNote;
         const auto k = (int) std::floor ((double) d / degrees);
         const auto i = ((d % degrees) + degrees) % degrees;
-        auto factor = std::pow (period, (float) std::abs (k));
-
-        if (d < 0)
-            factor = 1.0f / factor;
-
-        table.setRatio (note, ratios[(size_t) i] * (double) factor);
+        table.setRatio (note, ratios[(size_t) i] * std::pow (period, (double) k));
     }
 
     return table;

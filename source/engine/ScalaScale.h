@@ -19,6 +19,9 @@ struct ScalaScale
     // Unison plus up to 127 degrees; one more slot holds the period.
     static constexpr int maxCount = 128;
     static constexpr double defaultPeriod = 2.0;
+    // Eight octaves: raised to the 127 periods of a one-degree scale it is
+    // still a double.
+    static constexpr double maxPeriod = 256.0;
     static constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
     int count = 1;

@@ -203,6 +203,7 @@ void AudioFileAnalyser::doAnalysis (const juce::File& file, AnalysisResult& resu
     auto& reader = opened.reader;
     watched->uncompressed = opened.uncompressed;
     watched->watching = watched->uncompressed || endsWhereTheHeaderSays (reader->getFormatName());
+    watched->exactLength = reader->getFormatName().startsWithIgnoreCase ("FLAC");
 
     result.length = (double) (reader->lengthInSamples * 1000) / reader->sampleRate;
 

@@ -1,8 +1,12 @@
 #include "indexing/AudioFileOpener.h"
 
+#include "indexing/ChunkStructureCheck.h"
+#include "indexing/VorbisSetupCheck.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vexa
@@ -285,7 +289,46 @@ AudioFileOpener::Opened AudioFileOpener::open (const juce::File& file, std::uniq
         return opened;
     }
 
-    const auto start = stream->getPosition();
+    auto start = stream->getPosition();
+
+    // No framework reader parses a chunk before its size and counts are
+    // checked; chunks that fail are hidden from it.
+    const auto chunks = ChunkStructureCheck::check (*stream);
+
+    if (chunks.kind == ChunkStructureCheck::Kind::refused)
+    {
+        opened.refusal = Refusal::unreadable;
+        opened.problem = "damaged chunks: " + chunks.problem;
+        return opened;
+    }
+
+    // Nor is a Vorbis stream decoded before its setup is known to be one the
+    // decoder can't divide by zero with.
+    {
+        stream->setPosition (start);
+        char capture[4] {};
+
+        if (stream->read (capture, 4) == 4 && std::memcmp (capture, "OggS", 4) == 0)
+        {
+            stream->setPosition (start);
+
+            if (const auto problem = VorbisSetupCheck::check (*stream); problem.isNotEmpty())
+            {
+                opened.refusal = Refusal::unreadable;
+                opened.problem = "damaged Vorbis headers: " + problem;
+                return opened;
+            }
+        }
+    }
+
+    stream->setPosition (start);
+
+    if (chunks.kind == ChunkStructureCheck::Kind::filtered)
+    {
+        stream = ChunkStructureCheck::makeView (std::move (stream), chunks);
+        start = 0;
+    }
+
     const auto fileSize = stream->getTotalLength();
     auto* own = formats.findFormatForFileExtension (extensionOf (file));
     const bool namedMp3 = own != nullptr && isMp3 (*own);
@@ -341,6 +384,15 @@ AudioFileOpener::Opened AudioFileOpener::openMapped (const juce::File& file)
 
     if (format == nullptr || isMp3 (*format))
         return opened;
+
+    // The mapped reader parses the file itself: only one whose chunks all
+    // check out is mapped.
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk() || ChunkStructureCheck::check (in).kind != ChunkStructureCheck::Kind::clean)
+            return opened;
+    }
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
 

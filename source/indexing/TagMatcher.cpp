@@ -3,6 +3,8 @@
 #include "state/TagsModel.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <map>
 
 namespace vexa
@@ -59,6 +61,51 @@ namespace
     }
 }
 
+std::string TagMatcher::patternProblem (const std::string& pattern)
+{
+    if (pattern.size() > maxPatternLength)
+        return "longer than " + std::to_string (maxPatternLength) + " characters";
+
+    int depth = 0, counted = 0;
+    bool inClass = false;
+
+    for (size_t i = 0; i < pattern.size(); ++i)
+    {
+        const auto c = pattern[i];
+
+        if (c == '\\')
+        {
+            ++i;
+            continue;
+        }
+
+        if (inClass)
+        {
+            inClass = c != ']';
+            continue;
+        }
+
+        if (c == '[')
+            inClass = true;
+        else if (c == '(' && ++depth > maxPatternNesting)
+            return "groups nested deeper than " + std::to_string (maxPatternNesting);
+        else if (c == ')')
+            depth = std::max (0, depth - 1);
+        else if (c == '{')
+        {
+            if (++counted > maxPatternCountedRepeats)
+                return "more than " + std::to_string (maxPatternCountedRepeats) + " counted repeats";
+
+            // Every number in the braces; anything else makes them plain text.
+            for (size_t j = i + 1; j < pattern.size() && pattern[j] != '}'; ++j)
+                if (std::isdigit ((unsigned char) pattern[j]) != 0 && std::strtol (pattern.c_str() + j, nullptr, 10) > maxPatternRepeatCount)
+                    return "a repeat count above " + std::to_string (maxPatternRepeatCount);
+        }
+    }
+
+    return {};
+}
+
 TagMatcher::TagMatcher (TagsModel& modelToUse, MainLog& logToUse)
     : model (modelToUse),
       log (logToUse)
@@ -86,6 +133,15 @@ void TagMatcher::takeUpNewKeywords (const TagKeywords& keywords)
 
         for (auto& pattern : patterns)
         {
+            const auto text = toUtf8 (pattern);
+
+            if (const auto problem = patternProblem (text); ! problem.empty())
+            {
+                log.log ("TagMatcher:: Skipping exclude pattern \"" + pattern.substring (0, 64)
+                         + (pattern.length() > 64 ? "..." : "") + "\": " + juce::String (problem));
+                continue;
+            }
+
             try
             {
                 compiled.push_back ({ toUtf8 (pattern), std::regex (toUtf8 (pattern), std::regex::ECMAScript) });

@@ -33,6 +33,17 @@ public:
 
     static juce::StringArray splitWords (const juce::String& text) { return TagKeywords::splitWords (text); }
 
+    // The regular expression compiler recurses once per group and copies its
+    // states once per counted repeat, so an exclusion pattern (the user's or a
+    // file's text) is compiled only within these bounds.
+    static constexpr size_t maxPatternLength = 256;
+    static constexpr int maxPatternNesting = 8;
+    static constexpr int maxPatternRepeatCount = 32;
+    static constexpr int maxPatternCountedRepeats = 2;
+
+    // Why a pattern is not compiled, or empty when it may be.
+    static std::string patternProblem (const std::string& pattern);
+
 private:
     struct Exclude
     {

@@ -16,7 +16,7 @@ bool WatchedInputStream::isExhausted()
     if (exhausted)
         ranDry = true;
 
-    if (watching && exhausted && ! uncompressed && ! inLastBlock)
+    if (watching && exhausted && ! uncompressed && (exactLength || ! inLastBlock))
         cutShort = true;
 
     return exhausted;
@@ -29,7 +29,7 @@ int WatchedInputStream::read (void* destBuffer, int maxBytesToRead)
     if (got <= 0 && maxBytesToRead > 0)
         ranDry = true;
 
-    if (watching && got < maxBytesToRead && (uncompressed || (got <= 0 && ! inLastBlock)))
+    if (watching && got < maxBytesToRead && (uncompressed || (got <= 0 && (exactLength || ! inLastBlock))))
         cutShort = true;
 
     return got;

@@ -19,8 +19,11 @@ namespace vexa
 // Ogg decoders read ahead in chunks, so a short read is normal for them; but
 // finding nothing left while a block other than the last is decoded means the
 // data ends before the header says (and decoding on would only make silence up
-// to a length the header may have made up). An MP3's length is an estimate,
-// so its end proves nothing.
+// to a length the header may have made up). A FLAC header gives the exact
+// count of frames and its decoder reads no further than the last one, so for
+// it (exactLength) finding nothing left is cut short in the last block too,
+// whatever the file's length. An Ogg stream's length is its last page's, read
+// at its end; an MP3's length is an estimate, so its end proves nothing.
 //
 // One thread: the one reading.
 class WatchedInputStream : public juce::InputStream
@@ -39,6 +42,7 @@ public:
     bool watching = false;
     bool uncompressed = false;
     bool inLastBlock = false;
+    bool exactLength = false;
     bool cutShort = false;
 
 private:

@@ -137,6 +137,10 @@ bool SettingsState::isFiniteNumber (const juce::String& text, bool mustFitAnInte
 {
     static const std::regex number ("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\s*$");
 
+    // The matcher recurses once per character: a setting's text is short.
+    if (text.length() > maxNumberTextLength)
+        return false;
+
     if (! std::regex_match (text.toStdString(), number))
         return false;
 

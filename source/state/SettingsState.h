@@ -93,6 +93,7 @@ private:
     void load();
     void keepUnreadableFileAside (const juce::File& file);
     void dropValuesThatAreNotNumbers();
+    static constexpr int maxNumberTextLength = 64;
     static bool isFiniteNumber (const juce::String& text, bool mustFitAnInteger);
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { sendChangeMessage(); }

@@ -15,6 +15,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <map>
+#include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +133,52 @@ namespace
 
         scratch.deleteFile();
         return fails;
+    }
+
+    // Rows of each ordinary table that SQLite reads whole before it meets damage.
+    std::map<std::string, int> readableRows (const juce::MemoryBlock& bytes, const juce::File& scratch)
+    {
+        scratch.replaceWithData (bytes.getData(), bytes.getSize());
+        std::map<std::string, int> rows;
+
+        try
+        {
+            SQLite::Database db (scratch.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+            std::vector<std::string> tables;
+            SQLite::Statement list (db, "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
+                                        "AND name NOT LIKE 'sqlite%'");
+
+            while (list.executeStep())
+                tables.push_back (list.getColumn (0).getString());
+
+            for (const auto& table : tables)
+            {
+                try
+                {
+                    // A damaged tree can hand one row out twice: each counts once.
+                    SQLite::Statement read (db, "SELECT rowid, * FROM \"" + table + "\"");
+                    std::set<long long> seen;
+
+                    while (read.executeStep())
+                    {
+                        for (int c = 0; c < read.getColumnCount(); ++c)
+                            (void) read.getColumn (c).getString();
+
+                        if (seen.insert (read.getColumn (0).getInt64()).second)
+                            ++rows[table];
+                    }
+                }
+                catch (const std::exception&)
+                {
+                }
+            }
+        }
+        catch (const std::exception&)
+        {
+        }
+
+        scratch.deleteFile();
+        return rows;
     }
 
     juce::MemoryBlock fileBytes (const juce::File& file)
@@ -306,16 +353,26 @@ TEST (DamagedDataFolder, NoDamagedFolderCrashesHangsOrGrowsAndTheUsersFilesStayA
                            writeBytes (database (f), seeded);
                            makePipe (f.getChildFile ("vexa.db3-wal"));
                        },
-                       Expect::startsFresh });
+                       Expect::refused });
     cases.push_back ({ "vexa.db3 whole, a pipe as its rollback journal", [&] (const juce::File& f)
                        {
                            writeBytes (database (f), seeded);
                            makePipe (f.getChildFile ("vexa.db3-journal"));
                        },
-                       Expect::startsFresh });
+                       Expect::refused });
+    // Nothing the product did not make is moved or renamed: it refuses to start.
     cases.push_back ({ "vexa.db3 a pipe", [&] (const juce::File& f)
                        { makePipe (database (f)); },
-                       Expect::startsFresh });
+                       Expect::refused });
+    cases.push_back ({ "vexa.db3 a folder", [&] (const juce::File& f)
+                       { database (f).createDirectory(); database (f).getChildFile ("my notes.txt").replaceWithText ("mine"); },
+                       Expect::refused });
+    cases.push_back ({ "vexa.db3 whole, a folder as its log", [&] (const juce::File& f)
+                       {
+                           writeBytes (database (f), seeded);
+                           f.getChildFile ("vexa.db3-wal").createDirectory();
+                       },
+                       Expect::refused });
     cases.push_back ({ "vexa.db3 not a database", [&] (const juce::File& f)
                        { writeBytes (database (f), juce::MemoryBlock (juce::String::repeatedString ("not a database ", 400).toRawUTF8(), 6000)); },
                        Expect::refused });
@@ -432,6 +489,15 @@ TEST (DamagedDataFolder, NoDamagedFolderCrashesHangsOrGrowsAndTheUsersFilesStayA
                 if (! isPipe (database (dataFolder)))
                 {
                     EXPECT_FALSE (quickCheckFails (fileBytes (database (dataFolder)), scratch)) << "the fresh database is whole";
+                }
+
+                // Every row still readable in the damaged file is in the fresh one.
+                if (setAside.size() == 1 && database (dataFolder).existsAsFile())
+                {
+                    const auto fresh = readableRows (fileBytes (database (dataFolder)), scratch);
+
+                    for (const auto& [table, rows] : readableRows (fileBytes (setAside[0]), scratch))
+                        EXPECT_GE (fresh.count (table) != 0 ? fresh.at (table) : 0, rows) << table << ": readable rows not carried over";
                 }
                 break;
 

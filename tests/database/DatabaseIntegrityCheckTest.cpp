@@ -69,11 +69,15 @@ TEST_F (DatabaseIntegrityCheckTest, ADamagedFileIsFoundAndSetAsideWholeWithItsLo
     EXPECT_EQ (outcome.verdict, Verdict::damaged);
     EXPECT_TRUE (outcome.reason.isNotEmpty());
 
-    // A pipe in place of the log: damaged, and found without reading it.
+    // A pipe in place of the log, or a folder: nothing this product made, so
+    // not its to move; found without reading it.
     const auto wal = folder / "vexa.db3-wal";
     ASSERT_EQ (::mkfifo (wal.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_EQ (DatabaseIntegrityCheck::check (databaseFile).verdict, Verdict::damaged);
+    EXPECT_EQ (DatabaseIntegrityCheck::check (databaseFile).verdict, Verdict::foreign);
     ASSERT_TRUE (wal.deleteFile());
+    ASSERT_TRUE (wal.createDirectory());
+    EXPECT_EQ (DatabaseIntegrityCheck::check (databaseFile).verdict, Verdict::foreign);
+    ASSERT_TRUE (wal.deleteRecursively());
 
     ASSERT_TRUE (wal.replaceWithText ("the log"));
     ASSERT_TRUE ((folder / "vexa.db3-shm").replaceWithText ("the index"));

@@ -1,9 +1,11 @@
 #include "engine/ScalaScale.h"
 #include "platform/MainLog.h"
+#include "support/CommitSeed.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace vexa
@@ -147,6 +149,107 @@ TEST_F (ScalaTest, AScaleWithoutOctaveTakesTheOctaveAsPeriod)
     EXPECT_EQ (tuning->getRatio (64), 2.0);
     EXPECT_EQ (tuning->getRatio (61), 9.0 / 8.0);
     EXPECT_EQ (tuning->getRatio (59), 4.0 / 3.0 / 2.0);
+}
+
+// Seeded scale files with periods from an octave to absurd (86/1, 1e308/1,
+// 100000 cents): every note of an accepted file is its degree times a whole
+// power of its period, finite and above zero, computed without a float on the
+// way (in float, 86/1 raised to the notes below the reference gave ratios of
+// 0 and infinity); a period beyond the bound refuses the file and nothing
+// else does. A new seed with every commit, and the seeds that once failed.
+TEST_F (ScalaTest, EveryNoteOfASeededScaleIsItsDegreeTimesAPowerOfItsPeriod)
+{
+    constexpr int filesPerSeed = 468;
+    const juce::int64 keptSeeds[] { 60 };
+    std::vector<juce::int64> seeds (std::begin (keptSeeds), std::end (keptSeeds));
+    seeds.push_back (commitSeed ("Scala files"));
+
+    for (const auto seed : seeds)
+    {
+        juce::Random random (seed);
+        int wrong = 0, refused = 0;
+
+        for (int file = 0; file < filesPerSeed; ++file)
+        {
+            const auto degrees = 3 + random.nextInt (125); // three or more: fewer give equal temperament
+            const double periods[] { 2.0, 3.0, 4.0, 86.0, 255.0, 256.0, 257.0, 1.0e308, 1.0e6, 2.0 + random.nextDouble() * 300.0 };
+            const auto periodIndex = random.nextInt ((int) std::size (periods));
+            const auto period = periods[periodIndex];
+            const bool periodInCents = random.nextBool() && period < 1.0e300;
+            juce::String text = "seeded " + juce::String (file) + "\n " + juce::String (degrees) + "\n";
+            std::vector<double> ratios { 1.0 };
+
+            for (int d = 1; d < degrees; ++d)
+            {
+                // Degrees below the period's octave, in either notation.
+                const auto cents = 1.0 + random.nextDouble() * 1198.0;
+
+                if (random.nextBool())
+                {
+                    text << " " << juce::String (cents, 6) << "\n";
+                    ratios.push_back (std::pow (2.0, juce::String (cents, 6).getDoubleValue() / 1200.0));
+                }
+                else
+                {
+                    const auto denominator = 2 + random.nextInt (998);
+                    const auto numerator = juce::jlimit (denominator + 1, 2 * denominator - 1,
+                                                         (int) (denominator * std::pow (2.0, cents / 1200.0)));
+                    text << " " << numerator << "/" << denominator << "\n";
+                    ratios.push_back ((double) numerator / denominator);
+                }
+            }
+
+            const auto periodCents = juce::String (1200.0 * std::log2 (period), 6);
+            const auto periodWhole = period < 1.0e15 ? juce::String ((juce::int64) std::round (period)) : juce::String ("1e308");
+            text << " " << (periodInCents ? periodCents : periodWhole + "/1") << "\n";
+            const auto periodRead = periodInCents ? std::pow (2.0, periodCents.getDoubleValue() / 1200.0) : periodWhole.getDoubleValue();
+
+            const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            ScalaScale read;
+
+            if (! read.parseText (bytes))
+            {
+                ++refused;
+
+                if (periodRead <= ScalaScale::maxPeriod)
+                    ADD_FAILURE() << "seed " << seed << " file " << file << " refused: " << read.problem;
+
+                continue;
+            }
+
+            if (periodRead > ScalaScale::maxPeriod * (1.0 + 1e-9))
+            {
+                ++wrong;
+                ADD_FAILURE() << "seed " << seed << " file " << file << " took a period of " << periodRead;
+                continue;
+            }
+
+            const auto table = read.makeTuning();
+            const auto count = (int) ratios.size();
+
+            for (int note = 0; note < TuningTable::numNotes; ++note)
+            {
+                const auto d = note - TuningTable::referenceNote;
+                const auto k = (int) std::floor ((double) d / count);
+                const auto i = ((d % count) + count) % count;
+                const auto expected = (long double) ratios[(size_t) i] * std::pow ((long double) read.getPeriod(), (long double) k);
+                const auto ratio = table.getRatio (note);
+
+                if (! (std::isfinite (ratio) && ratio > 0.0 && std::abs ((long double) ratio / expected - 1.0L) < 1e-9L))
+                {
+                    ++wrong;
+                    ADD_FAILURE() << "seed " << seed << " file " << file << " note " << note << ": " << ratio << ", not "
+                                  << (double) expected << " (degree " << i << " of " << count << ", read as " << read.ratios[(size_t) i]
+                                  << " of " << read.count << ", period " << read.getPeriod() << ")\n" << text;
+                    break;
+                }
+            }
+        }
+
+        std::cout << "seed " << seed << ": " << filesPerSeed << " tuning files, " << refused << " refused for their period, "
+                  << wrong << " wrong" << std::endl;
+        EXPECT_EQ (wrong, 0) << "seed " << seed;
+    }
 }
 
 } // namespace vexa

@@ -140,6 +140,42 @@ TEST (TagMatcher, AnInvalidExcludeIsLoggedAndSkippedWithoutStoppingTagging)
     EXPECT_TRUE (matcher.getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false).empty());
 }
 
+// The expression compiler recurses once per group and copies states per
+// counted repeat: 100,000 "(" overflowed the stack of the thread tagging. A
+// pattern beyond the bounds is logged and skipped before it is compiled; one
+// within them still excludes.
+TEST (TagMatcher, PatternsBeyondTheBoundsAreSkippedBeforeTheyAreCompiled)
+{
+    const auto nested = [] (int depth) { return juce::String::repeatedString ("(", depth) + "cym" + juce::String::repeatedString (")", depth); };
+    const juce::StringArray beyond { juce::String::repeatedString ("(", 100000), juce::String::repeatedString ("a", 300),
+                                     nested (TagMatcher::maxPatternNesting + 1), "a{1000}", "a{3}b{3}c{3}" };
+    const juce::StringArray within { nested (TagMatcher::maxPatternNesting), "x{32}", "[(((((((((]cymatic" };
+    juce::String excludes;
+
+    for (const auto& pattern : beyond)
+        excludes << "\"" << pattern << "\", ";
+
+    excludes << "\"" << within.joinIntoString ("\", \"") << "\"";
+    test::ScopedUserDictionary dictionary ("{ \"Kick\": { \"names\": [\"Kick\"], \"excludes\": [" + excludes + "] } }");
+    test::LogCapture watcher;
+
+    TagsModel model;
+    model.loadTagTree();
+    juce::SharedResourcePointer<MainLog> log;
+    TagMatcher matcher { model, *log };
+
+    for (const auto& pattern : beyond)
+        EXPECT_FALSE (TagMatcher::patternProblem (pattern.toStdString()).empty()) << pattern.substring (0, 40);
+
+    for (const auto& pattern : within)
+        EXPECT_TRUE (TagMatcher::patternProblem (pattern.toStdString()).empty()) << pattern;
+
+    EXPECT_EQ (watcher.text().length() - watcher.text().replace ("TagMatcher:: Skipping exclude pattern", "").length(),
+               beyond.size() * juce::String ("TagMatcher:: Skipping exclude pattern").length());
+    EXPECT_EQ (test::namesOf (matcher.getTagsForPath ("/lib/Kick 1.wav", "/lib", false)), (std::set<juce::String> { "Kick" }));
+    EXPECT_TRUE (matcher.getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false).empty());
+}
+
 TEST (TagMatcher, UserTagNamesWithSymbolsAndEmojiMatchExactly)
 {
     TagsModel model;

@@ -7,15 +7,20 @@
 // written here: cut short, replaced by random bytes of the same size, bits
 // flipped, header fields set to channels 0/64/2881, sample rates 0/2^31/
 // 2^32-1, odd bit depths or huge lengths, renamed to another format, and
-// mixtures. Case i of a seed is the same file on every machine.
+// mixtures; and, by class (DamageClasses.h), chunks declared past the end,
+// huge metadata, huge counts, damaged Vorbis headers with checksums made right
+// and compressed files cut short. Case i of a seed is the same file on every
+// machine. "--layout classic" numbers the cases without the classes, as the
+// seeds kept from before them were found.
 //
-//   vexa_damaged_audio --run --seed S --cases N [--only i,j,...] [--only-file F] [--work DIR]
-//                      [--parallel P] [--timeout-seconds T] [--rss-budget-mb M]
+//   vexa_damaged_audio --run (--seed S | --seed-from-commit DIR) --cases N [--only i,j,...] [--only-file F]
+//                      [--layout classic] [--work DIR] [--parallel P] [--timeout-seconds T] [--rss-budget-mb M]
 //   vexa_damaged_audio --case FILE --path analyser|engine --variant V
 //
 // --run prints one table row per path and exits 1 when any case failed.
 
 #include "CaseChildren.h"
+#include "support/DamageClasses.h"
 #include "engine/TimeStretchSampler.h"
 #include "indexing/AudioFileAnalyser.h"
 #include "platform/MainLog.h"
@@ -120,11 +125,26 @@ enum Kind
     lengthField,
     renamed,
     mixed,
-    numKinds
+    numKinds,
+    // The classes of damage, after the kinds.
+    firstClass = numKinds,
+    shortCompressedClass = firstClass + vexa::damage::shortCompressed,
+    numKindsWithClasses = firstClass + vexa::damage::numClasses
 };
+
+// Whether cases are numbered as before the classes were added.
+bool classicLayout = false;
+
+int kindsInLayout()
+{
+    return classicLayout ? numKinds : numKindsWithClasses;
+}
 
 const char* kindName (int kind)
 {
+    if (kind >= firstClass)
+        return vexa::damage::className (kind - firstClass);
+
     static const char* names[] { "truncated", "noise", "bit flips", "channels", "sample rate",
                                  "bit depth", "length", "renamed", "mixed" };
     return names[kind];
@@ -178,21 +198,6 @@ void putExtended (Bytes& b, int at, double value)
 }
 
 // Ogg pages carry a CRC: a changed header field is only read when it is right.
-juce::uint32 oggCrc (const juce::uint8* data, size_t size)
-{
-    juce::uint32 crc = 0;
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= (juce::uint32) data[i] << 24;
-
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-
-    return crc;
-}
-
 void fixOggPage (Bytes& b, int page)
 {
     if (page < 0 || page + 27 > (int) b.size())
@@ -208,7 +213,7 @@ void fixOggPage (Bytes& b, int page)
         return;
 
     putLE (b, page + 22, 0, 4);
-    putLE (b, page + 22, oggCrc (b.data() + page, (size_t) size), 4);
+    putLE (b, page + 22, vexa::damage::oggCrc (b.data() + page, (size_t) size), 4);
 }
 
 int lastOggPage (const Bytes& b)
@@ -344,7 +349,7 @@ Case makeCase (juce::int64 seed, int index, const juce::File& baseFolder)
     Case c;
     c.index = index;
     c.base = index % numBases;
-    c.kind = (index / numBases) % numKinds;
+    c.kind = (index / numBases) % kindsInLayout();
     c.extension = bases[c.base].extension;
     juce::Random random (seed * 1000003 + index);
 
@@ -438,12 +443,15 @@ Case makeCase (juce::int64 seed, int index, const juce::File& baseFolder)
             what << " as " << c.extension;
             break;
         }
-        default:
+        case mixed:
             field ((Field) random.nextInt (4));
             flip (random.nextInt (4));
 
             if (random.nextBool())
                 truncate();
+            break;
+        default:
+            vexa::damage::apply (c.kind - firstClass, bases[c.base].name, b, random, what);
             break;
     }
 
@@ -592,7 +600,24 @@ int run (const juce::StringArray& args)
     const auto valueOf = [&args] (const char* name, const juce::String& fallback)
     { return optionValue (args, name, fallback); };
 
-    const auto seed = valueOf ("--seed", "47").getLargeIntValue();
+    classicLayout = valueOf ("--layout", "") == "classic";
+    auto seed = valueOf ("--seed", "47").getLargeIntValue();
+    juce::String seedOrigin;
+
+    // A new seed for every commit, the same for every run of it.
+    if (const auto source = valueOf ("--seed-from-commit", ""); source.isNotEmpty())
+    {
+        juce::ChildProcess git;
+        auto commit = git.start (juce::StringArray { "git", "-C", source, "rev-parse", "HEAD" }) ? git.readAllProcessOutput().trim()
+                                                                                                : juce::String();
+
+        if (commit.length() < 8)
+            commit = "00000000";
+
+        seed = (juce::int64) (commit.substring (0, 8).getHexValue64() % 1000000);
+        seedOrigin = " (from commit " + commit.substring (0, 12) + ")";
+    }
+
     const auto count = valueOf ("--cases", "100").getIntValue();
     const auto parallel = valueOf ("--parallel", "2").getIntValue();
     const auto timeout = valueOf ("--timeout-seconds", "10").getIntValue();
@@ -648,7 +673,7 @@ int run (const juce::StringArray& args)
     const char* paths[] { "analyser", "engine" };
     bool allPassed = true;
 
-    std::cout << "seed " << seed << ", " << cases.size() << " cases per path, timeout " << timeout << " s, memory budget "
+    std::cout << "seed " << seed << seedOrigin << (classicLayout ? ", classic layout" : "") << ", replay with --seed " << seed << ", " << cases.size() << " cases per path, timeout " << timeout << " s, memory budget "
               << budgetKb / 1024 << " MB\n\n";
     std::cout << "| path | cases | crashes | hangs | noise accepted | wrong values | non-finite output | over ceiling "
                  "| excess memory | other | peak RSS |\n|---|---|---|---|---|---|---|---|---|---|---|\n";
@@ -661,7 +686,7 @@ int run (const juce::StringArray& args)
         {
             const auto file = caseFolder.getChildFile ("case-" + juce::String (c.index) + c.extension);
             commands.push_back ({ { self, "--case", file.getFullPathName().toStdString(), "--path", path, "--variant",
-                                    std::to_string (c.index / (numBases * numKinds)) },
+                                    std::to_string (c.index / (numBases * kindsInLayout())) },
                                   work.getChildFile ("home").getFullPathName().toStdString() });
         }
 
@@ -696,6 +721,14 @@ int run (const juce::StringArray& args)
 
                 if (accepted && c.kind == noise)
                     ++row.noiseAccepted, faults.push_back ("noise accepted");
+
+                // A cut file whose header says its length (not MP3, whose length
+                // is an estimate; not Ogg, whose length is its last page's).
+                const juce::String baseName (bases[c.base].name);
+
+                if (! engine && accepted && ! classicLayout && c.kind == shortCompressedClass && baseName != "mp3"
+                    && baseName != "ogg")
+                    ++row.wrong, faults.push_back ("a file cut short accepted");
 
                 if (! engine && accepted
                     && ! (std::isfinite (length) && length > 0.0 && std::isfinite (peak) && peak > 0.0 && peak <= absurdPeak))

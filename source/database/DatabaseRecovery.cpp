@@ -1,0 +1,222 @@
+#include "database/DatabaseRecovery.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <vector>
+
+namespace vexa
+{
+
+namespace
+{
+    std::string quoted (const std::string& name)
+    {
+        std::string out = "\"";
+
+        for (const auto c : name)
+            out += c == '"' ? std::string ("\"\"") : std::string (1, c);
+
+        return out + "\"";
+    }
+
+    std::vector<std::string> columnsOf (SQLite::Database& db, const std::string& table)
+    {
+        std::vector<std::string> columns;
+        SQLite::Statement info (db, "PRAGMA table_info(" + quoted (table) + ")");
+
+        while (info.executeStep())
+            columns.push_back (info.getColumn (1).getString());
+
+        return columns;
+    }
+
+    // Real tables of the schema, without SQLite's own and those of virtual
+    // (full-text) tables.
+    std::vector<std::string> tablesOf (SQLite::Database& db)
+    {
+        std::vector<std::string> tables, virtualNames;
+        SQLite::Statement list (db, "SELECT name, sql FROM sqlite_master WHERE type = 'table'");
+
+        while (list.executeStep())
+        {
+            const auto name = list.getColumn (0).getString();
+            const auto sql = list.getColumn (1).getString();
+
+            if (name.rfind ("sqlite_", 0) == 0)
+                continue;
+
+            if (juce::String (sql).trimStart().startsWithIgnoreCase ("CREATE VIRTUAL"))
+                virtualNames.push_back (name + "_");
+            else
+                tables.push_back (name);
+        }
+
+        std::vector<std::string> kept;
+
+        for (const auto& table : tables)
+        {
+            bool shadow = false;
+
+            for (const auto& prefix : virtualNames)
+                shadow = shadow || table.rfind (prefix, 0) == 0;
+
+            if (! shadow)
+                kept.push_back (table);
+        }
+
+        return kept;
+    }
+    void bindValue (SQLite::Statement& statement, int index, const SQLite::Column& value)
+    {
+        switch (value.getType())
+        {
+            case SQLITE_INTEGER: statement.bind (index, (int64_t) value.getInt64()); break;
+            case SQLITE_FLOAT: statement.bind (index, value.getDouble()); break;
+            case SQLITE_TEXT: statement.bind (index, value.getString()); break;
+            case SQLITE_BLOB: statement.bind (index, value.getBlob(), value.getBytes()); break;
+            default: statement.bind (index); break;
+        }
+    }
+} // namespace
+
+DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, const juce::File& damagedFile)
+{
+    Outcome outcome;
+    std::unique_ptr<SQLite::Database> source;
+    std::vector<std::string> sourceTables;
+
+    try
+    {
+        source = std::make_unique<SQLite::Database> (damagedFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        // Never a checkpoint into the damaged file.
+        sqlite3_db_config (source->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sourceTables = tablesOf (*source);
+    }
+    catch (const std::exception&)
+    {
+        return outcome; // not even its schema can be read
+    }
+
+    std::set<std::string> targetTables;
+
+    for (const auto& table : tablesOf (target))
+        targetTables.insert (table);
+
+    for (const auto& table : sourceTables)
+    {
+        if (targetTables.count (table) == 0)
+            continue;
+
+        std::vector<std::string> shared;
+
+        try
+        {
+            const auto had = columnsOf (target, table);
+
+            for (const auto& column : columnsOf (*source, table))
+                if (std::find (had.begin(), had.end(), column) != had.end())
+                    shared.push_back (column);
+        }
+        catch (const std::exception&)
+        {
+            ++outcome.damagedTables;
+            continue;
+        }
+
+        if (shared.empty())
+            continue;
+
+        std::string list;
+
+        for (const auto& column : shared)
+            list += (list.empty() ? "" : ", ") + quoted (column);
+
+        std::string marks;
+
+        for (size_t i = 0; i < shared.size(); ++i)
+            marks += i == 0 ? "?" : ", ?";
+
+        int rowsOfTable = 0;
+        bool damaged = false;
+
+        try
+        {
+            SQLite::Transaction transaction (target);
+            SQLite::Statement insert (target, "INSERT OR IGNORE INTO " + quoted (table) + " (" + list + ") VALUES (" + marks + ")");
+            // First the whole table as SQLite walks it; when damage stops the
+            // walk, again by rowid from beyond the last row read.
+            const auto walk = "SELECT rowid, " + list + " FROM " + quoted (table);
+            const auto select = walk + " WHERE rowid > ? ORDER BY rowid";
+            juce::int64 after = std::numeric_limits<juce::int64>::min();
+            juce::int64 skip = 1;
+
+            for (int attempt = 0; attempt <= maxSkipsPerTable; ++attempt)
+            {
+                bool finished = false;
+
+                try
+                {
+                    SQLite::Statement read (*source, attempt == 0 ? walk : select);
+
+                    if (attempt > 0)
+                        read.bind (1, (int64_t) after);
+
+                    while (read.executeStep())
+                    {
+                        after = read.getColumn (0).getInt64();
+                        skip = 1;
+
+                        for (int c = 0; c < (int) shared.size(); ++c)
+                            bindValue (insert, c + 1, read.getColumn (c + 1));
+
+                        try
+                        {
+                            rowsOfTable += insert.exec() > 0 ? 1 : 0;
+                        }
+                        catch (const SQLite::Exception&)
+                        {
+                            // A row the new schema won't take (a constraint it added).
+                        }
+
+                        insert.reset();
+                        insert.clearBindings();
+                    }
+
+                    finished = true;
+                }
+                catch (const SQLite::Exception&)
+                {
+                    damaged = true;
+                }
+
+                if (finished)
+                    break;
+
+                // Past the damaged pages: further each time.
+                after = after == std::numeric_limits<juce::int64>::min() ? 0 : after + skip;
+                skip = std::min<juce::int64> (skip * 4, (juce::int64) 1 << 40);
+            }
+
+            transaction.commit();
+        }
+        catch (const std::exception&)
+        {
+            damaged = true;
+        }
+
+        outcome.rows += rowsOfTable;
+        outcome.tables += rowsOfTable > 0 ? 1 : 0;
+        outcome.damagedTables += damaged ? 1 : 0;
+    }
+
+    return outcome;
+}
+
+} // namespace vexa
