@@ -83,7 +83,7 @@ public:
     static constexpr double minTimeSpacing = 20.0, minBarSpacing = 20.0, minDivisionSpacing = 5.0;
     static constexpr double msPerWholeNote = 240000.0;
     static constexpr juce::uint32 tickColour = 0xff1f1f1f, tickBeforeAnchorColour = 0xff2b2b2b,
-                                  divisionColour = 0xffcecece, snappedDivisionColour = 0xff014bff;
+                                  divisionColour = 0xffcecece, snappedDivisionColour = 0xff014bff, labelColour = 0xff999999;
 
 private:
     View currentView() const;
