@@ -116,6 +116,7 @@ public:
     static constexpr int bubbleDelayTicks = 20;
     static constexpr int menuCooldownTicks = 5;
     static constexpr int addTagCommand = 15;
+    static constexpr int cancelDownloadId = 1;
     static constexpr juce::uint32 accentColour = 0xff014bff, tagsLabelColour = 0xff525252, messageColour = 0xff999999,
                                   bottomLineColour = 0xff0a0a0a;
 
