@@ -3,6 +3,7 @@
 #include "database/SavedSearchModel.h"
 #include "state/LibraryState.h"
 #include "ui/browser/ListBoxLookAndFeel.h"
+#include "ui/browser/SearchTextEditor.h"
 #include "ui/shell/ActionComponent.h"
 #include "ui/shell/IconButton.h"
 #include "ui/shell/ListBoxBackground.h"
@@ -43,7 +44,7 @@ public:
     bool isNameValid() const noexcept { return nameValid; }
     bool isRenameRefused() const noexcept { return renameRefused; }
     int getRenameIndex() const noexcept { return renameIndex; }
-    juce::TextEditor& getNameField() noexcept { return nameField; }
+    SearchTextEditor& getNameField() noexcept { return nameField; }
     juce::ListBox& getList() noexcept { return list; }
     IconButton& getBookmarkButton() noexcept { return bookmark; }
     PlusButton& getSaveButton() noexcept { return saveButton; }
@@ -74,7 +75,7 @@ private:
     std::unique_ptr<SavedSearchListModel> model;
     ListBoxLookAndFeel listLookAndFeel;
     SavedSearchHeader header;
-    juce::TextEditor nameField;
+    SearchTextEditor nameField;
     PlusButton saveButton;
     juce::TextEditor focusSink;
     juce::SharedResourcePointer<LibraryState> library;
