@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/browser/XButton.h"
 #include "ui/shell/ActionComponent.h"
 
 namespace vexa
@@ -43,8 +44,7 @@ public:
 private:
     void drawCentred (juce::Graphics&, const juce::String& text, float centreX, float baseline);
 
-    // The close cross; a framework shape button until the chips' cross is shared.
-    juce::ShapeButton closeButton { "close", juce::Colour (0xff999999), juce::Colours::white, juce::Colours::white };
+    XButton closeButton;
     std::unique_ptr<juce::Drawable> logo;
     IntroIcon accountIcon, folderIcon;
 
