@@ -39,6 +39,7 @@ void LocationsView::init()
     header.setTitle ("LIBRARIES");
 
     scrollLookAndFeel.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff0a0a0a));
+    scrollLookAndFeel.setScrollbarStyle (false, true, true, true);
 
     list = std::make_unique<LocationsListContainer> (viewport);
     viewport.setViewedComponent (list.get(), false);
