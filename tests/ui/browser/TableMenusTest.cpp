@@ -7,7 +7,7 @@
 #include "state/SearchFilterState.h"
 #include "state/SourceStatus.h"
 #include "state/VexaModel.h"
-#include "ui/browser/BpmCell.h"
+#include "ui/kit/BpmCell.h"
 #include "ui/browser/FavouritesToolbarButton.h"
 #include "ui/support/Ink.h"
 #include "ui/browser/LibraryTableView.h"
@@ -15,7 +15,7 @@
 #include "ui/browser/LoopIndicator.h"
 #include "ui/browser/RightPanelView.h"
 #include "ui/browser/SampleListToolbar.h"
-#include "ui/browser/TagButtonCollection.h"
+#include "ui/kit/TagButtonCollection.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/MouseEvents.h"
 
