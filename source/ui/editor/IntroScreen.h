@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/XButton.h"
 
 namespace vexa
@@ -37,9 +38,9 @@ public:
     juce::Component& getLogo() noexcept { return *logo; }
 
     static constexpr float designWidth = 1111.0f, designHeight = 648.0f;
-    static constexpr juce::uint32 backgroundColour = 0xff171717;
-    static constexpr juce::uint32 greyColour = 0xff525252;
-    static constexpr juce::uint32 hoverColour = 0xff014bff;
+    static constexpr juce::uint32 backgroundColour = Palette::dark;
+    static constexpr juce::uint32 greyColour = Palette::dimGrey;
+    static constexpr juce::uint32 hoverColour = Palette::accent;
 
 private:
     void drawCentred (juce::Graphics&, const juce::String& text, float centreX, float baseline);
