@@ -803,6 +803,11 @@ void AppActions::onSourceAction()
 
 void AppActions::onRefresh (bool refreshing)
 {
+    // The source actions a refresh posts are held back while it runs: at its
+    // end the list and its totals follow whatever it changed.
+    if (! refreshing)
+        onSourceAction();
+
     auto* selected = model->getSelectedSampleState();
 
     if (refreshing || selected == nullptr || ! searchService->isOpen())

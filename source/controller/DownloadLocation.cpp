@@ -238,10 +238,10 @@ bool DownloadLocation::chooseFolderForVEXAContent (bool showMessage)
 
     const auto body = TRANS ("The following purchases have been downloaded:\n{{packs}}\nWould you like to move them to the new destination?")
                           .replace ("{{packs}}", packList);
-    dialogs->show (TRANS ("Move Library"), body, LibraryDialogs::okFlag | LibraryDialogs::cancelFlag | LibraryDialogs::warningFlag,
-                   TRANS ("Move"),
-                   [this, packs, others] (bool ok)
-                   { moveDownloadedPacks (packs, others, ok); });
+    dialogs->showWithCancelText (TRANS ("Move Library"), body, LibraryDialogs::okFlag | LibraryDialogs::cancelFlag | LibraryDialogs::warningFlag,
+                                 TRANS ("Move"), TRANS ("Leave"),
+                                 [this, packs, others] (bool ok)
+                                 { moveDownloadedPacks (packs, others, ok); });
     return false;
 }
 

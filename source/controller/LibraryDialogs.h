@@ -19,6 +19,13 @@ public:
     // with true for OK, when a button closes it.
     virtual void show (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
                        std::function<void (bool ok)> onClose) = 0;
+    // The same box with its Cancel button named; one that cannot name it shows the box as above.
+    virtual void showWithCancelText (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
+                                     const juce::String& cancelText, std::function<void (bool ok)> onClose)
+    {
+        juce::ignoreUnused (cancelText);
+        show (title, body, flags, okText, std::move (onClose));
+    }
 
     // The "Missing Library" dialog: Remove calls keepOrRemove (false), Ignore
     // keepOrRemove (true), Locate locate; each button hides the dialog first.

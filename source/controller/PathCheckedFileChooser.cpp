@@ -82,6 +82,8 @@ void PathCheckedFileChooser::makeDialogBox()
     box = std::make_unique<juce::FileChooserDialogBox> (
         title, juce::String(), *browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
         browser->findColour (juce::AlertWindow::backgroundColourId), nullptr);
+    // The keys go to the browser's file box, not to the dialog's own window.
+    box->setWantsKeyboardFocus (false);
 }
 
 juce::Array<juce::File> PathCheckedFileChooser::chosenInBrowser() const

@@ -35,6 +35,12 @@ namespace
             boxes.add (title + ": " + body);
             boxClosed = std::move (onClose);
         }
+        void showWithCancelText (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
+                                 const juce::String& cancelText, std::function<void (bool)> onClose) override
+        {
+            cancelTexts.add (cancelText);
+            show (title, body, flags, okText, std::move (onClose));
+        }
         void showMissingLibraries (const juce::String&, const juce::String&, std::function<void (bool)>, std::function<void()>) override {}
         juce::Array<juce::File> chooseFolders (const juce::String&, const juce::File&, bool) override
         {
@@ -46,7 +52,7 @@ namespace
         std::function<bool()> choose;
         std::function<bool()> locate;
         juce::String message;
-        juce::StringArray boxes;
+        juce::StringArray boxes, cancelTexts;
         juce::File chosen;
         int choices = 0;
     };
@@ -215,6 +221,7 @@ TEST_F (DownloadLocationTest, ChoosingANewFolderMovesPacksOnlyAndAsksForDownload
     ASSERT_EQ (dialogs.boxes.size(), 2);
     EXPECT_TRUE (dialogs.boxes[1].startsWith ("Move Library: The following purchases have been downloaded:\nDone\n"));
     EXPECT_EQ (moved.joinIntoString ("|"), "") << "nothing moves before the answer";
+    EXPECT_EQ (dialogs.cancelTexts.joinIntoString ("|"), "Leave");
 
     dialogs.boxClosed (false); // Leave
     EXPECT_EQ (moved.joinIntoString ("|"), "Fresh");

@@ -1,4 +1,5 @@
 #include "controller/PathCheckedFileBrowser.h"
+#include "controller/PathCheckedFileChooser.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,46 @@ TEST (PathCheckedFileBrowser, OnlyAnAbsolutePathTypedIntoThePathBoxMovesTheBrows
         EXPECT_EQ (browser.getRoot().getFullPathName(), c.expectedRoot.getFullPathName()) << "typed: " << c.typed;
         EXPECT_EQ (pathBox->getText(), c.expectedRoot.getFullPathName()) << "typed: " << c.typed;
     }
+}
+
+// A folder typed (or pasted) into the file box of the chooser that picks
+// several libraries, then Return and Return again, is the folder chosen;
+// picking several in the list still chooses those.
+TEST (PathCheckedFileBrowser, AFolderTypedIntoTheFileBoxIsChosenWithReturn)
+{
+    TempFolder folder;
+    const auto start = folder / "start";
+    const auto deep = (folder / "a").getChildFile ("b/c/d/Deep Kits");
+    ASSERT_TRUE (start.createDirectory());
+    ASSERT_TRUE (deep.createDirectory());
+    ASSERT_TRUE (start.getChildFile ("One").createDirectory());
+    ASSERT_TRUE (start.getChildFile ("Two").createDirectory());
+
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories
+                       | juce::FileBrowserComponent::canSelectMultipleItems;
+    PathCheckedFileChooser chooser ("Choose a directory", start, {}, flags);
+    juce::Array<juce::File> chosen;
+    int answers = 0;
+    chooser.launchAsync ([&] (const juce::Array<juce::File>& files)
+                         {
+                             chosen = files;
+                             ++answers; });
+    auto* browser = chooser.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    auto* box = browser->getFileBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_FALSE (box->isReadOnly());
+    EXPECT_EQ (box->getExplicitFocusOrder(), 1) << "typing as it opens goes into the box";
+
+    box->setText (deep.getFullPathName(), true);
+    box->onReturnKey();
+    EXPECT_EQ (browser->getRoot(), deep);
+    EXPECT_EQ (answers, 0);
+    box->onReturnKey();
+    flushMessages();
+    ASSERT_EQ (answers, 1);
+    ASSERT_EQ (chosen.size(), 1);
+    EXPECT_EQ (chosen.getFirst(), deep);
 }
 
 } // namespace vexa::test

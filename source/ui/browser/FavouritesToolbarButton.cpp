@@ -10,7 +10,7 @@ namespace vexa
 {
 
 FavouritesToolbarButton::FavouritesToolbarButton()
-    : favouritesButton ("Favourites", Icons::source ("favorite_filter_icn"), {}, IconDescription::toggleImages)
+    : favouritesButton ("Favourites", juce::String())
 {
     favouritesButton.setClickingTogglesState (false);
     showMenu = [] (juce::PopupMenu& menu)

@@ -51,8 +51,16 @@ void FixedFilterChip::paint (juce::Graphics& g)
     if (icon != nullptr)
         icon->drawWithin (g, { 7.0f, 7.0f, 12.0f, 12.0f }, juce::RectanglePlacement::centred, 1.0f);
     g.setColour (juce::Colour (Palette::grey99));
-    g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f));
-    g.drawText (TRANS (label), area.withTrimmedLeft (23.0f).withTrimmedRight (19.0f), juce::Justification::centredLeft, true);
+    // The chip's fixed width holds its word at 13 points only for the short
+    // ones: a longer word is set smaller, down to 10 points, before it is cut.
+    const auto text = TRANS (label);
+    const auto textArea = area.withTrimmedLeft (23.0f).withTrimmedRight (19.0f);
+    auto font = fonts->withPointHeight (EmbeddedFonts::signikaRegular, labelPointHeight);
+    if (const auto width = font.getStringWidthFloat (text); width > textArea.getWidth() && width > 0.0f)
+        font = fonts->withPointHeight (EmbeddedFonts::signikaRegular,
+                                       juce::jmax (minimumLabelPointHeight, labelPointHeight * textArea.getWidth() / width));
+    g.setFont (font);
+    g.drawText (text, textArea, juce::Justification::centredLeft, true);
 }
 
 void FixedFilterChip::resized()

@@ -38,6 +38,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void enablementChanged() override;
 
+    static constexpr float labelPointHeight = 13.0f, minimumLabelPointHeight = 10.0f;
+
 private:
     std::function<void()> onCrossClick, onChipClick;
     XButton cross;

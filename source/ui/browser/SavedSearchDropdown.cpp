@@ -220,6 +220,7 @@ void SavedSearchDropdown::init()
     focusSink.onFocusLost = [this]
     { closeCheck(); };
 
+    nameField.actions = actions;
     nameField.setTooltip (TRANS ("Save a new custom search"));
     nameField.setFont ((*fonts)[EmbeddedFonts::signikaRegular].withHeight (16.0f));
     nameField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
@@ -382,7 +383,10 @@ void SavedSearchDropdown::showRowMenu (int index)
 
 void SavedSearchDropdown::closeCheck()
 {
-    if (! open)
+    // The framework tells of a lost focus later, by message: a focus that has
+    // come back into the dropdown since (the bookmark's click opening the
+    // panel gives it to the focus sink) is no reason to close.
+    if (! open || hasKeyboardFocus (true))
         return;
     const auto n = savedSearches->getNumSearches();
     const auto a = searchActive();

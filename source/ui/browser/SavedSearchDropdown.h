@@ -3,6 +3,7 @@
 #include "database/SavedSearchModel.h"
 #include "state/LibraryState.h"
 #include "ui/browser/ListBoxLookAndFeel.h"
+#include "ui/browser/SearchTextEditor.h"
 #include "ui/kit/ActionComponent.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/ListBoxBackground.h"
@@ -44,7 +45,7 @@ public:
     bool isNameValid() const noexcept { return nameValid; }
     bool isRenameRefused() const noexcept { return renameRefused; }
     int getRenameIndex() const noexcept { return renameIndex; }
-    juce::TextEditor& getNameField() noexcept { return nameField; }
+    SearchTextEditor& getNameField() noexcept { return nameField; }
     juce::ListBox& getList() noexcept { return list; }
     IconButton& getBookmarkButton() noexcept { return bookmark; }
     PlusButton& getSaveButton() noexcept { return saveButton; }
@@ -75,7 +76,7 @@ private:
     std::unique_ptr<SavedSearchListModel> model;
     ListBoxLookAndFeel listLookAndFeel;
     SavedSearchHeader header;
-    juce::TextEditor nameField;
+    SearchTextEditor nameField;
     PlusButton saveButton;
     juce::TextEditor focusSink;
     juce::SharedResourcePointer<LibraryState> library;

@@ -1,6 +1,7 @@
 #include "ui/browser/TypeAheadDropdown.h"
 
 #include "controller/AppActions.h"
+#include "controller/ProductActions.h"
 #include "indexing/AudioFileAnalyser.h"
 #include "indexing/TagSearch.h"
 #include "state/LocationFilterState.h"
@@ -500,7 +501,12 @@ void TypeAheadDropdown::acceptSelectedRow (int row, bool fromKeyboard)
         const auto sourceId = libraries[(size_t) r->index].sourceId;
         actions->getModel().setSearchText ({});
         editor.setText ({}, juce::dontSendNotification);
-        actions->getLocationFilterActions().filterByLibrary (sourceId, true, true);
+        // From the keys, a store pack of a logged-in user shows what the store has of it.
+        const auto source = library->getSource (sourceId);
+        if (fromKeyboard && source != nullptr && source->isStorePack() && account->isLoggedIn())
+            actions->getProductActions().showProductInfo (source->getProductId());
+        else
+            actions->getLocationFilterActions().filterByLibrary (sourceId, true, true);
         closeList();
         return;
     }

@@ -15,9 +15,14 @@ EditorLibraryDialogs::EditorLibraryDialogs (Modals& box, AppActions* controller)
 void EditorLibraryDialogs::show (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
                                  std::function<void (bool)> onClose)
 {
+    showWithCancelText (title, body, flags, okText, {}, std::move (onClose));
+}
+
+void EditorLibraryDialogs::showWithCancelText (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
+                                               const juce::String& cancelText, std::function<void (bool)> onClose)
+{
     constexpr auto known = okFlag | cancelFlag | warningFlag;
-    modals.show (title, body, flags & known, true, okText, {}, boxWidth,
-                 boxHeight);
+    modals.show (title, body, flags & known, true, okText, cancelText, boxWidth, boxHeight);
 
     // Always set: a callback left by the box's previous use must not answer this one.
     if (onClose)

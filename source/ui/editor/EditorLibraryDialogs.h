@@ -29,6 +29,8 @@ public:
 
     void show (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
                std::function<void (bool ok)> onClose) override;
+    void showWithCancelText (const juce::String& title, const juce::String& body, int flags, const juce::String& okText,
+                             const juce::String& cancelText, std::function<void (bool)> onClose) override;
     void showMissingLibraries (const juce::String& title, const juce::String& message,
                                std::function<void (bool keep)> keepOrRemove, std::function<void()> locate) override;
     juce::Array<juce::File> chooseFolders (const juce::String& title, const juce::File& startFolder, bool several) override;

@@ -34,10 +34,6 @@ IntroScreen::IntroScreen()
                   Icons::create ("intro_folder_hover", juce::Colour (hoverColour)))
 {
     setName ("IntroScreen");
-    juce::Path cross;
-    cross.addLineSegment ({ 0.0f, 0.0f, 16.0f, 16.0f }, 2.0f);
-    cross.addLineSegment ({ 16.0f, 0.0f, 0.0f, 16.0f }, 2.0f);
-    closeButton.setShape (cross, false, true, false);
     if (logo == nullptr)
         logo = std::make_unique<juce::DrawablePath>();
 }

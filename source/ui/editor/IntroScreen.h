@@ -2,6 +2,7 @@
 
 #include "ui/kit/ActionComponent.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/XButton.h"
 
 namespace vexa
 {
@@ -44,8 +45,7 @@ public:
 private:
     void drawCentred (juce::Graphics&, const juce::String& text, float centreX, float baseline);
 
-    // The close cross; a framework shape button until the chips' cross is shared.
-    juce::ShapeButton closeButton { "close", juce::Colour (Palette::grey99), juce::Colours::white, juce::Colours::white };
+    XButton closeButton;
     std::unique_ptr<juce::Drawable> logo;
     IntroIcon accountIcon, folderIcon;
 

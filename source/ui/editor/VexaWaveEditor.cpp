@@ -440,6 +440,20 @@ void VexaWaveEditor::getCommandInfo (juce::CommandID id, juce::ApplicationComman
 
 bool VexaWaveEditor::perform (const InvocationInfo& info)
 {
+    // A page asked for by its key is shown, not left under the intro screen,
+    // as the intro's own account button does.
+    switch (info.commandID)
+    {
+        case EditorCommands::showTags:
+        case EditorCommands::showLibraries:
+        case EditorCommands::showAccount:
+        case EditorCommands::showSettings:
+            if (introScreen != nullptr && introScreen->isVisible())
+                introScreen->setVisible (false);
+            break;
+        default:
+            break;
+    }
     return commands != nullptr && commands->perform (info.commandID);
 }
 

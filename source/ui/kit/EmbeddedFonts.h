@@ -34,7 +34,8 @@ public:
 
     // Font i, 0 to 6; an index out of range gives font 0.
     juce::Font operator[] (int index) const;
-    // Font i at the given point height.
+    // Font i at the given point height: its em that many pixels, as the
+    // framework sizes points on macOS and Windows.
     juce::Font withPointHeight (int index, float pointHeight) const;
 
     // False when a font file was missing or unreadable and the default
@@ -46,6 +47,8 @@ private:
     juce::SharedResourcePointer<MainLog> log;
     std::array<juce::Font, numFonts> fonts;
     std::array<bool, numFonts> embedded {};
+    // The framework height of one point of each font, where the framework's own would differ (0: its own).
+    std::array<float, numFonts> heightPerPoint {};
 
     JUCE_DECLARE_NON_COPYABLE (EmbeddedFonts)
 };

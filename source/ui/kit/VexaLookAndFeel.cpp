@@ -266,6 +266,14 @@ int VexaLookAndFeel::getDefaultScrollbarWidth()
     return insetLeft && insetTop ? 20 : 15;
 }
 
+void VexaLookAndFeel::setScrollbarStyle (bool left, bool top, bool right, bool bottom)
+{
+    insetLeft = left;
+    insetTop = top;
+    insetRight = right;
+    insetBottom = bottom;
+}
+
 juce::Path VexaLookAndFeel::getTickShape (float)
 {
     juce::Path line;

@@ -86,6 +86,9 @@ public:
                         bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
                         bool isMouseDown) override;
     int getDefaultScrollbarWidth() override;
+    // Which ends of a scroll bar's thumb are drawn set in (left and right of a
+    // vertical bar, top and bottom of a horizontal one); all on as made.
+    void setScrollbarStyle (bool left, bool top, bool right, bool bottom);
 
     juce::Path getTickShape (float height) override;
 

@@ -68,7 +68,8 @@ void MultiselectView::init()
     pathLabel.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular13, pathPointHeight));
     pathLabel.setColour (juce::Label::textColourId, findColour (VexaLookAndFeel::sampleViewLabelColourId));
     pathLabel.setJustificationType (juce::Justification::topLeft);
-    pathLabel.setBorderSize ({});
+    // The slack left of the name keeps it clear of the "Sample:" caption before it.
+    pathLabel.setBorderSize ({ 0, pathLabelSlack, 0, 0 });
     pathLabel.addMouseListener (this, false);
     addAndMakeVisible (pathLabel);
 

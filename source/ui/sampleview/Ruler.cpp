@@ -236,8 +236,12 @@ void Ruler::paint (juce::Graphics& g)
         if (mark.height > 0)
             g.fillRect ((float) mark.x, 0.0f, 1.0f, (float) mark.height);
         if (mark.label.isNotEmpty())
+        {
+            // The ticks' dark grey cannot be read on the strip: the labels take the strip's text grey.
+            g.setColour (juce::Colour (labelColour));
             g.drawText (mark.label, juce::Rectangle<float> ((float) mark.x + labelGap, labelY, labelWidth, labelHeight),
                         juce::Justification::topLeft, true);
+        }
     }
     if (! musical)
         return;

@@ -84,7 +84,7 @@ public:
     static constexpr double minTimeSpacing = 20.0, minBarSpacing = 20.0, minDivisionSpacing = 5.0;
     static constexpr double msPerWholeNote = 240000.0;
     static constexpr juce::uint32 tickColour = Palette::mid, tickBeforeAnchorColour = Palette::grey2b,
-                                  divisionColour = Palette::greyCe, snappedDivisionColour = Palette::accent;
+                                  divisionColour = Palette::greyCe, snappedDivisionColour = Palette::accent, labelColour = Palette::grey99;
 
 private:
     View currentView() const;

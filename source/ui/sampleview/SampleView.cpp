@@ -4,6 +4,7 @@
 #include "controller/DragActions.h"
 #include "controller/LocationFilterActions.h"
 #include "controller/Menus.h"
+#include "controller/ProductActions.h"
 #include "controller/SampleEditActions.h"
 #include "controller/TagActions.h"
 #include "engine/DragAndDropExecutor.h"
@@ -129,6 +130,12 @@ void SampleView::init()
     };
     if (auto* progress = slot (Slot::downloadProgress))
         progress->addMouseListener (this, false);
+    if (onDownloadClicked == nullptr)
+        onDownloadClicked = [this] (std::shared_ptr<AudioLibraryItem> item)
+        {
+            if (item != nullptr)
+                actions->downloadPackItem (item);
+        };
 
     nameLabel.setFont (fonts->withPointHeight (0, 20.0f));
     nameLabel.setColour (juce::Label::textColourId, findColour (VexaLookAndFeel::sampleViewLabelColourId));
@@ -228,7 +235,9 @@ void SampleView::init()
 void SampleView::resized()
 {
     const auto size = sizeClassFor (getHeight());
-    if (layout != nullptr)
+    // Only a height the panel was laid out at is the user's: not the empty
+    // bounds before the first layout, nor the whole area it gets while hidden.
+    if (layout != nullptr && getHeight() > 0 && isVisible())
     {
         layout->sampleInfoAreaSize = size;
         applyLayout (layout->sampleInfoAreaSize.get());
@@ -413,7 +422,8 @@ void SampleView::refresh()
 
     const auto status = item != nullptr ? item->getDownloadStatus() : selected->sampleStatus.get();
     const auto remote = status == DownloadStatus::remote;
-    const auto usable = item != nullptr && (namesFile (path) || (remote && namesFile (selected->previewPath.get())));
+    const auto usable = item != nullptr
+                        && (namesFile (path) || (remote && (namesFile (selected->previewPath.get()) || item->isPreviewQueued())));
     if (auto* editButtons = dynamic_cast<EditButtonsSingle*> (slot (Slot::editButtons)); editButtons != nullptr && editButtons->getItem() != (usable ? item : nullptr))
         editButtons->setItem (usable ? item : nullptr);
     if (usable)
@@ -670,6 +680,15 @@ void SampleView::mouseUp (const juce::MouseEvent& e)
     {
         if (onDownloadClicked != nullptr)
             onDownloadClicked (actions->getModel().getSelectedItem());
+    }
+    else if (e.eventComponent != nullptr && e.eventComponent == slot (Slot::downloadProgress) && e.mods.isPopupMenu())
+    {
+        juce::PopupMenu menu;
+        menu.addItem (cancelDownloadId, TRANS ("Cancel download"));
+        juce::Component::SafePointer<SampleView> safeThis (this);
+        const auto chosen = showMenu (menu, {});
+        if (safeThis != nullptr && chosen == cancelDownloadId && listenedItem != nullptr)
+            actions->getProductActions().cancelSampleDownload (listenedItem);
     }
 }
 

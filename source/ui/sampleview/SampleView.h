@@ -117,6 +117,7 @@ public:
     static constexpr int bubbleDelayTicks = 20;
     static constexpr int menuCooldownTicks = 5;
     static constexpr int addTagCommand = 15;
+    static constexpr int cancelDownloadId = 1;
     static constexpr juce::uint32 accentColour = Palette::accent, tagsLabelColour = Palette::dimGrey, messageColour = Palette::grey99,
                                   bottomLineColour = Palette::darkest;
 

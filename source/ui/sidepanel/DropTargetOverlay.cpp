@@ -107,9 +107,10 @@ void DropTargetOverlay::resized()
     const auto w = getWidth(), h = getHeight();
     if (introFolderIcon != nullptr)
     {
-        introFolderIcon->setBounds ((int) ((double) w * 0.2709270927092709), (int) ((double) h * 0.5617283950617284),
-                                    introIconSize, introIconSize);
-        introFolderIcon->setTransformToFit (introFolderIcon->getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        // Placed by its transform alone: bounds set as well would be moved by it a second time.
+        const juce::Rectangle<int> area ((int) ((double) w * 0.2709270927092709), (int) ((double) h * 0.5617283950617284),
+                                         introIconSize, introIconSize);
+        introFolderIcon->setTransformToFit (area.toFloat(), juce::RectanglePlacement::stretchToFit);
     }
     if (addLibraryBadge != nullptr)
     {

@@ -40,6 +40,7 @@ void LocationsView::init()
     header.setTitle ("LIBRARIES");
 
     scrollLookAndFeel.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (Palette::darkest));
+    scrollLookAndFeel.setScrollbarStyle (false, true, true, true);
 
     list = std::make_unique<LocationsListContainer> (viewport);
     viewport.setViewedComponent (list.get(), false);

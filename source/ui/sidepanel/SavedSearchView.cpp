@@ -43,6 +43,7 @@ void SavedSearchView::init()
     list.setModel (&listModel);
     list.setRowHeight (20);
     list.updateContent();
+    listLookAndFeel.setScrollbarStyle (true, false, false, false);
     list.setLookAndFeel (&listLookAndFeel);
     list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
 

@@ -82,6 +82,14 @@ TEST_F (SavedSearches, ATakenOrEmptyNameIsRefusedInTheInvalidColour)
     EXPECT_FALSE (dropdown().saveCurrentSearch());
     flushMessages();
     EXPECT_EQ (names(), (std::vector<juce::String> { "Kicks" }));
+
+    // The name field says what it is for while the mouse is over it.
+    auto& field = dropdown().getNameField();
+    field.mouseEnter (mouseEventAt (field, { 5, 5 }));
+    EXPECT_EQ (layout().helpParameter.get(), "Save New Custom Search");
+    EXPECT_EQ (layout().helpText.get(), "Save a new custom search preset.  Use a descriptive name to help describe what it's for.");
+    field.mouseExit (mouseEventAt (field, { 5, 5 }));
+    EXPECT_EQ (layout().helpParameter.get(), "");
 }
 
 TEST_F (SavedSearches, RenameRefusesAMissingRowAnEmptyNameAndATakenOne)

@@ -7,6 +7,7 @@
 #include "state/LocationFilterState.h"
 #include "state/SampleListModel.h"
 #include "state/SearchFilterState.h"
+#include "state/SharedUserAccountState.h"
 #include "state/TagsModel.h"
 #include "state/VexaModel.h"
 #include "ui/browser/SearchModeControl.h"
@@ -153,6 +154,46 @@ TEST_F (SearchField, LibrariesAreSuggestedByTheirNamesBeginning)
     ASSERT_EQ (field().getLibrarySuggestions().size(), 1u);
     EXPECT_EQ (field().getLibrarySuggestions()[0].name, "Synths");
     EXPECT_NE (dynamic_cast<LibrariesHeading*> (field().getList().getComponentForRowNumber (0)), nullptr);
+}
+
+TEST_F (SearchField, ReturnOnAStorePackWhileLoggedInShowsItsProductAndAClickFiltersByIt)
+{
+    openEditor();
+    library->getSource (GeneratedLibrary::packSourceId)->setProductId (502);
+    juce::SharedResourcePointer<SharedUserAccountState> account;
+    account->setLogin ("token", 3600);
+    account->setLoggedIn (true);
+    const auto suggestPack = [this]
+    {
+        // The product page selects its pack; each try starts from no location filter.
+        location().clearLocationFilter();
+        flushMessages();
+        type ("Pac");
+        waitForQuiet();
+        ASSERT_EQ (field().getLibrarySuggestions().size(), 1u);
+        ASSERT_EQ (field().getLibrarySuggestions()[0].name, "Pack");
+        field().getList().selectRow (1);
+    };
+
+    for (const auto& key : { juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::tabKey) })
+    {
+        suggestPack();
+        layout().showProductInfo = false;
+        EXPECT_TRUE (press (key));
+        flushMessages();
+        EXPECT_TRUE (layout().showProductInfo.get()) << key.getTextDescription();
+        EXPECT_EQ (layout().selectedProductId.get(), (juce::int64) 502);
+    }
+
+    // Logged out, the same key filters by the library.
+    account->setLoggedIn (false);
+    suggestPack();
+    layout().showProductInfo = false;
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
+    flushMessages();
+    EXPECT_FALSE (layout().showProductInfo.get());
+    EXPECT_EQ (location().getIncludedSourceIds(), std::vector<int> { GeneratedLibrary::packSourceId });
+    account->clearLogin();
 }
 
 TEST_F (SearchField, SuggestionsMatchTheStartOfANameFromTheStartOfAnyTypedWord)

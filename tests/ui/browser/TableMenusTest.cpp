@@ -9,6 +9,7 @@
 #include "state/VexaModel.h"
 #include "ui/kit/BpmCell.h"
 #include "ui/browser/FavouritesToolbarButton.h"
+#include "ui/support/Ink.h"
 #include "ui/browser/LibraryTableView.h"
 #include "ui/browser/ListNameLabel.h"
 #include "ui/browser/LoopIndicator.h"
@@ -292,6 +293,22 @@ TEST_F (TableMenus, TheFavouritesButtonCountsAndOffersToClear)
     const bool before = filter.onlyShowFavouriteSounds.get();
     releaseMouse (button, { 5, 5 });
     EXPECT_NE (filter.onlyShowFavouriteSounds.get(), before);
+
+    // While the filter is on the heart is filled: far more of it inked than its outline.
+    button.setBounds (0, 0, 40, 20);
+    const auto inked = [&button]
+    {
+        int count = 0;
+        for (const auto& [colour, pixels] : inkOf (snapshotOf (button.getButton())))
+            count += pixels;
+        return count;
+    };
+    filter.onlyShowFavouriteSounds = false;
+    button.changeListenerCallback (&filter);
+    const auto outline = inked();
+    filter.onlyShowFavouriteSounds = true;
+    button.changeListenerCallback (&filter);
+    EXPECT_GT (inked(), outline * 3 / 2) << "outline " << outline;
 }
 
 } // namespace vexa::test

@@ -1,5 +1,6 @@
 #include "ui/support/EditorFixture.h"
 
+#include "ui/editor/EditorCommands.h"
 #include "ui/editor/IntroScreen.h"
 
 namespace vexa
@@ -83,10 +84,24 @@ TEST_F (Intro, TheCrossAndTheAccountIconCloseItAndTheFirstSourceHidesIt)
 
     openEditor();
     ASSERT_TRUE (intro().isVisible());
+    // The chips' own cross, as everywhere a cross closes.
+    EXPECT_NE (dynamic_cast<XButton*> (&intro().getCloseButton()), nullptr);
     intro().getCloseButton().triggerClick();
     test::flushMessages();
     EXPECT_FALSE (intro().isVisible());
     closeEditor();
+
+    // A page's key shows its page over an empty library: the intro goes first.
+    for (const auto command : { EditorCommands::showTags, EditorCommands::showLibraries })
+    {
+        openEditor();
+        ASSERT_TRUE (intro().isVisible());
+        EXPECT_TRUE (editor->perform (juce::ApplicationCommandTarget::InvocationInfo (command)));
+        test::flushMessages();
+        EXPECT_FALSE (intro().isVisible()) << command;
+        EXPECT_EQ (layout().leftPanelContent.get(), command == EditorCommands::showTags ? "TagsView" : "LocationsView");
+        closeEditor();
+    }
 
     openEditor();
     ASSERT_TRUE (intro().isVisible());

@@ -238,6 +238,22 @@ TEST (VexaLookAndFeel, ScrollBarsOfAnySizeDrawANonNegativeThumb)
             EXPECT_EQ (image.getPixelAt (14, 30), juce::Colour (0xff0f0f0f));
         }
     }
+
+    // The side panel's styles: 15 wide, the thumb set in only at the ends asked for.
+    const struct
+    {
+        bool left, top, right, bottom;
+        int thumbX, trackX;
+    } styles[] = { { false, true, true, true, 2, 12 }, { true, false, false, false, 10, 2 } };
+    for (const auto& style : styles)
+    {
+        laf.setScrollbarStyle (style.left, style.top, style.right, style.bottom);
+        EXPECT_EQ (laf.getDefaultScrollbarWidth(), 15);
+        const auto image = render (15, 100, [&] (juce::Graphics& g)
+                                   { laf.drawScrollbar (g, bar, 0, 0, 15, 100, true, 10, 40, false, false); });
+        EXPECT_EQ (image.getPixelAt (style.thumbX, 30), juce::Colour (0xff262626)) << style.left;
+        EXPECT_EQ (image.getPixelAt (style.trackX, 30), juce::Colour (0xff0f0f0f)) << style.left;
+    }
     bar.setLookAndFeel (nullptr);
 }
 

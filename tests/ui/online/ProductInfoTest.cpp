@@ -2,7 +2,11 @@
 
 #include "state/LocationFilterState.h"
 #include "state/SampleListModel.h"
+#include "controller/DownloadLocation.h"
+#include "controller/SampleSelectionActions.h"
+#include "platform/MainLog.h"
 #include "ui/online/DownloadProgress.h"
+#include "ui/sampleview/SampleView.h"
 #include "ui/support/MouseEvents.h"
 
 namespace vexa
@@ -250,6 +254,71 @@ TEST_F (ProductInfoTest, LoggingOutDuringADownloadClosesThePagesAndTheDownloadEn
     EXPECT_TRUE (test::runMessageLoopUntil ([this]
                                             { return store->getDownloads().getRunningSampleCount() == 0; },
                                             20000));
+}
+
+TEST_F (ProductInfoTest, TheSampleViewDownloadsARemoteSampleAndCancelsItsDownload)
+{
+    showStrip();
+    auto item = remotePackSample();
+    ASSERT_NE (item, nullptr);
+    const auto path = "/s/" + std::to_string (item->getListId());
+    server.setReply (path, std::string (5000000, 'w'), Fault::trickle);
+    auto* view = find<SampleView> (*editor);
+    ASSERT_NE (view, nullptr);
+    int menus = 0;
+    view->showMenu = [&menus] (juce::PopupMenu& menu, juce::Rectangle<int>)
+    {
+        ++menus;
+        juce::PopupMenu::MenuItemIterator entries (menu);
+        EXPECT_TRUE (entries.next());
+        EXPECT_EQ (entries.getItem().text, "Cancel download");
+        return entries.getItem().itemID;
+    };
+
+    // The download folder was chosen before: the download asks nothing.
+    const auto downloads = folder.get().getChildFile ("Downloads");
+    ASSERT_TRUE (downloads.createDirectory());
+    juce::SharedResourcePointer<SettingsState> settings;
+    settings->contentDownloadPath = downloads.getFullPathName();
+    dataService->appMeta().set (DownloadLocation::askKey, "1");
+
+    // Neither on disk nor its preview yet, but the preview on its way: usable.
+    actions().getSampleSelection().selectItem (item, true);
+    item->setPreviewQueued (true);
+    view->refresh();
+    test::flushMessages();
+    ASSERT_EQ (item->getDownloadStatus(), DownloadStatus::remote);
+    EXPECT_TRUE (view->isSampleShown());
+    EXPECT_TRUE (view->getDownloadButton().isVisible());
+    EXPECT_FALSE (view->getDragButton().isVisible());
+
+    // The button asks the store's actions for the sample's download, as the table's does.
+    juce::SharedResourcePointer<MainLog> log;
+    const auto asked = [&log, &item]
+    { return log->getLogFile().loadFileAsString().contains ("ProductActions::downloadPackItem id: " + juce::String (item->getListId())); };
+    EXPECT_FALSE (asked());
+    test::releaseMouseOver (*view, view->getDownloadButton(), { 4, 4 });
+    test::flushMessages();
+    EXPECT_TRUE (asked());
+    if (! item->isDownloading())
+        store->getDownloads().downloadSample (item, packId);
+    ASSERT_TRUE (test::runMessageLoopUntil ([this, &path]
+                                            { return ! server.requestsTo (path).empty(); },
+                                            20000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { view->refresh();
+                                              return item->isDownloading(); },
+                                            20000));
+    auto* ring = view->getSlot (SampleView::Slot::downloadProgress);
+    ASSERT_NE (ring, nullptr);
+    EXPECT_TRUE (view->isSampleShown()) << "the rest stays while it downloads";
+
+    test::releaseMouseOver (*view, *ring, { 4, 4 }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (menus, 1);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return ! item->isDownloading(); },
+                                            20000));
+    EXPECT_EQ (store->getDownloads().getRunningSampleCount(), 0);
 }
 
 } // namespace vexa

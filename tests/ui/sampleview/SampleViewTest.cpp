@@ -76,6 +76,26 @@ TEST_F (SampleViewInEditor, PicksItsSizeClassFromItsHeightAndLaysOutEach)
     EXPECT_EQ (hue (0.9), juce::Colour (AudioThumbnailGradient::outsideColour)) << hue (0.9).toDisplayString (true);
 }
 
+TEST_F (SampleViewInEditor, OpensAtTheStoredSizeAndKeepsTheSizeChosenWhenOpenedAgain)
+{
+    // The editor of a fresh instance: the default class, 171 pixels (and the 4 under the bar).
+    const auto sampleView = [this]
+    { return dynamic_cast<SampleView*> (&rightPanel().getSampleView()); };
+    select ("Beat One.wav");
+    EXPECT_EQ (layout().sampleInfoAreaSize.get(), LayoutState::medium);
+    EXPECT_EQ (sampleView()->getHeight(), 171 + 4);
+
+    view = sampleView();
+    setHeight (240);
+    EXPECT_EQ (layout().sampleInfoAreaSize.get(), LayoutState::large);
+    view = nullptr;
+    closeEditor();
+    openEditor();
+    flushMessages();
+    EXPECT_EQ (layout().sampleInfoAreaSize.get(), LayoutState::large);
+    EXPECT_EQ (sampleView()->getHeight(), 225 + 4);
+}
+
 TEST_F (SampleViewInEditor, ShowsThePlatformsFileNameAndTheFullPathInABubbleAfterAPause)
 {
     auto& view = mount();

@@ -148,6 +148,8 @@ TEST_F (LibrariesPage, ListsEverySearchableSourceAndSumsTheAnalysisOverAllSource
     EXPECT_EQ (rowNames(), (std::vector<juce::String> { "Drums", "Pack", "Synths" }));
     EXPECT_TRUE (page().refreshButton.isVisible());
     EXPECT_FALSE (page().noLocalLibsMessage.isVisible());
+    // The list's scroll bar: 15 wide, its thumb not set in at the left.
+    EXPECT_EQ (page().viewport.getScrollBarThickness(), 15);
 
     // 123 of 456 over every source, the pack included.
     const int counts[][2] = { { 100, 23 }, { 356, 100 }, { 0, 0 } };

@@ -380,9 +380,12 @@ TEST_F (EmptySidePanel, WhileTheIntroShowsTheOverlayShowsTheRoundFolderIconAndAD
     editor->fileDragEnter ({ dir.getFullPathName() }, 10, 10);
     EXPECT_TRUE (overlay->getIntroFolderIcon()->isVisible());
     EXPECT_FALSE (overlay->getAddLibraryBadge()->isVisible());
-    EXPECT_EQ (overlay->getIntroFolderIcon()->getBounds(),
-               juce::Rectangle<int> ((int) (editor->getWidth() * 301.0 / 1111.0),
-                                     (int) (editor->getHeight() * 91.0 / 162.0), 148, 148));
+    const juce::Rectangle<int> iconArea ((int) (editor->getWidth() * 301.0 / 1111.0),
+                                         (int) (editor->getHeight() * 91.0 / 162.0), 148, 148);
+    EXPECT_EQ (overlay->getIntroFolderIcon()->getBoundsInParent(), iconArea);
+    // Drawn where it stands: the disc's blue left of the white folder, over the intro.
+    const auto image = snapshot();
+    EXPECT_EQ (image.getPixelAt (iconArea.getX() + 20, iconArea.getCentreY()).getARGB(), 0xff014bffu);
 
     editor->filesDropped ({ dir.getFullPathName() }, 10, 10);
     EXPECT_FALSE (intro->isVisible());
