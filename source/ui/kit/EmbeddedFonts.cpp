@@ -14,6 +14,7 @@ namespace
     constexpr const char* fontResourceNames[] = { "RalewayRegular_ttf", "RalewayMedium_ttf", "RalewayBold_ttf",
                                                   "SignikaRegular_ttf", "SignikaBold_ttf" };
 
+   #if JUCE_LINUX
     // The font file's line height (ascender - descender of its horizontal
     // header, as FreeType reads it) over its em; 0 when the tables are not there.
     float lineHeightPerEm (const char* resourceName)
@@ -41,6 +42,7 @@ namespace
         const auto ascender = (float) (juce::int16) u16 (hhea + 4), descender = (float) (juce::int16) u16 (hhea + 6);
         return unitsPerEm > 0.0f && ascender > descender ? (ascender - descender) / unitsPerEm : 0.0f;
     }
+   #endif
 
     juce::Typeface::Ptr loadTypeface (const char* resourceName)
     {
