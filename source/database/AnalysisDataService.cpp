@@ -585,17 +585,9 @@ void AnalysisDataService::stopWriting()
 
     // Finished work is kept: a result dropped here would only be measured
     // again later.
-    for (auto* list : { &pendingOnDemandResults, &pendingResults })
-    {
-        while (! list->empty())
-        {
-            const auto before = list->size();
-            writeNext (*list);
-
-            if (list->size() == before)
-                break;
-        }
-    }
+    while (! pendingOnDemandResults.empty() || ! pendingResults.empty())
+        if (! writeBatch (std::nullopt))
+            break;
 
     if (hasAnythingToWrite())
         logLine ("Results kept for a later write");
@@ -662,16 +654,13 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
     takeFromWorker();
 
     if (! pendingOnDemandResults.empty())
-    {
         logVerbose ("Analyser has on demand results, writing to db. "
                     + juce::String ((int) pendingOnDemandResults.size()));
-        writeNextOnDemandResult();
-    }
-    else if (! pendingResults.empty())
-    {
+
+    if (! pendingResults.empty())
         logVerbose ("Analyser has results, writing to db. " + juce::String ((int) pendingResults.size()));
-        writeNextResult();
-    }
+
+    writeBatch (writeBudgetMs);
 
     // The timer also resets an oversized write-ahead log, which pauses the
     // analysis until it is done.
@@ -706,15 +695,16 @@ void AnalysisDataService::timerCallback()
     }
 
     takeFromWorker();
+    const auto hadOnDemand = ! pendingOnDemandResults.empty(), hadBatch = ! pendingResults.empty();
 
-    if (! pendingOnDemandResults.empty())
+    if (hadOnDemand || hadBatch)
     {
-        if (writeNextOnDemandResult())
+        writeBatch (writeBudgetMs);
+
+        if (hadOnDemand && pendingOnDemandResults.empty())
             logVerbose ("Analysis on demand results written.");
-    }
-    else if (! pendingResults.empty())
-    {
-        if (writeNextResult())
+
+        if (hadBatch && pendingResults.empty())
             logVerbose ("Analysis results written.");
     }
 
@@ -730,6 +720,48 @@ bool AnalysisDataService::writeNextResult()
 bool AnalysisDataService::writeNextOnDemandResult()
 {
     return writeNext (pendingOnDemandResults);
+}
+
+bool AnalysisDataService::writeBatch (std::optional<double> budgetMs)
+{
+    std::vector<AnalysisResult> records;
+
+    {
+        // As for a single write: rather than stall the message thread, the
+        // next tick tries again.
+        const juce::ScopedTryLock stl (serviceLock);
+
+        if (! stl.isLocked())
+            return false;
+
+        // Last record first, on-demand results ahead of the batch.
+        records.reserve (pendingOnDemandResults.size() + pendingResults.size());
+        records.insert (records.end(), pendingOnDemandResults.rbegin(), pendingOnDemandResults.rend());
+        records.insert (records.end(), pendingResults.rbegin(), pendingResults.rend());
+
+        if (records.empty())
+            return true;
+
+        const auto start = juce::Time::getHighResolutionTicks();
+        const auto budgetTicks = juce::Time::secondsToHighResolutionTicks (budgetMs.value_or (0.0) / 1000.0);
+        const auto written = dataService.analysisResults().writeAnalysisResults (records, [&]
+        {
+            return ! budgetMs.has_value() || juce::Time::getHighResolutionTicks() - start < budgetTicks;
+        });
+
+        const auto fromOnDemand = std::min (written, pendingOnDemandResults.size());
+        pendingOnDemandResults.resize (pendingOnDemandResults.size() - fromOnDemand);
+        pendingResults.resize (pendingResults.size() - (written - fromOnDemand));
+        records.resize (written);
+    }
+
+    for (const auto& record : records)
+    {
+        countWrittenResult (record);
+        post (&AnalysisResultListener::analysisResultReceived, record);
+    }
+
+    return ! records.empty();
 }
 
 bool AnalysisDataService::writeNext (std::vector<AnalysisResult>& list)
