@@ -79,6 +79,9 @@ void AnalysisDataService::openConnection (const juce::File& databaseFile)
     {
         connection = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
                                                          SQLite::OPEN_READONLY, busyTimeoutMs);
+        // Opened here rather than in the write tick that first needs a count.
+        snapshotConnection = std::make_shared<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
+                                                                 SQLite::OPEN_READONLY, busyTimeoutMs);
         prepareStatements();
         connectionOpen = true;
     }
@@ -141,6 +144,7 @@ void AnalysisDataService::closeConnection()
 {
     const juce::ScopedLock sl (serviceLock);
     connectionOpen = false;
+    snapshotConnection.reset();
     unanalysedStatement.reset();
     countsStatement.reset();
     analysisRowStatement.reset();
@@ -346,9 +350,19 @@ void AnalysisDataService::updateAnalysisStatusInBackground()
         if (connection == nullptr)
             return;
 
+        // Kept open from count to count: opening a connection costs the
+        // message thread more than a tick's writes.
+        if (snapshotConnection == nullptr)
+            return;
+
+        snapshot = snapshotConnection;
+
+        // A count interrupted or failed may have left its transaction open.
+        if (sqlite3_get_autocommit (snapshot->getHandle()) == 0)
+            snapshot->exec ("ROLLBACK");
+
         // The read transaction starts here, so the results written from now
         // on are exactly those the count can't have seen.
-        snapshot = std::make_shared<SQLite::Database> (connection->getFilename(), SQLite::OPEN_READONLY, busyTimeoutMs);
         snapshot->exec ("BEGIN");
         SQLite::Statement start (*snapshot, "SELECT count(*) FROM filesources");
         start.executeStep();
@@ -529,32 +543,39 @@ bool AnalysisDataService::checkCompletedSources()
 
 void AnalysisDataService::countWrittenResult (const AnalysisResult& result)
 {
-    int remaining = 0;
-    bool anyCompleted = false;
+    countWrittenResults ({ result });
+}
+
+void AnalysisDataService::countWrittenResults (const std::vector<AnalysisResult>& results)
+{
+    std::map<int, int> remaining;
+    bool statusPass = false;
 
     if (countingInBackground)
-        ++writtenSinceSnapshot[result.sourceId];
+        for (const auto& result : results)
+            ++writtenSinceSnapshot[result.sourceId];
 
     {
         const juce::ScopedLock sl (serviceLock);
-        const auto found = unanalysedCounts.find (result.sourceId);
 
-        if (found == unanalysedCounts.end())
+        for (const auto& result : results)
         {
-            updateAnalysisStatusInBackground();
-            return;
+            if (const auto found = unanalysedCounts.find (result.sourceId); found != unanalysedCounts.end())
+                remaining[result.sourceId] = --found->second;
+            else
+                statusPass = true;
         }
 
-        remaining = --found->second;
-
         for (const auto& entry : unanalysedCounts)
-            anyCompleted = anyCompleted || entry.second == 0;
+            statusPass = statusPass || entry.second == 0;
     }
 
-    if (anyCompleted)
+    // One pass for the whole batch, however many of its results asked for one.
+    if (statusPass)
         updateAnalysisStatusInBackground();
     else
-        libraryState.setUnanalysedCount (result.sourceId, remaining);
+        for (const auto& [id, count] : remaining)
+            libraryState.setUnanalysedCount (id, count);
 }
 
 bool AnalysisDataService::isJournalTooLarge()
@@ -755,11 +776,10 @@ bool AnalysisDataService::writeBatch (std::optional<double> budgetMs)
         records.resize (written);
     }
 
+    countWrittenResults (records);
+
     for (const auto& record : records)
-    {
-        countWrittenResult (record);
         post (&AnalysisResultListener::analysisResultReceived, record);
-    }
 
     return ! records.empty();
 }

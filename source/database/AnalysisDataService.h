@@ -48,7 +48,7 @@ public:
     static constexpr int busyTimeoutMs = 100;
     // A tick stops taking on results after this long, so that with its
     // commit and hand-over it stays within 2 ms of the message thread.
-    static constexpr double defaultWriteBudgetMs = 0.7;
+    static constexpr double defaultWriteBudgetMs = 0.8;
 
     // Results are written through the writer; the library register names the
     // files and holds the sources' statuses.
@@ -101,6 +101,8 @@ public:
     bool writeNextResult();
     bool writeNextOnDemandResult();
     void countWrittenResult (const AnalysisResult& result);
+    // The same for the results of one write, with at most one status pass.
+    void countWrittenResults (const std::vector<AnalysisResult>& results);
 
     // The lock that serialises the read-only connection, the per-library
     // counts, the hand-over of results and their writes. Never held while a
@@ -154,6 +156,9 @@ private:
     uint64_t backgroundJob = 0;
     bool countingInBackground = false, recountAgain = false, resettingJournal = false, journalResetWanted = false;
     std::shared_ptr<SQLite::Database> countingConnection;
+    // The background count's own read-only connection, opened and closed
+    // with the service's; used by one count at a time.
+    std::shared_ptr<SQLite::Database> snapshotConnection;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisDataService)
