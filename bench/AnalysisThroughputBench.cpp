@@ -7,14 +7,13 @@
 // time per file, and the message thread's time per write tick (the timer's
 // and the change message's), by its own CPU time and by the clock.
 
+#include "BenchLibraries.h"
 #include "ProcessFigures.h"
 #include "database/AnalysisDataService.h"
 #include "database/LocalDataService.h"
 #include "indexing/AnalysisWorker.h"
 #include "platform/MainLog.h"
-#include "state/FileSourceInfo.h"
 #include "state/LibraryState.h"
-#include "state/SourceStatus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -185,20 +184,7 @@ namespace
             SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
             SQLite::Transaction transaction (db);
 
-            for (int s = 1; s <= libraryCount; ++s)
-            {
-                const auto root = throughputFolder().getChildFile ("Library" + juce::String (s));
-                SQLite::Statement source (db, "INSERT INTO filesources (id, name, path, status, file_count, tagged_count, "
-                                              "analysed_count, `order`, product_id) VALUES (?, ?, ?, 1, ?, 0, 0, 0, 0)");
-                source.bind (1, s);
-                source.bind (2, root.getFileName().toStdString());
-                source.bind (3, root.getFullPathName().toStdString());
-                source.bind (4, fileCount / libraryCount);
-                source.exec();
-                FileSourceInfo info;
-                info.status = SourceStatus::UpToDate;
-                library->addSource (s, root, -1, root.getFileName(), info, false);
-            }
+            bench::addLibraries (db, *library, throughputFolder(), libraryCount, fileCount / libraryCount);
 
             SQLite::Statement file (db, "INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
                                         "VALUES (?, '', ?, 1, 0, ?, ?, -1, 0)");

@@ -39,6 +39,27 @@ namespace
 
     constexpr int keepMissing = SourceStatus::KeepMissing | SourceStatus::UpToDate;
 
+    // count, count - 1 ... 1: a list's file ids in the order it is written.
+    std::vector<int> descending (int count)
+    {
+        std::vector<int> ids;
+
+        for (int id = count; id >= 1; --id)
+            ids.push_back (id);
+
+        return ids;
+    }
+
+    std::vector<AnalysisResult> resultsFor (int first, int last, int sourceId)
+    {
+        std::vector<AnalysisResult> results;
+
+        for (int id = first; id <= last; ++id)
+            results.push_back (test::AnalysisFixture::resultFor (id, sourceId));
+
+        return results;
+    }
+
     std::string analysedFiles (const test::AnalysisFixture& f)
     {
         return f.query ("SELECT group_concat(id) FROM (SELECT id FROM files WHERE hash <> '' ORDER BY id)");
@@ -120,19 +141,12 @@ TEST_F (AnalysisDataServiceTest, ATickStopsAtItsBudgetAndTheNextOnesGoOnInOrder)
 {
     constexpr int count = 4000;
     addSource (1, SourceStatus::UpToDate, count);
-    execute ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string (count)
-             + ") INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
-               "SELECT i, '', 'Kicks', 1, 0, 1, 'file' || i || '.wav', -1, 0 FROM n");
+    addFiles (count, 1);
     service.updateAnalysisStatus();
 
     RecordingListener listener;
     service.addListener (&listener);
-    std::vector<AnalysisResult> results;
-
-    for (int id = 1; id <= count; ++id)
-        results.push_back (resultFor (id, 1));
-
-    worker.deliver (results);
+    worker.deliver (resultsFor (1, count, 1));
     service.changeListenerCallback (&worker);
     service.stopTimer();
     const auto firstTick = std::stoi (query ("SELECT count(*) FROM files WHERE hash <> ''"));
@@ -150,12 +164,7 @@ TEST_F (AnalysisDataServiceTest, ATickStopsAtItsBudgetAndTheNextOnesGoOnInOrder)
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == (size_t) count; }));
     ASSERT_TRUE (test::flushMessages());
 
-    std::vector<int> expected;
-
-    for (int id = count; id >= 1; --id)
-        expected.push_back (id);
-
-    EXPECT_EQ (listener.fileIds(), expected) << "each once, last record first across the ticks";
+    EXPECT_EQ (listener.fileIds(), descending (count)) << "each once, last record first across the ticks";
     service.removeListener (&listener);
 }
 
@@ -191,17 +200,10 @@ TEST_F (AnalysisDataServiceTest, StoppingAPartlyWrittenBatchWritesTheRestInOrder
 {
     constexpr int count = 4000;
     addSource (1, SourceStatus::UpToDate, count + 1);
-    execute ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= " + std::to_string (count)
-             + ") INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
-               "SELECT i, '', 'Kicks', 1, 0, 1, 'file' || i || '.wav', -1, 0 FROM n");
+    addFiles (count + 1, 1);
     RecordingListener listener;
     service.addListener (&listener);
-    std::vector<AnalysisResult> results;
-
-    for (int id = 1; id <= count; ++id)
-        results.push_back (resultFor (id, 1));
-
-    worker.deliver (results);
+    worker.deliver (resultsFor (1, count, 1));
     service.changeListenerCallback (&worker);
     ASSERT_GT (service.getNumPendingResults(), 0u) << "a budget's worth was written, the rest waits";
 
@@ -217,11 +219,7 @@ TEST_F (AnalysisDataServiceTest, StoppingAPartlyWrittenBatchWritesTheRestInOrder
     EXPECT_EQ (query ("SELECT count(*) FROM files WHERE hash <> ''"), std::to_string (count + 1));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == (size_t) count + 1; }));
 
-    std::vector<int> expected;
-
-    for (int id = count; id >= 1; --id)
-        expected.push_back (id);
-
+    auto expected = descending (count);
     expected.push_back (count + 1);
     EXPECT_EQ (listener.fileIds(), expected) << "each once, in order";
     service.removeListener (&listener);
