@@ -4,17 +4,17 @@
 // FLAC and Ogg Vorbis, one-shots of 1 s and loops of 2 minutes (stereo,
 // 44.1 kHz), measured in one run; the pauses between slices are not part of
 // it. And the message thread's time per write tick of the results storage,
-// over a library of 20,000 unanalysed files: mean per tick and the longest,
-// with the writer's connection as it is and with its log synced less often.
+// over a library of 60,000 unanalysed files, each tick writing as many as fit
+// in its budget: mean per tick and the longest, with the writer's connection
+// as it is and with its log synced less often.
 
+#include "BenchLibraries.h"
 #include "ProcessFigures.h"
 #include "database/AnalysisDataService.h"
 #include "database/LocalDataService.h"
 #include "indexing/AudioFileAnalyser.h"
 #include "platform/MainLog.h"
-#include "state/FileSourceInfo.h"
 #include "state/LibraryState.h"
-#include "state/SourceStatus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -167,7 +167,7 @@ namespace
         std::vector<AnalysisResult> results;
     };
 
-    constexpr int libraryFiles = 20000;
+    constexpr int libraryFiles = 60000;
     constexpr int librarySources = 20;
 
     void MessageThreadPerWriteTick (benchmark::State& state)
@@ -186,16 +186,7 @@ namespace
             SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
             SQLite::Transaction transaction (db);
 
-            for (int s = 1; s <= librarySources; ++s)
-            {
-                const auto root = folder.getChildFile ("Library" + juce::String (s));
-                db.exec ("INSERT INTO filesources (id, name, path, status, file_count, tagged_count, analysed_count, `order`, "
-                         "product_id) VALUES (" + std::to_string (s) + ", 'L', '" + root.getFullPathName().toStdString()
-                         + "', 1, 0, 0, 0, 0, 0)");
-                FileSourceInfo info;
-                info.status = SourceStatus::UpToDate;
-                library->addSource (s, root, -1, root.getFileName(), info, false);
-            }
+            bench::addLibraries (db, *library, folder, librarySources, 0);
 
             SQLite::Statement file (db, "INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
                                         "VALUES (?, '', 'Kicks', 1, 0, ?, ?, -1, 0)");
@@ -302,4 +293,4 @@ namespace
 
 BENCHMARK (DecodeCost)->Apply (formatsAndKinds)->Unit (benchmark::kMillisecond)->UseRealTime()->Repetitions (3)
     ->ReportAggregatesOnly (true);
-BENCHMARK (MessageThreadPerWriteTick)->Iterations (5000)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (MessageThreadPerWriteTick)->Iterations (2000)->Unit (benchmark::kMicrosecond)->UseRealTime();

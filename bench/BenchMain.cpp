@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
-// Benchmarks run with HOME and TMPDIR in a private folder, like the tests.
+// Benchmarks run with HOME and TMPDIR in a private folder, like the tests,
+// and their instances check on a port of their own, so another process of
+// the product on the machine never makes them wait.
 int main (int argc, char** argv)
 {
     std::string root = std::filesystem::temp_directory_path().string() + "/vexa-bench-XXXXXX";
@@ -16,6 +18,7 @@ int main (int argc, char** argv)
     setenv ("HOME", (root + "/home").c_str(), 1);
     setenv ("TMPDIR", (root + "/tmp").c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
+    setenv ("VEXA_INSTANCE_PORT", "0", 1);
 
     int result = 0;
     {

@@ -1,10 +1,15 @@
 // Time to render a 10-second stereo 48 kHz sample for a drag with every edit
-// that costs: stretched from 95 to 120 BPM, transposed 1.5 to 3.5 semitones
-// up, both filters, fades, trimmed. Timed from the render's start to its finished work file, on the
-// render thread with its pauses between slices; the debounce before it is
-// not counted. "x realtime" is the audio's duration over the time taken;
-// "x realtime cpu" over the render thread's own CPU time, which neither a
-// loaded machine nor the pauses change.
+// that costs: stretched to the host's tempo, transposed, both filters, fades,
+// trimmed. One case per transposition (-12 to +12 semitones) and tempo ratio
+// (host tempo over the sample's, 0.5 to 2). Timed from the render's start to
+// its finished work file, on the render thread with its pauses between
+// slices; the debounce before it is not counted. "x realtime" is the audio's
+// duration over the time taken; "x realtime cpu" over the render thread's own
+// CPU time, which neither a loaded machine nor the pauses change. Beside it,
+// in the same case and minutes, a bare Rubber Band stretcher with the
+// render's options given the same audio with the same time ratio and pitch
+// scale ("bare x realtime cpu"), and the render's CPU time over the bare run's
+// ("cpu vs bare").
 
 #include "controller/SharedServices.h"
 #include "engine/DragAndDropExecutor.h"
@@ -22,9 +27,12 @@
 #include "support/ParameterHost.h"
 #include "support/ListServices.h"
 #include "ProcessFigures.h"
+#include "engine/PreviewStretcher.h"
+#include "engine/StretchOptions.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <rubberband/RubberBandStretcher.h>
 
 #include <chrono>
 
@@ -32,6 +40,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int seconds = 10;
+constexpr double sampleTempo = 100.0;
 
 struct NoDrag : vexa::ExternalFileDrag
 {
@@ -86,8 +95,46 @@ bool runUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+// The same stretch through the library alone: its real-time engine with the
+// render's option bits, the time ratio and pitch scale the render asks for,
+// fed in the render's largest blocks and drained. Returns its CPU ms.
+double bareRubberBandMs (const juce::AudioBuffer<float>& audio, const vexa::StretchOptions& options, double timeRatio,
+                         double pitchScale)
+{
+    using Stretcher = RubberBand::RubberBandStretcher;
+    constexpr int chunk = vexa::PreviewStretcher::bufferFrames;
+    Stretcher stretcher ((size_t) rate, 2,
+                         vexa::PreviewStretcher::defaultOptions | options.transients | options.detector | options.pitch
+                             | options.phase | options.formant,
+                         timeRatio, pitchScale);
+    stretcher.setMaxProcessSize (chunk);
+    juce::AudioBuffer<float> output (2, chunk);
+    const auto start = vexa::bench::threadCpuMs();
+
+    for (int position = 0; position < audio.getNumSamples();)
+    {
+        const auto n = std::min (chunk, audio.getNumSamples() - position);
+        const float* channels[] = { audio.getReadPointer (0, position), audio.getReadPointer (1, position) };
+        stretcher.process (channels, (size_t) n, position + n >= audio.getNumSamples());
+        position += n;
+
+        while (stretcher.available() > 0)
+            stretcher.retrieve (output.getArrayOfWritePointers(), (size_t) std::min (stretcher.available(), chunk));
+    }
+
+    while (stretcher.available() > 0)
+        stretcher.retrieve (output.getArrayOfWritePointers(), (size_t) std::min (stretcher.available(), chunk));
+
+    benchmark::DoNotOptimize (output.getReadPointer (0));
+    return vexa::bench::threadCpuMs() - start;
+}
+
+// Arguments: the transposition in semitones, the tempo ratio in hundredths.
 void renderForDrag (benchmark::State& state)
 {
+    const auto semitones = (double) state.range (0);
+    const auto tempoRatio = (double) state.range (1) / 100.0;
+
     juce::SharedResourcePointer<vexa::SharedServices> services;
     NoTable table;
     vexa::test::ListServices listServices;
@@ -112,32 +159,36 @@ void renderForDrag (benchmark::State& state)
     host.set (vexa::HostParameters::fadeIn, 0.1f);
     host.set (vexa::HostParameters::fadeOut, 0.2f);
     model.getTimestretcherState()->stretchEnabled = true;
-    model.getHostState()->setTempo (120.0);
+    model.getSamplerState()->transposeAmount = (float) semitones;
+    model.getHostState()->setTempo (sampleTempo * tempoRatio);
     auto item = std::make_shared<vexa::AudioLibraryItem> (*listServices.favourites, 1, "bench", file, 1, file.getSize(), 0, juce::String(),
                                                           juce::String());
-    item->setTempo (95.0);
+    item->setTempo (sampleTempo);
     item->setLength (seconds * 1000);
     preview.setSampleFile (*item);
     preview.waitUntilLoaded (10000);
     model.selectItem (item);
     model.getSelectedSampleState()->startPoint = 0.0001f;
 
-    // Carried over repetitions: each render has a target of its own.
+    // Carried over repetitions: each render needs a target of its own, so
+    // the host's tempo moves by a hundredth of a BPM each time.
     static int rendersBefore = 0;
-    double totalSeconds = 0.0, totalCpuMs = 0.0;
+    double totalSeconds = 0.0, totalCpuMs = 0.0, bareCpuMs = 0.0;
     int renders = 0;
+
+    juce::AudioBuffer<float> audio (2, (int) rate * seconds);
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    }
+
+    const auto options = vexa::StretchOptions::fromState (*model.getTimestretcherState());
 
     for (auto _ : state)
     {
-        // A new transposition each round: a new target, so a full render.
-        // Every repetition renders the same five, each a little higher than
-        // the time before but never by 0.4 semitone, so repetitions compare.
-        // From about 4 semitones up this tempo change turns from a shrink into
-        // a stretch for the stretcher (its ratio is the time ratio times the
-        // pitch scale), which takes it about 40% longer.
-        const auto round = rendersBefore++;
-        const auto lift = 0.4f * (float) (round / 5) / (float) (round / 5 + 1);
-        model.getSamplerState()->transposeAmount = 1.5f + 0.5f * (float) (round % 5) + lift;
+        const auto hostTempo = sampleTempo * tempoRatio + 0.01 * (double) (++rendersBefore);
+        model.getHostState()->setTempo (hostTempo);
 
         if (! runUntil ([&] { return executor.isRendering(); }, 5000))
         {
@@ -160,6 +211,8 @@ void renderForDrag (benchmark::State& state)
         state.SetIterationTime (taken.count());
         totalSeconds += taken.count();
         ++renders;
+
+        bareCpuMs += bareRubberBandMs (audio, options, sampleTempo / hostTempo, std::pow (2.0, semitones / 12.0));
     }
 
     // Over every render, not the last one alone.
@@ -167,9 +220,24 @@ void renderForDrag (benchmark::State& state)
         state.counters["x realtime"] = benchmark::Counter ((double) (seconds * renders) / totalSeconds);
     if (totalCpuMs > 0.0)
         state.counters["x realtime cpu"] = benchmark::Counter ((double) (seconds * renders) * 1000.0 / totalCpuMs);
+    if (bareCpuMs > 0.0)
+    {
+        state.counters["bare x realtime cpu"] = benchmark::Counter ((double) (seconds * renders) * 1000.0 / bareCpuMs);
+        state.counters["cpu vs bare"] = benchmark::Counter (totalCpuMs / bareCpuMs);
+    }
+
+    state.SetLabel ((semitones > 0 ? "+" : "") + std::to_string ((int) semitones) + " st, tempo x"
+                    + juce::String (tempoRatio, 2).toStdString());
 
     executor.getWorkFile (executor.getTargetPath()).deleteFile();
 }
 } // namespace
 
-BENCHMARK (renderForDrag)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5)->Repetitions (3);
+void transpositionsAndTempos (benchmark::internal::Benchmark* b)
+{
+    for (const auto semitones : { -12, -7, 0, 7, 12 })
+        for (const auto ratio : { 50, 75, 100, 125, 200 })
+            b->Args ({ semitones, ratio });
+}
+
+BENCHMARK (renderForDrag)->Apply (transpositionsAndTempos)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (2)->Repetitions (3);

@@ -1,3 +1,4 @@
+#include "ProcessFigures.h"
 #include "database/LocalDataService.h"
 #include "indexing/LibraryJobServices.h"
 #include "indexing/RefreshLibraryJob.h"
@@ -6,6 +7,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <benchmark/benchmark.h>
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <variant>
 
 namespace
 {
@@ -68,12 +74,109 @@ namespace
         vexa::LibraryJobServices services { data, *library, *tags, *log };
     };
 
-    // Scans a generated tree of 20,000 audio files into a fresh database: files per second.
+    // The rows a scan leaves in the tables it fills, read back to be
+    // inserted bare: the reference the scan is measured against.
+    struct TableRows
+    {
+        std::string table;
+        int columns = 0;
+        std::vector<std::variant<std::monostate, long long, double, std::string>> values;
+    };
+
+    const char* const scannedTables[] = { "filesources", "folders", "files", "file_tags" };
+
+    std::vector<TableRows> readScannedRows (vexa::LocalDataService& data)
+    {
+        std::vector<TableRows> tables;
+
+        data.withWriter ([&] (vexa::LocalDataService::WriterAccess& writer)
+        {
+            for (const auto* name : scannedTables)
+            {
+                TableRows rows { name, 0, {} };
+                SQLite::Statement select (writer.database(), std::string ("SELECT * FROM ") + name);
+                rows.columns = select.getColumnCount();
+
+                while (select.executeStep())
+                    for (int c = 0; c < rows.columns; ++c)
+                    {
+                        const auto column = select.getColumn (c);
+
+                        if (column.isNull())
+                            rows.values.emplace_back (std::monostate {});
+                        else if (column.isInteger())
+                            rows.values.emplace_back ((long long) column.getInt64());
+                        else if (column.isFloat())
+                            rows.values.emplace_back (column.getDouble());
+                        else
+                            rows.values.emplace_back (column.getString());
+                    }
+
+                tables.push_back (std::move (rows));
+            }
+        });
+
+        return tables;
+    }
+
+    // The same rows into a fresh database of the same schema, on the writer's
+    // connection (the same settings), one prepared statement per table and
+    // one transaction: what storing them costs at the least. Milliseconds of
+    // the thread's CPU time, as for the scan, which a loaded machine neither
+    // hides nor inflates.
+    double bareInsertMs (vexa::LocalDataService& data, const std::vector<TableRows>& tables)
+    {
+        return data.withWriter ([&] (vexa::LocalDataService::WriterAccess& writer)
+        {
+            const auto start = vexa::bench::threadCpuMs();
+            SQLite::Transaction transaction (writer.database());
+
+            for (const auto& rows : tables)
+            {
+                std::string sql = "INSERT INTO " + rows.table + " VALUES (";
+
+                for (int c = 0; c < rows.columns; ++c)
+                    sql += c == 0 ? "?" : ", ?";
+
+                SQLite::Statement insert (writer.database(), sql + ")");
+
+                for (size_t at = 0; at < rows.values.size(); at += (size_t) rows.columns)
+                {
+                    insert.reset();
+
+                    for (int c = 0; c < rows.columns; ++c)
+                    {
+                        const auto& value = rows.values[at + (size_t) c];
+
+                        if (const auto* i = std::get_if<long long> (&value))
+                            insert.bind (c + 1, (int64_t) *i);
+                        else if (const auto* d = std::get_if<double> (&value))
+                            insert.bind (c + 1, *d);
+                        else if (const auto* t = std::get_if<std::string> (&value))
+                            insert.bindNoCopy (c + 1, *t);
+                        else
+                            insert.bind (c + 1);
+                    }
+
+                    insert.exec();
+                }
+            }
+
+            transaction.commit();
+            return vexa::bench::threadCpuMs() - start;
+        });
+    }
+
+    // Scans a generated tree of 20,000 audio files into a fresh database:
+    // files per second, and the scan's CPU time over a bare insert of the
+    // rows it stored ("vs bare insert", each scan beside its own bare insert;
+    // the scan runs on the calling thread).
     void scanAndTag (benchmark::State& state)
     {
         const auto root = makeTree ("scan-bench", 20, 10, 100);
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("scan-bench-db");
         int run = 0;
+        double scanMs = 0.0, bareMs = 0.0;
 
         for (auto _ : state)
         {
@@ -81,18 +184,31 @@ namespace
             auto library = std::make_unique<Library> (folder.getChildFile ("vexa" + juce::String (run++) + ".db3"));
             state.ResumeTiming();
 
+            const auto start = vexa::bench::threadCpuMs();
             vexa::ScanAndTagJob job (library->services, nullptr, {});
             job.setFolder (root);
             job.run();
+            const auto takenMs = vexa::bench::threadCpuMs() - start;
 
             state.PauseTiming();
             if (! job.getResult().complete || job.getResult().source->getFileCount() != 20000)
                 state.SkipWithError ("the scan did not store every file");
+
+            const auto rows = readScannedRows (library->data);
             library.reset();
+            auto bare = std::make_unique<Library> (folder.getChildFile ("bare" + juce::String (run) + ".db3"));
+            bareMs += bareInsertMs (bare->data, rows);
+            scanMs += takenMs;
+            bare.reset();
             state.ResumeTiming();
         }
 
         state.SetItemsProcessed (state.iterations() * 20000);
+        if (bareMs > 0.0)
+        {
+            state.counters["bare_insert_ms"] = bareMs / (double) state.iterations();
+            state.counters["vs bare insert"] = scanMs / bareMs;
+        }
         folder.deleteRecursively();
         root.deleteRecursively();
     }

@@ -79,6 +79,9 @@ void AnalysisDataService::openConnection (const juce::File& databaseFile)
     {
         connection = std::make_unique<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
                                                          SQLite::OPEN_READONLY, busyTimeoutMs);
+        // Opened here rather than in the write tick that first needs a count.
+        snapshotConnection = std::make_shared<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
+                                                                 SQLite::OPEN_READONLY, busyTimeoutMs);
         prepareStatements();
         connectionOpen = true;
     }
@@ -141,6 +144,7 @@ void AnalysisDataService::closeConnection()
 {
     const juce::ScopedLock sl (serviceLock);
     connectionOpen = false;
+    snapshotConnection.reset();
     unanalysedStatement.reset();
     countsStatement.reset();
     analysisRowStatement.reset();
@@ -346,9 +350,19 @@ void AnalysisDataService::updateAnalysisStatusInBackground()
         if (connection == nullptr)
             return;
 
+        // Kept open from count to count: opening a connection costs the
+        // message thread more than a tick's writes.
+        if (snapshotConnection == nullptr)
+            return;
+
+        snapshot = snapshotConnection;
+
+        // A count interrupted or failed may have left its transaction open.
+        if (sqlite3_get_autocommit (snapshot->getHandle()) == 0)
+            snapshot->exec ("ROLLBACK");
+
         // The read transaction starts here, so the results written from now
         // on are exactly those the count can't have seen.
-        snapshot = std::make_shared<SQLite::Database> (connection->getFilename(), SQLite::OPEN_READONLY, busyTimeoutMs);
         snapshot->exec ("BEGIN");
         SQLite::Statement start (*snapshot, "SELECT count(*) FROM filesources");
         start.executeStep();
@@ -529,32 +543,39 @@ bool AnalysisDataService::checkCompletedSources()
 
 void AnalysisDataService::countWrittenResult (const AnalysisResult& result)
 {
-    int remaining = 0;
-    bool anyCompleted = false;
+    countWrittenResults ({ result });
+}
+
+void AnalysisDataService::countWrittenResults (const std::vector<AnalysisResult>& results)
+{
+    std::map<int, int> remaining;
+    bool statusPass = false;
 
     if (countingInBackground)
-        ++writtenSinceSnapshot[result.sourceId];
+        for (const auto& result : results)
+            ++writtenSinceSnapshot[result.sourceId];
 
     {
         const juce::ScopedLock sl (serviceLock);
-        const auto found = unanalysedCounts.find (result.sourceId);
 
-        if (found == unanalysedCounts.end())
+        for (const auto& result : results)
         {
-            updateAnalysisStatusInBackground();
-            return;
+            if (const auto found = unanalysedCounts.find (result.sourceId); found != unanalysedCounts.end())
+                remaining[result.sourceId] = --found->second;
+            else
+                statusPass = true;
         }
 
-        remaining = --found->second;
-
         for (const auto& entry : unanalysedCounts)
-            anyCompleted = anyCompleted || entry.second == 0;
+            statusPass = statusPass || entry.second == 0;
     }
 
-    if (anyCompleted)
+    // One pass for the whole batch, however many of its results asked for one.
+    if (statusPass)
         updateAnalysisStatusInBackground();
     else
-        libraryState.setUnanalysedCount (result.sourceId, remaining);
+        for (const auto& [id, count] : remaining)
+            libraryState.setUnanalysedCount (id, count);
 }
 
 bool AnalysisDataService::isJournalTooLarge()
@@ -585,17 +606,9 @@ void AnalysisDataService::stopWriting()
 
     // Finished work is kept: a result dropped here would only be measured
     // again later.
-    for (auto* list : { &pendingOnDemandResults, &pendingResults })
-    {
-        while (! list->empty())
-        {
-            const auto before = list->size();
-            writeNext (*list);
-
-            if (list->size() == before)
-                break;
-        }
-    }
+    while (! pendingOnDemandResults.empty() || ! pendingResults.empty())
+        if (! writeBatch (std::nullopt))
+            break;
 
     if (hasAnythingToWrite())
         logLine ("Results kept for a later write");
@@ -662,16 +675,13 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
     takeFromWorker();
 
     if (! pendingOnDemandResults.empty())
-    {
         logVerbose ("Analyser has on demand results, writing to db. "
                     + juce::String ((int) pendingOnDemandResults.size()));
-        writeNextOnDemandResult();
-    }
-    else if (! pendingResults.empty())
-    {
+
+    if (! pendingResults.empty())
         logVerbose ("Analyser has results, writing to db. " + juce::String ((int) pendingResults.size()));
-        writeNextResult();
-    }
+
+    writeBatch (writeBudgetMs);
 
     // The timer also resets an oversized write-ahead log, which pauses the
     // analysis until it is done.
@@ -706,15 +716,16 @@ void AnalysisDataService::timerCallback()
     }
 
     takeFromWorker();
+    const auto hadOnDemand = ! pendingOnDemandResults.empty(), hadBatch = ! pendingResults.empty();
 
-    if (! pendingOnDemandResults.empty())
+    if (hadOnDemand || hadBatch)
     {
-        if (writeNextOnDemandResult())
+        writeBatch (writeBudgetMs);
+
+        if (hadOnDemand && pendingOnDemandResults.empty())
             logVerbose ("Analysis on demand results written.");
-    }
-    else if (! pendingResults.empty())
-    {
-        if (writeNextResult())
+
+        if (hadBatch && pendingResults.empty())
             logVerbose ("Analysis results written.");
     }
 
@@ -730,6 +741,47 @@ bool AnalysisDataService::writeNextResult()
 bool AnalysisDataService::writeNextOnDemandResult()
 {
     return writeNext (pendingOnDemandResults);
+}
+
+bool AnalysisDataService::writeBatch (std::optional<double> budgetMs)
+{
+    std::vector<AnalysisResult> records;
+
+    {
+        // As for a single write: rather than stall the message thread, the
+        // next tick tries again.
+        const juce::ScopedTryLock stl (serviceLock);
+
+        if (! stl.isLocked())
+            return false;
+
+        // Last record first, on-demand results ahead of the batch.
+        records.reserve (pendingOnDemandResults.size() + pendingResults.size());
+        records.insert (records.end(), pendingOnDemandResults.rbegin(), pendingOnDemandResults.rend());
+        records.insert (records.end(), pendingResults.rbegin(), pendingResults.rend());
+
+        if (records.empty())
+            return true;
+
+        const auto start = juce::Time::getHighResolutionTicks();
+        const auto budgetTicks = juce::Time::secondsToHighResolutionTicks (budgetMs.value_or (0.0) / 1000.0);
+        const auto written = dataService.analysisResults().writeAnalysisResults (records, [&]
+        {
+            return ! budgetMs.has_value() || juce::Time::getHighResolutionTicks() - start < budgetTicks;
+        });
+
+        const auto fromOnDemand = std::min (written, pendingOnDemandResults.size());
+        pendingOnDemandResults.resize (pendingOnDemandResults.size() - fromOnDemand);
+        pendingResults.resize (pendingResults.size() - (written - fromOnDemand));
+        records.resize (written);
+    }
+
+    countWrittenResults (records);
+
+    for (const auto& record : records)
+        post (&AnalysisResultListener::analysisResultReceived, record);
+
+    return ! records.empty();
 }
 
 bool AnalysisDataService::writeNext (std::vector<AnalysisResult>& list)

@@ -23,7 +23,9 @@ namespace vexa
 
 // The database side of background analysis: tells the analysis which files
 // still need it, reads stored analysis values on its own read-only
-// connection, writes the worker's results one per tick through the writer,
+// connection, writes the worker's results through the writer (each tick as
+// many as fit in its budget, in one transaction, on-demand results first and
+// each list last record first),
 // hands each written result to its listeners on the message thread and moves
 // libraries between Analysing and Up To Date. One per process, owned by the
 // analysis controller. Writing, the timer and the change callback run on the
@@ -44,6 +46,9 @@ public:
     static constexpr int writePeriodMs = 50;
     static constexpr int unanalysedBatchSize = 100;
     static constexpr int busyTimeoutMs = 100;
+    // A tick stops taking on results after this long, so that with its
+    // commit and hand-over it stays within 2 ms of the message thread.
+    static constexpr double defaultWriteBudgetMs = 0.8;
 
     // Results are written through the writer; the library register names the
     // files and holds the sources' statuses.
@@ -56,6 +61,9 @@ public:
 
     void setAnalyser (AnalysisResultSource* worker);
     void setVerboseLog (bool shouldLog) noexcept { verboseLog = shouldLog; }
+    // How long a tick or change callback may go on taking results after its
+    // first; 0 writes one result each.
+    void setWriteBudgetMs (double ms) noexcept { writeBudgetMs = ms; }
 
     bool hasUnanalysedFiles();
     std::vector<UnanalysedFile> getUnanalysedFiles();
@@ -93,6 +101,8 @@ public:
     bool writeNextResult();
     bool writeNextOnDemandResult();
     void countWrittenResult (const AnalysisResult& result);
+    // The same for the results of one write, with at most one status pass.
+    void countWrittenResults (const std::vector<AnalysisResult>& results);
 
     // The lock that serialises the read-only connection, the per-library
     // counts, the hand-over of results and their writes. Never held while a
@@ -104,6 +114,10 @@ public:
 
 private:
     bool writeNext (std::vector<AnalysisResult>& list);
+    // Writes pending results, on-demand ones first, in one transaction until
+    // the budget is spent (none: every one); false when the service lock was
+    // busy or the database refused the first.
+    bool writeBatch (std::optional<double> budgetMs);
     void openConnection (const juce::File& databaseFile);
     void closeConnection();
     void applyAnalysisStatus (std::map<int, int> counts);
@@ -122,6 +136,7 @@ private:
 
     mutable juce::CriticalSection serviceLock;
     bool verboseLog = false;
+    double writeBudgetMs = defaultWriteBudgetMs;
     std::map<int, int> unanalysedCounts;
     std::unique_ptr<SQLite::Database> connection;
     std::atomic<bool> connectionOpen { false };
@@ -141,6 +156,9 @@ private:
     uint64_t backgroundJob = 0;
     bool countingInBackground = false, recountAgain = false, resettingJournal = false, journalResetWanted = false;
     std::shared_ptr<SQLite::Database> countingConnection;
+    // The background count's own read-only connection, opened and closed
+    // with the service's; used by one count at a time.
+    std::shared_ptr<SQLite::Database> snapshotConnection;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisDataService)

@@ -60,6 +60,33 @@ bool AnalysisResultStore::writeAnalysisResult (AnalysisResult& result)
     }
 }
 
+size_t AnalysisResultStore::writeAnalysisResults (std::vector<AnalysisResult>& records,
+                                                  const std::function<bool()>& roomForAnother)
+{
+    size_t written = 0;
+
+    try
+    {
+        WriterSavepoint transaction (connection, "writeAnalysisResults");
+
+        while (written < records.size() && (written == 0 || roomForAnother()))
+        {
+            if (! writeAnalysisResult (records[written]))
+                break;
+
+            ++written;
+        }
+
+        transaction.commit();
+        return written;
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: Exception in writeAnalysisResults " + juce::String (e.what()));
+        return 0;
+    }
+}
+
 void AnalysisResultStore::storeAnalysisResult (AnalysisResult& result)
 {
     auto writer = connection.access();

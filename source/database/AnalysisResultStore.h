@@ -4,6 +4,9 @@
 #include "platform/MainLog.h"
 #include "state/AnalysisResult.h"
 
+#include <functional>
+#include <vector>
+
 namespace vexa
 {
 
@@ -20,6 +23,14 @@ public:
     // the stored ones. True when the result counts as written; false when it
     // should be tried again.
     bool writeAnalysisResult (AnalysisResult& result);
+
+    // Writes the records in the order given in one transaction, each as
+    // writeAnalysisResult does (a nested savepoint), while roomForAnother()
+    // allows one more; the first is always tried. A record that should be
+    // tried again ends the batch there. Returns how many of the first records
+    // count as written (they then carry what is stored), or 0 when the
+    // transaction could not be committed.
+    size_t writeAnalysisResults (std::vector<AnalysisResult>& records, const std::function<bool()>& roomForAnother);
 
     // The writes of writeAnalysisResult without a transaction; errors reach the caller.
     void storeAnalysisResult (AnalysisResult& result);

@@ -142,7 +142,7 @@ int AnalysisWorker::analyseOnDemand()
         sendChangeMessage();
     }
 
-    return idleIntervalMs;
+    return batchQueue.empty() ? writtenCheckMs : nextSliceMs;
 }
 
 int AnalysisWorker::analyseBatch()
@@ -153,7 +153,7 @@ int AnalysisWorker::analyseBatch()
         const juce::ScopedLock sl (service.getServiceLock());
 
         if (hasResults() || hasOnDemandResults() || service.hasUnwrittenResults())
-            return idleIntervalMs;
+            return writtenCheckMs;
 
         const auto files = service.getUnanalysedFiles();
 
@@ -200,7 +200,7 @@ int AnalysisWorker::analyseBatch()
     }
 
     // A request that came in during the slice is served at once.
-    return hasOnDemandRequests() ? 0 : idleIntervalMs;
+    return hasOnDemandRequests() || ! batchQueue.empty() ? nextSliceMs : writtenCheckMs;
 }
 
 AnalysisResult AnalysisWorker::analyse (const QueueItem& item)

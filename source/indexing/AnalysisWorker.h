@@ -20,7 +20,10 @@ namespace vexa
 // files from the data service, 30 per slice, and files asked for on demand
 // ahead of them. Files are decoded with no service lock held; the data
 // service's lock is taken only to hand finished results over and to fetch a
-// batch. The data service takes the results on the message thread.
+// batch. The data service takes the results on the message thread. While a
+// batch lasts the slices follow each other at once, and a batch done waits
+// only until its results are written, so the thread, not the write timer,
+// sets the pace.
 class AnalysisWorker : public juce::TimeSliceClient,
                        public juce::ChangeBroadcaster,
                        public AnalysisResultSource
@@ -39,6 +42,10 @@ public:
 
     static constexpr int idleIntervalMs = 1200;
     static constexpr int filesPerSlice = 30;
+    // The next slice of a batch begins at once; a finished batch looks this
+    // often whether its results are written, before fetching the next.
+    static constexpr int nextSliceMs = 0;
+    static constexpr int writtenCheckMs = 10;
 
     int useTimeSlice() override;
 

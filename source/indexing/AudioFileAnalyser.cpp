@@ -1,6 +1,7 @@
 #include "indexing/AudioFileAnalyser.h"
 
 #include "indexing/AudioFileOpener.h"
+#include "indexing/ReadAheadInputStream.h"
 #include "indexing/WatchedInputStream.h"
 
 #include <xxhash.h>
@@ -8,6 +9,10 @@
 #include <cmath>
 #include <regex>
 #include <set>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
 
 namespace vexa
 {
@@ -42,6 +47,50 @@ namespace
        #else
         XXH64_update (state, samples, count * sizeof (float));
        #endif
+    }
+
+    // Raises peak to the samples' largest magnitude; false when one is not
+    // finite or beyond what audio holds (the opener's sanitising limit). One
+    // pass without branches: it costs about what the decoding of a plain file
+    // costs otherwise.
+    bool scanSamples (const float* samples, int count, float& peak) noexcept
+    {
+        constexpr auto limit = AudioFileOpener::maxSampleMagnitude;
+        int i = 0;
+        float most = peak;
+        bool clean = true;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto limits = _mm_set1_ps (limit);
+        auto mostA = _mm_setzero_ps(), mostB = _mm_setzero_ps();
+        auto inRange = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+
+        for (; i + 8 <= count; i += 8)
+        {
+            const auto a = _mm_and_ps (_mm_loadu_ps (samples + i), magnitudeMask);
+            const auto b = _mm_and_ps (_mm_loadu_ps (samples + i + 4), magnitudeMask);
+            mostA = _mm_max_ps (mostA, a);
+            mostB = _mm_max_ps (mostB, b);
+            // Not a number compares false, so it leaves the block unclean.
+            inRange = _mm_and_ps (inRange, _mm_and_ps (_mm_cmple_ps (a, limits), _mm_cmple_ps (b, limits)));
+        }
+
+        float lanes[4];
+        _mm_storeu_ps (lanes, _mm_max_ps (mostA, mostB));
+        most = std::max ({ most, lanes[0], lanes[1], lanes[2], lanes[3] });
+        clean = _mm_movemask_ps (inRange) == 0xf;
+       #endif
+
+        for (; i < count; ++i)
+        {
+            const auto magnitude = std::abs (samples[i]);
+            most = std::max (most, magnitude);
+            clean = clean && magnitude <= limit;
+        }
+
+        peak = most;
+        return clean;
     }
 
     // Sum of squares added in sample order, so a block-wise pass gives the
@@ -183,7 +232,8 @@ void AudioFileAnalyser::doAnalysis (const juce::File& file, AnalysisResult& resu
     {
         // The readers ask for a few kilobytes at a time; one system call per
         // ask costs more than the decoding of a plain file.
-        auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), readBufferBytes, true);
+        readBuffer.resize ((size_t) readBufferBytes);
+        auto buffered = std::make_unique<ReadAheadInputStream> (std::move (stream), readBuffer.data(), readBufferBytes);
         auto wrapper = std::make_unique<WatchedInputStream> (std::move (buffered));
         watched = wrapper.get();
         opened = AudioFileOpener (formats).open (file, std::move (wrapper));
@@ -232,13 +282,24 @@ void AudioFileAnalyser::doAnalysis (const juce::File& file, AnalysisResult& resu
 }
 
 bool AudioFileAnalyser::readBlock (juce::AudioFormatReader& reader, juce::int64 position, int count,
-                                   WatchedInputStream& stream)
+                                   WatchedInputStream& stream, bool intoHeld)
 {
+    const auto numChannels = (int) reader.numChannels;
     stream.inLastBlock = position + count >= reader.lengthInSamples;
-    reader.read (block.getArrayOfWritePointers(), (int) reader.numChannels, position, count);
 
-    for (int channel = 0; channel < (int) reader.numChannels; ++channel)
-        if (! AudioFileOpener::sanitise (block.getWritePointer (channel), count))
+    std::vector<float*>& destinations = blockDestinations;
+    destinations.resize ((size_t) numChannels);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        destinations[(size_t) channel] = intoHeld && channel > 0 ? heldChannels[(size_t) channel - 1].data() + position
+                                                                 : block.getWritePointer (channel);
+
+    reader.read (destinations.data(), numChannels, position, count);
+
+    // A sample that is not audio makes the whole file unusable, so nothing
+    // needs mending here.
+    for (const auto* channel : destinations)
+        if (! scanSamples (channel, count, peak))
             notAudio = true;
 
     return ! stream.cutShort && ! notAudio;
@@ -273,7 +334,7 @@ bool AudioFileAnalyser::measure (juce::AudioFormatReader& reader, AnalysisResult
     }
 
     block.setSize (numChannels, blockFrames, false, false, true);
-    float peak = 0.0f;
+    peak = 0.0f;
 
     for (juce::int64 position = 0; position < numFrames;)
     {
@@ -282,19 +343,11 @@ bool AudioFileAnalyser::measure (juce::AudioFormatReader& reader, AnalysisResult
 
         const auto count = (int) std::min ((juce::int64) blockFrames, numFrames - position);
 
-        if (! readBlock (reader, position, count, stream))
+        if (! readBlock (reader, position, count, stream, holdOtherChannels))
             return false;
 
         const auto* first = block.getReadPointer (0);
         hashSamples (hash.get(), first, (size_t) count);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            peak = std::max (peak, block.getMagnitude (channel, 0, count));
-
-        if (holdOtherChannels)
-            for (int channel = 1; channel < numChannels; ++channel)
-                std::copy (block.getReadPointer (channel), block.getReadPointer (channel) + count,
-                           heldChannels[(size_t) channel - 1].begin() + position);
 
         if (levelsNeeded)
         {

@@ -82,15 +82,22 @@ private:
 
     bool measure (juce::AudioFormatReader& reader, AnalysisResult& result, const juce::String& name,
                   WatchedInputStream& stream);
-    bool readBlock (juce::AudioFormatReader& reader, juce::int64 position, int count, WatchedInputStream& stream);
+    // Decodes a block (with intoHeld, the channels after the first straight
+    // into their held copies), checks it is audio and raises the peak.
+    bool readBlock (juce::AudioFormatReader& reader, juce::int64 position, int count, WatchedInputStream& stream,
+                    bool intoHeld = false);
     bool hashChannelAgain (juce::AudioFormatReader& reader, int channel, void* hashState, WatchedInputStream& stream);
 
     juce::AudioFormatManager formats;
     juce::AudioBuffer<float> block;
     std::vector<std::vector<float>> heldChannels;
+    std::vector<float*> blockDestinations;
+    // Lent to the stream of each file in turn.
+    std::vector<char> readBuffer;
     MainLog* log = nullptr;
     std::function<bool()> stopCheck;
     bool notAudio = false;
+    float peak = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileAnalyser)
 };

@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
@@ -37,6 +38,27 @@ namespace
     };
 
     constexpr int keepMissing = SourceStatus::KeepMissing | SourceStatus::UpToDate;
+
+    // count, count - 1 ... 1: a list's file ids in the order it is written.
+    std::vector<int> descending (int count)
+    {
+        std::vector<int> ids;
+
+        for (int id = count; id >= 1; --id)
+            ids.push_back (id);
+
+        return ids;
+    }
+
+    std::vector<AnalysisResult> resultsFor (int first, int last, int sourceId)
+    {
+        std::vector<AnalysisResult> results;
+
+        for (int id = first; id <= last; ++id)
+            results.push_back (test::AnalysisFixture::resultFor (id, sourceId));
+
+        return results;
+    }
 
     std::string analysedFiles (const test::AnalysisFixture& f)
     {
@@ -77,37 +99,129 @@ TEST_F (AnalysisDataServiceTest, OffersOnlyFilesThatNeedAnalysisOutsideKeptMissi
     EXPECT_FALSE (service.hasUnanalysedFiles());
 }
 
-TEST_F (AnalysisDataServiceTest, ResultsAreWrittenOnePerTickWithOnDemandResultsFirst)
+TEST_F (AnalysisDataServiceTest, ATickWritesItsResultsInOneTransactionOnDemandFirstAndLastRecordFirst)
 {
-    addSource (1, SourceStatus::UpToDate, 5);
+    addSource (1, SourceStatus::UpToDate, 7);
 
-    for (int id = 1; id <= 5; ++id)
+    for (int id = 1; id <= 7; ++id)
         addFile (id, 1);
 
     RecordingListener listener;
     service.addListener (&listener);
-
-    // The worker's batch list is written last record first.
-    worker.deliver ({ resultFor (1, 1), resultFor (2, 1), resultFor (3, 1) });
-    service.changeListenerCallback (&worker);
-    service.stopTimer();
-    EXPECT_EQ (analysedFiles (*this), "3") << "the change callback writes one at once";
-
-    worker.deliver ({}, { resultFor (4, 1), resultFor (5, 1) });
-    service.changeListenerCallback (&worker);
-    service.stopTimer();
-    EXPECT_EQ (analysedFiles (*this), "3,5");
-
-    for (const auto expected : { "3,4,5", "2,3,4,5", "1,2,3,4,5" })
+    service.setWriteBudgetMs (60000.0);
+    int commits = 0;
+    dataService->withWriter ([&] (LocalDataService::WriterAccess& writer)
     {
-        service.timerCallback();
-        EXPECT_EQ (analysedFiles (*this), expected);
-    }
+        sqlite3_commit_hook (writer.database().getHandle(), [] (void* count) { ++*static_cast<int*> (count); return 0; },
+                             &commits);
+    });
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == 5; }));
-    EXPECT_EQ (listener.fileIds(), (std::vector<int> { 3, 5, 4, 2, 1 }));
+    // The worker's lists are written last record first, on-demand ones ahead.
+    worker.deliver ({ resultFor (1, 1), resultFor (2, 1), resultFor (3, 1) }, { resultFor (4, 1), resultFor (5, 1) });
+    service.changeListenerCallback (&worker);
+    service.stopTimer();
+    EXPECT_EQ (analysedFiles (*this), "1,2,3,4,5") << "the change callback writes what it took at once";
+    EXPECT_EQ (commits, 1);
+
+    worker.deliver ({ resultFor (6, 1) }, { resultFor (7, 1) });
+    service.timerCallback();
+    EXPECT_EQ (analysedFiles (*this), "1,2,3,4,5,6,7");
+    EXPECT_EQ (commits, 2);
+
+    dataService->withWriter ([] (LocalDataService::WriterAccess& writer)
+                             { sqlite3_commit_hook (writer.database().getHandle(), nullptr, nullptr); });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == 7; }));
+    EXPECT_EQ (listener.fileIds(), (std::vector<int> { 5, 4, 3, 2, 1, 7, 6 }));
     EXPECT_TRUE (listener.onMessageThread);
     EXPECT_FALSE (worker.hasResults() || worker.hasOnDemandResults()) << "written lists are emptied in the worker";
+    service.removeListener (&listener);
+}
+
+TEST_F (AnalysisDataServiceTest, ATickStopsAtItsBudgetAndTheNextOnesGoOnInOrder)
+{
+    constexpr int count = 4000;
+    addSource (1, SourceStatus::UpToDate, count);
+    addFiles (count, 1);
+    service.updateAnalysisStatus();
+
+    RecordingListener listener;
+    service.addListener (&listener);
+    worker.deliver (resultsFor (1, count, 1));
+    service.changeListenerCallback (&worker);
+    service.stopTimer();
+    const auto firstTick = std::stoi (query ("SELECT count(*) FROM files WHERE hash <> ''"));
+    EXPECT_GT (firstTick, 0);
+    EXPECT_LT (firstTick, count) << "a tick never writes past its budget";
+    EXPECT_EQ (service.getNumPendingResults(), (size_t) (count - firstTick));
+
+    int ticks = 1;
+
+    for (; service.getNumPendingResults() > 0 && ticks < count; ++ticks)
+        service.timerCallback();
+
+    EXPECT_GT (ticks, 2);
+    EXPECT_EQ (query ("SELECT count(*) FROM files WHERE hash <> ''"), std::to_string (count));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == (size_t) count; }));
+    ASSERT_TRUE (test::flushMessages());
+
+    EXPECT_EQ (listener.fileIds(), descending (count)) << "each once, last record first across the ticks";
+    service.removeListener (&listener);
+}
+
+TEST_F (AnalysisDataServiceTest, ARefusedResultEndsTheBatchAndTheOnesBehindItWait)
+{
+    addSource (1, SourceStatus::UpToDate, 4);
+
+    for (int id = 1; id <= 4; ++id)
+        addFile (id, 1);
+
+    execute ("CREATE TRIGGER refuse_two BEFORE UPDATE ON files WHEN NEW.id = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    RecordingListener listener;
+    service.addListener (&listener);
+    service.setWriteBudgetMs (60000.0);
+
+    worker.deliver ({ resultFor (1, 1), resultFor (2, 1), resultFor (3, 1), resultFor (4, 1) });
+    service.changeListenerCallback (&worker);
+    service.stopTimer();
+    EXPECT_EQ (analysedFiles (*this), "3,4") << "written before the refusal, and kept";
+    EXPECT_EQ (service.getNumPendingResults(), 2u);
+    service.timerCallback();
+    EXPECT_EQ (analysedFiles (*this), "3,4") << "the refused result stays first in line";
+
+    execute ("DROP TRIGGER refuse_two");
+    service.timerCallback();
+    EXPECT_EQ (analysedFiles (*this), "1,2,3,4");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == 4; }));
+    EXPECT_EQ (listener.fileIds(), (std::vector<int> { 4, 3, 2, 1 }));
+    service.removeListener (&listener);
+}
+
+TEST_F (AnalysisDataServiceTest, StoppingAPartlyWrittenBatchWritesTheRestInOrderBeforeWritingResumes)
+{
+    constexpr int count = 4000;
+    addSource (1, SourceStatus::UpToDate, count + 1);
+    addFiles (count + 1, 1);
+    RecordingListener listener;
+    service.addListener (&listener);
+    worker.deliver (resultsFor (1, count, 1));
+    service.changeListenerCallback (&worker);
+    ASSERT_GT (service.getNumPendingResults(), 0u) << "a budget's worth was written, the rest waits";
+
+    service.stopWriting();
+    EXPECT_FALSE (service.isTimerRunning());
+    EXPECT_EQ (service.getNumPendingResults(), 0u);
+    EXPECT_EQ (query ("SELECT count(*) FROM files WHERE hash <> ''"), std::to_string (count));
+
+    // Resumed: the next results are written after them.
+    worker.deliver ({ resultFor (count + 1, 1) });
+    service.startWriting();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! service.isTimerRunning() && service.getNumPendingResults() == 0; }));
+    EXPECT_EQ (query ("SELECT count(*) FROM files WHERE hash <> ''"), std::to_string (count + 1));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == (size_t) count + 1; }));
+
+    auto expected = descending (count);
+    expected.push_back (count + 1);
+    EXPECT_EQ (listener.fileIds(), expected) << "each once, in order";
     service.removeListener (&listener);
 }
 
@@ -273,6 +387,8 @@ TEST_F (AnalysisDataServiceTest, StoppingWritesEveryFinishedResultOnce)
 
     RecordingListener listener;
     service.addListener (&listener);
+    // One result a call, so that the stop finds some waiting.
+    service.setWriteBudgetMs (0.0);
     worker.deliver ({ resultFor (1, 1), resultFor (2, 1) });
     service.changeListenerCallback (&worker);
     worker.deliver ({}, { resultFor (3, 1) });
@@ -313,6 +429,7 @@ TEST_F (AnalysisDataServiceTest, AnOversizedLogIsResetBeforeTheNextWriteAndThePe
     addSource (1, SourceStatus::UpToDate, 2);
     addFile (1, 1);
     addFile (2, 1);
+    service.setWriteBudgetMs (0.0);
     worker.deliver ({ resultFor (1, 1), resultFor (2, 1) });
     service.changeListenerCallback (&worker);
     service.stopTimer();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numeric>
 #include <mutex>
 
 namespace vexa
@@ -222,24 +223,67 @@ TEST_F (AnalyserTest, AFullLibraryIsAnalysedInBatchesAndSlicesWithExactValues)
 
 TEST_F (AnalyserTest, ARequestedFileIsAnalysedAndWrittenAheadOfTheBatch)
 {
-    for (int id = 1; id <= 70; ++id)
-        addFile (id, "Hit " + juce::String::charToString ((juce::juce_wchar) ('h' + id % 18)) + juce::String (id * 1000) + ".wav",
-                 test::makeSignal (1, 2000, [] (int ch, int i) { return test::steady (ch, i); }));
+    constexpr int count = 200;
+    const auto nameOf = [] (int id)
+    { return "Hit " + juce::String::charToString ((juce::juce_wchar) ('h' + id % 18)) + juce::String (id * 1000) + ".wav"; };
+
+    for (int id = 1; id <= count; ++id)
+        addFile (id, nameOf (id), test::makeSignal (1, 2000, [] (int ch, int i) { return test::steady (ch, i); }));
 
     analyser->startAnalysing();
     ASSERT_TRUE (waitForResults (1, 30000));
-    analyser->analyseFile (70, 1, root.getChildFile ("Kicks").getChildFile ("Hit " + juce::String::charToString ((juce::juce_wchar) ('h' + 70 % 18)) + "70000.wav"));
 
-    ASSERT_TRUE (waitForResults (70, 60000)) << listener.received.size();
-    EXPECT_LT (listener.positionOf (70), 30) << "ahead of the first slice's waiting results";
+    {
+        // The worker waits at its next file meanwhile, and no next batch is
+        // fetched: the last file of the second batch is still to come.
+        const juce::ScopedLock held (analyser->getDataService().getServiceLock());
+        analyser->analyseFile (count, 1, root.getChildFile ("Kicks").getChildFile (nameOf (count)));
+    }
 
-    for (int id = 1; id <= 70; ++id)
+    ASSERT_TRUE (waitForResults (count, 60000)) << listener.received.size();
+    EXPECT_LT (listener.positionOf (count), AnalysisDataService::unanalysedBatchSize + AnalysisWorker::filesPerSlice)
+        << "ahead of the files of the batch not yet begun";
+
+    for (int id = 1; id <= count; ++id)
         EXPECT_EQ (listener.timesReceived (id), 1) << id;
 
     const auto log = logSinceStart();
     EXPECT_EQ (countsInLines (log, "AnalysisWorker:: on-demand slice of "), (std::vector<int> { 1 }));
-    EXPECT_EQ (countsInLines (log, "AnalysisWorker:: slice of "), (std::vector<int> { 30, 30, 9 }))
-        << "the requested file leaves the batch";
+    const auto slices = countsInLines (log, "AnalysisWorker:: slice of ");
+    EXPECT_EQ (std::accumulate (slices.begin(), slices.end(), 0), count - 1) << "the requested file leaves the batch";
+}
+
+TEST_F (AnalyserTest, StopsAndStartsAmidBatchesLoseNothingAndWriteNothingTwice)
+{
+    constexpr int count = 240;
+
+    for (int id = 1; id <= count; ++id)
+        addFile (id, "Pause " + juce::String::charToString ((juce::juce_wchar) ('h' + id % 18)) + juce::String (id) + ".wav",
+                 test::makeSignal (1, 4000, [] (int ch, int i) { return test::decaying (ch, i, 4000); }));
+
+    for (int round = 1; analysedCount() < count && round < 100; ++round)
+    {
+        const auto before = analysedCount();
+        analyser->startAnalysing();
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return analysedCount() > before || analysedCount() == count; }, 30000));
+        analyser->stopAnalysis();
+
+        // Paused: every finished result is written, nothing waits to be
+        // written later, and nothing is written until the next start.
+        ASSERT_TRUE (test::flushMessages());
+        EXPECT_FALSE (analyser->getDataService().isTimerRunning());
+        EXPECT_EQ (analyser->getDataService().getNumPendingResults(), 0u);
+        const auto stopped = analysedCount();
+        juce::Thread::sleep (60);
+        ASSERT_TRUE (test::flushMessages());
+        EXPECT_EQ (analysedCount(), stopped) << "round " << round;
+        EXPECT_EQ ((int) listener.received.size(), stopped) << "each written result reaches the views once";
+    }
+
+    ASSERT_EQ (analysedCount(), count);
+
+    for (int id = 1; id <= count; ++id)
+        EXPECT_EQ (listener.timesReceived (id), 1) << id;
 }
 
 TEST_F (AnalyserTest, AStopIsBoundedKeepsFinishedResultsAndDropsTheFileInProgress)

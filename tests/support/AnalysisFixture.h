@@ -88,6 +88,14 @@ public:
         FixtureRows (db).addUntaggedFile (row);
     }
 
+    // Files 1 to count of a library, unanalysed, in one statement.
+    void addFiles (int count, int sourceId)
+    {
+        execute ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string (count)
+                 + ") INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
+                   "SELECT i, '', 'Kicks', 1, 0, " + std::to_string (sourceId) + ", 'file' || i || '.wav', -1, 0 FROM n");
+    }
+
     void execute (const std::string& sql)
     {
         auto db = openDirectly (databaseFile);
