@@ -16,7 +16,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
-#include "ui/shell/VexaWaveEditor.h"
+#include "ui/editor/VexaWaveEditor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 

@@ -7,7 +7,7 @@
 #include "state/LibraryState.h"
 #include "state/LibraryTreeState.h"
 #include "state/VexaModel.h"
-#include "ui/sidepanel/FolderView.h"
+#include "ui/kit/FolderView.h"
 #include "ui/sidepanel/LocationsView.h"
 
 #include <benchmark/benchmark.h>

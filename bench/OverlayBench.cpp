@@ -4,11 +4,11 @@
 // editor-sized image, clipped to the area the frame repaints; and the small
 // widgets' spinner and ring frames. The target is 1 ms a frame.
 
-#include "ui/shell/ArrowButton.h"
-#include "ui/shell/BusyOverlay.h"
-#include "ui/shell/DraggingProgress.h"
-#include "ui/shell/Modals.h"
-#include "ui/shell/Notifications.h"
+#include "ui/kit/ArrowButton.h"
+#include "ui/kit/BusyOverlay.h"
+#include "ui/kit/DraggingProgress.h"
+#include "ui/kit/Modals.h"
+#include "ui/editor/Notifications.h"
 
 #include <benchmark/benchmark.h>
 

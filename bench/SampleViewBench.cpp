@@ -14,7 +14,7 @@
 #include "ui/browser/RightPanelView.h"
 #include "ui/sampleview/AudioThumbnailGradient.h"
 #include "ui/sampleview/SampleView.h"
-#include "ui/shell/VexaWaveEditor.h"
+#include "ui/editor/VexaWaveEditor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 #include "controller/AppActions.h"
 #include "controller/StoreServices.h"
 #include "engine/TonalithPluginProcessor.h"
-#include "ui/shell/DefaultLookAndFeel.h"
-#include "ui/shell/VexaWaveEditor.h"
+#include "ui/kit/DefaultLookAndFeel.h"
+#include "ui/editor/VexaWaveEditor.h"
 
 namespace vexa
 {

@@ -14,8 +14,8 @@
 #include "support/AudioFixtures.h"
 #include "support/QuietXErrors.h"
 #include "support/TestHelpers.h"
-#include "ui/shell/Modals.h"
-#include "ui/shell/VexaWaveEditor.h"
+#include "ui/kit/Modals.h"
+#include "ui/editor/VexaWaveEditor.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -12,7 +12,7 @@
 
 #include "programs/ProgramArguments.h"
 #include "engine/InstanceDetector.h"
-#include "ui/shell/InstanceError.h"
+#include "ui/editor/InstanceError.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -4,8 +4,8 @@
 #include "state/SharedUserAccountState.h"
 #include "ui/browser/FavouritesToolbarButton.h"
 #include "ui/browser/SearchModeControl.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/IconButton.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/IconButton.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include "controller/SearchActions.h"
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/browser/XButton.h"
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/XButton.h"
+#include "ui/kit/ActionComponent.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "ui/browser/KeyCell.h"
 
 #include "state/AudioLibraryItem.h"
-#include "ui/browser/ItemListening.h"
-#include "ui/shell/UncachedText.h"
+#include "ui/kit/ItemListening.h"
+#include "ui/kit/UncachedText.h"
 
 namespace vexa
 {

@@ -16,16 +16,16 @@
 #include "state/SampleListModel.h"
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
-#include "ui/browser/BpmCell.h"
+#include "ui/kit/BpmCell.h"
 #include "ui/browser/KeyCell.h"
 #include "ui/browser/LibraryTableView.h"
 #include "ui/browser/ListFavouriteButton.h"
 #include "ui/browser/ListNameLabel.h"
 #include "ui/browser/LoopIndicator.h"
 #include "ui/browser/StatusCell.h"
-#include "ui/browser/TagButtonCollection.h"
-#include "ui/shell/UncachedText.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/TagButtonCollection.h"
+#include "ui/kit/UncachedText.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 #include <cmath>
 

@@ -15,7 +15,7 @@
 #include "state/SearchFilterState.h"
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/FloatingWindowOverlay.h"
+#include "ui/kit/FloatingWindowOverlay.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include "ui/browser/NoLibraryLoginButton.h"
 #include "ui/browser/SelectAllButton.h"
 #include "ui/browser/TotalSamples.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/ButtonWithLabel.h"
-#include "ui/shell/DraggingProgress.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/ButtonWithLabel.h"
+#include "ui/kit/DraggingProgress.h"
 
 #include <array>
 #include <functional>

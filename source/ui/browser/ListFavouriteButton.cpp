@@ -3,9 +3,9 @@
 #include "controller/AppActions.h"
 #include "controller/SampleEditActions.h"
 #include "state/AudioLibraryItem.h"
-#include "ui/browser/ItemListening.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/ItemListening.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/IconImage.h"
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/IconImage.h"
+#include "ui/kit/LeftClickOnly.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -8,7 +8,7 @@
 #include "state/AudioLibraryItem.h"
 #include "state/LibraryState.h"
 #include "state/SettingsState.h"
-#include "ui/shell/UncachedText.h"
+#include "ui/kit/UncachedText.h"
 
 namespace vexa
 {

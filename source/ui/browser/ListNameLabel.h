@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/EmbeddedFonts.h"
-#include "ui/shell/IconButton.h"
+#include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

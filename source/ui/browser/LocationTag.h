@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/browser/FixedFilterChip.h"
-#include "ui/shell/BubblePopover.h"
+#include "ui/kit/BubblePopover.h"
 
 namespace vexa
 {

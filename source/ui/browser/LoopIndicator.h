@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/EmbeddedFonts.h"
-#include "ui/shell/IconImage.h"
+#include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/IconImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -7,7 +7,7 @@
 #include "state/VexaModel.h"
 #include "ui/browser/LibraryTableView.h"
 #include "ui/browser/SampleListToolbar.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

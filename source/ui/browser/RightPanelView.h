@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/browser/SampleViewResizeHandle.h"
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/ActionComponent.h"
 
 #include <array>
 #include <functional>

@@ -9,9 +9,9 @@
 #include "state/SampleListModel.h"
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/EditKeyMenuLookAndFeel.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/EditKeyMenuLookAndFeel.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/IconButton.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/IconButton.h"
 
 namespace vexa
 {

@@ -4,7 +4,7 @@
 #include "state/LocationFilterState.h"
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/Icons.h"
+#include "ui/kit/Icons.h"
 
 namespace vexa
 {

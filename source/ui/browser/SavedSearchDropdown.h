@@ -3,11 +3,11 @@
 #include "database/SavedSearchModel.h"
 #include "state/LibraryState.h"
 #include "ui/browser/ListBoxLookAndFeel.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/IconButton.h"
-#include "ui/shell/ListBoxBackground.h"
-#include "ui/shell/PlusButton.h"
-#include "ui/sidepanel/SavedSearchHeader.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ListBoxBackground.h"
+#include "ui/kit/PlusButton.h"
+#include "ui/browser/SavedSearchHeader.h"
 
 namespace vexa
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "state/LibraryState.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/ArrowHoverButton.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/ArrowHoverButton.h"
 
 namespace vexa
 {

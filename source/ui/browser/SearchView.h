@@ -3,11 +3,11 @@
 #include "state/LibraryState.h"
 #include "ui/browser/SavedSearchDropdown.h"
 #include "ui/browser/TypeAheadDropdown.h"
-#include "ui/browser/XButton.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/ClearContainer.h"
-#include "ui/shell/Logo.h"
-#include "ui/shell/MagnifyingGlass.h"
+#include "ui/kit/XButton.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/ClearContainer.h"
+#include "ui/kit/Logo.h"
+#include "ui/kit/MagnifyingGlass.h"
 
 namespace vexa
 {

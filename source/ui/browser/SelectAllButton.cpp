@@ -4,7 +4,7 @@
 #include "controller/SearchActions.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SampleListModel.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/ActionComponent.h"
 
 namespace vexa
 {

@@ -2,11 +2,11 @@
 
 #include "controller/AppActions.h"
 #include "state/AudioLibraryItem.h"
-#include "ui/browser/ItemListening.h"
+#include "ui/kit/ItemListening.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

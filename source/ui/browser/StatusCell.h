@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/IconButton.h"
+#include "ui/kit/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include "controller/AppActions.h"
 #include "state/LibraryState.h"
 #include "state/SampleListModel.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -9,8 +9,8 @@
 #include "state/SharedUserAccountState.h"
 #include "state/TagKeywords.h"
 #include "state/VexaModel.h"
-#include "ui/sidepanel/LibrariesHeading.h"
-#include "ui/sidepanel/TagsHeading.h"
+#include "ui/kit/LibrariesHeading.h"
+#include "ui/kit/TagsHeading.h"
 
 #include <algorithm>
 

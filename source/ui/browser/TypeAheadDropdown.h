@@ -6,9 +6,9 @@
 #include "ui/browser/FixedFilterChip.h"
 #include "ui/browser/ListBoxLookAndFeel.h"
 #include "ui/browser/LocationTag.h"
-#include "ui/browser/TagButtonCollection.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/ListBoxBackground.h"
+#include "ui/kit/TagButtonCollection.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/ListBoxBackground.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "online/StoreAccount.h"
 #include "ui/online/LoginButton.h"
 #include "ui/online/LogoutButton.h"
-#include "ui/shell/IconButton.h"
+#include "ui/kit/IconButton.h"
 
 namespace vexa
 {

@@ -1,11 +1,11 @@
 #include "ui/online/AccountPanelView.h"
 
 #include "controller/AppActions.h"
-#include "ui/sidepanel/HoverHelp.h"
+#include "ui/kit/HoverHelp.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
 #include "ui/online/StoreViewCommands.h"
-#include "ui/shell/Icons.h"
+#include "ui/kit/Icons.h"
 
 namespace vexa
 {

@@ -4,10 +4,10 @@
 #include "state/LibraryState.h"
 #include "ui/online/PackOrderChoice.h"
 #include "ui/online/ProductListView.h"
-#include "ui/shell/BusyOverlay.h"
-#include "ui/shell/IconButton.h"
-#include "ui/shell/VexaLookAndFeel.h"
-#include "ui/sidepanel/RefreshButton.h"
+#include "ui/kit/BusyOverlay.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/VexaLookAndFeel.h"
+#include "ui/kit/RefreshButton.h"
 
 namespace vexa
 {

@@ -2,8 +2,8 @@
 
 #include "state/Product.h"
 #include "ui/online/CoverLoader.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/BusyOverlay.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/BusyOverlay.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/online/DownloadExtractRow.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/sidepanel/LeftPanelContentHeader.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/LeftPanelContentHeader.h"
 
 #include <memory>
 #include <vector>

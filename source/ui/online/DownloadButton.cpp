@@ -3,7 +3,7 @@
 #include "controller/AppActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/Icons.h"
+#include "ui/kit/Icons.h"
 
 namespace vexa
 {

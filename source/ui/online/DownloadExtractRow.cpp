@@ -2,7 +2,7 @@
 
 #include "online/ProductDownloadService.h"
 #include "ui/online/CurrentDownloadsView.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

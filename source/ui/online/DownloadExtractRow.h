@@ -2,7 +2,7 @@
 
 #include "online/CurrentTask.h"
 #include "ui/online/PauseResumeButton.h"
-#include "ui/shell/EmbeddedFonts.h"
+#include "ui/kit/EmbeddedFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

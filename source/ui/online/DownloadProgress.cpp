@@ -1,7 +1,7 @@
 #include "ui/online/DownloadProgress.h"
 
 #include "state/AudioLibraryItem.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,13 +1,13 @@
 #include "ui/online/LoginView.h"
 
 #include "controller/AppActions.h"
-#include "ui/sidepanel/HoverHelp.h"
+#include "ui/kit/HoverHelp.h"
 #include "online/OnlineSettings.h"
 #include "online/ProductListReply.h"
 #include "online/WebPageOpener.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/Modals.h"
+#include "ui/kit/Modals.h"
 
 namespace vexa
 {

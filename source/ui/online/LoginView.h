@@ -4,9 +4,9 @@
 #include "state/LibraryState.h"
 #include "ui/online/ForgotPassword.h"
 #include "ui/online/LoginBlocked.h"
-#include "ui/shell/ArrowButton.h"
-#include "ui/shell/EntryBox.h"
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/ArrowButton.h"
+#include "ui/kit/EntryBox.h"
+#include "ui/kit/LeftClickOnly.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "online/StoreAccount.h"
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/ActionComponent.h"
 
 namespace vexa
 {

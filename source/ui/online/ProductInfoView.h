@@ -3,12 +3,12 @@
 #include "controller/StoreServices.h"
 #include "online/StoreAccount.h"
 #include "state/LibraryState.h"
-#include "ui/browser/XButton.h"
+#include "ui/kit/XButton.h"
 #include "ui/online/CoverLoader.h"
 #include "ui/online/DownloadButton.h"
 #include "ui/online/HoverTitle.h"
 #include "ui/online/ProductInfoGenre.h"
-#include "ui/shell/BusyOverlay.h"
+#include "ui/kit/BusyOverlay.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "online/StoreAccount.h"
 #include "state/LibraryState.h"
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/ActionComponent.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "state/Product.h"
 #include "ui/online/Expander.h"
 #include "ui/online/HoverTitle.h"
-#include "ui/sidepanel/FolderView.h"
+#include "ui/kit/FolderView.h"
 
 #include <functional>
 #include <memory>

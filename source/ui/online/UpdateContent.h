@@ -1,9 +1,9 @@
 #pragma once
 
 #include "controller/UpdateOffer.h"
-#include "ui/shell/CancelButton.h"
-#include "ui/shell/EmbeddedFonts.h"
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/CancelButton.h"
+#include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/LeftClickOnly.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

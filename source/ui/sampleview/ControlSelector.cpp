@@ -4,7 +4,7 @@
 #include "controller/SamplerActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -6,8 +6,8 @@
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
 #include "ui/sampleview/CallbackComponent.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

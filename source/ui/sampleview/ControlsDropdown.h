@@ -2,9 +2,9 @@
 
 #include "ui/sampleview/ControlsBase.h"
 #include "ui/sampleview/Divider.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/EditMenuLookAndFeel.h"
-#include "ui/shell/ListBoxBackground.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/EditMenuLookAndFeel.h"
+#include "ui/kit/ListBoxBackground.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/WarningIcon.h"
+#include "ui/kit/WarningIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

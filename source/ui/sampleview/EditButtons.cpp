@@ -2,9 +2,9 @@
 
 #include "controller/AppActions.h"
 #include "controller/SelectionJobs.h"
-#include "ui/shell/EditMenuLookAndFeel.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/EditMenuLookAndFeel.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/browser/BpmCell.h"
+#include "ui/kit/BpmCell.h"
 #include "ui/sampleview/EditMenus.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/ButtonLookAndFeel.h"
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/ButtonLookAndFeel.h"
+#include "ui/kit/LeftClickOnly.h"
 
 #include <memory>
 

@@ -7,9 +7,9 @@
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
 #include "ui/sampleview/PanelMenu.h"
-#include "ui/shell/EditKeyMenuLookAndFeel.h"
-#include "ui/shell/EditMenuLookAndFeel.h"
-#include "ui/shell/Icons.h"
+#include "ui/kit/EditKeyMenuLookAndFeel.h"
+#include "ui/kit/EditMenuLookAndFeel.h"
+#include "ui/kit/Icons.h"
 
 namespace vexa
 {

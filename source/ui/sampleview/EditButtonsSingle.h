@@ -5,8 +5,8 @@
 #include "ui/sampleview/EditMenus.h"
 #include "ui/sampleview/EditTypeButton.h"
 #include "ui/sampleview/ScrubbableInput.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/WarningIcon.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/WarningIcon.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "ui/sampleview/EditKeyButton.h"
 
 #include "state/SampleFile.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 #include <cmath>
 

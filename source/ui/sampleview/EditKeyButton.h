@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/EmbeddedFonts.h"
+#include "ui/kit/EmbeddedFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "ui/sampleview/EditTypeButton.h"
 
-#include "ui/shell/Icons.h"
+#include "ui/kit/Icons.h"
 
 namespace vexa
 {

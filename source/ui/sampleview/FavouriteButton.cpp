@@ -3,8 +3,8 @@
 #include "controller/AppActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/LeftClickOnly.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -5,7 +5,7 @@
 #include "controller/SampleEditActions.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

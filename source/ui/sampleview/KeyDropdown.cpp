@@ -5,7 +5,7 @@
 #include "controller/SamplerActions.h"
 #include "state/SamplerState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/sampleview/PanelMenu.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/LeftClickOnly.h"
 
 namespace vexa
 {

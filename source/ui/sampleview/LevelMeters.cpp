@@ -6,7 +6,7 @@
 #include "engine/TonalithPluginProcessor.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "ui/sampleview/CycleLabel.h"
 #include "ui/sampleview/ParameterFollower.h"
 #include "ui/sampleview/SamplePlaybackMode.h"
-#include "ui/shell/ArrowHoverButton.h"
+#include "ui/kit/ArrowHoverButton.h"
 
 namespace vexa
 {

@@ -1,6 +1,6 @@
 #include "ui/sampleview/MultiselectFavouriteButton.h"
 
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/sampleview/FavouriteButton.h"
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/ActionComponent.h"
 
 #include <functional>
 

@@ -10,9 +10,9 @@
 #include "state/MultipleSelectionModel.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/MiniConfirmation.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/MiniConfirmation.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 #include <cmath>
 

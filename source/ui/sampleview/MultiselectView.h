@@ -1,15 +1,15 @@
 #pragma once
 
 #include "state/TagNode.h"
-#include "ui/browser/TagButtonCollection.h"
-#include "ui/browser/XButton.h"
+#include "ui/kit/TagButtonCollection.h"
+#include "ui/kit/XButton.h"
 #include "ui/sampleview/EditButtons.h"
 #include "ui/sampleview/MultiselectFavouriteButton.h"
 #include "ui/sampleview/PreviewControls.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/BubblePopover.h"
-#include "ui/shell/IconButton.h"
-#include "ui/sidepanel/AddTagButton.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/BubblePopover.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/AddTagButton.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "state/SamplerState.h"
 #include "state/VexaModel.h"
 #include "ui/sampleview/PanelMenu.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

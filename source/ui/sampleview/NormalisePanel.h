@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/sampleview/LevelScrub.h"
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/LeftClickOnly.h"
 
 namespace vexa
 {

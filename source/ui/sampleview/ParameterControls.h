@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/sampleview/ControlsBase.h"
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/ActionComponent.h"
 
 #include <array>
 #include <atomic>

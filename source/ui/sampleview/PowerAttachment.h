@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/sampleview/PowerButton.h"
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/LeftClickOnly.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -7,7 +7,7 @@
 #include "state/SamplerState.h"
 #include "state/SettingsState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/QuantizeMenuLookAndFeel.h"
+#include "ui/kit/QuantizeMenuLookAndFeel.h"
 
 namespace vexa
 {

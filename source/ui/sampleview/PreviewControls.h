@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/sampleview/PreviewButton.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/IconButton.h"
-#include "ui/shell/ThreeDots.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ThreeDots.h"
 #include "state/SettingsState.h"
 
 namespace vexa

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/LabColour.h"
+#include "ui/kit/LabColour.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

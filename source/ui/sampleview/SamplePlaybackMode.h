@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/ArrowHoverButton.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/ArrowHoverButton.h"
 
 #include <array>
 #include <atomic>

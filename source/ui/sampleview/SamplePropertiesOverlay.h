@@ -2,7 +2,7 @@
 
 #include "ui/sampleview/SampleFadeOverlay.h"
 #include "ui/sampleview/SampleMarkerFlag.h"
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/ActionComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

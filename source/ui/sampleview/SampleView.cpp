@@ -16,10 +16,10 @@
 #include "state/VexaModel.h"
 #include "ui/sampleview/EditButtonsSingle.h"
 #include "ui/sampleview/WaveformRuler.h"
-#include "ui/shell/FloatingWindowOverlay.h"
-#include "ui/shell/MiniConfirmation.h"
-#include "ui/shell/VexaLookAndFeel.h"
-#include "ui/sidepanel/AddTagButton.h"
+#include "ui/kit/FloatingWindowOverlay.h"
+#include "ui/kit/MiniConfirmation.h"
+#include "ui/kit/VexaLookAndFeel.h"
+#include "ui/kit/AddTagButton.h"
 
 namespace vexa
 {

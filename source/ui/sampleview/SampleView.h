@@ -1,18 +1,18 @@
 #pragma once
 
 #include "state/LayoutState.h"
-#include "ui/browser/TagButtonCollection.h"
+#include "ui/kit/TagButtonCollection.h"
 #include "ui/sampleview/FavouriteButton.h"
 #include "ui/sampleview/PreviewControls.h"
 #include "ui/sampleview/RenderProgress.h"
 #include "ui/sampleview/SamplePropertiesOverlay.h"
 #include "ui/sampleview/WaveformView.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/BubblePopover.h"
-#include "ui/shell/DraggingProgress.h"
-#include "ui/shell/IconButton.h"
-#include "ui/shell/ThreeDots.h"
-#include "ui/sidepanel/RemoveTagSelector.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/BubblePopover.h"
+#include "ui/kit/DraggingProgress.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ThreeDots.h"
+#include "ui/kit/RemoveTagSelector.h"
 
 #include <array>
 #include <memory>

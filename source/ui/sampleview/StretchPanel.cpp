@@ -6,7 +6,7 @@
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
 #include "ui/sampleview/PanelMenu.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -2,9 +2,9 @@
 
 #include "ui/sampleview/CycleLabel.h"
 #include "ui/sampleview/ParameterFollower.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/ArrowHoverButton.h"
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/ArrowHoverButton.h"
+#include "ui/kit/LeftClickOnly.h"
 
 namespace vexa
 {

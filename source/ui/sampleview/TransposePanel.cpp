@@ -6,7 +6,7 @@
 #include "state/SamplerState.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -4,7 +4,7 @@
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
 #include "ui/sampleview/WaveformZoom.h"
-#include "ui/shell/Icons.h"
+#include "ui/kit/Icons.h"
 
 namespace vexa
 {

@@ -2,8 +2,8 @@
 
 #include "ui/sampleview/GridChooser.h"
 #include "ui/sampleview/Ruler.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/IconButton.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/IconButton.h"
 
 #include <memory>
 

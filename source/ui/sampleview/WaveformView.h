@@ -2,7 +2,7 @@
 
 #include "ui/sampleview/AudioThumbnailGradient.h"
 #include "ui/sampleview/DownloadingPreviewOverlay.h"
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/ActionComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/EmbeddedFonts.h"
-#include "ui/shell/LeftClickOnly.h"
+#include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/LeftClickOnly.h"
 
 namespace vexa
 {

@@ -3,8 +3,8 @@
 #include "controller/AppActions.h"
 #include "controller/SearchActions.h"
 #include "state/TagsModel.h"
-#include "ui/shell/FloatingWindowOverlay.h"
-#include "ui/sidepanel/TagsHeading.h"
+#include "ui/kit/FloatingWindowOverlay.h"
+#include "ui/kit/TagsHeading.h"
 
 namespace vexa
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "indexing/TagSearch.h"
-#include "ui/shell/EmbeddedFonts.h"
-#include "ui/shell/ListBoxBackground.h"
-#include "ui/shell/TagPicker.h"
+#include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/ListBoxBackground.h"
+#include "ui/kit/TagPicker.h"
 
 namespace vexa
 {

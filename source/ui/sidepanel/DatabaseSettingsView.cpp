@@ -5,8 +5,8 @@
 #include "controller/MaintenanceActions.h"
 #include "state/LibraryState.h"
 #include "state/SettingsState.h"
-#include "ui/shell/VexaLookAndFeel.h"
-#include "ui/sidepanel/HoverHelp.h"
+#include "ui/kit/VexaLookAndFeel.h"
+#include "ui/kit/HoverHelp.h"
 
 namespace vexa
 {

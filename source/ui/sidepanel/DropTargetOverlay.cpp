@@ -1,7 +1,7 @@
 #include "ui/sidepanel/DropTargetOverlay.h"
 
-#include "ui/shell/EmbeddedFonts.h"
-#include "ui/shell/Icons.h"
+#include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Icons.h"
 
 namespace vexa
 {

@@ -4,8 +4,8 @@
 #include "controller/WindowCommands.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/SettingsState.h"
-#include "ui/shell/Modals.h"
-#include "ui/sidepanel/HoverHelp.h"
+#include "ui/kit/Modals.h"
+#include "ui/kit/HoverHelp.h"
 
 namespace vexa
 {

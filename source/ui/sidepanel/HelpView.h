@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/shell/LeftClickOnly.h"
-#include "ui/shell/QuickHelpWrapper.h"
-#include "ui/sidepanel/LeftPanelContentHeader.h"
+#include "ui/kit/LeftClickOnly.h"
+#include "ui/kit/QuickHelpWrapper.h"
+#include "ui/kit/LeftPanelContentHeader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

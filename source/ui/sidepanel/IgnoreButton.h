@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/OKButton.h"
+#include "ui/kit/OKButton.h"
 
 namespace vexa
 {

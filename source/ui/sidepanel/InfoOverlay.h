@@ -1,8 +1,8 @@
 #pragma once
 
 #include "state/FileSource.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/RefreshIconButton.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/RefreshIconButton.h"
 #include "ui/sidepanel/TooltipOverlay.h"
 
 #include <memory>

@@ -25,7 +25,8 @@ void LeftPanelContentSelector::init()
     addPage (locationsPage, locationsView, false, "LIBRARIES");
     addPage (savedSearchPage, savedSearchView, true, "SAVED SEARCHES");
     addPage (debugPage, debugView, true, "DEBUG");
-    addPage (accountPage, accountView, false, "VEXA ACCOUNT");
+    if (accountView != nullptr)
+        addPage (accountPage, *accountView, false, "VEXA ACCOUNT");
 
     if (actions == nullptr)
         return;

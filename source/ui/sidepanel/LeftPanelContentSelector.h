@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/online/AccountViewSelector.h"
 #include "ui/sidepanel/DebugView.h"
-#include "ui/sidepanel/LeftPanelContentHeader.h"
+#include "ui/kit/LeftPanelContentHeader.h"
 #include "ui/sidepanel/LocationsView.h"
 #include "ui/sidepanel/SavedSearchView.h"
 #include "ui/sidepanel/SettingsViewSelector.h"
 #include "ui/sidepanel/TagViewSelector.h"
 
+#include <memory>
 #include <unordered_map>
 
 namespace vexa
@@ -33,6 +33,9 @@ public:
     // initialises it and adds it hidden.
     void addPage (const juce::String& id, ActionComponent& page, bool showHeader, const juce::String& title);
     void showPage (const juce::String& id);
+    // The account page belongs to the store views; the editor hands it in
+    // before init(), which registers it. Without one the id shows the tags page.
+    void setAccountPage (std::unique_ptr<ActionComponent> page) { accountView = std::move (page); }
 
     const juce::String& getCurrentPage() const noexcept { return currentPage; }
     juce::Component* getPage (const juce::String& id) const;
@@ -57,7 +60,7 @@ private:
     std::unordered_map<juce::String, PageInfo> pageInfos;
     LeftPanelContentHeader header;
     SettingsViewSelector settingsView;
-    AccountViewSelector accountView;
+    std::unique_ptr<ActionComponent> accountView;
     LocationsView locationsView;
     SavedSearchView savedSearchView;
     DebugView debugView;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/ToolbarView.h"
+#include "ui/sidepanel/ToolbarView.h"
 #include "ui/sidepanel/LeftPanelContentSelector.h"
 
 namespace vexa

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/ButtonWithLabel.h"
+#include "ui/kit/ButtonWithLabel.h"
 
 namespace vexa
 {

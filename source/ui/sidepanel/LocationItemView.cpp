@@ -6,7 +6,7 @@
 #include "state/LayoutState.h"
 #include "state/LocationFilterState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/Icons.h"
+#include "ui/kit/Icons.h"
 #include "ui/sidepanel/LibraryInclusion.h"
 #include "ui/sidepanel/LocationsListContainer.h"
 

@@ -3,11 +3,11 @@
 #include "state/FileSource.h"
 #include "state/FolderState.h"
 #include "state/LibraryState.h"
-#include "ui/browser/XButton.h"
-#include "ui/shell/EmbeddedFonts.h"
-#include "ui/shell/IconButton.h"
-#include "ui/shell/LeftClickOnly.h"
-#include "ui/sidepanel/FolderView.h"
+#include "ui/kit/XButton.h"
+#include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/LeftClickOnly.h"
+#include "ui/kit/FolderView.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "state/LayoutState.h"
 #include "state/LibraryTreeState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/FloatingWindowOverlay.h"
+#include "ui/kit/FloatingWindowOverlay.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "state/LibraryState.h"
-#include "ui/shell/ActionComponent.h"
+#include "ui/kit/ActionComponent.h"
 #include "ui/sidepanel/InfoOverlay.h"
 #include "ui/sidepanel/LibraryInclusion.h"
 #include "ui/sidepanel/LocationItemView.h"

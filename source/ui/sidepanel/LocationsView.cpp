@@ -4,8 +4,8 @@
 #include "controller/LibraryActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/Icons.h"
-#include "ui/sidepanel/HoverHelp.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/HoverHelp.h"
 
 namespace vexa
 {

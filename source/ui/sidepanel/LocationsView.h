@@ -2,14 +2,14 @@
 
 #include "platform/Subject.h"
 #include "state/LibraryState.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/VexaLookAndFeel.h"
 #include "ui/sidepanel/AddLibraryButton.h"
-#include "ui/sidepanel/LeftPanelContentHeader.h"
+#include "ui/kit/LeftPanelContentHeader.h"
 #include "ui/sidepanel/LibraryOrderChoice.h"
 #include "ui/sidepanel/LocationsListContainer.h"
 #include "ui/sidepanel/NoLocalLibsMessage.h"
-#include "ui/sidepanel/RefreshButton.h"
+#include "ui/kit/RefreshButton.h"
 
 #include <memory>
 

@@ -6,9 +6,9 @@
 #include "state/LocationFilterState.h"
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/MiniConfirmation.h"
-#include "ui/sidepanel/HoverHelp.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/MiniConfirmation.h"
+#include "ui/kit/HoverHelp.h"
 
 namespace vexa
 {

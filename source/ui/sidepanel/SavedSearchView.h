@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/IconButton.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/VexaLookAndFeel.h"
 #include "database/SavedSearchEntry.h"
 
 #include <functional>

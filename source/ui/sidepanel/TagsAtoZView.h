@@ -1,8 +1,8 @@
 #pragma once
 
 #include "state/TagNode.h"
-#include "ui/shell/ActionComponent.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/ActionComponent.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

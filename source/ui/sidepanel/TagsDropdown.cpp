@@ -5,9 +5,9 @@
 #include "controller/TagActions.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
-#include "ui/shell/FloatingWindowOverlay.h"
-#include "ui/shell/MiniConfirmation.h"
-#include "ui/shell/VexaLookAndFeel.h"
+#include "ui/kit/FloatingWindowOverlay.h"
+#include "ui/kit/MiniConfirmation.h"
+#include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/shell/EditMenuLookAndFeel.h"
-#include "ui/sidepanel/AddTagButton.h"
-#include "ui/sidepanel/RemoveTagSelector.h"
+#include "ui/kit/EditMenuLookAndFeel.h"
+#include "ui/kit/AddTagButton.h"
+#include "ui/kit/RemoveTagSelector.h"
 
 namespace vexa
 {

@@ -12,8 +12,8 @@
 #include "ui/browser/SearchModeControl.h"
 #include "ui/browser/SearchView.h"
 #include "ui/browser/TypeAheadDropdown.h"
-#include "ui/sidepanel/LibrariesHeading.h"
-#include "ui/sidepanel/TagsHeading.h"
+#include "ui/kit/LibrariesHeading.h"
+#include "ui/kit/TagsHeading.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/MouseEvents.h"
 

@@ -1,4 +1,4 @@
-#include "ui/browser/BpmCell.h"
+#include "ui/kit/BpmCell.h"
 #include "ui/browser/FavouritesToolbarButton.h"
 #include "ui/browser/KeyCell.h"
 #include "ui/browser/LibraryTableModel.h"

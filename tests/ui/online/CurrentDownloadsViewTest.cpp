@@ -21,8 +21,8 @@
 #include "support/StoreActionsParts.h"
 #include "support/StoreTestServer.h"
 #include "ui/online/CurrentDownloadsView.h"
-#include "ui/shell/EditorWindowPages.h"
-#include "ui/shell/Modals.h"
+#include "ui/editor/EditorWindowPages.h"
+#include "ui/kit/Modals.h"
 #include "ui/support/Ink.h"
 #include "ui/support/MouseEvents.h"
 

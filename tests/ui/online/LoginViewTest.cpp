@@ -1,7 +1,7 @@
 #include "StoreViewsFixture.h"
 
 #include "ui/online/AccountIndicator.h"
-#include "ui/shell/Modals.h"
+#include "ui/kit/Modals.h"
 #include "ui/support/MouseEvents.h"
 
 namespace vexa

@@ -11,7 +11,7 @@
 #include "ui/online/CoverCache.h"
 #include "ui/online/CoverLoader.h"
 #include "ui/online/ProductInfoView.h"
-#include "ui/shell/DefaultLookAndFeel.h"
+#include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/support/EditorFixture.h"
 
 namespace vexa::test

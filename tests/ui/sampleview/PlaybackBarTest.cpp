@@ -6,7 +6,7 @@
 #include "state/SelectedSampleState.h"
 #include "state/TimestretcherState.h"
 #include "ui/sampleview/LevelMeters.h"
-#include "ui/sampleview/MidiButton.h"
+#include "ui/sidepanel/MidiButton.h"
 #include "ui/sampleview/PlaybackControls.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/MouseEvents.h"

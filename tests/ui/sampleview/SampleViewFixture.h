@@ -8,7 +8,7 @@
 #include "state/SelectedSampleState.h"
 #include "ui/browser/RightPanelView.h"
 #include "ui/sampleview/SampleView.h"
-#include "ui/shell/FloatingWindowOverlay.h"
+#include "ui/kit/FloatingWindowOverlay.h"
 #include "ui/support/EditorFixture.h"
 
 namespace vexa::test

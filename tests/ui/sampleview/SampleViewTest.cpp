@@ -10,10 +10,10 @@
 #include "state/TagsModel.h"
 #include "ui/sampleview/SampleViewFixture.h"
 #include "ui/sampleview/WaveformZoom.h"
-#include "ui/shell/MiniConfirmation.h"
+#include "ui/kit/MiniConfirmation.h"
 #include "ui/support/MouseEvents.h"
 #include "ui/sidepanel/TagsDropdown.h"
-#include "ui/sidepanel/AddTagButton.h"
+#include "ui/kit/AddTagButton.h"
 
 namespace vexa
 {

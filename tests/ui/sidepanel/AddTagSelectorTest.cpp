@@ -3,11 +3,11 @@
 #include "controller/SampleSelectionActions.h"
 #include "controller/TagActions.h"
 #include "state/SelectedSampleState.h"
-#include "ui/shell/AskForTagComponent.h"
-#include "ui/shell/EditorDialogs.h"
-#include "ui/shell/Modals.h"
+#include "ui/editor/AskForTagComponent.h"
+#include "ui/editor/EditorDialogs.h"
+#include "ui/kit/Modals.h"
 #include "ui/sidepanel/AddTagSelector.h"
-#include "ui/sidepanel/TagsHeading.h"
+#include "ui/kit/TagsHeading.h"
 
 namespace vexa
 {

@@ -4,8 +4,8 @@
 #include "controller/WindowCommands.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "online/WebPageOpener.h"
-#include "ui/shell/AboutContent.h"
-#include "ui/shell/Modals.h"
+#include "ui/editor/AboutContent.h"
+#include "ui/kit/Modals.h"
 #include "ui/sidepanel/HelpView.h"
 #include "ui/support/MouseEvents.h"
 

@@ -6,7 +6,7 @@
 #include "state/HostState.h"
 #include "state/SettingsState.h"
 #include "state/TimestretcherState.h"
-#include "ui/shell/Modals.h"
+#include "ui/kit/Modals.h"
 #include "ui/sidepanel/DropTargetOverlay.h"
 #include "ui/sidepanel/LeftPanelView.h"
 #include "ui/support/MouseEvents.h"

@@ -4,7 +4,7 @@
 #include "controller/TagActions.h"
 #include "state/SelectedSampleState.h"
 #include "state/TagsModel.h"
-#include "ui/shell/MiniConfirmation.h"
+#include "ui/kit/MiniConfirmation.h"
 #include "ui/sidepanel/TagsDropdown.h"
 #include "ui/support/MouseEvents.h"
 

@@ -6,7 +6,7 @@
 #include "state/SearchFilterState.h"
 #include "state/TagsModel.h"
 #include "ui/browser/RightPanelView.h"
-#include "ui/shell/EditorDialogs.h"
+#include "ui/editor/EditorDialogs.h"
 #include "ui/sidepanel/LeftPanelView.h"
 #include "ui/sidepanel/TagViewSelector.h"
 #include "ui/support/MouseEvents.h"

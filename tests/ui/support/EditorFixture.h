@@ -13,7 +13,7 @@
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
 #include "support/ThreadStacks.h"
-#include "ui/shell/VexaWaveEditor.h"
+#include "ui/editor/VexaWaveEditor.h"
 
 #include <gtest/gtest.h>
 

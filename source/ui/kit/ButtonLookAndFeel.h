@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/kit/VexaLookAndFeel.h"
+
+namespace vexa
+{
+
+// Dropdown-style text buttons: thin outlines, the text set right of centre
+// and a chevron at the right. Message thread.
+class ButtonLookAndFeel : public VexaLookAndFeel
+{
+public:
+    float getButtonOutlineThickness() const override { return 1.0f; }
+
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+
+    // Narrower buttons show only the chevron.
+    static constexpr int minWidthForText = 25;
+    static constexpr juce::uint32 chevronColour = 0xffffffff, chevronHighlightColour = 0xffcccccc;
+};
+
+} // namespace vexa

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ui/kit/ButtonWithLabel.h"
+
+namespace vexa
+{
+
+// The Cancel button of every dialog: a cross in red-orange and its label. Message thread.
+class CancelButton : public ButtonWithLabel
+{
+public:
+    CancelButton();
+
+    static constexpr juce::uint32 colour = 0xffff4203;
+};
+
+} // namespace vexa

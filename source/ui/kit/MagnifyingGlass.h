@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/kit/ActionComponent.h"
+
+namespace vexa
+{
+
+// The search bar's magnifying glass, white while the search is in focus.
+// Paint only. Message thread.
+class MagnifyingGlass : public ActionComponent
+{
+public:
+    MagnifyingGlass();
+
+    void setHighlight (bool shouldHighlight);
+    bool isHighlighted() const noexcept { return highlight; }
+
+    void paint (juce::Graphics&) override;
+
+    static constexpr juce::uint32 highlightColour = 0xffffffff, normalColour = 0xff525252;
+
+private:
+    bool highlight = false;
+};
+
+} // namespace vexa

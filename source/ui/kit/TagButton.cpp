@@ -1,0 +1,251 @@
+#include "ui/kit/TagButton.h"
+
+#include "controller/AppActions.h"
+#include "state/TagKeywords.h"
+#include "ui/kit/ShortSpinLock.h"
+#include "ui/kit/TagWidthCache.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/UncachedText.h"
+
+#include <cmath>
+
+namespace vexa
+{
+namespace
+{
+    constexpr juce::uint32 chipFill = 0xff333333, textColour = 0xff999999;
+
+    // The key icon, parsed once for every chip of the process and dropped
+    // with its last user.
+    ShortSpinLock keyIconLock;
+    juce::Drawable* sharedKeyIcon = nullptr;
+    int keyIconUsers = 0;
+
+    std::unique_ptr<juce::Drawable> whiteKeyIcon()
+    {
+        juce::Drawable* made = nullptr;
+        {
+            const std::lock_guard<ShortSpinLock> hold (keyIconLock);
+            if (sharedKeyIcon == nullptr)
+                made = Icons::create ("key_tag_icn").release();
+        }
+        const std::lock_guard<ShortSpinLock> hold (keyIconLock);
+        if (sharedKeyIcon == nullptr)
+            std::swap (sharedKeyIcon, made);
+        ++keyIconUsers;
+        auto copy = sharedKeyIcon->createCopy();
+        delete made;
+        copy->replaceColour (juce::Colours::black, juce::Colours::white);
+        return copy;
+    }
+
+    void releaseKeyIcon()
+    {
+        juce::Drawable* gone = nullptr;
+        {
+            const std::lock_guard<ShortSpinLock> hold (keyIconLock);
+            if (keyIconUsers > 0 && --keyIconUsers == 0)
+                std::swap (gone, sharedKeyIcon);
+        }
+        delete gone;
+    }
+
+    juce::Colour stripColour (TagNode::TagType type)
+    {
+        switch (type)
+        {
+            case TagNode::standardTag:
+                return juce::Colours::white;
+            case TagNode::genreTag:
+                return juce::Colour (0xff7600ff);
+            case TagNode::labelTag:
+                return juce::Colour (0xff20bf00);
+            default:
+                return {};
+        }
+    }
+} // namespace
+
+TagButton::TagButton()
+    : widths (TagWidthCache::acquire()),
+      font (widths.getFont())
+{
+    cross.highlightWithParent = true;
+    cross.addMouseListener (this, false);
+    cross.onStateChange = [this]
+    {
+        const auto state = cross.getState();
+        if (state == juce::Button::buttonOver)
+            showCrossHelp (true);
+        else if (state == juce::Button::buttonNormal)
+            showCrossHelp (false);
+    };
+    addAndMakeVisible (cross);
+}
+
+TagButton::~TagButton()
+{
+    cross.removeMouseListener (this);
+    keyIcon.setDrawable (nullptr);
+    if (tag != nullptr && tag->isKeyTag())
+        releaseKeyIcon();
+    TagWidthCache::release();
+}
+
+void TagButton::setTag (TagNode::Ptr newTag)
+{
+    const auto hadKeyIcon = ! keyIcon.isEmpty();
+    tag = std::move (newTag);
+    if (tag != nullptr && tag->isKeyTag() && ! hadKeyIcon)
+        keyIcon.setDrawable (whiteKeyIcon());
+    else if (hadKeyIcon && (tag == nullptr || ! tag->isKeyTag()))
+    {
+        keyIcon.setDrawable (nullptr);
+        releaseKeyIcon();
+    }
+    repaint();
+}
+
+void TagButton::setCount (int newCount)
+{
+    count = newCount;
+    repaint();
+}
+
+void TagButton::setRemovable (bool shouldBeRemovable)
+{
+    removable = shouldBeRemovable;
+    cross.setVisible (removable && isEnabled());
+    repaint();
+}
+
+void TagButton::setRemoveTooltip (const juce::String& text)
+{
+    removeTooltip = text;
+    cross.setTooltip (TRANS (text));
+}
+
+void TagButton::setRemoveHelp (const juce::String& title, const juce::String& text)
+{
+    removeHelpTitle = title;
+    removeHelpText = text;
+}
+
+void TagButton::setChipHelp (const juce::String& title, const juce::String& text)
+{
+    chipHelpTitle = title;
+    chipHelpText = text;
+}
+
+juce::String TagButton::getLabel() const
+{
+    if (tag == nullptr)
+        return {};
+    if (tag->isKeyTag())
+        return TagKeywords::getKeyName (tag->getKey());
+    auto label = tag->getName().toUpperCase();
+    if (count > 0)
+        label << " (" << count << ")";
+    return label;
+}
+
+int TagButton::getWidthNeeded() const
+{
+    if (tag == nullptr)
+        return 0;
+    const auto deduction = removable ? 0 : 13;
+    if (tag->isKeyTag())
+        return widths.getTextWidth (getLabel()) + 45 - deduction;
+    if (count <= 0)
+        return widths.getTextWidth (tag->getName().toUpperCase()) + 28 - deduction;
+    return (int) std::ceil (font.getStringWidthFloat (getLabel())) + 28 - deduction;
+}
+
+void TagButton::paint (juce::Graphics& g)
+{
+    if (tag == nullptr)
+        return;
+    if (const auto needed = getWidthNeeded(); needed != getWidth())
+        setSize (needed, getHeight());
+
+    const auto w = (float) juce::jmax (getWidth() - 2, 0);
+    const auto h = (float) juce::jmax (getHeight() - 2, 0);
+    g.setColour (juce::Colour (chipFill));
+    if (tag->isTextTag())
+        g.drawLine (1.0f, h + 0.5f, w + 1.0f, h + 0.5f, 1.5f);
+    else
+    {
+        g.fillRoundedRectangle (1.0f, 1.0f, w, h, 2.0f);
+        if (const auto strip = stripColour (tag->getType()); ! strip.isTransparent())
+        {
+            g.setColour (strip);
+            g.fillRoundedRectangle (1.0f, 1.0f, 6.0f, h, 2.0f);
+            g.setColour (juce::Colour (chipFill));
+            g.fillRect (4.0f, 1.0f, 4.0f, h);
+        }
+    }
+
+    g.setColour (juce::Colour (textColour));
+    g.setFont (font);
+    const auto textWidth = (int) w - (removable ? 20 : 6);
+    if (tag->isKeyTag())
+    {
+        keyIcon.drawWithin (g, { 7.0f, h / 2.0f - 4.0f, 13.0f, 10.0f }, juce::RectanglePlacement::stretchToFit);
+        UncachedText::draw (g, getLabel(), juce::Rectangle<int> (25, 5, textWidth, (int) h - 6), juce::Justification::centredLeft, false);
+    }
+    else
+        UncachedText::draw (g, getLabel(), juce::Rectangle<int> (9, 5, textWidth, (int) h - 6), juce::Justification::centredLeft, false);
+}
+
+void TagButton::resized()
+{
+    cross.setBounds (getWidth() - 14, 9, 7, 7);
+}
+
+void TagButton::showCrossHelp (bool show)
+{
+    if (actions == nullptr)
+        return;
+    if (show)
+        actions->getSearchActions().setQuickHelp (removeHelpTitle, removeHelpText);
+    else
+        actions->getSearchActions().setQuickHelp ({}, {});
+}
+
+void TagButton::mouseEnter (const juce::MouseEvent& e)
+{
+    if (! removable || e.eventComponent == &cross)
+        return;
+    if (actions != nullptr)
+        actions->getSearchActions().setQuickHelp (chipHelpTitle, chipHelpText);
+    cross.repaint();
+}
+
+void TagButton::mouseExit (const juce::MouseEvent& e)
+{
+    if (! removable || e.eventComponent == &cross)
+        return;
+    cross.repaint();
+}
+
+void TagButton::mouseUp (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+    const auto left = e.mods.isLeftButtonDown();
+    if (left && removable && e.eventComponent == &cross)
+    {
+        if (onRemove != nullptr)
+            onRemove (*this);
+    }
+    else if (onClick != nullptr)
+        onClick (*this, left);
+}
+
+void TagButton::enablementChanged()
+{
+    setAlpha (isEnabled() ? 1.0f : 0.5f);
+    cross.setVisible (removable && isEnabled());
+}
+
+} // namespace vexa
