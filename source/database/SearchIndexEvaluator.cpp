@@ -176,7 +176,8 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
         {
             for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
             {
-                if ((flags[slot] & alive) == 0)
+                // The words' runs first: one word per name, read in order.
+                if ((nameSignatures[slot] & wordRuns) != wordRuns || (flags[slot] & alive) == 0)
                     continue;
 
                 const auto* first = tagPool.data() + tagStarts[slot];
