@@ -1,3 +1,8 @@
+// The controller's root, kept whole on purpose: its constructor wires every
+// action object of an instance, and its members are the lifecycle the
+// processor and the editor call (start-up, state, the editor's services,
+// jobs) and one-line forwards; the work itself lives in the action classes
+// it owns. Split, the one place that shows an instance's wiring would be lost.
 #include "controller/AppActions.h"
 
 #include "controller/AppActionsInstances.h"
@@ -22,6 +27,7 @@
 #include "controller/StartupReport.h"
 #include "controller/StartupScreen.h"
 #include "controller/ToastNotifications.h"
+#include "controller/UsageFigures.h"
 #include "online/ProductDownloadService.h"
 #include "online/SearchMetrics.h"
 #include "database/DatabaseSelectionTable.h"
@@ -54,40 +60,6 @@ namespace
 {
     const juce::Identifier samplerType { "SAMPLER" };
     const juce::Identifier useRmsMeteringId { "useRMSMetering" };
-
-    juce::String usageFormatName (juce::AudioProcessor::WrapperType type)
-    {
-        switch (type)
-        {
-            case juce::AudioProcessor::wrapperType_VST: return "VST2";
-            case juce::AudioProcessor::wrapperType_VST3: return "VST3";
-            case juce::AudioProcessor::wrapperType_AudioUnit: return "AU";
-            case juce::AudioProcessor::wrapperType_AAX: return "AAX";
-            case juce::AudioProcessor::wrapperType_Standalone: return "Standalone";
-            default: return "Unknown";
-        }
-    }
-
-    // Sources, leaving out store packs of which nothing is downloaded; and
-    // store packs among the searched sources (all when none is chosen).
-    std::pair<int, int> countUsageSources (const LibraryState& library, const std::vector<int>& searched)
-    {
-        int sources = 0, purchases = 0;
-
-        for (const auto& source : library.getSources())
-        {
-            const auto status = source->getStatus();
-            const bool pack = (status & SourceStatus::StorePack) != 0;
-
-            if (! pack || (status & SourceStatus::HasContent) != 0)
-                ++sources;
-
-            if (pack && (searched.empty() || std::find (searched.begin(), searched.end(), source->getId()) != searched.end()))
-                ++purchases;
-        }
-
-        return { sources, purchases };
-    }
 }
 
 AppActions::AppActions (OnlineServices* onlineToUse)
@@ -427,8 +399,8 @@ void AppActions::loadData()
     // user's choice about sending them applies.
     if (online != nullptr)
     {
-        const auto format = processor != nullptr ? usageFormatName (processor->wrapperType) : juce::String ("Unknown");
-        const auto counts = countUsageSources (*libraryState, model->getSearchSourceIds());
+        const auto format = processor != nullptr ? UsageFigures::formatName (processor->wrapperType) : juce::String ("Unknown");
+        const auto counts = UsageFigures::countSources (*libraryState, model->getSearchSourceIds());
         online->setUsageFigures (format, libraryState->getTotalFileCount(), counts.first, counts.second);
         online->setAnalyticsEnabled (settings->sendAnalytics.get());
     }

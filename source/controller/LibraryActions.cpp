@@ -28,7 +28,8 @@ namespace
 
 LibraryActions::LibraryActions (Controller& controllerToUse, VexaModel& modelToUse, LibraryJobServices& servicesToUse,
                                 SharedUserAccountState& accountToUse)
-    : controller (controllerToUse), model (modelToUse), services (servicesToUse), account (accountToUse)
+    : controller (controllerToUse), model (modelToUse), services (servicesToUse), account (accountToUse),
+      tagCounts (modelToUse, servicesToUse, accountToUse)
 {
 }
 
@@ -584,71 +585,14 @@ void LibraryActions::renameSource (int sourceId, const juce::String& name)
         source->setName (trimmed);
 }
 
-std::vector<int> LibraryActions::tagCountSourceIds() const
-{
-    auto ids = model.getSearchSourceIds();
-
-    if (ids.empty())
-    {
-        if (! services.library.hasUndownloadedPacks() || services.library.hasLocalSources())
-        {
-            ids = services.library.getActiveSourceIds();
-        }
-        else
-        {
-            for (const auto& source : services.library.getSources())
-                ids.push_back (source->getId());
-        }
-    }
-
-    return ids;
-}
-
 void LibraryActions::refreshTagCounts()
 {
-    ++tagCountGeneration;
-    countingTags = false;
-    services.data.fileTags().refreshTagCounts (tagCountSourceIds(), account.isLoggedIn());
+    tagCounts.refresh();
 }
 
 void LibraryActions::refreshTagCountsInBackground()
 {
-    const int generation = ++tagCountGeneration;
-    countingTags = true;
-
-    // A count still running is stale already: it is counted again when it
-    // ends, rather than waited for here.
-    if (tagCounter.isBusy())
-        return;
-
-    auto ids = tagCountSourceIds();
-    const bool loggedIn = account.isLoggedIn();
-    auto& fileTags = services.data.fileTags();
-
-    tagCounter.run ([this, &fileTags, ids = std::move (ids), loggedIn, generation, token = std::weak_ptr<bool> (alive)]
-    {
-        auto counts = std::make_shared<std::vector<std::pair<int, int>>> (fileTags.countTagsInBackground (ids, loggedIn));
-
-        juce::MessageManager::callAsync ([this, &fileTags, counts, generation, token]
-        {
-            if (auto living = token.lock(); living == nullptr || ! *living)
-                return;
-
-            tagCounter.finish();
-
-            if (! countingTags)
-                return;   // a count on the message thread came after it
-
-            if (generation != tagCountGeneration)
-            {
-                refreshTagCountsInBackground();
-                return;
-            }
-
-            fileTags.applyTagCounts (*counts);
-            countingTags = false;
-        });
-    });
+    tagCounts.refreshInBackground();
 }
 
 //==============================================================================

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "controller/LibraryDialogs.h"
+#include "controller/LibraryTagCounts.h"
 #include "controller/MultiAddReport.h"
 #include "indexing/LibraryJobServices.h"
 #include "indexing/TaggingResult.h"
-#include "platform/SingleJobThread.h"
 #include "platform/ThreadWithModal.h"
 #include "state/SharedUserAccountState.h"
 #include "state/VexaModel.h"
@@ -81,7 +81,7 @@ public:
     // later count came first. For the data load, where it takes long over a
     // big library.
     void refreshTagCountsInBackground();
-    bool isCountingTags() const noexcept { return countingTags; }
+    bool isCountingTags() const noexcept { return tagCounts.isCounting(); }
 
     // Missing libraries
     bool checkMissingLibraries (bool skipIfBusy);
@@ -124,7 +124,6 @@ private:
     void markKeepMissing (FileSource& source);
     void keepOrRemove (const std::vector<LibraryState::SourcePtr>& sources, bool keep);
     void locateAndRefresh (const std::vector<LibraryState::SourcePtr>& sources);
-    std::vector<int> tagCountSourceIds() const;
 
     Controller& controller;
     VexaModel& model;
@@ -134,12 +133,8 @@ private:
     std::atomic<bool> addingLibraries { false };
     std::unique_ptr<MultiAddReport> report;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
-    // Each count's number: a background count applies only when no other
-    // count started after it.
-    int tagCountGeneration = 0;
-    bool countingTags = false;
-    // Last, so its job ends before anything it reads goes.
-    SingleJobThread tagCounter;
+    // Last, so its count's job ends before anything it reads goes.
+    LibraryTagCounts tagCounts;
 
     JUCE_DECLARE_NON_COPYABLE (LibraryActions)
 };

@@ -8,6 +8,7 @@
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
 #include "ui/kit/EditKeyMenuLookAndFeel.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -43,18 +44,18 @@ AttributeFilter::KeyFilterButton::KeyFilterButton()
 void AttributeFilter::KeyFilterButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     VexaLookAndFeel::drawDropdownChevron (g, highlighted || down, 23.0f, 4.5f, 10.0f, 5.0f, isEnabled(),
-                                          juce::Colour (0xff999999), juce::Colours::white);
+                                          juce::Colour (Palette::grey99), juce::Colours::white);
 }
 
 AttributeFilter::AttributeFilter()
-    : oneShot ("One shot", Icons::source ("one_shot_icn"), {}, juce::Colour (0xff999999), juce::Colour (0xffcccccc)),
-      loop ("Looping", Icons::source ("loop_icn"), {}, juce::Colour (0xff999999), juce::Colour (0xffcccccc)),
-      keyClear ("Key Filter", Icons::source ("key_tag_icn"), TRANS ("Clear all Keys"), juce::Colour (0xff999999),
+    : oneShot ("One shot", Icons::source ("one_shot_icn"), {}, juce::Colour (Palette::grey99), juce::Colour (Palette::hover)),
+      loop ("Looping", Icons::source ("loop_icn"), {}, juce::Colour (Palette::grey99), juce::Colour (Palette::hover)),
+      keyClear ("Key Filter", Icons::source ("key_tag_icn"), TRANS ("Clear all Keys"), juce::Colour (Palette::grey99),
                 juce::Colours::white),
       multiselectFilter ("Multiselect filter", Icons::source ("show_multiselect_icn"),
-                         TRANS ("Show only selected items in list"), juce::Colours::white, juce::Colour (0xffcccccc)),
+                         TRANS ("Show only selected items in list"), juce::Colours::white, juce::Colour (Palette::hover)),
       onlineFilter ("Not downloaded filter", Icons::source ("cloud_dl_icn"), TRANS ("Show only online files"),
-                    juce::Colours::white, juce::Colour (0xffcccccc))
+                    juce::Colours::white, juce::Colour (Palette::hover))
 {
     showMenu = [] (juce::PopupMenu& menu, juce::Rectangle<int> target)
     {
@@ -187,7 +188,7 @@ void AttributeFilter::keyFilterClicked()
     for (const auto& tag : searchFilter->getTags (TagNode::keyTag))
         selected.insert (tag->getKey() + keyBaseId);
     const auto& available = actions->getModel().getResultKeys();
-    EditKeyMenuLookAndFeel lookAndFeel (juce::Colour (0xff0666ff));
+    EditKeyMenuLookAndFeel lookAndFeel (juce::Colour (Palette::menuBlue));
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
     const struct
@@ -254,7 +255,7 @@ void AttributeFilter::paint (juce::Graphics& g)
     g.fillAll (findColour (8029));
     if (loop.isVisible())
     {
-        g.setColour (juce::Colour (0xff525252));
+        g.setColour (juce::Colour (Palette::dimGrey));
         g.drawLine ((float) separatorX, 11.0f, (float) separatorX, 26.0f);
     }
 }

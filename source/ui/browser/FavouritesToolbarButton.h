@@ -2,6 +2,7 @@
 
 #include "ui/kit/ActionComponent.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -34,7 +35,7 @@ public:
     std::function<int (juce::PopupMenu&)> showMenu;
 
     static constexpr int clearFavouritesId = 1013;
-    static constexpr juce::uint32 countColour = 0xff525252;
+    static constexpr juce::uint32 countColour = Palette::dimGrey;
     static constexpr const char* helpTitle = "Filter Favorites";
     static constexpr const char* helpText = "Show a list of samples that you've favorited. If this button is disabled then "
                                             "you haven't favorited any samples yet.";

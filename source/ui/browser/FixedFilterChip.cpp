@@ -1,6 +1,7 @@
 #include "ui/browser/FixedFilterChip.h"
 
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -36,7 +37,7 @@ void FixedFilterChip::setTexts (const juce::String& tooltip, const juce::String&
 
 void FixedFilterChip::setArtwork (const juce::String& iconName, const juce::String& text, int width)
 {
-    icon = Icons::create (iconName, juce::Colour (0xff999999));
+    icon = Icons::create (iconName, juce::Colour (Palette::grey99));
     label = text;
     chipWidth = width;
     repaint();
@@ -45,11 +46,11 @@ void FixedFilterChip::setArtwork (const juce::String& iconName, const juce::Stri
 void FixedFilterChip::paint (juce::Graphics& g)
 {
     const auto area = juce::Rectangle<float> (0.0f, 2.25f, (float) juce::jmin (getWidth(), chipWidth), 21.5f);
-    g.setColour (juce::Colour (0xff333333));
+    g.setColour (juce::Colour (Palette::lighter));
     g.fillRoundedRectangle (area.reduced (1.0f, 0.0f), 2.0f);
     if (icon != nullptr)
         icon->drawWithin (g, { 7.0f, 7.0f, 12.0f, 12.0f }, juce::RectanglePlacement::centred, 1.0f);
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (Palette::grey99));
     g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f));
     g.drawText (TRANS (label), area.withTrimmedLeft (23.0f).withTrimmedRight (19.0f), juce::Justification::centredLeft, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,7 +28,7 @@ public:
     // The name of a key number 1 to 36; a dash for any other.
     static juce::String textFor (int key);
 
-    static constexpr juce::uint32 textColour = 0xff999999;
+    static constexpr juce::uint32 textColour = Palette::grey99;
 
 private:
     std::shared_ptr<AudioLibraryItem> item;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -17,9 +18,9 @@ public:
 
     bool libraryHasSources = false;
 
-    static constexpr juce::uint32 sortedColour = 0xff014bff;
-    static constexpr juce::uint32 arrowColour = 0xff999999;
-    static constexpr juce::uint32 overColour = 0xffcccccc;
+    static constexpr juce::uint32 sortedColour = Palette::accent;
+    static constexpr juce::uint32 arrowColour = Palette::grey99;
+    static constexpr juce::uint32 overColour = Palette::hover;
 
 private:
     juce::SharedResourcePointer<EmbeddedFonts> fonts;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -112,10 +114,10 @@ public:
     static constexpr int keyMenuBaseId = 1000;
     static constexpr int addTagId = 1027;
     static constexpr int filterByTagId = 1028;
-    static constexpr juce::uint32 selectedTextColour = 0xff014bff;
-    static constexpr juce::uint32 textColour = 0xff999999;
-    static constexpr juce::uint32 missingColour = 0xffff4203;
-    static constexpr juce::uint32 multiSelectColour = 0xffff00ff;
+    static constexpr juce::uint32 selectedTextColour = Palette::accent;
+    static constexpr juce::uint32 textColour = Palette::grey99;
+    static constexpr juce::uint32 missingColour = Palette::error;
+    static constexpr juce::uint32 multiSelectColour = Palette::magenta;
     static constexpr int refusedSortFlags = 0x11;
     static constexpr int refusedSortWidth = 540;
     static constexpr int refusedSortMinHeight = 195;

@@ -8,6 +8,7 @@
 #include "ui/kit/ActionComponent.h"
 #include "ui/kit/ButtonWithLabel.h"
 #include "ui/kit/DraggingProgress.h"
+#include "ui/kit/Palette.h"
 
 #include <array>
 #include <functional>
@@ -86,9 +87,9 @@ public:
     static constexpr int emptyLibraryDelayMs = 500;
     static constexpr int dragProgressOffset = 13;
     static constexpr int dragProgressTimerMs = 66;
-    static constexpr juce::uint32 emptyTextColour = 0xff525252;
-    static constexpr juce::uint32 noResultsColour = 0xff999999;
-    static constexpr juce::uint32 noResultsBackground = 0xff0f0f0f;
+    static constexpr juce::uint32 emptyTextColour = Palette::dimGrey;
+    static constexpr juce::uint32 noResultsColour = Palette::grey99;
+    static constexpr juce::uint32 noResultsBackground = Palette::darker;
     static constexpr const char* emptyLibraryText = "Add a library to\nsee your samples.";
     static constexpr const char* emptyPackText = "This pack contains\nno audio samples.";
     static const char* const noResultsText;

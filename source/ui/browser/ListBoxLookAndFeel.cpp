@@ -1,15 +1,17 @@
 #include "ui/browser/ListBoxLookAndFeel.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
 ListBoxLookAndFeel::ListBoxLookAndFeel()
 {
-    setColour (juce::ListBox::backgroundColourId, juce::Colour (0x020666ff));
-    setColour (juce::ScrollBar::trackColourId, juce::Colour (0x020666ff));
+    setColour (juce::ListBox::backgroundColourId, juce::Colour (Palette::menuBlueWash));
+    setColour (juce::ScrollBar::trackColourId, juce::Colour (Palette::menuBlueWash));
     setColour (juce::ListBox::outlineColourId, juce::Colours::white);
-    setColour (juce::ListBox::textColourId, juce::Colour (0xff999999));
-    setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff004ad8));
+    setColour (juce::ListBox::textColourId, juce::Colour (Palette::grey99));
+    setColour (juce::ScrollBar::thumbColourId, juce::Colour (Palette::scrollBlue));
 }
 
 void ListBoxLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int, int height,

@@ -8,6 +8,7 @@
 #include "state/AudioLibraryItem.h"
 #include "state/LibraryState.h"
 #include "state/SettingsState.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/UncachedText.h"
 
 namespace vexa
@@ -22,9 +23,9 @@ ListNameLabel::ListNameLabel (AppActions* controller)
                        d.switches = IconDescription::toggleImages;
                        d.svg[IconDescription::normal] = Icons::source ("threedots_icn");
                        const auto black = juce::Colours::black.getARGB();
-                       d.colours[IconDescription::normal] = { black, 0xff999999 };
+                       d.colours[IconDescription::normal] = { black, Palette::grey99 };
                        for (auto image : { IconDescription::over, IconDescription::on, IconDescription::overOn })
-                           d.colours[(size_t) image] = { black, 0xffffffff };
+                           d.colours[(size_t) image] = { black, Palette::white };
                        return d; }()),
       actions (controller)
 {

@@ -2,6 +2,7 @@
 
 #include "ui/kit/EmbeddedFonts.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -55,9 +56,9 @@ public:
     static constexpr int keyMenuBaseId = 20000;
     static constexpr int menuLockMs = 250;
     static constexpr int menuTargetShift = 85;
-    static constexpr juce::uint32 missingColour = 0xffff4203;
-    static constexpr juce::uint32 selectedColour = 0xff014bff;
-    static constexpr juce::uint32 textColour = 0xff999999;
+    static constexpr juce::uint32 missingColour = Palette::error;
+    static constexpr juce::uint32 selectedColour = Palette::accent;
+    static constexpr juce::uint32 textColour = Palette::grey99;
 
 private:
     void timerCallback() override;

@@ -2,6 +2,7 @@
 
 #include "ui/kit/EmbeddedFonts.h"
 #include "ui/kit/IconImage.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,8 +38,8 @@ public:
     static juce::String tooltipFor (const AudioLibraryItem& item);
 
     static constexpr int toggleLoopId = 1002;
-    static constexpr juce::uint32 colour = 0xff999999;
-    static constexpr juce::uint32 highlightColour = 0xff014bff;
+    static constexpr juce::uint32 colour = Palette::grey99;
+    static constexpr juce::uint32 highlightColour = Palette::accent;
     static constexpr const char* waitingText = "Waiting to be analysed. Check the Libraries panel for progress status.";
 
 private:

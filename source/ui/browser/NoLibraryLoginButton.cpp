@@ -1,5 +1,7 @@
 #include "ui/browser/NoLibraryLoginButton.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -11,7 +13,7 @@ NoLibraryLoginButton::NoLibraryLoginButton()
 void NoLibraryLoginButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     g.setFont (fonts->withPointHeight (EmbeddedFonts::ralewayRegular, 30.0f));
-    g.setColour (juce::Colour (highlighted ? 0xff999999 : 0xff525252));
+    g.setColour (juce::Colour (highlighted ? Palette::grey99 : Palette::dimGrey));
     g.drawText (juce::translate (text), getLocalBounds(), juce::Justification::centredTop, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/kit/ActionComponent.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/Palette.h"
 
 #include <functional>
 
@@ -55,9 +56,9 @@ public:
 
     static constexpr int narrowWidth = 37;
     static constexpr int columnMenuShift = 93;
-    static constexpr juce::uint32 separatorColour = 0xff1f1f1f;
-    static constexpr juce::uint32 menuColour = 0xff0666ff;
-    static constexpr juce::uint32 pressedColour = 0xff014bff;
+    static constexpr juce::uint32 separatorColour = Palette::mid;
+    static constexpr juce::uint32 menuColour = Palette::menuBlue;
+    static constexpr juce::uint32 pressedColour = Palette::accent;
 
 private:
     void wireHelp (IconButton& button, const juce::String& title, const juce::String& text);

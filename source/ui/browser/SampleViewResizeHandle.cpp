@@ -1,11 +1,13 @@
 #include "ui/browser/SampleViewResizeHandle.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
 SampleViewResizeHandle::SampleViewResizeHandle()
-    : dragIcon ("Drag Handle", Icons::source ("divider_drag_handle"), "Drag to resize", juce::Colour (0xff014bff),
-                juce::Colour (0xff1d68ff))
+    : dragIcon ("Drag Handle", Icons::source ("divider_drag_handle"), "Drag to resize", juce::Colour (Palette::accent),
+                juce::Colour (Palette::accentOver))
 {
     dragIcon.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (dragIcon);

@@ -5,6 +5,7 @@
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -75,7 +76,7 @@ public:
         if (selected)
             g.fillAll (findColour (8020));
         else if (isMouseOver (true))
-            g.fillAll (juce::Colour (0xff014bff));
+            g.fillAll (juce::Colour (Palette::accent));
         const auto scrolls = owner.savedSearches->getNumSearches() > maxRows;
         if (editor.isReadOnly() || ! editor.isEnabled())
         {
@@ -93,9 +94,9 @@ public:
         {
             const auto h = getHeight();
             const auto x = (float) (getWidth() - h + 4 + (scrolls ? 5 : 0));
-            g.setColour (juce::Colour (0xff1f1f1f));
+            g.setColour (juce::Colour (Palette::mid));
             g.fillEllipse (x - 2.0f, 5.0f, (float) h - 10.0f, (float) h - 10.0f);
-            g.setColour (juce::Colour (0xff014bff));
+            g.setColour (juce::Colour (Palette::accent));
             g.fillEllipse (x, 7.0f, (float) h - 14.0f, (float) h - 14.0f);
         }
     }
@@ -172,7 +173,7 @@ private:
 //==============================================================================
 SavedSearchDropdown::SavedSearchDropdown()
     : bookmark ("Saved Searches", Icons::source ("saved_search_icn"), TRANS ("Save and load custom searches"),
-                juce::Colours::white, juce::Colour (0xffcccccc)),
+                juce::Colours::white, juce::Colour (Palette::hover)),
       model (std::make_unique<SavedSearchListModel> (*this))
 {
     showMenu = [] (juce::PopupMenu& menu)
@@ -212,7 +213,7 @@ void SavedSearchDropdown::init()
     list.setModel (model.get());
     list.setLookAndFeel (&listLookAndFeel);
     list.setMouseMoveSelectsRows (true);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x020666ff));
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (Palette::menuBlueWash));
 
     addAndMakeVisible (focusSink);
     focusSink.setBounds (-10, -10, 10, 10);
@@ -231,7 +232,7 @@ void SavedSearchDropdown::init()
     { setOpen (false); };
     nameField.onFocusLost = [this]
     { closeCheck(); };
-    saveButton.setSizeAndColours (9.0f, juce::Colours::white, juce::Colour (0xffcccccc));
+    saveButton.setSizeAndColours (9.0f, juce::Colours::white, juce::Colour (Palette::hover));
     saveButton.onClick = [this]
     { nameField.grabKeyboardFocus(); };
 
@@ -290,7 +291,7 @@ void SavedSearchDropdown::checkName()
     const auto name = nameField.getText().trim();
     nameValid = searchActive() && ! isNameTaken (name, -1);
     const auto normal = nameValid ? juce::Colours::white : juce::Colour (invalidColour);
-    const auto lit = nameValid ? juce::Colour (0xffcccccc) : juce::Colour (invalidColour).brighter (0.2f);
+    const auto lit = nameValid ? juce::Colour (Palette::hover) : juce::Colour (invalidColour).brighter (0.2f);
     saveButton.setSizeAndColours (9.0f, normal, lit);
     saveButton.repaint();
 }

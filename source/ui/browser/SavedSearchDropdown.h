@@ -6,6 +6,7 @@
 #include "ui/kit/ActionComponent.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/ListBoxBackground.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/PlusButton.h"
 #include "ui/browser/SavedSearchHeader.h"
 
@@ -53,7 +54,7 @@ public:
     std::function<int (juce::PopupMenu&)> showMenu;
 
     static constexpr int panelWidth = 245, maxRows = 10, removeId = 1000, overwriteId = 1001;
-    static constexpr juce::uint32 invalidColour = 0xff12366d;
+    static constexpr juce::uint32 invalidColour = Palette::invalidBlue;
 
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

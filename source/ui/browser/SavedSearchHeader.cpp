@@ -1,5 +1,7 @@
 #include "ui/browser/SavedSearchHeader.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -23,7 +25,7 @@ void SavedSearchHeader::setSearchActive (bool active)
 void SavedSearchHeader::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
-    g.setColour (juce::Colour (0xff014bff));
+    g.setColour (juce::Colour (Palette::accent));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, 5.0f, 2.0f);
     g.fillRect (0, 3, w, 17);
     if (showTitle && searchActive)

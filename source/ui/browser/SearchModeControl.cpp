@@ -4,6 +4,7 @@
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -13,7 +14,7 @@ namespace
     const char* const helpTitle = "Search Mode";
     const char* const helpText = "Sets how sample list filters with multiple tags. \"OR\" shows samples with any of the "
                                  "selected tags, \"AND\" only shows samples with all the selected tags.";
-    constexpr juce::uint32 arrowColour = 0xff525252, hoverColour = 0xffcccccc;
+    constexpr juce::uint32 arrowColour = Palette::dimGrey, hoverColour = Palette::hover;
     constexpr int leftEdge = 11, rightEdge = 63;
 } // namespace
 

@@ -5,13 +5,14 @@
 #include "state/MultipleSelectionModel.h"
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
 
 SearchView::SearchView()
 {
-    auto newCross = std::make_unique<XButton> (juce::Colour (0xffffffff), juce::Colour (0xffcccccc));
+    auto newCross = std::make_unique<XButton> (juce::Colour (Palette::white), juce::Colour (Palette::hover));
     newCross->highlightWithParent = true;
     newCross->setTooltip (TRANS ("Clear all current search parameters"));
     cross = newCross.get();
@@ -67,9 +68,9 @@ void SearchView::init()
 
 void SearchView::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff0f0f0f));
+    g.setColour (juce::Colour (Palette::darker));
     g.fillRect (0, 0, getWidth(), barHeight);
-    g.setColour (juce::Colour (0xff014bff));
+    g.setColour (juce::Colour (Palette::accent));
     g.fillRect (0, 50, getWidth(), 4);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -23,8 +24,8 @@ public:
     void setLibraryHasSources (bool has) noexcept { libraryHasSources = has; }
     bool isAllSelected() const;
 
-    static constexpr juce::uint32 selectionColour = 0xffff00ff;
-    static constexpr juce::uint32 idleColour = 0xff999999;
+    static constexpr juce::uint32 selectionColour = Palette::magenta;
+    static constexpr juce::uint32 idleColour = Palette::grey99;
 
 private:
     MultipleSelectionModel& multiSelection;

@@ -6,6 +6,7 @@
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -13,9 +14,9 @@ namespace vexa
 
 StatusCell::StatusCell()
     : downloadButton ("Download sample", Icons::source ("cloud_dl_icn"), juce::translate ("Online sample"), juce::Colours::white,
-                      juce::Colour (0xffcccccc)),
-      localIcon (Icons::create ("local_file_icn", juce::Colour (0xff525252))),
-      downloadedIcon (Icons::create ("local_file_icn", juce::Colour (0xff20bf00)))
+                      juce::Colour (Palette::hover)),
+      localIcon (Icons::create ("local_file_icn", juce::Colour (Palette::dimGrey))),
+      downloadedIcon (Icons::create ("local_file_icn", juce::Colour (Palette::success)))
 {
     addChildComponent (downloadButton);
     downloadButton.addMouseListener (this, true);

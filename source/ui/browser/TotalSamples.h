@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -30,7 +31,7 @@ public:
     static juce::String textFor (int shown, int total, int width);
 
     static constexpr int narrowWidth = 130;
-    static constexpr juce::uint32 colour = 0xff525252;
+    static constexpr juce::uint32 colour = Palette::dimGrey;
 
 private:
     juce::SharedResourcePointer<LibraryState> library;

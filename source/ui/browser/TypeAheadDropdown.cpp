@@ -7,10 +7,9 @@
 #include "state/MultipleSelectionModel.h"
 #include "state/SearchFilterState.h"
 #include "state/SharedUserAccountState.h"
-#include "state/TagKeywords.h"
 #include "state/VexaModel.h"
-#include "ui/kit/LibrariesHeading.h"
-#include "ui/kit/TagsHeading.h"
+#include "ui/browser/AutoCompleteListBoxModel.h"
+#include "ui/kit/Palette.h"
 
 #include <algorithm>
 
@@ -43,147 +42,6 @@ namespace
         return a.compare (b) < 0;
     }
 } // namespace
-
-//==============================================================================
-// The list's rows: the four groups, each a heading and its entries, in the
-// order libraries, tags, labels, genres.
-class TypeAheadDropdown::AutoCompleteListBoxModel : public juce::ListBoxModel
-{
-public:
-    enum class Kind
-    {
-        libraryHeading,
-        tagHeading,
-        library,
-        tag
-    };
-
-    struct Row
-    {
-        Kind kind;
-        int index = 0;
-        const std::vector<TagSuggestion>* group = nullptr;
-        int type = 0;
-    };
-
-    explicit AutoCompleteListBoxModel (TypeAheadDropdown& field)
-        : owner (field)
-    {
-    }
-
-    void rebuild()
-    {
-        rows.clear();
-        headingRows = { -1, -1, -1 };
-        if (! owner.libraries.empty())
-        {
-            rows.push_back ({ Kind::libraryHeading });
-            for (int i = 0; i < (int) owner.libraries.size(); ++i)
-                rows.push_back ({ Kind::library, i });
-        }
-        const struct
-        {
-            const std::vector<TagSuggestion>* group;
-            int type, slot;
-        } groups[] = { { &owner.tags, TagNode::standardTag, 0 },
-                       { &owner.labels, TagNode::labelTag, 2 },
-                       { &owner.genres, TagNode::genreTag, 1 } };
-        for (const auto& g : groups)
-        {
-            if (g.group->empty())
-                continue;
-            headingRows[(size_t) g.slot] = (int) rows.size();
-            rows.push_back ({ Kind::tagHeading, 0, g.group, g.type });
-            for (int i = 0; i < (int) g.group->size(); ++i)
-                rows.push_back ({ Kind::tag, i, g.group, g.type });
-        }
-    }
-
-    int getNumRows() override { return (int) rows.size(); }
-
-    const Row* rowAt (int row) const { return juce::isPositiveAndBelow (row, (int) rows.size()) ? &rows[(size_t) row] : nullptr; }
-
-    bool isHeading (int row) const
-    {
-        const auto* r = rowAt (row);
-        return r != nullptr && (r->kind == Kind::libraryHeading || r->kind == Kind::tagHeading);
-    }
-
-    juce::String textFor (const Row& r) const
-    {
-        if (r.kind == Kind::library)
-            return owner.libraries[(size_t) r.index].name;
-        const auto& s = (*r.group)[(size_t) r.index];
-        auto text = s.tag->isKeyTag() ? TagKeywords::getKeyName (s.tag->getKey()) : s.tag->getName();
-        if (s.matchedName.isNotEmpty())
-            text << " (" << s.matchedName << ")";
-        return text;
-    }
-
-    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override
-    {
-        const auto* r = rowAt (row);
-        if (r == nullptr || row == 0 || isHeading (row))
-            return;
-        if (selected)
-        {
-            g.setColour (juce::Colour (0xff1f1f1f));
-            if (row == (int) rows.size() - 1)
-            {
-                const auto w = (float) width + (scrolls ? 5.0f : 0.0f);
-                g.fillRoundedRectangle (0.0f, 0.0f, w, (float) height, 2.0f);
-                g.fillRect (0.0f, 0.0f, w, 5.0f);
-            }
-            else
-                g.fillRect (0, 0, width, height);
-        }
-        g.setColour (juce::Colours::white);
-        g.setFont ((*fonts)[EmbeddedFonts::signikaRegular].withHeight (16.0f));
-        g.drawText (textFor (*r), 24, 2, width - 40, height - 4, juce::Justification::centredLeft, true);
-        if (selected)
-        {
-            g.setColour (juce::Colour (0xff1f1f1f));
-            g.fillEllipse ((float) (width - height + 6), 5.0f, (float) (height - 10), (float) (height - 10));
-            g.setColour (juce::Colour (0xff014bff));
-            g.fillEllipse ((float) (width - height + 8), 7.0f, (float) (height - 14), (float) (height - 14));
-        }
-    }
-
-    juce::Component* refreshComponentForRow (int row, bool, juce::Component* existing) override
-    {
-        const auto* r = rowAt (row);
-        if (r != nullptr && r->kind == Kind::libraryHeading)
-        {
-            if (dynamic_cast<LibrariesHeading*> (existing) != nullptr)
-                return existing;
-            delete existing;
-            return new LibrariesHeading();
-        }
-        if (r != nullptr && r->kind == Kind::tagHeading)
-        {
-            const auto first = row == 0;
-            if (auto* heading = dynamic_cast<TagsHeading*> (existing);
-                heading != nullptr && heading->getType() == r->type && heading->isFirst() == first)
-                return existing;
-            delete existing;
-            return new TagsHeading (r->type, first);
-        }
-        delete existing;
-        return nullptr;
-    }
-
-    void listBoxItemClicked (int row, const juce::MouseEvent&) override { owner.acceptSelectedRow (row, false); }
-
-    juce::String getTooltipForRow (int) override { return TRANS ("Add tags related to your search to refine results"); }
-
-    bool scrolls = false;
-    std::array<int, 3> headingRows { -1, -1, -1 };
-
-private:
-    TypeAheadDropdown& owner;
-    std::vector<Row> rows;
-    juce::SharedResourcePointer<EmbeddedFonts> fonts;
-};
 
 //==============================================================================
 TypeAheadDropdown::TypeAheadDropdown()
@@ -264,7 +122,7 @@ void TypeAheadDropdown::init()
     listLookAndFeel.setScrollbarWidth (14);
     listLookAndFeel.setThumbInset (6);
     list.setLookAndFeel (&listLookAndFeel);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x020666ff));
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (Palette::menuBlueWash));
     addChildComponent (background);
     addChildComponent (list);
 
@@ -615,7 +473,7 @@ void TypeAheadDropdown::updateChips (const std::vector<TagNode::Ptr>& filterTags
                            || searchFilter->showRecentFiles.get() || searchFilter->onlyShowFavouriteSounds.get()
                            || searchFilter->showLoops.get() != 0;
     if (anyFilter)
-        editor.setTextToShowWhenEmpty ({}, juce::Colour (0xff525252));
+        editor.setTextToShowWhenEmpty ({}, juce::Colour (Palette::dimGrey));
     else
         editor.setTextToShowWhenEmpty (TRANS (placeholder), juce::Colours::white);
     chipRow.setTags (filterTags, false);

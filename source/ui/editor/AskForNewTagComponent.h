@@ -2,6 +2,7 @@
 
 #include "ui/kit/LeftClickOnly.h"
 #include "ui/editor/TypeDropdown.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -24,8 +25,8 @@ public:
     juce::ToggleButton& getScanAndApply() noexcept { return scanAndApply; }
 
     static constexpr int width = 430, height = 90;
-    static constexpr juce::uint32 promptColour = 0xff999999;
-    static constexpr juce::uint32 fieldColour = 0xff525252;
+    static constexpr juce::uint32 promptColour = Palette::grey99;
+    static constexpr juce::uint32 fieldColour = Palette::dimGrey;
 
 private:
     juce::Label prompt;

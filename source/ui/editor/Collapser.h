@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -23,8 +25,8 @@ public:
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
-    static constexpr juce::uint32 colour = 0xff333333;
-    static constexpr juce::uint32 tabColour = 0xff171717;
+    static constexpr juce::uint32 colour = Palette::lighter;
+    static constexpr juce::uint32 tabColour = Palette::dark;
 
 private:
     bool open = true;

@@ -1,6 +1,7 @@
 #include "ui/editor/DownloadLocationModalComponent.h"
 
 #include "state/SettingsState.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -30,12 +31,12 @@ void DownloadLocationModalComponent::resized()
 
 void DownloadLocationModalComponent::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (Palette::grey99));
     g.drawText (settings->contentDownloadPath.get(), juce::Rectangle<int> (0, 70, getWidth(), 20), juce::Justification::centred, true);
 
     if (locationInvalid)
     {
-        g.setColour (juce::Colour (0xffff4203));
+        g.setColour (juce::Colour (Palette::error));
         g.drawText ("The Download location can not be inside an existing library folder.", juce::Rectangle<int> (0, 130, getWidth(), 20),
                     juce::Justification::centred, true);
     }

@@ -1,5 +1,7 @@
 #include "ui/editor/InstanceError.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -32,7 +34,7 @@ InstanceError::InstanceError()
       logo (makeDrawable (logoSvg))
 {
     if (warningIcon != nullptr)
-        warningIcon->replaceColour (juce::Colour (0xff000000), juce::Colour (warningColour));
+        warningIcon->replaceColour (juce::Colour (Palette::black), juce::Colour (warningColour));
 
     if (logo != nullptr)
         addAndMakeVisible (*logo);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -41,9 +43,9 @@ public:
     static constexpr const char* reaperAdvice =
         "In Reaper you must also use the correct setting.  Disable bridging/firewalling for Tonalith is recommended.";
 
-    static constexpr juce::uint32 backgroundColour = 0xff171717;
-    static constexpr juce::uint32 textColour = 0xffffffff;
-    static constexpr juce::uint32 warningColour = 0xffff4203;
+    static constexpr juce::uint32 backgroundColour = Palette::dark;
+    static constexpr juce::uint32 textColour = Palette::white;
+    static constexpr juce::uint32 warningColour = Palette::error;
     static constexpr float headingHeight = 18.0f;
     static constexpr int textMargin = 38;
     static constexpr int logoSize = 200;

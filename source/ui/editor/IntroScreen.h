@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -36,15 +37,15 @@ public:
     juce::Component& getLogo() noexcept { return *logo; }
 
     static constexpr float designWidth = 1111.0f, designHeight = 648.0f;
-    static constexpr juce::uint32 backgroundColour = 0xff171717;
-    static constexpr juce::uint32 greyColour = 0xff525252;
-    static constexpr juce::uint32 hoverColour = 0xff014bff;
+    static constexpr juce::uint32 backgroundColour = Palette::dark;
+    static constexpr juce::uint32 greyColour = Palette::dimGrey;
+    static constexpr juce::uint32 hoverColour = Palette::accent;
 
 private:
     void drawCentred (juce::Graphics&, const juce::String& text, float centreX, float baseline);
 
     // The close cross; a framework shape button until the chips' cross is shared.
-    juce::ShapeButton closeButton { "close", juce::Colour (0xff999999), juce::Colours::white, juce::Colours::white };
+    juce::ShapeButton closeButton { "close", juce::Colour (Palette::grey99), juce::Colours::white, juce::Colours::white };
     std::unique_ptr<juce::Drawable> logo;
     IntroIcon accountIcon, folderIcon;
 

@@ -2,6 +2,7 @@
 
 #include "ui/kit/EmbeddedFonts.h"
 #include "ui/editor/LocateLibraryButtons.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -21,7 +22,7 @@ public:
 
     static constexpr int contentWidth = 500;
     static constexpr int messageWidth = 480;
-    static constexpr juce::uint32 messageColour = 0xff999999;
+    static constexpr juce::uint32 messageColour = Palette::grey99;
 
 protected:
     LocateFolderContent (AppActions* controller, bool withRemove);

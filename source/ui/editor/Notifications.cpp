@@ -1,5 +1,7 @@
 #include "ui/editor/Notifications.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -139,13 +141,13 @@ juce::Colour Notifications::Toast::getColour() const
     switch (type)
     {
         case ToastMessage::success:
-            return juce::Colour (0xff20bf00);
+            return juce::Colour (Palette::success);
         case ToastMessage::warning:
-            return juce::Colour (0xffff9203);
+            return juce::Colour (Palette::warning);
         case ToastMessage::error:
-            return juce::Colour (0xffff4203);
+            return juce::Colour (Palette::error);
         default:
-            return juce::Colour (0xff014bff);
+            return juce::Colour (Palette::accent);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "controller/ToastNotifications.h"
 #include "ui/kit/ActionComponent.h"
 #include "ui/editor/NotificationLookAndFeel.h"
+#include "ui/kit/Palette.h"
 
 #include <memory>
 #include <vector>
@@ -53,7 +54,7 @@ public:
         static constexpr int width = 310;
         static constexpr int countdownTicks = 250;
         static constexpr float startOffset = 300.0f;
-        static constexpr juce::uint32 shadowColour = 0xaa000000;
+        static constexpr juce::uint32 shadowColour = Palette::shadow;
 
     private:
         void setUp (const ToastMessage& message);

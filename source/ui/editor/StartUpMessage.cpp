@@ -1,6 +1,7 @@
 #include "ui/editor/StartUpMessage.h"
 
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -48,7 +49,7 @@ juce::Rectangle<int> StartUpMessage::getSpinnerArea() const
 
 void StartUpMessage::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (VexaLookAndFeel::Colours::dark));
+    g.fillAll (juce::Colour (Palette::dark));
 
     g.setColour (juce::Colours::white);
     g.setFont ((*fonts)[EmbeddedFonts::ralewayMedium].withHeight (titleHeight));
@@ -58,7 +59,7 @@ void StartUpMessage::paint (juce::Graphics& g)
     g.drawText (status ? status() : juce::String(), getStatusArea(), juce::Justification::centred, true);
 
     const auto spinner = getSpinnerArea();
-    getLookAndFeel().drawSpinningWaitAnimation (g, juce::Colour (VexaLookAndFeel::Colours::accent), spinner.getX(),
+    getLookAndFeel().drawSpinningWaitAnimation (g, juce::Colour (Palette::accent), spinner.getX(),
                                                 spinner.getY(), spinner.getWidth(), spinner.getHeight());
 }
 

@@ -2,6 +2,7 @@
 
 #include "controller/AppActions.h"
 #include "controller/TagActions.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -9,7 +10,7 @@ namespace vexa
 TagNameField::TagNameField()
 {
     setName ("TagNameField");
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff525252));
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (Palette::dimGrey));
     editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     editor.addListener (this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -27,8 +29,8 @@ public:
     static juce::String nameOf (int type);
 
     static constexpr int tagItem = 100, labelItem = 101, genreItem = 102;
-    static constexpr juce::uint32 labelColour = 0xff999999;
-    static constexpr juce::uint32 nameColour = 0xffcccccc;
+    static constexpr juce::uint32 labelColour = Palette::grey99;
+    static constexpr juce::uint32 nameColour = Palette::hover;
 
 private:
     int type = 0;

@@ -9,6 +9,7 @@
 #include "ui/editor/QueuedWindowEvents.h"
 #include "ui/editor/StartUpMessage.h"
 #include "ui/editor/EditorLibraryDialogs.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -88,8 +89,8 @@ public:
     static constexpr int closedPanelShrink = 265;
     static constexpr int startupPollMs = 66;
     static constexpr int controllerTimerMs = 2500;
-    static constexpr juce::uint32 backgroundColour = 0xff0a0a0a;
-    static constexpr juce::uint32 bandColour = 0xff0f0f0f;
+    static constexpr juce::uint32 backgroundColour = Palette::darkest;
+    static constexpr juce::uint32 bandColour = Palette::darker;
     static constexpr int bandHeight = 50;
     static constexpr const char* keyMapFileName = "keymap.xml";
     static constexpr const char* keyMapHeader = "<!-- Vexa Tonalith Key map -->";

@@ -2,6 +2,7 @@
 
 #include "controller/AppActions.h"
 #include "controller/SearchActions.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -36,9 +37,9 @@ void AddTagButton::paint (juce::Graphics& g)
     g.setColour (fillColour);
     g.fillPath (box);
     const auto over = isMouseOver();
-    g.setColour (over ? juce::Colour (0xffcccccc) : findColour (juce::ListBox::outlineColourId));
+    g.setColour (over ? juce::Colour (Palette::hover) : findColour (juce::ListBox::outlineColourId));
     g.strokePath (box, juce::PathStrokeType (1.0f));
-    g.setColour (over ? juce::Colour (0xffcccccc) : juce::Colours::white);
+    g.setColour (over ? juce::Colour (Palette::hover) : juce::Colours::white);
     const auto w = getWidth(), h = getHeight();
     g.fillRect (w / 2 - plusSize / 2, h / 2 - 1, plusSize, 2);
     g.fillRect (w / 2 - 1, h / 2 - plusSize / 2, 2, plusSize);

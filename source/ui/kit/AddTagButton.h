@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -20,7 +21,7 @@ public:
     std::function<void()> onClick;
     int plusSize = 8;
     juce::String helpText, helpTitle;
-    juce::Colour fillColour { 0xff1f1f1f };
+    juce::Colour fillColour { Palette::mid };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AddTagButton)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -33,14 +34,14 @@ public:
     void timerCallback() override;
 
     static constexpr int frameMs = 66;
-    static constexpr juce::uint32 textColour = 0xffffffff, disabledTextColour = 0xff999999;
+    static constexpr juce::uint32 textColour = Palette::white, disabledTextColour = Palette::grey99;
 
 private:
     bool isDisabledHere() const;
 
     std::unique_ptr<juce::Drawable> arrow;
     juce::String text;
-    juce::Colour normalColour { 0xff014bff }, hoverColour { 0xff1d68ff };
+    juce::Colour normalColour { Palette::accent }, hoverColour { Palette::accentOver };
     bool busy = false;
 };
 

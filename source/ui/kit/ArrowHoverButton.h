@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/LeftClickOnly.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +19,7 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    static constexpr juce::uint32 shadowColour = 0x4c000000;
+    static constexpr juce::uint32 shadowColour = Palette::shadowLight;
 
 private:
     juce::Path triangle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,8 +67,8 @@ public:
     static constexpr int resetItemId = 1007;
     static constexpr int editorReach = 60;
     static constexpr int repaintMs = 100;
-    static constexpr juce::uint32 textColour = 0xff999999;
-    static constexpr juce::uint32 selectedColour = 0xff014bff;
+    static constexpr juce::uint32 textColour = Palette::grey99;
+    static constexpr juce::uint32 selectedColour = Palette::accent;
 
 private:
     void timerCallback() override { repaint(); }

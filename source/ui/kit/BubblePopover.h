@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +25,7 @@ public:
 
     static constexpr int margin = 20;
     static constexpr float maxLayoutWidth = 1024.0f;
-    static constexpr juce::uint32 textColour = 0xff0f0f0f;
+    static constexpr juce::uint32 textColour = Palette::darker;
 
 private:
     juce::SharedResourcePointer<EmbeddedFonts> fonts;

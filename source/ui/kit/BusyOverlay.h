@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -18,7 +20,7 @@ public:
     void visibilityChanged() override;
     void timerCallback() override;
 
-    juce::Colour background { 0xaa000000 };
+    juce::Colour background { Palette::shadow };
 
     static constexpr int spinnerSize = 20;
     static constexpr int frameMs = 100;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -17,7 +18,7 @@ public:
 
     // Narrower buttons show only the chevron.
     static constexpr int minWidthForText = 25;
-    static constexpr juce::uint32 chevronColour = 0xffffffff, chevronHighlightColour = 0xffcccccc;
+    static constexpr juce::uint32 chevronColour = Palette::white, chevronHighlightColour = Palette::hover;
 };
 
 } // namespace vexa

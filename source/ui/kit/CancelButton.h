@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ButtonWithLabel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -11,7 +12,7 @@ class CancelButton : public ButtonWithLabel
 public:
     CancelButton();
 
-    static constexpr juce::uint32 colour = 0xffff4203;
+    static constexpr juce::uint32 colour = Palette::error;
 };
 
 } // namespace vexa

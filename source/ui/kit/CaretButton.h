@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/LeftClickOnly.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +19,7 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    static constexpr juce::uint32 normalColour = 0xffffffff, highlightColour = 0xffcccccc;
+    static constexpr juce::uint32 normalColour = Palette::white, highlightColour = Palette::hover;
 
 private:
     juce::Path caret;

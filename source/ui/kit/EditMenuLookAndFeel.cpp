@@ -1,5 +1,7 @@
 #include "ui/kit/EditMenuLookAndFeel.h"
 
+#include "ui/kit/Palette.h"
+
 #include <cmath>
 
 namespace vexa
@@ -19,10 +21,10 @@ EditMenuLookAndFeel::EditMenuLookAndFeel (juce::Colour colour, bool arrowRoom, I
       leaveRoomForArrow (arrowRoom),
       items (itemsToDraw)
 {
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0x7f000000));
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (Palette::veilBlack));
     setColour (juce::PopupMenu::textColourId, juce::Colours::white);
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (Colours::lighter));
-    setColour (juce::PopupMenu::headerTextColourId, juce::Colour (Colours::darker));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (Palette::lighter));
+    setColour (juce::PopupMenu::headerTextColourId, juce::Colour (Palette::darker));
 }
 
 void EditMenuLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

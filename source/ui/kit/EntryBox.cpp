@@ -1,5 +1,7 @@
 #include "ui/kit/EntryBox.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 namespace
@@ -19,11 +21,11 @@ namespace
             case EntryBox::neutral:
                 return juce::Colours::white;
             case EntryBox::filled:
-                return juce::Colour (0xff20bf00);
+                return juce::Colour (Palette::success);
             case EntryBox::error:
-                return juce::Colour (0xffff4203);
+                return juce::Colour (Palette::error);
             case EntryBox::disabled:
-                return juce::Colour (0xff525252);
+                return juce::Colour (Palette::dimGrey);
             default:
                 return juce::Colours::transparentBlack;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -50,7 +51,7 @@ public:
 
     static constexpr juce::juce_wchar passwordCharacter = 0x2022;
     static constexpr int showPasswordItem = 1000;
-    static constexpr juce::uint32 placeholderColour = 0xff525252;
+    static constexpr juce::uint32 placeholderColour = Palette::dimGrey;
 
     // The text with every control character taken out.
     static juce::String withoutControlCharacters (const juce::String& text);

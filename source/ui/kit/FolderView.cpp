@@ -6,6 +6,7 @@
 #include "state/LocationFilterState.h"
 #include "state/VexaModel.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -100,7 +101,7 @@ void FolderView::buildLine()
     nameLabel.setInterceptsMouseClicks (false, false);
     juce::uint32 colour;
     if (insideSelection)
-        colour = locationFilter != nullptr && locationFilter->isFolderSelected (folder.getFolderId()) ? blue : 0xffffffff;
+        colour = locationFilter != nullptr && locationFilter->isFolderSelected (folder.getFolderId()) ? blue : Palette::white;
     else
         colour = hasSubFolders() ? grey : darkGrey;
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (colour));
@@ -142,7 +143,7 @@ void FolderView::recolourIcon()
 {
     if (folderIcon == nullptr || folder.getDepth() != 1)
         return;
-    const auto wanted = juce::Colour (insideSelection ? 0xffffffff : grey);
+    const auto wanted = juce::Colour (insideSelection ? Palette::white : grey);
     folderIcon->replaceColour (iconColour, wanted);
     iconColour = wanted;
 }
@@ -155,7 +156,7 @@ void FolderView::updateSelection()
 
     juce::uint32 colour;
     if (insideSelection)
-        colour = 0xffffffff;
+        colour = Palette::white;
     else if (selected)
         colour = blue;
     else if (folder.getFolderId() == -1)

@@ -2,6 +2,7 @@
 
 #include "state/FolderState.h"
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,7 +40,7 @@ public:
     static juce::String displayName (const juce::String& path);
 
     static constexpr int lineHeight = 22, minimumWidth = 300;
-    static constexpr juce::uint32 blue = 0xff014bff, grey = 0xff999999, darkGrey = 0xff525252, red = 0xffff4203;
+    static constexpr juce::uint32 blue = Palette::accent, grey = Palette::grey99, darkGrey = Palette::dimGrey, red = Palette::error;
 
     // Read by tests and the screenshots.
     const juce::Label& getNameLabel() const noexcept { return nameLabel; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -26,7 +27,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    static constexpr juce::uint32 bandColour = 0xff171717;
+    static constexpr juce::uint32 bandColour = Palette::dark;
     static constexpr int bandHeight = 4;
 
 private:

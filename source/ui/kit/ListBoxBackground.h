@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -16,7 +18,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    static constexpr juce::uint32 colour = 0xff0666ff;
+    static constexpr juce::uint32 colour = Palette::menuBlue;
     static constexpr float cornerRadius = 2.0f;
 
 private:

@@ -3,12 +3,13 @@
 #include "online/OnlineSettings.h"
 #include "online/WebPageOpener.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
 namespace
 {
-    constexpr juce::uint32 letterColour = 0xff6d6e70;
+    constexpr juce::uint32 letterColour = Palette::logoGrey;
     const juce::Rectangle<float> logoArea { 16.0f, 8.0f, 84.0f, 27.0f };
 } // namespace
 

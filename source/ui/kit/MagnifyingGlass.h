@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -17,7 +18,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    static constexpr juce::uint32 highlightColour = 0xffffffff, normalColour = 0xff525252;
+    static constexpr juce::uint32 highlightColour = Palette::white, normalColour = Palette::dimGrey;
 
 private:
     bool highlight = false;

@@ -1,5 +1,7 @@
 #include "ui/kit/MiniConfirmation.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -27,7 +29,7 @@ namespace
 
 void MiniConfirmation::Container::Background::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff525252));
+    g.setColour (juce::Colour (Palette::dimGrey));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 2.0f);
 }
 
@@ -41,10 +43,10 @@ MiniConfirmation::Container::Container()
     addAndMakeVisible (label);
 
     const auto font = (*fonts)[EmbeddedFonts::signikaRegular13];
-    const auto yesNormal = answerImage (juce::translate ("Yes"), juce::Colour (0xff014bff), font);
-    const auto yesOver = answerImage (juce::translate ("Yes"), juce::Colour (0xff1d68ff), font);
-    const auto noNormal = answerImage (juce::translate ("No"), juce::Colour (0xff7f7f7f), font);
-    const auto noOver = answerImage (juce::translate ("No"), juce::Colour (0xff949494), font);
+    const auto yesNormal = answerImage (juce::translate ("Yes"), juce::Colour (Palette::accent), font);
+    const auto yesOver = answerImage (juce::translate ("Yes"), juce::Colour (Palette::accentOver), font);
+    const auto noNormal = answerImage (juce::translate ("No"), juce::Colour (Palette::grey7f), font);
+    const auto noOver = answerImage (juce::translate ("No"), juce::Colour (Palette::grey94), font);
     yes.setImages (yesNormal.get(), yesOver.get());
     no.setImages (noNormal.get(), noOver.get());
     yes.setSize (27, 17);

@@ -5,6 +5,7 @@
 #include "ui/kit/ActionComponent.h"
 #include "ui/kit/CancelButton.h"
 #include "ui/kit/OKButton.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/WarningIcon.h"
 
 #include <atomic>
@@ -95,9 +96,9 @@ public:
     static constexpr int timerIntervalMs = 100;
     static constexpr int spinnerIntervalMs = 66;
     static constexpr int spinnerSize = 34;
-    static constexpr juce::uint32 boxColour = 0xff171717;
-    static constexpr juce::uint32 bodyColour = 0xff999999;
-    static constexpr juce::uint32 spinnerColour = 0xff0666ff;
+    static constexpr juce::uint32 boxColour = Palette::dark;
+    static constexpr juce::uint32 bodyColour = Palette::grey99;
+    static constexpr juce::uint32 spinnerColour = Palette::menuBlue;
     static constexpr float backdropOpacity = 0.666f;
 
 private:

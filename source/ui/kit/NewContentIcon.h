@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +17,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    static constexpr juce::uint32 colour = 0xff20bf00;
+    static constexpr juce::uint32 colour = Palette::success;
 
 private:
     std::unique_ptr<juce::Drawable> drawable;

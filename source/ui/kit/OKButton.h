@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ButtonWithLabel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -14,7 +15,7 @@ public:
     // The tick, for buttons that wear it in another colour.
     static juce::Path tickPath();
 
-    static constexpr juce::uint32 colour = 0xff20bf00;
+    static constexpr juce::uint32 colour = Palette::success;
 };
 
 } // namespace vexa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/LeftClickOnly.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +20,7 @@ public:
 
 private:
     float size = 9.0f;
-    juce::Colour normalColour { 0xffffffff }, highlightedColour { 0xffcccccc };
+    juce::Colour normalColour { Palette::white }, highlightedColour { Palette::hover };
 };
 
 } // namespace vexa

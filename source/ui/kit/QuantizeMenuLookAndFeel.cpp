@@ -1,5 +1,7 @@
 #include "ui/kit/QuantizeMenuLookAndFeel.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -17,7 +19,7 @@ void QuantizeMenuLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int wi
 void QuantizeMenuLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                           const juce::String& sectionName)
 {
-    g.setColour (juce::Colour (Colours::menuHeaderBlue));
+    g.setColour (juce::Colour (Palette::menuHeaderBlue));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) area.getWidth(), (float) area.getHeight() - 2.0f, 2.5f);
     g.setColour (juce::Colours::white);
     g.setFont (getPopupMenuFont());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/kit/QuickHelpView.h"
 
 namespace vexa
@@ -20,8 +21,8 @@ public:
 
     QuickHelpView& getView() noexcept { return view; }
 
-    static constexpr juce::uint32 headingColour = 0xff525252;
-    static constexpr juce::uint32 bandColour = 0xff171717;
+    static constexpr juce::uint32 headingColour = Palette::dimGrey;
+    static constexpr juce::uint32 bandColour = Palette::dark;
 
 private:
     QuickHelpView view;

@@ -1,5 +1,7 @@
 #include "ui/kit/RefreshButton.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -12,7 +14,7 @@ RefreshButton::RefreshButton()
 void RefreshButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto opacity = isEnabled() ? 1.0f : 0.5f;
-    g.setColour (juce::Colour (0xff999999).withMultipliedAlpha (opacity));
+    g.setColour (juce::Colour (Palette::grey99).withMultipliedAlpha (opacity));
     g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f));
     g.drawSingleLineText (TRANS ("Refresh"), 22, 13, juce::Justification::left);
 

@@ -3,6 +3,7 @@
 #include "controller/AppActions.h"
 #include "controller/SearchActions.h"
 #include "state/TagsModel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -40,7 +41,7 @@ void RemoveTagSelector::paintListBoxItem (int row, juce::Graphics& g, int w, int
     const auto last = getNumRows() - 1;
     if (selected)
     {
-        g.setColour (juce::Colour (0xff171717));
+        g.setColour (juce::Colour (Palette::dark));
         if (! listCapped && row == 0)
         {
             g.fillRoundedRectangle (0.0f, 0.0f, static_cast<float> (w), static_cast<float> (h), 2.0f);

@@ -2,6 +2,7 @@
 
 #include "controller/AppActions.h"
 #include "state/TagKeywords.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/ShortSpinLock.h"
 #include "ui/kit/TagWidthCache.h"
 #include "ui/kit/Icons.h"
@@ -13,7 +14,7 @@ namespace vexa
 {
 namespace
 {
-    constexpr juce::uint32 chipFill = 0xff333333, textColour = 0xff999999;
+    constexpr juce::uint32 chipFill = Palette::lighter, textColour = Palette::grey99;
 
     // The key icon, parsed once for every chip of the process and dropped
     // with its last user.
@@ -57,9 +58,9 @@ namespace
             case TagNode::standardTag:
                 return juce::Colours::white;
             case TagNode::genreTag:
-                return juce::Colour (0xff7600ff);
+                return juce::Colour (Palette::violet);
             case TagNode::labelTag:
-                return juce::Colour (0xff20bf00);
+                return juce::Colour (Palette::success);
             default:
                 return {};
         }

@@ -1,5 +1,7 @@
 #include "ui/kit/TagOverflowButton.h"
 
+#include "ui/kit/Palette.h"
+
 #include <cmath>
 
 namespace vexa
@@ -39,9 +41,9 @@ void TagOverflowButton::paint (juce::Graphics& g)
 {
     if (const auto needed = getWidthNeeded(); needed != getWidth())
         setSize (needed, getHeight());
-    g.setColour (juce::Colour (highlighted ? 0xff014bffu : 0xff333333u));
+    g.setColour (juce::Colour (highlighted ? Palette::accent : Palette::lighter));
     g.fillRoundedRectangle (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f, 2.0f);
-    g.setColour (juce::Colour (highlighted ? 0xffffffffu : 0xff999999u));
+    g.setColour (juce::Colour (highlighted ? Palette::white : Palette::grey99));
     g.setFont (font);
     const auto text = juce::String (count);
     g.drawText (text, 6, 5, (int) std::ceil (font.getStringWidthFloat (text)), getHeight() - 8,

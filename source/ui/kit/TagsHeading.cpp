@@ -2,6 +2,7 @@
 
 #include "state/TagNode.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -31,7 +32,7 @@ void TagsHeading::paintHeading (juce::Graphics& g, juce::Rectangle<int> area, bo
                                 juce::Drawable* icon, const juce::Font& font)
 {
     const auto w = area.getWidth(), h = area.getHeight();
-    g.setColour (juce::Colour (0xff014bff));
+    g.setColour (juce::Colour (Palette::accent));
     if (first)
     {
         g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 2.0f);

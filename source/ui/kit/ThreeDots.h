@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -27,8 +29,8 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
-    static constexpr juce::uint32 normalColour = 0xffffffff, overColour = 0xffcccccc, activeColour = 0xff014bff,
-                                  unavailableColour = 0xff333333;
+    static constexpr juce::uint32 normalColour = Palette::white, overColour = Palette::hover, activeColour = Palette::accent,
+                                  unavailableColour = Palette::lighter;
 
 private:
     std::unique_ptr<juce::Drawable> white, over, blue, grey;

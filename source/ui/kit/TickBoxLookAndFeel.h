@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -16,7 +17,7 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
 
-    static constexpr juce::uint32 inkColour = 0xff0f0f0f;
+    static constexpr juce::uint32 inkColour = Palette::darker;
 
 private:
     juce::SharedResourcePointer<EmbeddedFonts> fonts;

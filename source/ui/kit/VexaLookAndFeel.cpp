@@ -1,6 +1,7 @@
 #include "ui/kit/VexaLookAndFeel.h"
 
 #include "state/SettingsState.h"
+#include "ui/kit/Palette.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ namespace
     constexpr float tooltipMaxWidth = 300.0f;
     constexpr float tooltipFontHeight = 13.0f;
     constexpr float alertTitlePointHeight = 20.0f;
-    constexpr juce::uint32 scrollThumbActive = 0xff4b4b4b;
+    constexpr juce::uint32 scrollThumbActive = Palette::grey4b;
 
     juce::Font systemSansFont (float height, int styleFlags = juce::Font::plain)
     {
@@ -50,50 +51,48 @@ namespace
 
 namespace
 {
-    using Colours = VexaLookAndFeel::Colours;
-
     constexpr std::pair<int, juce::uint32> palette[] = {
-        { VexaLookAndFeel::accentColourId, Colours::accent },
-        { VexaLookAndFeel::sampleViewBackgroundColourId, Colours::mid },
-        { VexaLookAndFeel::sampleViewInnerColourId, Colours::darker },
-        { VexaLookAndFeel::sampleViewLabelColourId, Colours::grey99 },
-        { VexaLookAndFeel::playbackPanelColourId, Colours::dark },
-        { VexaLookAndFeel::leftPanelBackgroundColourId, Colours::darkest },
-        { VexaLookAndFeel::rightPanelBackgroundColourId, Colours::darker },
-        { VexaLookAndFeel::toolbarBackgroundColourId, Colours::dark },
-        { VexaLookAndFeel::iconColourId, 0xffffffff },
-        { VexaLookAndFeel::iconOverColourId, Colours::hover },
-        { VexaLookAndFeel::iconOnColourId, Colours::accent },
-        { VexaLookAndFeel::iconOnOverColourId, Colours::accentOver },
-        { VexaLookAndFeel::multiSelectIconColourId, 0xffffffff },
-        { VexaLookAndFeel::multiSelectIconOverColourId, Colours::hover },
-        { VexaLookAndFeel::multiSelectIconOnColourId, Colours::magenta },
-        { VexaLookAndFeel::multiSelectIconOnOverColourId, Colours::magentaOver },
-        { 8016, Colours::grey99 },
-        { 8017, 0xffffffff },
-        { 8018, Colours::accent },
-        { VexaLookAndFeel::rowColourId, Colours::darker },
-        { VexaLookAndFeel::rowOverColourId, Colours::mid },
-        { VexaLookAndFeel::rowSelectedColourId, Colours::dark },
-        { VexaLookAndFeel::rowSelectedOverColourId, Colours::mid },
-        { 8023, Colours::grey99 },
-        { 8024, Colours::accent },
-        { 8025, Colours::darkest },
-        { VexaLookAndFeel::helpTextColourId, Colours::dimGrey },
-        { 8027, Colours::grey99 },
-        { VexaLookAndFeel::panelHeaderTextColourId, Colours::dimGrey },
-        { VexaLookAndFeel::filterBarColourId, Colours::dark },
-        { VexaLookAndFeel::listTextColourId, 0xffffffff },
-        { VexaLookAndFeel::listBackgroundColourId, Colours::mid },
-        { VexaLookAndFeel::tickBoxDisabledColourId, Colours::dimGrey },
-        { VexaLookAndFeel::buttonOutlineColourId, Colours::dimGrey },
-        { VexaLookAndFeel::buttonOutlineOverColourId, Colours::dimGrey },
-        // The base 0xff1f1f1f with white at alpha 0.05 and 0.2 laid over it.
-        { VexaLookAndFeel::buttonOverColourId, 0xff2a2a2a },
-        { VexaLookAndFeel::buttonDownColourId, 0xff4c4c4c },
-        { VexaLookAndFeel::buttonTextOverColourId, Colours::hover },
-        { VexaLookAndFeel::tickBoxOutlineColourId, Colours::grey88 },
-        { VexaLookAndFeel::tickBoxOutlineOverColourId, Colours::greyAa },
+        { VexaLookAndFeel::accentColourId, Palette::accent },
+        { VexaLookAndFeel::sampleViewBackgroundColourId, Palette::mid },
+        { VexaLookAndFeel::sampleViewInnerColourId, Palette::darker },
+        { VexaLookAndFeel::sampleViewLabelColourId, Palette::grey99 },
+        { VexaLookAndFeel::playbackPanelColourId, Palette::dark },
+        { VexaLookAndFeel::leftPanelBackgroundColourId, Palette::darkest },
+        { VexaLookAndFeel::rightPanelBackgroundColourId, Palette::darker },
+        { VexaLookAndFeel::toolbarBackgroundColourId, Palette::dark },
+        { VexaLookAndFeel::iconColourId, Palette::white },
+        { VexaLookAndFeel::iconOverColourId, Palette::hover },
+        { VexaLookAndFeel::iconOnColourId, Palette::accent },
+        { VexaLookAndFeel::iconOnOverColourId, Palette::accentOver },
+        { VexaLookAndFeel::multiSelectIconColourId, Palette::white },
+        { VexaLookAndFeel::multiSelectIconOverColourId, Palette::hover },
+        { VexaLookAndFeel::multiSelectIconOnColourId, Palette::magenta },
+        { VexaLookAndFeel::multiSelectIconOnOverColourId, Palette::magentaOver },
+        { 8016, Palette::grey99 },
+        { 8017, Palette::white },
+        { 8018, Palette::accent },
+        { VexaLookAndFeel::rowColourId, Palette::darker },
+        { VexaLookAndFeel::rowOverColourId, Palette::mid },
+        { VexaLookAndFeel::rowSelectedColourId, Palette::dark },
+        { VexaLookAndFeel::rowSelectedOverColourId, Palette::mid },
+        { 8023, Palette::grey99 },
+        { 8024, Palette::accent },
+        { 8025, Palette::darkest },
+        { VexaLookAndFeel::helpTextColourId, Palette::dimGrey },
+        { 8027, Palette::grey99 },
+        { VexaLookAndFeel::panelHeaderTextColourId, Palette::dimGrey },
+        { VexaLookAndFeel::filterBarColourId, Palette::dark },
+        { VexaLookAndFeel::listTextColourId, Palette::white },
+        { VexaLookAndFeel::listBackgroundColourId, Palette::mid },
+        { VexaLookAndFeel::tickBoxDisabledColourId, Palette::dimGrey },
+        { VexaLookAndFeel::buttonOutlineColourId, Palette::dimGrey },
+        { VexaLookAndFeel::buttonOutlineOverColourId, Palette::dimGrey },
+        // The base Palette::mid with white at alpha 0.05 and 0.2 laid over it.
+        { VexaLookAndFeel::buttonOverColourId, Palette::grey2a },
+        { VexaLookAndFeel::buttonDownColourId, Palette::grey4c },
+        { VexaLookAndFeel::buttonTextOverColourId, Palette::hover },
+        { VexaLookAndFeel::tickBoxOutlineColourId, Palette::grey88 },
+        { VexaLookAndFeel::tickBoxOutlineOverColourId, Palette::greyAa },
     };
 } // namespace
 
@@ -107,50 +106,50 @@ juce::Colour VexaLookAndFeel::getPaletteDefault (int colourId)
 
 VexaLookAndFeel::VexaLookAndFeel()
 {
-    const juce::Colour buttonBase (Colours::mid);
+    const juce::Colour buttonBase (Palette::mid);
     for (const auto& [id, argb] : palette)
         setColour (id, juce::Colour (argb));
 
-    const juce::Colour transparent (0x00000000);
-    const juce::Colour white (0xffffffff);
+    const juce::Colour transparent (Palette::transparent);
+    const juce::Colour white (Palette::white);
     const std::pair<int, juce::Colour> framework[] = {
         { juce::TextEditor::backgroundColourId, transparent },
         { juce::TextEditor::textColourId, white },
         { juce::TextEditor::outlineColourId, transparent },
         { juce::TextEditor::focusedOutlineColourId, transparent },
-        { juce::TextEditor::highlightColourId, juce::Colour (0xff243359) },
+        { juce::TextEditor::highlightColourId, juce::Colour (Palette::selectionBlue) },
         { juce::CaretComponent::caretColourId, white },
         { juce::TextButton::buttonColourId, buttonBase },
         { juce::TextButton::buttonOnColourId, buttonBase },
         { juce::TextButton::textColourOffId, white },
         { juce::TextButton::textColourOnId, white },
-        { juce::ToggleButton::textColourId, juce::Colour (Colours::grey99) },
-        { juce::ToggleButton::tickColourId, juce::Colour (Colours::accent) },
-        { juce::HyperlinkButton::textColourId, juce::Colour (Colours::accent) },
+        { juce::ToggleButton::textColourId, juce::Colour (Palette::grey99) },
+        { juce::ToggleButton::tickColourId, juce::Colour (Palette::accent) },
+        { juce::HyperlinkButton::textColourId, juce::Colour (Palette::accent) },
         { juce::Label::textColourId, white },
-        { juce::ScrollBar::backgroundColourId, juce::Colour (Colours::darker) },
-        { juce::ScrollBar::thumbColourId, juce::Colour (Colours::light) },
-        { juce::ListBox::backgroundColourId, juce::Colour (Colours::darker) },
+        { juce::ScrollBar::backgroundColourId, juce::Colour (Palette::darker) },
+        { juce::ScrollBar::thumbColourId, juce::Colour (Palette::light) },
+        { juce::ListBox::backgroundColourId, juce::Colour (Palette::darker) },
         { juce::ListBox::outlineColourId, white },
-        { juce::ListBox::textColourId, juce::Colour (Colours::grey99) },
+        { juce::ListBox::textColourId, juce::Colour (Palette::grey99) },
         { juce::DrawableButton::backgroundColourId, transparent },
         { juce::DrawableButton::backgroundOnColourId, transparent },
-        { juce::TableHeaderComponent::backgroundColourId, juce::Colour (Colours::darker) },
-        { juce::TableHeaderComponent::highlightColourId, juce::Colour (Colours::dark) },
+        { juce::TableHeaderComponent::backgroundColourId, juce::Colour (Palette::darker) },
+        { juce::TableHeaderComponent::highlightColourId, juce::Colour (Palette::dark) },
         { juce::TableHeaderComponent::textColourId, white },
-        { juce::AlertWindow::backgroundColourId, juce::Colour (Colours::dark) },
-        { juce::AlertWindow::outlineColourId, juce::Colour (Colours::dark) },
-        { juce::AlertWindow::textColourId, juce::Colour (Colours::grey99) },
-        { juce::ProgressBar::backgroundColourId, juce::Colour (Colours::mid) },
-        { juce::ProgressBar::foregroundColourId, juce::Colour (Colours::menuBlue) },
-        { juce::TooltipWindow::backgroundColourId, juce::Colour (Colours::grey99) },
-        { juce::TooltipWindow::textColourId, juce::Colour (0xff000000) },
-        { juce::PopupMenu::backgroundColourId, juce::Colour (0x7f0f0f0f) },
-        { juce::PopupMenu::textColourId, juce::Colour (0xff000000) },
-        { juce::PopupMenu::headerTextColourId, juce::Colour (Colours::darker) },
-        { juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (Colours::lighter) },
-        { juce::BubbleComponent::backgroundColourId, juce::Colour (Colours::grey99) },
-        { juce::BubbleComponent::outlineColourId, juce::Colour (Colours::mid) },
+        { juce::AlertWindow::backgroundColourId, juce::Colour (Palette::dark) },
+        { juce::AlertWindow::outlineColourId, juce::Colour (Palette::dark) },
+        { juce::AlertWindow::textColourId, juce::Colour (Palette::grey99) },
+        { juce::ProgressBar::backgroundColourId, juce::Colour (Palette::mid) },
+        { juce::ProgressBar::foregroundColourId, juce::Colour (Palette::menuBlue) },
+        { juce::TooltipWindow::backgroundColourId, juce::Colour (Palette::grey99) },
+        { juce::TooltipWindow::textColourId, juce::Colour (Palette::black) },
+        { juce::PopupMenu::backgroundColourId, juce::Colour (Palette::veilDarker) },
+        { juce::PopupMenu::textColourId, juce::Colour (Palette::black) },
+        { juce::PopupMenu::headerTextColourId, juce::Colour (Palette::darker) },
+        { juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (Palette::lighter) },
+        { juce::BubbleComponent::backgroundColourId, juce::Colour (Palette::grey99) },
+        { juce::BubbleComponent::outlineColourId, juce::Colour (Palette::mid) },
     };
     for (const auto& [id, colour] : framework)
         setColour (id, colour);
@@ -186,7 +185,7 @@ void VexaLookAndFeel::drawProgressRing (juce::Graphics& g, float centreX, float 
         g.drawEllipse (circle (diameter - ringWidth / 2.0f), outerStroke);
     }
 
-    g.setColour (juce::Colour (Colours::mid));
+    g.setColour (juce::Colour (Palette::mid));
     g.drawEllipse (circle (diameter), ringWidth);
 
     if (progress > 0.0f)
@@ -195,7 +194,7 @@ void VexaLookAndFeel::drawProgressRing (juce::Graphics& g, float centreX, float 
         const auto radius = diameter / 2.0f;
         arc.addCentredArc (centreX, centreY, radius, radius, 0.0f, 0.0f,
                            juce::MathConstants<float>::twoPi * juce::jmin (progress, 1.0f), true);
-        g.setColour (juce::Colour (Colours::accent));
+        g.setColour (juce::Colour (Palette::accent));
         g.strokePath (arc, juce::PathStrokeType (ringWidth));
     }
 }
@@ -438,13 +437,13 @@ void VexaLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                   square.getX(), square.getBottom());
             icon = triangle.createPathWithRoundedCorners (5.0f);
             addCutOutGlyph (icon, "!", square);
-            colour = juce::Colour (0x66ff2a00);
+            colour = juce::Colour (Palette::errorWash);
         }
         else
         {
             icon.addEllipse (square);
             addCutOutGlyph (icon, type == juce::MessageBoxIconType::InfoIcon ? "i" : "?", square);
-            colour = juce::Colour (0x6600b0b9);
+            colour = juce::Colour (Palette::tealWash);
         }
         g.setColour (colour);
         g.fillPath (icon);
@@ -475,9 +474,9 @@ juce::Font VexaLookAndFeel::getAlertWindowFont()
 void VexaLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     const juce::Rectangle<float> area (1.0f, 0.0f, (float) width - 2.0f, (float) height);
-    g.setColour (juce::Colour (Colours::grey99));
+    g.setColour (juce::Colour (Palette::grey99));
     g.fillRoundedRectangle (area, menuCornerRadius);
-    g.setColour (juce::Colour (Colours::lighter));
+    g.setColour (juce::Colour (Palette::lighter));
     g.drawRoundedRectangle (area, menuCornerRadius, 1.0f);
 }
 
@@ -610,7 +609,7 @@ void VexaLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 void VexaLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool, bool)
 {
     const auto wd = (float) w - 2.0f, ht = (float) h - 2.0f;
-    g.setColour (juce::Colour (Colours::dimGrey));
+    g.setColour (juce::Colour (Palette::dimGrey));
     g.drawLine (1.0f, ht, wd, 1.0f, 2.0f);
     g.drawLine (0.42f * wd, ht, wd, 0.42f * ht, 2.0f);
     g.drawLine (0.75f * wd, ht, wd, 0.75f * ht, 2.0f);
@@ -652,14 +651,14 @@ void VexaLookAndFeel::drawPropertyPanelSectionHeader (juce::Graphics& g, const j
     else
         triangle.addTriangle (8.0f, centreY - triangleSize * 0.5f, 12.0f, centreY, 8.0f,
                               centreY + triangleSize * 0.5f);
-    g.setColour (juce::Colour (Colours::grey99));
+    g.setColour (juce::Colour (Palette::grey99));
     g.strokePath (triangle, juce::PathStrokeType (1.0f));
 
-    g.setColour (juce::Colour (Colours::dimGrey));
+    g.setColour (juce::Colour (Palette::dimGrey));
     g.setFont (fonts->withPointHeight (EmbeddedFonts::ralewayRegular, alertTitlePointHeight));
     g.drawText (name, 20, 0, juce::jmax (0, width - 20), height, juce::Justification::centredLeft, true);
 
-    g.setColour (juce::Colour (Colours::dark));
+    g.setColour (juce::Colour (Palette::dark));
     g.fillRect (10, height - 1, juce::jmax (0, width - 20), 1);
 }
 

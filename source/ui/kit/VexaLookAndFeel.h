@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,7 @@ namespace vexa
 class SettingsState;
 
 // The interface's look-and-feel: owns the palette (ids 8000 to 8039 and the
-// framework's widget colours) and draws buttons, tick boxes, labels, menus,
+// framework's widget colours, their values from Palette) and draws buttons, tick boxes, labels, menus,
 // scroll bars, tooltips and alerts flat and dark. One shared instance per
 // process is the desktop default; views that draw differently own an
 // instance of it or of a subclass. Message thread.
@@ -55,19 +56,6 @@ public:
 
         firstPaletteId = 8000,
         lastPaletteId = 8039
-    };
-
-    // The fixed colours views use directly.
-    struct Colours
-    {
-        static constexpr juce::uint32 darkest = 0xff0a0a0a, darker = 0xff0f0f0f, dark = 0xff171717,
-                                      mid = 0xff1f1f1f, light = 0xff262626, lighter = 0xff333333;
-        static constexpr juce::uint32 dimGrey = 0xff525252, grey88 = 0xff888888, grey99 = 0xff999999,
-                                      greyAa = 0xffaaaaaa, hover = 0xffcccccc;
-        static constexpr juce::uint32 accent = 0xff014bff, accentOver = 0xff1d68ff, menuBlue = 0xff0666ff,
-                                      menuHeaderBlue = 0xff0349d8, darkBlue = 0xff022966;
-        static constexpr juce::uint32 magenta = 0xffff00ff, magentaOver = 0xffdd33dd, magentaMenu = 0xffc600cc;
-        static constexpr juce::uint32 success = 0xff20bf00, warning = 0xffff9203, error = 0xffff4203;
     };
 
     VexaLookAndFeel();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -17,7 +19,7 @@ public:
     void paint (juce::Graphics&) override;
 
     static constexpr int size = 19;
-    static constexpr juce::uint32 colour = 0xffff4203;
+    static constexpr juce::uint32 colour = Palette::error;
 
 private:
     std::unique_ptr<juce::Drawable> drawable;

@@ -1,10 +1,12 @@
 #include "ui/kit/XButton.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
 XButton::XButton()
-    : XButton (juce::Colour (0xffffffff), juce::Colour (0xffcccccc))
+    : XButton (juce::Colour (Palette::white), juce::Colour (Palette::hover))
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/LeftClickOnly.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,7 +27,7 @@ public:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
-    juce::Colour normalColour { 0xffffffff }, hoverColour { 0xffcccccc };
+    juce::Colour normalColour { Palette::white }, hoverColour { Palette::hover };
     juce::Path cross;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XButton)

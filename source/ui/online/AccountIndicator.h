@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/StoreAccount.h"
+#include "ui/kit/Palette.h"
 #include "ui/online/LoginButton.h"
 #include "ui/online/LogoutButton.h"
 #include "ui/kit/IconButton.h"
@@ -23,8 +24,8 @@ public:
     void init() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    static constexpr juce::uint32 offColour = 0xff525252, onColour = 0xff20bf00, offOverColour = 0xff696969,
-                                  onOverColour = 0xff40c425, nameColour = 0xff999999;
+    static constexpr juce::uint32 offColour = Palette::dimGrey, onColour = Palette::success, offOverColour = Palette::grey69,
+                                  onOverColour = Palette::successBright, nameColour = Palette::grey99;
 
     // Read by tests and the screenshots.
     IconButton& getIcon() noexcept { return icon; }

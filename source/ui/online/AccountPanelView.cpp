@@ -4,6 +4,7 @@
 #include "ui/kit/HoverHelp.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/online/StoreViewCommands.h"
 #include "ui/kit/Icons.h"
 
@@ -12,7 +13,7 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 white = 0xffffffff, lightGrey = 0xffcccccc;
+    constexpr juce::uint32 white = Palette::white, lightGrey = Palette::hover;
     constexpr int orderChoiceHeight = 20, toolRowHeight = 47;
 } // namespace
 
@@ -25,7 +26,7 @@ AccountPanelView::AccountPanelView()
                        juce::Colour (lightGrey), IconDescription::toggleImages)
 {
     setName ("Account Panel");
-    scrollLookAndFeel.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff0a0a0a));
+    scrollLookAndFeel.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (Palette::darkest));
     for (auto* b : { &listViewButton, &coverViewButton })
         b->setClickingTogglesState (false);
 }
@@ -213,7 +214,7 @@ void AccountPanelView::resized()
 
 void AccountPanelView::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff171717));
+    g.setColour (juce::Colour (Palette::dark));
     g.fillRect (2, headerHeight(), getWidth(), 37);
 }
 

@@ -3,6 +3,7 @@
 #include "controller/AppActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -65,7 +66,7 @@ void AccountViewSelector::resized()
 
 void AccountViewSelector::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff171717));
+    g.setColour (juce::Colour (Palette::dark));
     g.fillRect (2, headerHeight() - 4, 303, 4);
 
     g.setFont (fonts->withPointHeight (EmbeddedFonts::ralewayBold, 15.0f).withExtraKerningFactor (0.03f));

@@ -3,6 +3,7 @@
 #include "controller/AppActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/online/CoverCache.h"
 #include "ui/online/StoreViewCommands.h"
 
@@ -106,7 +107,7 @@ void CoverView::paint (juce::Graphics& g)
     {
         if (isMouseOver (true))
         {
-            g.setColour (juce::Colour (0xff999999));
+            g.setColour (juce::Colour (Palette::grey99));
             g.drawRect (outline, 1.0f);
         }
         opacity = selectedId != 0 ? 0.6f : 1.0f;

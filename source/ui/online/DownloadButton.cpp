@@ -4,6 +4,7 @@
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -11,8 +12,8 @@ namespace vexa
 DownloadButton::DownloadButton (const juce::String& text)
     : juce::Button (text),
       whiteIcon (Icons::create ("cloud_dl_icn", juce::Colours::white)),
-      overIcon (Icons::create ("cloud_dl_icn", juce::Colour (0xffcccccc))),
-      disabledIcon (Icons::create ("cloud_dl_icn", juce::Colour (0xff525252))),
+      overIcon (Icons::create ("cloud_dl_icn", juce::Colour (Palette::hover))),
+      disabledIcon (Icons::create ("cloud_dl_icn", juce::Colour (Palette::dimGrey))),
       label (text)
 {
 }
@@ -48,12 +49,12 @@ void DownloadButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     if (! isEnabled())
     {
         icon = busy ? nullptr : disabledIcon.get();
-        text = juce::Colour (0xff525252);
+        text = juce::Colour (Palette::dimGrey);
     }
     else if (highlighted)
     {
         icon = overIcon.get();
-        text = juce::Colour (0xffcccccc);
+        text = juce::Colour (Palette::hover);
     }
     else
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/CurrentTask.h"
+#include "ui/kit/Palette.h"
 #include "ui/online/PauseResumeButton.h"
 #include "ui/kit/EmbeddedFonts.h"
 
@@ -49,7 +50,7 @@ public:
 
     static constexpr int menuItemId = 100;
     static constexpr int repaintMs = 66;
-    static constexpr juce::uint32 textColour = 0xff999999, errorColour = 0xffff4203, separatorColour = 0xff171717;
+    static constexpr juce::uint32 textColour = Palette::grey99, errorColour = Palette::error, separatorColour = Palette::dark;
     static constexpr float fontHeight = 14.0f, ringDiameter = 13.0f, ringWidth = 3.0f;
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/online/Expander.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -11,7 +13,7 @@ Expander::Expander()
 
 void Expander::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (isMouseOver() ? 0xffffffff : 0xff999999));
+    g.setColour (juce::Colour (isMouseOver() ? Palette::white : Palette::grey99));
     auto transform = juce::AffineTransform::scale (0.8f);
     if (expanded)
         transform = transform.rotated (juce::MathConstants<float>::halfPi, 3.0f, 0.0f);

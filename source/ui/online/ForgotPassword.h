@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +17,7 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    static constexpr juce::uint32 overColour = 0xffffffff, normalColour = 0xff999999;
+    static constexpr juce::uint32 overColour = Palette::white, normalColour = Palette::grey99;
 
 private:
     juce::SharedResourcePointer<EmbeddedFonts> fonts;

@@ -1,5 +1,7 @@
 #include "ui/online/HoverTitle.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -22,8 +24,8 @@ juce::Colour HoverTitle::getTextColour() const
 {
     const auto over = isMouseOver (true);
     if (selected)
-        return juce::Colour (over ? 0xffcccccc : 0xffffffff);
-    return juce::Colour (over ? 0xffffffff : 0xff999999);
+        return juce::Colour (over ? Palette::hover : Palette::white);
+    return juce::Colour (over ? Palette::white : Palette::grey99);
 }
 
 void HoverTitle::paint (juce::Graphics& g)

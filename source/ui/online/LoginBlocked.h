@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -19,7 +20,7 @@ public:
     void timerCallback() override;
 
     static constexpr int frameMs = 66;
-    static constexpr juce::uint32 boxColour = 0xff525252;
+    static constexpr juce::uint32 boxColour = Palette::dimGrey;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginBlocked)

@@ -2,6 +2,7 @@
 
 #include "controller/AppActions.h"
 #include "controller/WindowCommands.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -14,9 +15,9 @@ LoginButton::LoginButton()
 
 void LoginButton::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff014bff));
+    g.setColour (juce::Colour (Palette::accent));
     g.fillRect (0, 11, fullWidth, 5);
-    g.setColour (isMouseOver() ? juce::Colour (0xffcccccc) : juce::Colours::white);
+    g.setColour (isMouseOver() ? juce::Colour (Palette::hover) : juce::Colours::white);
     g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f));
     g.drawText (getWidth() >= narrowFrom ? TRANS ("Click to login or create account") : TRANS ("Login"), 0, 0,
                 fullWidth, 15, juce::Justification::topLeft, true);

@@ -8,6 +8,7 @@
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
 #include "ui/kit/Modals.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -91,7 +92,7 @@ void LoginView::init()
     { store->setRememberMe (rememberToggle.getToggleState()); };
     showHelpOnHover (rememberToggle, *this, "Remember details", "Remember username and password to automatically log in.");
 
-    signInButton.setColours (juce::Colour (0xff014bff), juce::Colour (0xff1d68ff));
+    signInButton.setColours (juce::Colour (Palette::accent), juce::Colour (Palette::accentOver));
     signInButton.setText (TRANS (signInText));
     signInButton.setTooltip (TRANS ("Sign in"));
     signInButton.onClick = [this] (const juce::MouseEvent&)
@@ -111,7 +112,7 @@ void LoginView::init()
             requestPasswordReset();
     };
 
-    createAccountButton.setColours (juce::Colour (0xff20bf00), juce::Colour (0xff45c92a));
+    createAccountButton.setColours (juce::Colour (Palette::success), juce::Colour (Palette::successOver));
     createAccountButton.setText (TRANS ("Create your account now!"));
     createAccountButton.setTooltip (TRANS ("Create account"));
     createAccountButton.onClick = [this] (const juce::MouseEvent&)

@@ -2,6 +2,7 @@
 
 #include "online/StoreAccount.h"
 #include "state/LibraryState.h"
+#include "ui/kit/Palette.h"
 #include "ui/online/ForgotPassword.h"
 #include "ui/online/LoginBlocked.h"
 #include "ui/kit/ArrowButton.h"
@@ -45,8 +46,8 @@ public:
     static bool isEmailAddress (const juce::String& text);
 
     static constexpr int pollMs = 100;
-    static constexpr juce::uint32 errorColour = 0xffff4203, headingColour = 0xff525252, promptColour = 0xff999999,
-                                  separatorColour = 0xff171717;
+    static constexpr juce::uint32 errorColour = Palette::error, headingColour = Palette::dimGrey, promptColour = Palette::grey99,
+                                  separatorColour = Palette::dark;
     static constexpr int boxWidth = 540, boxMinHeight = 195;
 
     // Read by tests and the screenshots.

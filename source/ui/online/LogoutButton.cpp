@@ -1,5 +1,7 @@
 #include "ui/online/LogoutButton.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -11,7 +13,7 @@ LogoutButton::LogoutButton()
 
 void LogoutButton::paint (juce::Graphics& g)
 {
-    g.setColour (isMouseOver() ? juce::Colour (0xffcccccc) : juce::Colours::white);
+    g.setColour (isMouseOver() ? juce::Colour (Palette::hover) : juce::Colours::white);
     g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f));
     g.drawText (TRANS ("logout"), 0, 0, 50, 15, juce::Justification::topLeft, true);
     g.drawLine (0.0f, 13.5f, 36.5f, 13.5f, 1.0f);

@@ -1,5 +1,7 @@
 #include "ui/online/NoProducts.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -12,7 +14,7 @@ NoProducts::NoProducts()
 
 void NoProducts::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (Palette::grey99));
     g.setFont ((*fonts)[EmbeddedFonts::ralewayRegular]);
     g.drawMultiLineText (TRANS (text), 0, 10, getWidth() - 20, juce::Justification::left);
 }

@@ -3,6 +3,7 @@
 #include "controller/AppActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -10,7 +11,7 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 grey = 0xff999999;
+    constexpr juce::uint32 grey = Palette::grey99;
     constexpr int arrowZone = 10;
 } // namespace
 

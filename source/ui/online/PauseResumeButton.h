@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -19,7 +21,7 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    static constexpr juce::uint32 normalColour = 0xffffffff, overColour = 0xffcccccc;
+    static constexpr juce::uint32 normalColour = Palette::white, overColour = Palette::hover;
     static constexpr float barWidth = 0.33f, barCorner = 0.87f;
 
 private:

@@ -6,6 +6,7 @@
 #include "state/LayoutState.h"
 #include "state/SourceStatus.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/online/CoverCache.h"
 #include "ui/online/StoreViewCommands.h"
 
@@ -283,7 +284,7 @@ void ProductInfoView::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 18.0f));
     g.drawText (title, 104, 11, getWidth() - 103, 20, juce::Justification::topLeft, true);
-    g.setColour (juce::Colour (0xff525252));
+    g.setColour (juce::Colour (Palette::dimGrey));
     g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f).withHeight (13.0f));
     g.drawText (TRANS ("By"), 105, linksY, 20, 20, juce::Justification::topLeft, true);
     g.drawText (TRANS ("Genre"), labelTitle.getWidth() + 132, linksY, 80, 20, juce::Justification::topLeft, true);

@@ -3,6 +3,7 @@
 #include "controller/StoreServices.h"
 #include "online/StoreAccount.h"
 #include "state/LibraryState.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/XButton.h"
 #include "ui/online/CoverLoader.h"
 #include "ui/online/DownloadButton.h"
@@ -49,7 +50,7 @@ public:
     // dismissed). Tests replace it.
     std::function<int (juce::PopupMenu&)> showMenu;
 
-    static constexpr juce::uint32 background = 0xff212121;
+    static constexpr juce::uint32 background = Palette::grey21;
     static constexpr int chooseFolderItem = 1000, firstVendorItem = 1000;
 
     // Read by tests and the screenshots.

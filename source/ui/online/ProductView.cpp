@@ -5,6 +5,7 @@
 #include "state/LayoutState.h"
 #include "state/LibraryTreeState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/online/ProductListView.h"
 #include "ui/online/StoreViewCommands.h"
 
@@ -216,11 +217,11 @@ void ProductView::paint (juce::Graphics& g)
 {
     if (selected)
     {
-        g.setColour (juce::Colour (0xff014bff));
+        g.setColour (juce::Colour (Palette::accent));
         g.fillEllipse (10.0f, 4.0f, 10.0f, 10.0f);
     }
     const auto x = (float) (label.getWidth() + 45);
-    g.setColour (juce::Colour (selected ? 0xffffffff : 0xff999999));
+    g.setColour (juce::Colour (selected ? Palette::white : Palette::grey99));
     g.drawLine (x, 20.0f, x, 35.0f, 1.5f);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/kit/CancelButton.h"
 #include "ui/kit/EmbeddedFonts.h"
 #include "ui/kit/LeftClickOnly.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +30,7 @@ public:
     int getNumNoteLines() const noexcept { return static_cast<int> (noteLines.size()); }
     juce::Label& getNoteLine (int index) { return *noteLines[static_cast<size_t> (index)]; }
 
-    static constexpr juce::uint32 textColour = 0xff999999;
+    static constexpr juce::uint32 textColour = Palette::grey99;
     static constexpr int maxNotesY = 120;
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/online/YourPacks.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
@@ -12,7 +14,7 @@ YourPacks::YourPacks()
 
 void YourPacks::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff525252));
+    g.setColour (juce::Colour (Palette::dimGrey));
     g.setFont (fonts->withPointHeight (EmbeddedFonts::ralewayRegular, 13.0f));
     g.drawText (TRANS ("YOUR PACKS"), 10, 0, 300, 20, juce::Justification::topLeft, true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <memory>
@@ -58,8 +60,8 @@ public:
     static constexpr int pointsPerBlock = 256;
     static constexpr int readerKeepMs = 3000;
     static constexpr int idleSliceMs = 200;
-    static constexpr juce::uint32 startColour = 0xffff3363, middleColour = 0xff8000ff, endColour = 0xff014bff;
-    static constexpr juce::uint32 outsideColour = 0xff525252;
+    static constexpr juce::uint32 startColour = Palette::pink, middleColour = Palette::purple, endColour = Palette::accent;
+    static constexpr juce::uint32 outsideColour = Palette::dimGrey;
 
     struct MinMax
     {

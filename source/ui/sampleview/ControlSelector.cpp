@@ -4,6 +4,7 @@
 #include "controller/SamplerActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -28,15 +29,15 @@ void ControlSelector::paint (juce::Graphics& g)
     const auto shown = layout != nullptr ? (int) layout->visibleBottomPanel.get() : -1;
 
     g.setFont (juce::Font());
-    g.setColour (juce::Colour (0xff014bff));
+    g.setColour (juce::Colour (Palette::accent));
     g.drawText (TRANS ("Global:"), 0, 0, 50, 30, juce::Justification::topLeft, true);
 
-    g.setColour (juce::Colour (over ? 0xffcccccc : 0xffffffff));
+    g.setColour (juce::Colour (over ? Palette::hover : Palette::white));
     g.drawText (juce::isPositiveAndBelow (shown, panelNames().size()) ? TRANS (panelNames()[shown]) : juce::String(),
                 46, 0, 50, 30, juce::Justification::topLeft, true);
 
-    VexaLookAndFeel::drawDropdownChevron (g, over, 92.0f, 4.5f, 10.0f, 5.0f, true, juce::Colour (0xff999999),
-                                          juce::Colour (0xffffffff));
+    VexaLookAndFeel::drawDropdownChevron (g, over, 92.0f, 4.5f, 10.0f, 5.0f, true, juce::Colour (Palette::grey99),
+                                          juce::Colour (Palette::white));
 }
 
 void ControlSelector::mouseUp (const juce::MouseEvent& e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/ControlsBase.h"
 #include "ui/sampleview/Divider.h"
 #include "ui/kit/ActionComponent.h"
@@ -51,8 +52,8 @@ public:
     static constexpr int buttonWidth = 44, rowHeight = 21, panelWidth = 120, panelHeight = 167;
     static constexpr int sixDbId = 1000, lowResonanceId = 1001, mediumResonanceId = 1002, highResonanceId = 1003;
     static constexpr float lowResonance = 0.3f, mediumResonance = 2.15f, highResonance = 4.0f;
-    static constexpr juce::uint32 buttonColour = 0xff333333, chevronColour = 0xff999999, hoverColour = 0xffcccccc,
-                                  panelTextColour = 0xff022966, menuColour = 0xff0666ff;
+    static constexpr juce::uint32 buttonColour = Palette::lighter, chevronColour = Palette::grey99, hoverColour = Palette::hover,
+                                  panelTextColour = Palette::darkBlue, menuColour = Palette::menuBlue;
 
 private:
     void layOutPanel();

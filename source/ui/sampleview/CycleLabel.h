@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,8 +29,8 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
-    static constexpr juce::uint32 textColour = 0xffffffff;
-    static constexpr juce::uint32 hoverColour = 0xffcccccc;
+    static constexpr juce::uint32 textColour = Palette::white;
+    static constexpr juce::uint32 hoverColour = Palette::hover;
     static constexpr float pointHeight = 13.5f;
 };
 

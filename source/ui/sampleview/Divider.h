@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -12,7 +14,7 @@ public:
     Divider() { setInterceptsMouseClicks (false, false); }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (colour)); }
 
-    static constexpr juce::uint32 colour = 0xff014bff;
+    static constexpr juce::uint32 colour = Palette::accent;
 };
 
 } // namespace vexa

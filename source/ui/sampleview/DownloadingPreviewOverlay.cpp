@@ -1,12 +1,14 @@
 #include "ui/sampleview/DownloadingPreviewOverlay.h"
 
+#include "ui/kit/Palette.h"
+
 namespace vexa
 {
 
 namespace
 {
     constexpr int spinnerMs = 40;
-    constexpr juce::uint32 errorColour = 0xffff4203;
+    constexpr juce::uint32 errorColour = Palette::error;
 } // namespace
 
 DownloadingPreviewOverlay::DownloadingPreviewOverlay()

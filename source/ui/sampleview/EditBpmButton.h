@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -17,7 +19,7 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    static constexpr juce::uint32 faceColour = 0xff333333, chevronColour = 0xff999999;
+    static constexpr juce::uint32 faceColour = Palette::lighter, chevronColour = Palette::grey99;
 };
 
 } // namespace vexa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/BpmCell.h"
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/EditMenus.h"
 #include "ui/kit/ActionComponent.h"
 #include "ui/kit/ButtonLookAndFeel.h"
@@ -49,9 +50,9 @@ public:
     static constexpr int rowWidth = 206, rowHeight = 21, leftMargin = 19, typeWidth = 59, keyWidth = 52, bpmWidth = 56,
                          buttonGap = 5;
     static constexpr int bpmMenuOffset = 7;
-    static constexpr juce::uint32 accentColour = 0xffff00ff, accentOverColour = 0xffdd33dd, menuColour = 0xffc600cc,
-                                  outlineColour = 0xffffffff, outlineOverColour = 0xffcccccc, fillColour = 0xff1f1f1f,
-                                  penColour = 0xff525252;
+    static constexpr juce::uint32 accentColour = Palette::magenta, accentOverColour = Palette::magentaOver, menuColour = Palette::magentaMenu,
+                                  outlineColour = Palette::white, outlineOverColour = Palette::hover, fillColour = Palette::mid,
+                                  penColour = Palette::dimGrey;
 
 private:
     // Runs a menu with the pressed button in the accent colours, then restores them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/EditBpmButton.h"
 #include "ui/sampleview/EditKeyButton.h"
 #include "ui/sampleview/EditMenus.h"
@@ -54,8 +55,8 @@ public:
 
     static constexpr int rowHeight = 21, typeX = 24, typeWidth = 27, keyWidth = 67, tempoWidth = 65, warningShift = 18,
                          narrowWidth = 213;
-    static constexpr juce::uint32 warningColour = 0xffff4203, warningDragColour = 0xffd43702, textColour = 0xff999999,
-                                  penColour = 0xff525252, menuColour = 0xff0666ff;
+    static constexpr juce::uint32 warningColour = Palette::error, warningDragColour = Palette::errorDeep, textColour = Palette::grey99,
+                                  penColour = Palette::dimGrey, menuColour = Palette::menuBlue;
     static constexpr float loopMinimum = 1.0f, loopMaximum = 999.0f, loopDefault = 120.0f, ratioMinimum = 0.01f, ratioMaximum = 10.0f,
                            ratioDefault = 1.0f;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -19,7 +21,7 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    static constexpr juce::uint32 faceColour = 0xff333333, hoverColour = 0xffcccccc;
+    static constexpr juce::uint32 faceColour = Palette::lighter, hoverColour = Palette::hover;
 
 private:
     std::unique_ptr<juce::Drawable> loopNormal, loopHover, oneShotNormal, oneShotHover;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 #include <functional>
 
@@ -29,7 +30,7 @@ public:
     // The menu is shown synchronously at the mouse; tests replace it.
     std::function<int (const juce::PopupMenu&)> showMenu;
 
-    static constexpr juce::uint32 textColour = 0xffffffff, chevronColour = 0xff999999, chevronOverColour = 0xffffffff;
+    static constexpr juce::uint32 textColour = Palette::white, chevronColour = Palette::grey99, chevronOverColour = Palette::white;
 };
 
 } // namespace vexa

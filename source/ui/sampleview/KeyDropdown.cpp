@@ -5,6 +5,7 @@
 #include "controller/SamplerActions.h"
 #include "state/SamplerState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -13,8 +14,8 @@ namespace vexa
 namespace
 {
     const juce::String noKeyText { "Key" };
-    constexpr juce::uint32 greyText = 0xff999999;
-    constexpr juce::uint32 chevronHighlight = 0xffffffff;
+    constexpr juce::uint32 greyText = Palette::grey99;
+    constexpr juce::uint32 chevronHighlight = Palette::white;
     constexpr int keyCount = 12;
     const juce::String helpTitle { "Transpose to Key" };
     const juce::String helpText { "Choose a target key that sounds will be automatically transposed to.  The "

@@ -6,6 +6,7 @@
 #include "engine/TonalithPluginProcessor.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 #include <cmath>
@@ -15,9 +16,9 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 scaleColour = 0xff333333;
-    constexpr juce::uint32 barColour = 0xff014bff;
-    constexpr juce::uint32 clipColour = 0xffff4203;
+    constexpr juce::uint32 scaleColour = Palette::lighter;
+    constexpr juce::uint32 barColour = Palette::accent;
+    constexpr juce::uint32 clipColour = Palette::error;
     constexpr float barWidth = 5.0f;
     constexpr std::array<float, 2> barX { 5.0f, 12.0f };
     constexpr int scaleLines = 8;

@@ -6,6 +6,7 @@
 #include "state/SamplerState.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/PanelMenu.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
@@ -14,7 +15,7 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 labelColour = 0xff525252;
+    constexpr juce::uint32 labelColour = Palette::dimGrey;
     const juce::String helpTitle { "MIDI Mode" };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/CycleLabel.h"
 #include "ui/sampleview/ParameterFollower.h"
 #include "ui/sampleview/SamplePlaybackMode.h"
@@ -42,8 +43,8 @@ private:
     void applyHostMidiMode (float choice);
     void applyHostDirection (float choice);
 
-    ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
-    ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
+    ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (Palette::dimGrey), juce::Colour (Palette::hover) };
+    ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (Palette::dimGrey), juce::Colour (Palette::hover) };
     CycleLabel modeLabel;
     SamplePlaybackMode playbackMode;
     SamplerState* samplerState = nullptr;

@@ -12,6 +12,7 @@
 #include "state/VexaModel.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/MiniConfirmation.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 #include <cmath>
@@ -21,7 +22,7 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc;
+    constexpr juce::uint32 white = Palette::white, hover = Palette::hover;
     const juce::Point<int> confirmationOffset { 151, 51 };
     constexpr float titlePointHeight = 20.0f, pathPointHeight = 13.0f, captionPointHeight = 13.0f;
     constexpr int favouriteGap = 8, favouriteDrop = 5;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/TagNode.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/TagButtonCollection.h"
 #include "ui/kit/XButton.h"
 #include "ui/sampleview/EditButtons.h"
@@ -79,7 +80,7 @@ public:
 
     static constexpr int addTagToSelectionCommand = 45;
     static constexpr int hoverTimerMs = 83, bubbleDelayTicks = 9, bubbleDistance = 5, bubbleArrow = 5;
-    static constexpr juce::uint32 accentColour = 0xffff00ff, bottomLineColour = 0xff0a0a0a, captionColour = 0xff525252;
+    static constexpr juce::uint32 accentColour = Palette::magenta, bottomLineColour = Palette::darkest, captionColour = Palette::dimGrey;
 
 private:
     juce::SharedResourcePointer<FavouritesModel> favourites;

@@ -4,6 +4,7 @@
 #include "controller/SamplerActions.h"
 #include "state/SamplerState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/PanelMenu.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
@@ -49,7 +50,7 @@ void NormalisePanel::paint (juce::Graphics& g)
 {
     g.setColour (findColour (VexaLookAndFeel::playbackPanelColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) panelWidth, 32.0f, 2.0f);
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (Palette::grey99));
     g.setFont (juce::Font());
     g.drawText (TRANS ("Normalize:"), juce::Rectangle<float> (33.0f, 10.0f, 70.0f, 15.0f),
                 juce::Justification::topLeft, true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/ControlsBase.h"
 #include "ui/kit/ActionComponent.h"
 
@@ -47,7 +48,7 @@ public:
     // How the filter menu is shown (at the mouse); tests put a chooser here.
     std::function<int (juce::PopupMenu&)> showMenu;
 
-    static constexpr juce::uint32 separatorColour = 0xff171717;
+    static constexpr juce::uint32 separatorColour = Palette::dark;
     static constexpr int fadeDragPixels = 100;
 
 private:

@@ -3,6 +3,7 @@
 #include "controller/AppActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -104,9 +105,9 @@ void PlaybackControls::paint (juce::Graphics& g)
     const auto w = shown != nullptr ? (float) shown->getWidth() : 0.0f;
     const juce::Rectangle<float> frame ((float) (midiPanel.getWidth() + panelGap), frameY, w + frameExtra, frameHeight);
 
-    g.setColour (juce::Colour (0xff000000));
+    g.setColour (juce::Colour (Palette::black));
     g.fillRoundedRectangle (frame, frameCorner);
-    g.setColour (juce::Colour (0xff7f7f7f));
+    g.setColour (juce::Colour (Palette::grey7f));
     g.drawRoundedRectangle (frame, frameCorner, frameLine);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -31,8 +33,8 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
 
     // Colours of the power symbol: off, off under the mouse, on, on under the mouse.
-    static constexpr juce::uint32 offColour = 0xffffffff, offHoverColour = 0xffcccccc, onColour = 0xff014bff,
-                                  onHoverColour = 0xff1d68ff;
+    static constexpr juce::uint32 offColour = Palette::white, offHoverColour = Palette::hover, onColour = Palette::accent,
+                                  onHoverColour = Palette::accentOver;
 
 private:
     void writeHelp (const juce::String& title, const juce::String& text);

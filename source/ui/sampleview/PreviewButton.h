@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/PreviewShapeButton.h"
 #include "ui/kit/ActionComponent.h"
 
@@ -31,7 +32,7 @@ public:
     void timerCallback() override;
 
     static constexpr int pulseMs = 50;
-    static constexpr juce::uint32 restColour = 0xffffffff, pendingColour = 0xff014bff, waitingStopColour = 0xffff9203;
+    static constexpr juce::uint32 restColour = Palette::white, pendingColour = Palette::accent, waitingStopColour = Palette::warning;
 
 private:
     void toggle();

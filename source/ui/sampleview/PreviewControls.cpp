@@ -7,6 +7,7 @@
 #include "state/SamplerState.h"
 #include "state/SettingsState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/QuantizeMenuLookAndFeel.h"
 
 namespace vexa
@@ -14,7 +15,7 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc, blue = 0xff0666ff;
+    constexpr juce::uint32 white = Palette::white, hover = Palette::hover, blue = Palette::menuBlue;
 } // namespace
 
 PreviewControls::PreviewControls()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/LabColour.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +30,7 @@ public:
 
     void paintButton (juce::Graphics&, bool mouseOver, bool down) override;
 
-    static constexpr juce::uint32 overColour = 0xffcccccc;
+    static constexpr juce::uint32 overColour = Palette::hover;
 
 private:
     const Shape shape;

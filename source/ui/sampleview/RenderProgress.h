@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -14,7 +15,7 @@ public:
     void paint (juce::Graphics&) override;
 
     static constexpr int width = 22, height = 2;
-    static constexpr juce::uint32 backgroundColour = 0xff333333, barColour = 0xff014bff;
+    static constexpr juce::uint32 backgroundColour = Palette::lighter, barColour = Palette::accent;
 
 private:
     juce::Path background;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,8 +71,8 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
-    static constexpr juce::uint32 defaultNameColour = 0xff999999, defaultDisabledValueColour = 0xff525252,
-                                  trackColour = 0xff333333, accentColour = 0xff014bff, valueColour = 0xffffffff;
+    static constexpr juce::uint32 defaultNameColour = Palette::grey99, defaultDisabledValueColour = Palette::dimGrey,
+                                  trackColour = Palette::lighter, accentColour = Palette::accent, valueColour = Palette::white;
     static constexpr float centreX = 26.0f, centreY = 29.5f, arcRadius = 16.0f, arcThickness = 8.0f, dotDistance = 24.0f,
                            dotSize = 4.0f;
     static constexpr double sweepDegrees = 270.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 #include <functional>
 #include <vector>
@@ -82,8 +83,8 @@ public:
     static constexpr int longTick = 12, shortTick = 7;
     static constexpr double minTimeSpacing = 20.0, minBarSpacing = 20.0, minDivisionSpacing = 5.0;
     static constexpr double msPerWholeNote = 240000.0;
-    static constexpr juce::uint32 tickColour = 0xff1f1f1f, tickBeforeAnchorColour = 0xff2b2b2b,
-                                  divisionColour = 0xffcecece, snappedDivisionColour = 0xff014bff;
+    static constexpr juce::uint32 tickColour = Palette::mid, tickBeforeAnchorColour = Palette::grey2b,
+                                  divisionColour = Palette::greyCe, snappedDivisionColour = Palette::accent;
 
 private:
     View currentView() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -23,7 +24,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
 
     static constexpr int width = 8;
-    static constexpr juce::uint32 colour = 0xffffffff, overColour = 0xffcccccc, disabledColour = 0xff999999;
+    static constexpr juce::uint32 colour = Palette::white, overColour = Palette::hover, disabledColour = Palette::grey99;
 
 private:
     const bool start;

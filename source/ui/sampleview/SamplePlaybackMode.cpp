@@ -4,6 +4,7 @@
 #include "controller/SamplerActions.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/PanelMenu.h"
 
 namespace vexa
@@ -11,8 +12,8 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 labelColour = 0xff525252;
-    constexpr juce::uint32 overColour = 0xffcccccc;
+    constexpr juce::uint32 labelColour = Palette::dimGrey;
+    constexpr juce::uint32 overColour = Palette::hover;
     const juce::String helpTitle { "Playback Mode" };
 
     // An arrow head on a 20 x 10 box, pointing right or left, between x0 and x1.

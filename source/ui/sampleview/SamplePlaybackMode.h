@@ -2,6 +2,7 @@
 
 #include "ui/kit/ActionComponent.h"
 #include "ui/kit/ArrowHoverButton.h"
+#include "ui/kit/Palette.h"
 
 #include <array>
 #include <atomic>
@@ -38,8 +39,8 @@ private:
 
     // Normal and mouse-over pictures per direction, then the fallback.
     std::array<std::unique_ptr<juce::Drawable>, directionCount * 2 + 1> pictures;
-    ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
-    ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
+    ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (Palette::dimGrey), juce::Colour (Palette::hover) };
+    ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (Palette::dimGrey), juce::Colour (Palette::hover) };
     std::atomic<int> mode { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlaybackMode)

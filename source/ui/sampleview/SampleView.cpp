@@ -14,7 +14,9 @@
 #include "state/SampleListModel.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/EditButtonsSingle.h"
+#include "ui/sampleview/SampleViewBands.h"
 #include "ui/sampleview/WaveformRuler.h"
 #include "ui/kit/FloatingWindowOverlay.h"
 #include "ui/kit/MiniConfirmation.h"
@@ -26,7 +28,7 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 white = 0xffffffff, hover = 0xffcccccc;
+    constexpr juce::uint32 white = Palette::white, hover = Palette::hover;
     constexpr int bubbleDistance = 5, bubbleArrow = 5, draggingProgressMs = 66;
     constexpr int smallestMax = 137, smallMax = 170, mediumMax = 224;
     constexpr int showInFolderId = 1001;
@@ -197,11 +199,10 @@ void SampleView::init()
         { actions->getTagActions().askForTagToAdd (false); };
     }
 
-    hiddenTagsList.actions = actions;
-    hiddenTagsList.onRemoveTag = [this] (const TagNode::Ptr& tag)
+    hiddenTags.getList().actions = actions;
+    hiddenTags.getList().onRemoveTag = [this] (const TagNode::Ptr& tag)
     {
-        hiddenTagsOpen = false;
-        hiddenTagsList.setVisible (false);
+        hiddenTags.hide();
         tagChips.setOverflowHighlighted (false);
         juce::Component::SafePointer<SampleView> safeThis (this);
         removeTag (tag, &tagChips.getOverflowButton());
@@ -257,38 +258,8 @@ void SampleView::applyLayout (LayoutState::ViewSize size)
             c->setBounds (r.withWidth (juce::jmax (0, r.getWidth())).withHeight (juce::jmax (0, r.getHeight())));
     };
 
-    int My = 0, M = 0, By = 0, B = 0;
-    switch (size)
-    {
-        case LayoutState::smallest:
-            My = 8 + juce::jmin (Hp, 40);
-            M = juce::jmin (juce::jmax (0, Hp - juce::jmin (Hp, 40)), 50);
-            break;
-        case LayoutState::small:
-            B = juce::jmax (0, juce::jmin (Hp - 2, 35));
-            By = Hp - 2 - B + 8;
-            M = juce::jmin (juce::jmax (0, By - 8), 50);
-            My = By - M;
-            break;
-        case LayoutState::medium:
-        {
-            B = juce::jmax (0, juce::jmin (Hp - 2, 35));
-            By = Hp - 2 - B + 8;
-            const auto rest = juce::jmax (0, By - 8);
-            My = 8 + juce::jmin (rest, 69);
-            M = juce::jmin (juce::jmax (0, By - My), 60);
-            break;
-        }
-        case LayoutState::large:
-        default:
-        {
-            My = 8 + juce::jmin (Hp, 69);
-            B = juce::jmin (juce::jmax (0, Hp - juce::jmin (Hp, 69)), 80);
-            By = 8 + Hp - B;
-            M = juce::jmax (0, By - My);
-            break;
-        }
-    }
+    const auto bands = SampleViewBands::forSize (size, Hp);
+    const auto My = bands.waveformY, M = bands.waveformHeight, By = bands.controlsY, B = bands.controlsHeight;
     waveformArea = { 0, My, W, M };
     const auto topRow = size == LayoutState::smallest || size == LayoutState::large;
     const auto dragY = topRow ? 17 : My + 22;
@@ -476,7 +447,7 @@ void SampleView::refresh()
 
     // A later update of the same sample (its analysis landing) leaves the
     // open list alone; another sample or other hidden tags close it.
-    if (hiddenTagsOpen && (selected->samplePath.get() != hiddenTagsSample || hiddenTagsList.getTags() != tagChips.getOverflowTags()))
+    if (hiddenTags.isOpen() && (selected->samplePath.get() != hiddenTags.getSample() || hiddenTags.getList().getTags() != tagChips.getOverflowTags()))
         closeHiddenTags();
     resized();
     repaint();
@@ -730,8 +701,7 @@ void SampleView::removeTag (const TagNode::Ptr& tag, juce::Component* anchor)
     const auto overflowTags = tagChips.getOverflowTags();
     if (std::find (overflowTags.begin(), overflowTags.end(), tag) != overflowTags.end())
     {
-        hiddenTagsOpen = false;
-        hiddenTagsList.setVisible (false);
+        hiddenTags.hide();
         tagChips.setOverflowHighlighted (false);
     }
     auto* confirmation = actions->getMiniConfirmation();
@@ -754,20 +724,13 @@ void SampleView::removeTag (const TagNode::Ptr& tag, juce::Component* anchor)
 
 void SampleView::closeHiddenTags()
 {
-    hiddenTagsOpen = false;
-    hiddenTagsList.setVisible (false);
-    if (auto* parent = hiddenTagsList.getParentComponent())
-    {
-        parent->removeChildComponent (&hiddenTagsList);
-        if (auto* overlay = dynamic_cast<FloatingWindowOverlay*> (parent))
-            overlay->clearOnClick();
-    }
+    hiddenTags.close();
     tagChips.setOverflowHighlighted (false);
 }
 
 void SampleView::showHiddenTags (std::vector<TagNode::Ptr> hidden)
 {
-    if (hiddenTagsOpen)
+    if (hiddenTags.isOpen())
     {
         closeHiddenTags();
         return;
@@ -775,30 +738,21 @@ void SampleView::showHiddenTags (std::vector<TagNode::Ptr> hidden)
     auto* overlay = actions != nullptr ? actions->getFloatingWindowOverlay() : nullptr;
     if (overlay == nullptr)
         return;
-    hiddenTagsList.setSampleTags (hidden);
-    hiddenTagsList.setVisible (true);
-    overlay->addAndMakeVisible (hiddenTagsList);
     juce::Component::SafePointer<SampleView> safeThis (this);
-    overlay->setOnClick ([safeThis] (const juce::MouseEvent&)
-                         {
-                             if (safeThis != nullptr)
-                                 safeThis->closeHiddenTags(); });
-    hiddenTagsOpen = true;
-    hiddenTagsSample = selected != nullptr ? selected->samplePath.get() : juce::String();
+    hiddenTags.show (*overlay, hidden, selected != nullptr ? selected->samplePath.get() : juce::String(), [safeThis]
+                     {
+                         if (safeThis != nullptr)
+                             safeThis->closeHiddenTags(); });
     resized();
     tagChips.setOverflowHighlighted (true);
 }
 
 void SampleView::placeHiddenTags()
 {
-    auto* parent = hiddenTagsList.getParentComponent();
-    if (! hiddenTagsOpen || parent == nullptr)
+    if (! hiddenTags.isOpen())
         return;
     // Right edge on the overflow button's right edge, bottom on its top.
-    const auto button = getLocalArea (&tagChips.getOverflowButton(), tagChips.getOverflowButton().getLocalBounds());
-    const auto w = hiddenTagsList.width;
-    const auto h = RemoveTagSelector::rowHeight * (int) hiddenTagsList.getTags().size();
-    hiddenTagsList.setBounds (parent->getLocalArea (this, juce::Rectangle<int> (button.getRight() - w, button.getY() - h, w, h)));
+    hiddenTags.place (*this, getLocalArea (&tagChips.getOverflowButton(), tagChips.getOverflowButton().getLocalBounds()));
 }
 
 //==============================================================================

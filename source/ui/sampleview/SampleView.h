@@ -1,8 +1,10 @@
 #pragma once
 
 #include "state/LayoutState.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/TagButtonCollection.h"
 #include "ui/sampleview/FavouriteButton.h"
+#include "ui/sampleview/HiddenTagsPopup.h"
 #include "ui/sampleview/PreviewControls.h"
 #include "ui/sampleview/RenderProgress.h"
 #include "ui/sampleview/SamplePropertiesOverlay.h"
@@ -12,7 +14,6 @@
 #include "ui/kit/DraggingProgress.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/ThreeDots.h"
-#include "ui/kit/RemoveTagSelector.h"
 
 #include <array>
 #include <memory>
@@ -92,8 +93,8 @@ public:
     FavouriteButton& getFavouriteButton() noexcept { return favouriteButton; }
     juce::Label& getNameLabel() noexcept { return nameLabel; }
     TagButtonCollection& getTagChips() noexcept { return tagChips; }
-    RemoveTagSelector& getHiddenTagsList() noexcept { return hiddenTagsList; }
-    bool isHiddenTagsListOpen() const noexcept { return hiddenTagsOpen; }
+    RemoveTagSelector& getHiddenTagsList() noexcept { return hiddenTags.getList(); }
+    bool isHiddenTagsListOpen() const noexcept { return hiddenTags.isOpen(); }
     IconButton& getDragButton() noexcept { return dragButton; }
     IconButton& getDownloadButton() noexcept { return downloadButton; }
     ThreeDots& getDragOptionsDots() noexcept { return dragOptionsDots; }
@@ -116,8 +117,8 @@ public:
     static constexpr int bubbleDelayTicks = 20;
     static constexpr int menuCooldownTicks = 5;
     static constexpr int addTagCommand = 15;
-    static constexpr juce::uint32 accentColour = 0xff014bff, tagsLabelColour = 0xff525252, messageColour = 0xff999999,
-                                  bottomLineColour = 0xff0a0a0a;
+    static constexpr juce::uint32 accentColour = Palette::accent, tagsLabelColour = Palette::dimGrey, messageColour = Palette::grey99,
+                                  bottomLineColour = Palette::darkest;
 
 private:
     void applyLayout (LayoutState::ViewSize size);
@@ -152,9 +153,7 @@ private:
     int nameBubbleCountdown = 0;
     std::unique_ptr<BubblePopover> nameBubble;
     TagButtonCollection tagChips;
-    RemoveTagSelector hiddenTagsList;
-    bool hiddenTagsOpen = false;
-    juce::String hiddenTagsSample;   // the sample whose hidden tags the open list shows
+    HiddenTagsPopup hiddenTags;
     juce::Rectangle<int> waveformArea;
     WaveformView waveform;
     std::unique_ptr<SamplePropertiesOverlay> markerOverlay;

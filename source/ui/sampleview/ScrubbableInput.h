@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 #include <functional>
 
@@ -45,9 +46,9 @@ public:
     float minimum = 0.0f;
     float defaultValue = 0.0f;
     bool resetToDefaultEnabled = false;
-    juce::Colour textColour { 0xffffffff };
-    juce::Colour highlightColour { 0xffcccccc };
-    juce::Colour disabledColour { 0xff999999 };
+    juce::Colour textColour { Palette::white };
+    juce::Colour highlightColour { Palette::hover };
+    juce::Colour disabledColour { Palette::grey99 };
 
     static constexpr float pixelsPerUnit = 25.0f;
     static constexpr int height = 15;

@@ -5,6 +5,7 @@
 #include "engine/HostParameters.h"
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/PanelMenu.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
@@ -13,7 +14,7 @@ namespace vexa
 
 namespace
 {
-    constexpr juce::uint32 labelColour = 0xff525252;
+    constexpr juce::uint32 labelColour = Palette::dimGrey;
     constexpr int lastPreset = TimestretcherState::smoothPreset;
 }
 

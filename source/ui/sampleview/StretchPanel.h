@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/CycleLabel.h"
 #include "ui/sampleview/ParameterFollower.h"
 #include "ui/kit/ActionComponent.h"
@@ -42,8 +43,8 @@ private:
     void choosePreset (int preset);
     void applyHostType (float choice);
 
-    ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
-    ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (0xff525252), juce::Colour (0xffcccccc) };
+    ArrowHoverButton previousButton { {}, 0.5f, juce::Colour (Palette::dimGrey), juce::Colour (Palette::hover) };
+    ArrowHoverButton nextButton { {}, 0.0f, juce::Colour (Palette::dimGrey), juce::Colour (Palette::hover) };
     CycleLabel typeLabel;
     LeftClickOnly<juce::ToggleButton> syncToggle { "DAW Sync" };
     TimestretcherState* stretchState = nullptr;

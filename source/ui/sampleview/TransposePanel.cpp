@@ -6,6 +6,7 @@
 #include "state/SamplerState.h"
 #include "state/SelectedSampleState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -65,7 +66,7 @@ void TransposePanel::paint (juce::Graphics& g)
 {
     g.setColour (findColour (VexaLookAndFeel::playbackPanelColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) panelWidth, 32.0f, 2.0f);
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (Palette::grey99));
     g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f));
     g.drawText (TRANS ("Semi:"), juce::Rectangle<float> (83.0f, 11.0f, 50.0f, 12.0f), juce::Justification::centredLeft,
                 false);

@@ -3,6 +3,7 @@
 #include "controller/AppActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/WaveformZoom.h"
 #include "ui/kit/Icons.h"
 
@@ -17,8 +18,8 @@ namespace
 
     IconDescription zoomButton (const juce::String& name, const juce::String& tooltip, const juce::String& icon)
     {
-        constexpr juce::uint32 black = 0xff000000, dark = 0xff1f1f1f, lit = 0xff999999, white = 0xffffffff,
-                               pressed = 0xff014bff;
+        constexpr juce::uint32 black = Palette::black, dark = Palette::mid, lit = Palette::grey99, white = Palette::white,
+                               pressed = Palette::accent;
         IconDescription description;
         description.name = name;
         description.tooltip = tooltip;

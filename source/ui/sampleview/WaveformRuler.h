@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/GridChooser.h"
 #include "ui/sampleview/Ruler.h"
 #include "ui/kit/ActionComponent.h"
@@ -49,7 +50,7 @@ public:
     static constexpr int firstRepeatMs = 200, repeatMs = 75;
     static constexpr double zoomStep = 0.1;
     static constexpr int stripHeight = 20, buttonSlot = 10, buttonY = 5, tabX = 9;
-    static constexpr juce::uint32 stripColour = 0xff333333, snapTextColour = 0xff999999;
+    static constexpr juce::uint32 stripColour = Palette::lighter, snapTextColour = Palette::grey99;
 
 private:
     void startZoom (bool zoomIn, const juce::MouseEvent&);

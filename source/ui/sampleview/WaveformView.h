@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/sampleview/AudioThumbnailGradient.h"
 #include "ui/sampleview/DownloadingPreviewOverlay.h"
 #include "ui/kit/ActionComponent.h"
@@ -66,8 +67,8 @@ public:
     static constexpr int parameterPollMs = 50;
     static constexpr int loadDelayMs = 50;
     static constexpr int cacheSize = 5;
-    static constexpr juce::uint32 playHeadColour = 0xffff9203;
-    static constexpr juce::uint32 gridColour = 0xff1f1f1f, snappedGridColour = 0xff333333;
+    static constexpr juce::uint32 playHeadColour = Palette::warning;
+    static constexpr juce::uint32 gridColour = Palette::mid, snappedGridColour = Palette::lighter;
     static constexpr double minGridSpacing = 5.0;
 
 private:

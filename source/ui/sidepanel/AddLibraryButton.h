@@ -2,6 +2,7 @@
 
 #include "ui/kit/EmbeddedFonts.h"
 #include "ui/kit/LeftClickOnly.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -19,7 +20,7 @@ public:
     // The colour the outline, sign and text take now.
     juce::Colour currentColour() const;
 
-    static constexpr juce::uint32 shiftColour = 0xff20bf00, overColour = 0xffcccccc, fillColour = 0xff1f1f1f;
+    static constexpr juce::uint32 shiftColour = Palette::success, overColour = Palette::hover, fillColour = Palette::mid;
 
 private:
     juce::SharedResourcePointer<EmbeddedFonts> fonts;

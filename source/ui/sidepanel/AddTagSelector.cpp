@@ -4,6 +4,7 @@
 #include "controller/SearchActions.h"
 #include "state/TagsModel.h"
 #include "ui/kit/FloatingWindowOverlay.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/TagsHeading.h"
 
 namespace vexa
@@ -235,7 +236,7 @@ void AddTagSelector::paintListBoxItem (int row, juce::Graphics& g, int width, in
 
     if (selected)
     {
-        g.setColour (juce::Colour (0xff1f1f1f));
+        g.setColour (juce::Colour (Palette::mid));
         if (row == getNumRows() - 1)
         {
             g.fillRoundedRectangle (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height), 2.0f);
@@ -256,9 +257,9 @@ void AddTagSelector::paintListBoxItem (int row, juce::Graphics& g, int width, in
     if (selected)
     {
         auto x = static_cast<float> (width - height + 4 + (listNeedsScrollBar ? 5 : 0));
-        g.setColour (juce::Colour (0xff1f1f1f));
+        g.setColour (juce::Colour (Palette::mid));
         g.fillEllipse (x - 2.0f, 5.0f, static_cast<float> (height - 10), static_cast<float> (height - 10));
-        g.setColour (juce::Colour (0xff014bff));
+        g.setColour (juce::Colour (Palette::accent));
         g.fillEllipse (x, 7.0f, static_cast<float> (height - 14), static_cast<float> (height - 14));
     }
 }
@@ -410,7 +411,7 @@ void AddTagSelector::paint (juce::Graphics& g)
     if (! isOpen)
         return;
     const auto boxHeight = editor.getHeight();
-    g.setColour (juce::Colour (0xff525252));
+    g.setColour (juce::Colour (Palette::dimGrey));
     g.fillRoundedRectangle (1.0f, static_cast<float> (getHeight() - boxHeight + 1), static_cast<float> (getWidth() - 2),
                             static_cast<float> (boxHeight - 2), 3.0f);
     g.setColour (juce::Colours::white);

@@ -6,6 +6,7 @@
 #include "state/SearchFilterState.h"
 #include "state/TagsModel.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -63,15 +64,15 @@ CreateTagButton::~CreateTagButton()
 juce::Colour CreateTagButton::typeColour (int type)
 {
     if (type == TagNode::genreTag)
-        return juce::Colour (0xff7600ff);
+        return juce::Colour (Palette::violet);
     if (type == TagNode::labelTag)
-        return juce::Colour (0xff20bf00);
-    return juce::Colour (0xff0666ff);
+        return juce::Colour (Palette::success);
+    return juce::Colour (Palette::menuBlue);
 }
 
 void CreateTagButton::init()
 {
-    duplicateLabel.setColour (juce::Label::textColourId, juce::Colour (0xff12366d));
+    duplicateLabel.setColour (juce::Label::textColourId, juce::Colour (Palette::invalidBlue));
     duplicateLabel.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, EmbeddedFonts::smallPointHeight));
     duplicateLabel.setJustificationType (juce::Justification::centredRight);
     duplicateLabel.setText (TRANS ("*duplicate tag"), juce::dontSendNotification);
@@ -277,7 +278,7 @@ void CreateTagButton::paint (juce::Graphics& g)
 {
     const auto width = static_cast<float> (getWidth()), height = static_cast<float> (getHeight());
     const auto ok = ! editing || (nameValid && ! isAlias);
-    const auto white = hover ? juce::Colour (0xffcccccc) : juce::Colours::white;
+    const auto white = hover ? juce::Colour (Palette::hover) : juce::Colours::white;
     if (editing)
     {
         g.setColour (typeColour (tagType));
@@ -286,7 +287,7 @@ void CreateTagButton::paint (juce::Graphics& g)
     else
     {
         const juce::Rectangle<float> box (1.0f, 1.0f, static_cast<float> (boxWidth), juce::jmax (0.0f, height - 2.0f));
-        g.setColour (juce::Colour (0xff1f1f1f));
+        g.setColour (juce::Colour (Palette::mid));
         g.fillRoundedRectangle (box, 2.0f);
         g.setColour (white);
         g.drawRoundedRectangle (box, 2.0f, 1.0f);
@@ -296,7 +297,7 @@ void CreateTagButton::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, false);
     }
 
-    g.setColour (! ok ? juce::Colour (0xff12366d) : hover ? juce::Colour (0xffcccccc)
+    g.setColour (! ok ? juce::Colour (Palette::invalidBlue) : hover ? juce::Colour (Palette::hover)
                                                           : juce::Colours::white);
     g.fillRect (8, 11, 8, 2);
     g.fillRect (11, 8, 2, 8);

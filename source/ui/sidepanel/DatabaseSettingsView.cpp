@@ -5,6 +5,7 @@
 #include "controller/MaintenanceActions.h"
 #include "state/LibraryState.h"
 #include "state/SettingsState.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 #include "ui/kit/HoverHelp.h"
 
@@ -12,10 +13,10 @@ namespace vexa
 {
 namespace
 {
-    constexpr juce::uint32 pageColour = 0xff171717;
-    constexpr juce::uint32 dimText = 0xff525252;
-    constexpr juce::uint32 greyText = 0xff999999;
-    constexpr juce::uint32 white = 0xffffffff;
+    constexpr juce::uint32 pageColour = Palette::dark;
+    constexpr juce::uint32 dimText = Palette::dimGrey;
+    constexpr juce::uint32 greyText = Palette::grey99;
+    constexpr juce::uint32 white = Palette::white;
 } // namespace
 
 DatabaseSettingsView::DatabaseSettingsView() = default;

@@ -12,6 +12,7 @@
 #include "state/LayoutState.h"
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -229,7 +230,7 @@ void DebugView::timerCallback()
 void DebugView::paint (juce::Graphics& g)
 {
     const auto y = (float) linkReadout.getBottom() + 4.0f;
-    g.setColour (juce::Colour (0xffff0000));
+    g.setColour (juce::Colour (Palette::red));
     g.drawLine (0.0f, y, (float) getWidth() * (float) beatPhase, y, 2.0f);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 
 #include <functional>
 
@@ -33,7 +34,7 @@ public:
     static std::unique_ptr<juce::Drawable> createAddLibraryBadge();
     static std::unique_ptr<juce::Drawable> createIntroFolderIcon();
 
-    static constexpr juce::uint32 blue = 0xff014bff;
+    static constexpr juce::uint32 blue = Palette::accent;
     static constexpr int frame = 5;
 
 private:

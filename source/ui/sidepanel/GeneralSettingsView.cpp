@@ -6,13 +6,14 @@
 #include "state/SettingsState.h"
 #include "ui/kit/Modals.h"
 #include "ui/kit/HoverHelp.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
 namespace
 {
-    constexpr juce::uint32 pageColour = 0xff171717;
-    constexpr juce::uint32 headingColour = 0xff525252;
+    constexpr juce::uint32 pageColour = Palette::dark;
+    constexpr juce::uint32 headingColour = Palette::dimGrey;
     constexpr int toggleHeight = 16;
     constexpr int buttonWidth = 160;
     constexpr int okOnly = 0x1;

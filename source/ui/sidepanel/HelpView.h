@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/LeftClickOnly.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/QuickHelpWrapper.h"
 #include "ui/kit/LeftPanelContentHeader.h"
 
@@ -39,8 +40,8 @@ public:
     static juce::String tutorialAddress();
     static juce::String shopAddress();
 
-    static constexpr juce::uint32 linkColour = 0xff999999;
-    static constexpr juce::uint32 versionColour = 0xff525252;
+    static constexpr juce::uint32 linkColour = Palette::grey99;
+    static constexpr juce::uint32 versionColour = Palette::dimGrey;
 
 private:
     // Opens its address through the product's opener; the About link has none.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/OKButton.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -11,7 +12,7 @@ class IgnoreButton : public OKButton
 public:
     IgnoreButton();
 
-    static constexpr juce::uint32 colour = 0xffff9203;
+    static constexpr juce::uint32 colour = Palette::warning;
 };
 
 } // namespace vexa

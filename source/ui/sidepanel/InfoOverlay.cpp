@@ -3,13 +3,14 @@
 #include "controller/AppActions.h"
 #include "controller/LibraryActions.h"
 #include "controller/LocationFilterActions.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
 
 namespace
 {
-    constexpr juce::uint32 redColour = 0xffff4203, blueColour = 0xff014bff, greenColour = 0xff23bf00;
+    constexpr juce::uint32 redColour = Palette::error, blueColour = Palette::accent, greenColour = Palette::successLit;
 } // namespace
 
 InfoOverlay::InfoOverlay() = default;
@@ -78,10 +79,10 @@ void InfoOverlay::paint (juce::Graphics& g)
     if (s == nullptr)
         return;
 
-    g.setColour (juce::Colour (0xff1f1f1f));
+    g.setColour (juce::Colour (Palette::mid));
     g.fillRoundedRectangle (0.0f, 0.0f, 237.0f, 75.0f, 2.0f);
 
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (Palette::grey99));
     g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, 13.0f));
     // Right-aligned without an ellipsis: a long path keeps its end in view.
     g.drawText (s->getRoot().getFullPathName(), 10, 10, 217, 15, juce::Justification::centredRight, false);

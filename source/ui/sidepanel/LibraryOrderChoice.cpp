@@ -3,13 +3,14 @@
 #include "controller/AppActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
 
 namespace
 {
-    constexpr juce::uint32 textColour = 0xff999999;
+    constexpr juce::uint32 textColour = Palette::grey99;
     constexpr int chevronWidth = 10;
 } // namespace
 

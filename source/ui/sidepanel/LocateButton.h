@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ButtonWithLabel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -11,7 +12,7 @@ class LocateButton : public ButtonWithLabel
 public:
     LocateButton();
 
-    static constexpr juce::uint32 colour = 0xff20bf00;
+    static constexpr juce::uint32 colour = Palette::success;
 };
 
 } // namespace vexa

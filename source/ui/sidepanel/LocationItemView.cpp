@@ -7,6 +7,7 @@
 #include "state/LocationFilterState.h"
 #include "state/VexaModel.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 #include "ui/sidepanel/LibraryInclusion.h"
 #include "ui/sidepanel/LocationsListContainer.h"
 
@@ -44,7 +45,7 @@ LocationItemView::LocationItemView (const std::shared_ptr<FileSource>& sourceToS
     infoNormalImage = Icons::create ("info_icn");
     infoOverImage = Icons::create ("info_icn");
     infoButton.setTooltip (TRANS ("Click to see more info"));
-    setInfoColours (juce::Colours::white, juce::Colour (0xffcccccc));
+    setInfoColours (juce::Colours::white, juce::Colour (Palette::hover));
 
     arrowPath.addTriangle (0.0f, -5.0f, 0.0f, 5.0f, 7.5f, 0.0f);
 
@@ -205,7 +206,7 @@ void LocationItemView::updateFromSource()
         if (libraryState->hasUndownloadedPacks() && countListed() == 1)
             colour = packSelected ? darkGrey : (locationFilter != nullptr && locationFilter->isForceFilterActive() ? blue : grey);
         else if (showButton.getToggleState() && ! packSelected && onlyIncluded())
-            colour = locationFilter->isFolderFilterActive() ? 0xffffffff : blue;
+            colour = locationFilter->isFolderFilterActive() ? Palette::white : blue;
         else if (showButton.getToggleState())
             colour = grey;
         nameLabel.setColour (juce::Label::textColourId, juce::Colour (colour));
@@ -215,7 +216,7 @@ void LocationItemView::updateFromSource()
             if (s->hasStatus (SourceStatus::Tagging))
                 setInfoColours (juce::Colour (orange), shadeOf (juce::Colour (orange)));
             else
-                setInfoColours (juce::Colours::white, juce::Colour (0xffcccccc));
+                setInfoColours (juce::Colours::white, juce::Colour (Palette::hover));
         }
     }
 

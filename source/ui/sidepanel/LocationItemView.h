@@ -3,6 +3,7 @@
 #include "state/FileSource.h"
 #include "state/FolderState.h"
 #include "state/LibraryState.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/XButton.h"
 #include "ui/kit/EmbeddedFonts.h"
 #include "ui/kit/IconButton.h"
@@ -61,8 +62,8 @@ public:
     XButton removeButton;
 
     static constexpr int rowHeight = 30, rowWidth = 280, arrowZone = 33;
-    static constexpr juce::uint32 blue = 0xff014bff, red = 0xffff4203, orange = 0xffff9203, grey = 0xff999999,
-                                  darkGrey = 0xff525252;
+    static constexpr juce::uint32 blue = Palette::accent, red = Palette::error, orange = Palette::warning, grey = Palette::grey99,
+                                  darkGrey = Palette::dimGrey;
     static constexpr int editNameId = 1008, locateId = 1014, showInFolderId = 1001;
 
 private:

@@ -5,6 +5,7 @@
 #include "state/LibraryTreeState.h"
 #include "state/VexaModel.h"
 #include "ui/kit/FloatingWindowOverlay.h"
+#include "ui/kit/Palette.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -128,7 +129,7 @@ void LocationsListContainer::resetInfoIcons()
     for (auto& row : rows)
     {
         // Out of the blue first, then the status colours.
-        row->setInfoColours (juce::Colours::white, juce::Colour (0xffcccccc));
+        row->setInfoColours (juce::Colours::white, juce::Colour (Palette::hover));
         row->updateFromSource();
     }
 }

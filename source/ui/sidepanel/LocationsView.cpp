@@ -6,6 +6,7 @@
 #include "state/VexaModel.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/HoverHelp.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -38,7 +39,7 @@ void LocationsView::init()
     addChildComponent (*warningIcon);
     header.setTitle ("LIBRARIES");
 
-    scrollLookAndFeel.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff0a0a0a));
+    scrollLookAndFeel.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (Palette::darkest));
 
     list = std::make_unique<LocationsListContainer> (viewport);
     viewport.setViewedComponent (list.get(), false);
@@ -111,10 +112,10 @@ void LocationsView::init()
         header.addChildComponent (*label);
     }
     allLibrariesLabel.setJustificationType (juce::Justification::centredLeft);
-    allLibrariesLabel.setColour (juce::Label::textColourId, juce::Colour (0xff444444));
+    allLibrariesLabel.setColour (juce::Label::textColourId, juce::Colour (Palette::grey44));
     allLibrariesLabel.setText (TRANS ("All Libraries"), juce::dontSendNotification);
     statusLabel.setJustificationType (juce::Justification::centredRight);
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xff014bff));
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (Palette::accent));
 
     setActionsAndInit (noLocalLibsMessage, actions);
     addChildComponent (noLocalLibsMessage);

@@ -3,6 +3,7 @@
 #include "platform/Subject.h"
 #include "state/LibraryState.h"
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 #include "ui/sidepanel/AddLibraryButton.h"
 #include "ui/kit/LeftPanelContentHeader.h"
@@ -49,7 +50,7 @@ public:
 
     LocationsListContainer* getList() const noexcept { return list.get(); }
 
-    static constexpr juce::uint32 red = 0xffff4203, background = 0xff171717;
+    static constexpr juce::uint32 red = Palette::error, background = Palette::dark;
     // The warning icon's place beside the title, moved right when the title's
     // font draws it wider than the room left for it.
     static constexpr int warningIconX = 95, warningIconGap = 5;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -12,7 +14,7 @@ class MidiButton : public juce::DrawableButton
 public:
     MidiButton();
 
-    static constexpr juce::uint32 socketColour = 0xff525252;
+    static constexpr juce::uint32 socketColour = Palette::dimGrey;
 
 private:
     std::unique_ptr<juce::DrawablePath> socket;

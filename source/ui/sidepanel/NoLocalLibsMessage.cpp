@@ -2,13 +2,14 @@
 
 #include "controller/AppActions.h"
 #include "controller/WindowCommands.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
 
 void NoLocalLibsMessage::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (Palette::grey99));
     g.setFont ((*fonts)[EmbeddedFonts::ralewayRegular].withHeight (18.0f));
     g.drawFittedText (TRANS (text), getLocalBounds(), juce::Justification::centred, 10, 1.0f);
 }

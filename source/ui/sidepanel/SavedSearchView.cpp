@@ -9,6 +9,7 @@
 #include "ui/kit/Icons.h"
 #include "ui/kit/MiniConfirmation.h"
 #include "ui/kit/HoverHelp.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -100,11 +101,11 @@ void SavedSearchView::resized()
 void SavedSearchView::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight(), m = juce::jmin (h, 50);
-    g.setColour (juce::Colour (0xff0a0a0a));
+    g.setColour (juce::Colour (Palette::darkest));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 5.0f);
-    g.setColour (juce::Colour (0xff1f1f1f));
+    g.setColour (juce::Colour (Palette::mid));
     g.fillRect (0, h - m, w, m);
-    g.setColour (juce::Colour (0xff014bff));
+    g.setColour (juce::Colour (Palette::accent));
     g.fillRect (0, h - m, w, juce::jmin (m, 4));
 }
 
@@ -263,13 +264,13 @@ void SavedSearchView::SavedSearchListRow::paint (juce::Graphics& g)
     if (editor.isReadOnly() || ! editor.isEnabled())
     {
         const auto inset = juce::jmin (getWidth(), 25);
-        g.setColour (juce::Colour (0xff999999));
+        g.setColour (juce::Colour (Palette::grey99));
         g.setFont ((*fonts)[EmbeddedFonts::ralewayRegular].withHeight (14.0f));
         g.drawText (editor.getText(), inset, 0, getWidth() - inset, getHeight(), juce::Justification::centredLeft, true);
     }
     if (row >= 0 && owner.owner.list.getSelectedRow() == row)
     {
-        g.setColour (juce::Colour (0xff014bff));
+        g.setColour (juce::Colour (Palette::accent));
         g.fillEllipse (6.0f, 4.0f, 12.0f, 12.0f);
     }
 }

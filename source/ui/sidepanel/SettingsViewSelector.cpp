@@ -3,12 +3,13 @@
 #include "controller/AppActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
 namespace
 {
-    constexpr juce::uint32 pageColour = 0xff171717;
+    constexpr juce::uint32 pageColour = Palette::dark;
 }
 
 SettingsViewSelector::SettingsViewSelector() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Palette.h"
 #include "ui/sidepanel/DatabaseSettingsView.h"
 #include "ui/sidepanel/GeneralSettingsView.h"
 
@@ -29,8 +30,8 @@ public:
     GeneralSettingsView generalPage;
 
     static constexpr int tabStripHeight = 34;
-    static constexpr juce::uint32 chosenTabColour = 0xff999999;
-    static constexpr juce::uint32 otherTabColour = 0xff525252;
+    static constexpr juce::uint32 chosenTabColour = Palette::grey99;
+    static constexpr juce::uint32 otherTabColour = Palette::dimGrey;
 
 private:
     void updatePage();

@@ -1,6 +1,7 @@
 #include "ui/sidepanel/TagTypeSelector.h"
 
 #include "state/TagNode.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -23,7 +24,7 @@ juce::String TagTypeSelector::getText() const
 void TagTypeSelector::paint (juce::Graphics& g)
 {
     g.setFont (fonts->withPointHeight (EmbeddedFonts::ralewayRegular, EmbeddedFonts::smallPointHeight));
-    auto colour = selected ? juce::Colour (0xff999999) : juce::Colour (0xff525252);
+    auto colour = selected ? juce::Colour (Palette::grey99) : juce::Colour (Palette::dimGrey);
     if (! selected && isMouseOver (true))
         colour = juce::Colours::white;
     g.setColour (colour);
@@ -31,11 +32,11 @@ void TagTypeSelector::paint (juce::Graphics& g)
 
     juce::Colour bar;
     if (type == TagNode::genreTag)
-        bar = selected ? juce::Colour (0xff7600ff) : juce::Colour (0xff4c3670);
+        bar = selected ? juce::Colour (Palette::violet) : juce::Colour (Palette::violetDim);
     else if (type == TagNode::labelTag)
-        bar = selected ? juce::Colour (0xff20bf00) : juce::Colour (0xff3d5b34);
+        bar = selected ? juce::Colour (Palette::success) : juce::Colour (Palette::successDim);
     else
-        bar = selected ? juce::Colours::white : juce::Colour (0xff525252);
+        bar = selected ? juce::Colours::white : juce::Colour (Palette::dimGrey);
     g.setColour (bar);
     g.fillRect (0, 0, 3, getHeight());
 }

@@ -5,6 +5,7 @@
 #include "controller/TagActions.h"
 #include "state/LayoutState.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 
 namespace vexa
 {
@@ -93,8 +94,8 @@ void TagViewSelector::showTagType (int type)
 
 void TagViewSelector::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff171717));
-    g.setColour (juce::Colour (0xff171717));
+    g.fillAll (juce::Colour (Palette::dark));
+    g.setColour (juce::Colour (Palette::dark));
     // The closing side panel narrows the page to nothing on its way.
     const auto inner = juce::jmax (0, getWidth() - 4);
     g.fillRect (2, 0, inner, 37);

@@ -6,6 +6,7 @@
 #include "state/SettingsState.h"
 #include "state/TagsModel.h"
 #include "state/VexaModel.h"
+#include "ui/kit/Palette.h"
 
 #include <map>
 
@@ -30,7 +31,7 @@ namespace
         path.addPath (bar);
         auto icon = std::make_unique<juce::DrawablePath>();
         icon->setPath (path);
-        icon->setFill (juce::Colour (0xff525252));
+        icon->setFill (juce::Colour (Palette::dimGrey));
         return icon;
     }
 } // namespace
@@ -73,7 +74,7 @@ void TagsAtoZView::init()
     viewport.setViewedComponent (holder, true);
     viewport.setWantsKeyboardFocus (false);
     viewport.setLookAndFeel (&scrollLookAndFeel);
-    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff0a0a0a));
+    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::backgroundColourId, juce::Colour (Palette::darkest));
     rootTag = tagsModel->getRoot();
     if (rootTag != nullptr)
     {
@@ -236,7 +237,7 @@ void TagsAtoZView::paint (juce::Graphics& g)
 {
     if (hasSections)
         return;
-    g.setColour (juce::Colour (0xff999999));
+    g.setColour (juce::Colour (Palette::grey99));
     g.setFont (fonts->withPointHeight (EmbeddedFonts::ralewayRegular, 15.0f));
     g.drawFittedText (TRANS (getEmptyText()), getLocalBounds(), juce::Justification::centred, 10, 1.0f);
 }
@@ -388,7 +389,7 @@ void TagsAtoZView::TagSectionComponent::paint (juce::Graphics& g)
     if (! settings->showAtoZSectionHeaders.get())
         return;
     untaggedIcon->drawAt (g, 19.0f, 4.0f, 1.0f);
-    g.setColour (juce::Colour (0xff171717));
+    g.setColour (juce::Colour (Palette::dark));
     g.fillRect (10, headerHeight - 1, getWidth() - 20, 1);
 }
 
@@ -493,24 +494,24 @@ void TagsAtoZView::TagItem::paint (juce::Graphics& g)
     juce::Colour colour;
     if (isSelected())
     {
-        const auto dot = tag->getType() == TagNode::genreTag   ? juce::Colour (0xff7600ff)
-                         : tag->getType() == TagNode::labelTag ? juce::Colour (0xff20bf00)
-                                                               : juce::Colour (0xff014bff);
+        const auto dot = tag->getType() == TagNode::genreTag   ? juce::Colour (Palette::violet)
+                         : tag->getType() == TagNode::labelTag ? juce::Colour (Palette::success)
+                                                               : juce::Colour (Palette::accent);
         g.setColour (dot);
         g.fillEllipse (static_cast<float> (width - 53), 8.0f, 8.0f, 8.0f);
         g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaBold, EmbeddedFonts::smallPointHeight));
-        colour = over ? juce::Colour (0xffcccccc) : juce::Colours::white;
+        colour = over ? juce::Colour (Palette::hover) : juce::Colours::white;
     }
     else if (tag->getCount() > 0 && actions != nullptr
              && actions->getModel().isTagSelectable (tag))
     {
         g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, EmbeddedFonts::smallPointHeight));
-        colour = over ? juce::Colours::white : juce::Colour (0xff999999);
+        colour = over ? juce::Colours::white : juce::Colour (Palette::grey99);
     }
     else
     {
         g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, EmbeddedFonts::smallPointHeight));
-        colour = juce::Colour (0xff525252);
+        colour = juce::Colour (Palette::dimGrey);
     }
     g.setColour (colour);
     g.drawSingleLineText (getText(), 30, 18, juce::Justification::left);

@@ -7,6 +7,7 @@
 #include "state/VexaModel.h"
 #include "ui/kit/FloatingWindowOverlay.h"
 #include "ui/kit/MiniConfirmation.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
@@ -74,7 +75,7 @@ void TagsDropdown::init()
         if (actions != nullptr)
             actions->getTagActions().askForTagToAdd (false);
     };
-    addButton.fillColour = juce::Colour (0xff0666ff);
+    addButton.fillColour = juce::Colour (Palette::menuBlue);
     tagList.actions = actions;
     tagList.width = 130;
     tagList.onRemoveTag = [this] (const TagNode::Ptr& tag)
@@ -185,7 +186,7 @@ void TagsDropdown::mouseUp (const juce::MouseEvent&)
     juce::PopupMenu menu;
     popupContent.setVisible (true);
     menu.addCustomItem (menuItemId, std::make_unique<DropdownCustomComponent> (popupContent), nullptr);
-    menuLookAndFeel = std::make_unique<EditMenuLookAndFeel> (juce::Colour (0xff0666ff), false);
+    menuLookAndFeel = std::make_unique<EditMenuLookAndFeel> (juce::Colour (Palette::menuBlue), false);
     menu.setLookAndFeel (menuLookAndFeel.get());
     popupAllowed = false;
     const auto at = getScreenPosition();
@@ -207,13 +208,13 @@ void TagsDropdown::mouseUp (const juce::MouseEvent&)
 void TagsDropdown::paint (juce::Graphics& g)
 {
     const auto over = isMouseOver();
-    g.setColour (juce::Colour (0xff333333));
+    g.setColour (juce::Colour (Palette::lighter));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 2.0f);
     auto icon = tagIcon();
     icon.applyTransform (icon.getTransformToScaleToFit ({ 5.0f, 4.0f, 13.0f, 13.0f }, true));
-    g.setColour (over ? juce::Colour (0xffcccccc) : juce::Colours::white);
+    g.setColour (over ? juce::Colour (Palette::hover) : juce::Colours::white);
     g.fillPath (icon);
-    const auto chevron = over ? juce::Colours::white : juce::Colour (0xff999999);
+    const auto chevron = over ? juce::Colours::white : juce::Colour (Palette::grey99);
     VexaLookAndFeel::drawDropdownChevron (g, false, 25.0f, 8.0f, 10.0f, 5.0f, true, chevron, chevron);
 }
 

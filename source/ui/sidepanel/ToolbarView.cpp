@@ -9,13 +9,14 @@
 #include "state/VexaModel.h"
 #include "ui/kit/IconDescription.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/VexaLookAndFeel.h"
 
 namespace vexa
 {
 namespace
 {
-    constexpr juce::uint32 black = 0xff000000;
+    constexpr juce::uint32 black = Palette::black;
 
     // A page button: toggle images in the palette's icon colours.
     IconDescription pageButton (const char* name, const char* icon, const char* tooltip)
@@ -32,7 +33,7 @@ namespace
     IconDescription fourColourButton (const char* name, const char* icon, const char* tooltip)
     {
         auto d = pageButton (name, icon, tooltip);
-        const juce::uint32 colours[] = { 0xffffffff, 0xffcccccc, 0xff014bff, 0xff1d68ff };
+        const juce::uint32 colours[] = { Palette::white, Palette::hover, Palette::accent, Palette::accentOver };
         for (auto image : { IconDescription::normal, IconDescription::over, IconDescription::on, IconDescription::overOn })
         {
             d.svg[(size_t) image] = Icons::source (icon);

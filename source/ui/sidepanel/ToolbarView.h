@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ActionComponent.h"
+#include "ui/kit/Palette.h"
 #include "ui/sidepanel/MidiButton.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/NewContentIcon.h"
@@ -57,12 +58,12 @@ public:
     static constexpr int bellFirstDelay = 75;
     static constexpr int bellRestTicks = 1125;
     static constexpr int bellAmplitude = 4;
-    static constexpr juce::uint32 lightOnColour = 0xff23bf00;
-    static constexpr juce::uint32 lightOffColour = 0xff525252;
-    static constexpr juce::uint32 updateColour = 0xff20bf00;
-    static constexpr juce::uint32 updateOverColour = 0xff6ad455;
-    static constexpr juce::uint32 spinnerActiveColour = 0xff014bff;
-    static constexpr juce::uint32 spinnerColour = 0xff999999;
+    static constexpr juce::uint32 lightOnColour = Palette::successLit;
+    static constexpr juce::uint32 lightOffColour = Palette::dimGrey;
+    static constexpr juce::uint32 updateColour = Palette::success;
+    static constexpr juce::uint32 updateOverColour = Palette::successGlow;
+    static constexpr juce::uint32 spinnerActiveColour = Palette::accent;
+    static constexpr juce::uint32 spinnerColour = Palette::grey99;
 
 private:
     void timerCallback() override;

@@ -13,6 +13,7 @@
 #include "ui/kit/Logo.h"
 #include "ui/kit/MagnifyingGlass.h"
 #include "ui/kit/NewContentIcon.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/PlusButton.h"
 #include "ui/kit/RefreshIconButton.h"
 #include "ui/kit/ThreeDots.h"
@@ -141,7 +142,7 @@ TEST (SmallWidgets, TheDragRingDrawsNothingUntilARenderRuns)
     EXPECT_EQ (ring.getWidth(), DraggingProgress::size);
     EXPECT_FALSE (drawnIn (test::snapshotOf (ring), ring.getLocalBounds()));
     ring.progress = 0.5;
-    EXPECT_TRUE (holds (test::snapshotOf (ring), VexaLookAndFeel::Colours::accent));
+    EXPECT_TRUE (holds (test::snapshotOf (ring), Palette::accent));
 
     // Without a controller there is no render to show.
     DraggingProgress unbound;

@@ -1,0 +1,89 @@
+#include "controller/LibraryTagCounts.h"
+
+#include "database/FileTagStore.h"
+#include "state/LibraryState.h"
+
+#include <juce_events/juce_events.h>
+
+namespace vexa
+{
+
+LibraryTagCounts::LibraryTagCounts (VexaModel& modelToUse, LibraryJobServices& servicesToUse,
+                                    SharedUserAccountState& accountToUse)
+    : model (modelToUse), services (servicesToUse), account (accountToUse)
+{
+}
+
+LibraryTagCounts::~LibraryTagCounts()
+{
+    *alive = false;
+}
+
+std::vector<int> LibraryTagCounts::sourceIds() const
+{
+    auto ids = model.getSearchSourceIds();
+
+    if (ids.empty())
+    {
+        if (! services.library.hasUndownloadedPacks() || services.library.hasLocalSources())
+        {
+            ids = services.library.getActiveSourceIds();
+        }
+        else
+        {
+            for (const auto& source : services.library.getSources())
+                ids.push_back (source->getId());
+        }
+    }
+
+    return ids;
+}
+
+void LibraryTagCounts::refresh()
+{
+    ++generation;
+    counting = false;
+    services.data.fileTags().refreshTagCounts (sourceIds(), account.isLoggedIn());
+}
+
+void LibraryTagCounts::refreshInBackground()
+{
+    const int thisGeneration = ++generation;
+    counting = true;
+
+    // A count still running is stale already: it is counted again when it
+    // ends, rather than waited for here.
+    if (counter.isBusy())
+        return;
+
+    auto ids = sourceIds();
+    const bool loggedIn = account.isLoggedIn();
+    auto& fileTags = services.data.fileTags();
+
+    counter.run ([this, &fileTags, ids = std::move (ids), loggedIn, thisGeneration, token = std::weak_ptr<bool> (alive)]
+    {
+        auto counts = std::make_shared<std::vector<std::pair<int, int>>> (fileTags.countTagsInBackground (ids, loggedIn));
+
+        juce::MessageManager::callAsync ([this, &fileTags, counts, thisGeneration, token]
+        {
+            if (auto living = token.lock(); living == nullptr || ! *living)
+                return;
+
+            counter.finish();
+
+            if (! counting)
+                return;   // a count on the message thread came after it
+
+            if (thisGeneration != generation)
+            {
+                refreshInBackground();
+                return;
+            }
+
+            fileTags.applyTagCounts (*counts);
+            counting = false;
+        });
+    });
+}
+
+} // namespace vexa
