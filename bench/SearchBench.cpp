@@ -1,9 +1,11 @@
 // What one keystroke in the search bar costs: the count, a page of 1000 files
 // with their items and tags, the tags and the keys of the result, for a
 // generated library of 100,000 files (and, opt-in, 1,000,000:
-// --benchmark_filter=Million). Each repetition is one keystroke; the report
-// gives median and max per case. No account is logged in, so store samples
-// that are not downloaded are left out and every result is counted.
+// --benchmark_filter=Million). Each repetition is one keystroke, 25 per case;
+// the report gives median and max per case. SearchText100k/SearchTextMillion:
+// the texts of bench/text-search-table, each counted with a page of 100 by
+// name. No account is logged in, so store samples that are not downloaded are
+// left out and every result is counted.
 
 #include "GeneratedSearchLibrary.h"
 #include "ProcessFigures.h"
@@ -209,6 +211,34 @@ namespace
         state.counters["peakRssMiB"] = peakResidentMiB();
     }
 
+    // The texts of the side-by-side table (bench/text-search-table): each
+    // repetition counts the matches and reads the first 100 by name, as the
+    // LIKE and trigram queries the script times beside it do.
+    const char* const tableTexts[] = { "k", "ba", "pad", "kick", "vinyl", "rhodes", "120bpm", "lofi_dr", "kick_tom", "zzz" };
+
+    void textQuery (benchmark::State& state, int numFiles, const char* text)
+    {
+        if (numFiles >= 1000000 && benchmark::GetBenchmarkFilter().find ("Million") == std::string::npos)
+        {
+            state.SkipWithError ("opt-in: run with --benchmark_filter=Million");
+            return;
+        }
+
+        auto& instance = instanceOf (numFiles);
+        instance.setCase (0);
+        instance.model.getSearchFilterState()->sortColumn = SearchQuery::sortByName;
+        instance.model.setSearchText (text);
+        auto query = instance.model.buildSearchQuery (false);
+        query.offset = 0;
+        query.limit = 100;
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (instance.service.runQuery (query));
+
+        state.counters["files"] = instance.list.getTotalSize();
+        state.counters["indexMB"] = instance.indexMegabytes;
+    }
+
     double maxOf (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }
 
     struct Registration
@@ -216,7 +246,7 @@ namespace
         Registration()
         {
             for (const auto& [size, label, repetitions] : { std::tuple<int, const char*, int> { 100000, "Search100k", 25 },
-                                                            std::tuple<int, const char*, int> { 1000000, "SearchMillion", 10 } })
+                                                            std::tuple<int, const char*, int> { 1000000, "SearchMillion", 25 } })
             {
                 for (int which = 0; which < (int) std::size (caseNames); ++which)
                 {
@@ -225,6 +255,22 @@ namespace
                         ->Unit (benchmark::kMillisecond)
                         ->Iterations (1)
                         ->Repetitions (repetitions)
+                        ->ComputeStatistics ("max", maxOf)
+                        ->ReportAggregatesOnly (true);
+                }
+            }
+
+            for (const auto& [size, label] : { std::pair<int, const char*> { 100000, "SearchText100k" },
+                                               std::pair<int, const char*> { 1000000, "SearchTextMillion" } })
+            {
+                for (const auto* text : tableTexts)
+                {
+                    benchmark::RegisterBenchmark ((std::string (label) + "/" + text).c_str(),
+                                                  [size = size, text] (benchmark::State& s) { textQuery (s, size, text); })
+                        ->Unit (benchmark::kMillisecond)
+                        ->Iterations (1)
+                        ->Repetitions (25)
+                        ->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); })
                         ->ComputeStatistics ("max", maxOf)
                         ->ReportAggregatesOnly (true);
                 }

@@ -17,6 +17,8 @@
 // - peak_MiB / rss_MiB: the process's peak and current resident set
 //   (peak_MB: the peak in millions of bytes, as the goal is put); start_MiB:
 //   the resident set as the run starts.
+// WholeInstanceTwentyInTurn100k: 20 instances made and destroyed in turn, and
+// what they leave resident and in the heap (see instancesInTurn).
 
 #include "BenchEditorHost.h"
 #include "GeneratedSearchLibrary.h"
@@ -34,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include <malloc.h>
@@ -220,6 +223,75 @@ void wholeInstance (benchmark::State& state, int numFiles)
     }
 }
 
+size_t threadCount()
+{
+    return (size_t) std::distance (std::filesystem::directory_iterator ("/proc/self/task"), std::filesystem::directory_iterator());
+}
+
+// The heap's bytes in use, whatever pages it keeps resident beside them.
+double heapInUseMiB()
+{
+    const auto info = mallinfo2();
+    return (double) (info.uordblks + info.hblkhd) / 1048576.0;
+}
+
+// Instances made and destroyed in turn in one process, as a DAW session opens
+// and closes them: each is built with its editor, searched once the index is
+// ready and destroyed. left_MiB: the resident set after the last minus before
+// the first (malloc trimmed before each reading); after_first_MiB: after the
+// last minus after the first, past what the first pages in once (the code,
+// the fonts); heap_left_MiB: the heap's bytes in use after the last minus
+// before the first; threads_left: threads the instances left running.
+void instancesInTurn (benchmark::State& state, int numFiles, int instances)
+{
+    for (auto _ : state)
+    {
+        installLibrary (numFiles);
+        test::flushMessages();
+        resetPeakResident();
+        const auto startMiB = bench::residentMiB();
+        const auto startHeapMiB = heapInUseMiB();
+        const auto startThreads = threadCount();
+        double afterFirstMiB = startMiB;
+
+        for (int i = 0; i < instances; ++i)
+        {
+            MessageLoop loop;
+            std::unique_ptr<TonalithPluginProcessor> processor (dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()));
+            std::unique_ptr<VexaWaveEditor> editor (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
+
+            {
+                juce::SharedResourcePointer<LocalDataService> data;
+                if (! loop.until ([&] { return editor->isContentBuilt() && data->getSearchIndex().isReady(); }, 300000))
+                {
+                    state.SkipWithError ("the instance was not ready");
+                    return;
+                }
+
+                auto& search = dynamic_cast<AppActions*> (processor->getController())->getSearchActions();
+                for (const auto* text : { "k", "kick", "bass", "" })
+                    search.setSearchText (text);
+            }
+
+            processor->editorBeingDeleted (editor.get());
+            editor.reset();
+            processor.reset();
+            test::flushMessages();
+            malloc_trim (0);
+
+            if (i == 0)
+                afterFirstMiB = bench::residentMiB();
+        }
+
+        state.counters["left_MiB"] = bench::residentMiB() - startMiB;
+        state.counters["heap_left_MiB"] = heapInUseMiB() - startHeapMiB;
+        state.counters["threads_left"] = (double) threadCount() - (double) startThreads;
+        state.counters["after_first_MiB"] = bench::residentMiB() - afterFirstMiB;
+        state.counters["start_MiB"] = startMiB;
+        state.counters["peak_MiB"] = bench::peakResidentMiB();
+    }
+}
+
 double maxOf (const std::vector<double>& v)
 {
     return *std::max_element (v.begin(), v.end());
@@ -238,6 +310,11 @@ struct Registration
                 ->Repetitions (3)
                 ->ComputeStatistics ("max", maxOf)
                 ->ReportAggregatesOnly (false);
+
+        benchmark::RegisterBenchmark ("WholeInstanceTwentyInTurn100k", [] (benchmark::State& s)
+                                      { instancesInTurn (s, 100000, 20); })
+            ->Unit (benchmark::kMillisecond)
+            ->Iterations (1);
     }
 };
 

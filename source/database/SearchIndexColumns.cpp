@@ -84,6 +84,7 @@ uint32_t SearchIndexColumns::slotFor (int fileId)
     settingsOf.push_back (0);
     peaks.push_back (0.0);
     rowFlags.push_back (0);
+    nameSignatures.push_back (0);
     return slot;
 }
 
@@ -130,6 +131,9 @@ void SearchIndexColumns::store (uint32_t slot, const FileValues& v)
         upperCase.resize ((names.size() + 7) / 8, 0);
     }
 
+    if (! sameName)
+        noteRunsOf (slot, folded);
+
     // The case of each letter, so the name reads back as stored.
     for (size_t i = 0; i < v.name.size(); ++i)
     {
@@ -161,6 +165,52 @@ void SearchIndexColumns::markChanged (uint32_t slot)
 {
     for (auto& pending : pendingInOrder)
         pending.push_back (slot);
+}
+
+namespace
+{
+    // A run's three bytes mixed so that its top bits spread well.
+    inline uint64_t runHash (const char* p) noexcept
+    {
+        const auto run = (uint64_t) (uint8_t) p[0] | (uint64_t) (uint8_t) p[1] << 8 | (uint64_t) (uint8_t) p[2] << 16;
+        return (run + 1) * 0x9E3779B97F4A7C15ull;
+    }
+}
+
+uint64_t SearchIndexColumns::runsSignature (const char* text, size_t length) noexcept
+{
+    uint64_t signature = 0;
+    for (size_t i = 0; i + 3 <= length; ++i)
+        signature |= (uint64_t) 1 << (runHash (text + i) >> 58);
+    return signature;
+}
+
+bool SearchIndexColumns::anyNameMayHoldRunsOf (const std::string& word) const noexcept
+{
+    if (heldRuns.empty())
+        return word.size() < 3;
+
+    for (size_t i = 0; i + 3 <= word.size(); ++i)
+    {
+        const auto bit = runHash (word.data() + i) >> (64 - heldRunBits);
+        if ((heldRuns[bit >> 6] & ((uint64_t) 1 << (bit & 63))) == 0)
+            return false;
+    }
+    return true;
+}
+
+void SearchIndexColumns::noteRunsOf (uint32_t slot, const std::string& name)
+{
+    if (heldRuns.empty())
+        heldRuns.assign (((size_t) 1 << heldRunBits) / 64, 0);
+
+    for (size_t i = 0; i + 3 <= name.size(); ++i)
+    {
+        const auto bit = runHash (name.data() + i) >> (64 - heldRunBits);
+        heldRuns[bit >> 6] |= (uint64_t) 1 << (bit & 63);
+    }
+
+    nameSignatures[slot] = runsSignature (name.data(), name.size());
 }
 
 bool SearchIndexColumns::hasTag (uint32_t slot, int tagId) const
@@ -337,6 +387,7 @@ size_t SearchIndexColumns::memoryBytes() const
                  + bytes (hashValues) + bytes (nameStarts) + bytes (tagStarts) + bytes (tagCounts)
                  + bytes (slotOfFile) + names.size() + bytes (nameOwners) + bytes (tagPool) + bytes (tagOfCode) + tagCodes.size() * 32 + bytes (scratch)
                  + bytes (folderTexts) + bytes (settingsOf) + bytes (peaks) + bytes (rowFlags) + bytes (upperCase)
+                 + bytes (nameSignatures) + bytes (heldRuns)
                  + bytes (settingsTable);
 
     for (const auto& [text, code] : folderCodes)

@@ -39,10 +39,14 @@ public:
     // text in a numeric column); the SQL answers then.
     bool isAnswerable() const noexcept { return answerable; }
 
+    // Slots in pages of their own: a large result, freed, leaves the heap's
+    // thresholds where they were (see PageAllocator).
+    using SlotList = PagedVector<uint32_t>;
+
     // The matching files (one per content with duplicates hidden), unordered.
     struct Result
     {
-        std::vector<uint32_t> slots;
+        SlotList slots;
     };
 
     // A file's sample settings as the page query reads them.
@@ -197,6 +201,16 @@ protected:
     void nameInto (uint32_t slot, std::string& name) const;
     bool holdsName (uint32_t slot, const std::string& name) const;
 
+    // The candidate filter of the text search: each name's three-byte runs
+    // (of its folded bytes), hashed into one word of bits per slot, and the
+    // runs any name has held, hashed into a table of bits. A text of three or
+    // more bytes can only be in a name whose word holds every bit of its runs,
+    // and in none when one of its runs was never held. Both only ever keep
+    // bits a name no longer has, so they pass too much, never too little.
+    static uint64_t runsSignature (const char* text, size_t length) noexcept;
+    bool anyNameMayHoldRunsOf (const std::string& foldedWord) const noexcept;
+    void noteRunsOf (uint32_t slot, const std::string& foldedName);
+
     size_t settingsLimit = defaultSettingsLimit;
     bool answerable = true;
     int liveFiles = 0;
@@ -220,6 +234,7 @@ protected:
     PagedVector<uint16_t> settingsOf;
     PagedVector<double> peaks;
     PagedVector<uint8_t> rowFlags;
+    PagedVector<uint64_t> nameSignatures;
 
     PagedVector<int32_t> slotOfFile;                      // file id -> slot + 1
     PagedString names;                                    // folded names, each followed by a 0 byte
@@ -238,6 +253,9 @@ protected:
 
     std::array<PagedVector<uint32_t>, numOrders> orders;
     std::array<std::vector<uint32_t>, numOrders> pendingInOrder;
+
+    static constexpr int heldRunBits = 21;
+    PagedVector<uint64_t> heldRuns;                       // 2^heldRunBits bits, once a name is stored
 
     mutable PagedVector<uint8_t> scratch;
 };

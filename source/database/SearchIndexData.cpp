@@ -90,6 +90,7 @@ void SearchIndexData::load (SQLite::Database& db)
     for (auto* v : { &dates, &peaks })
         v->reserve (idCount);
     hashValues.reserve (idCount);
+    nameSignatures.reserve (idCount);
     for (auto* v : { &nameStarts, &tagStarts, &folderTexts })
         v->reserve (idCount);
     for (auto* v : { &tagCounts, &settingsOf })

@@ -34,9 +34,9 @@ bool SearchIndexEvaluator::nameContains (uint32_t slot, const std::string& word)
     return word.empty() || containsBytes (name, nameLength (slot), word.data(), word.size());
 }
 
-std::vector<uint32_t> SearchIndexEvaluator::slotsContaining (const std::string& word) const
+SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std::string& word) const
 {
-    std::vector<uint32_t> found;
+    SlotList found;
     const char* const base = names.data();
     const char* const end = base + names.size();
     const char* from = base;
@@ -64,6 +64,19 @@ std::vector<uint32_t> SearchIndexEvaluator::slotsContaining (const std::string& 
 
         from = base + owner->first + std::strlen (base + owner->first) + 1;
     }
+
+    return found;
+}
+
+SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsWithRuns (uint64_t runs) const
+{
+    SlotList found;
+    const auto* signatures = nameSignatures.data();
+    const auto count = (uint32_t) nameSignatures.size();
+
+    for (uint32_t slot = 0; slot < count; ++slot)
+        if ((signatures[slot] & runs) == runs && (flags[slot] & alive) != 0)
+            found.push_back (slot);
 
     return found;
 }
@@ -133,12 +146,24 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
         std::sort (favouriteIds.begin(), favouriteIds.end());
     }
 
-    // Candidates: the files of the listed tags, or of the first word, or all.
-    std::vector<uint32_t> candidates;
-    size_t firstWordToCheck = 0;
-    scratch.assign (fileIds.size(), 0);
+    // The runs of the words of three or more bytes: a name must hold them
+    // all, and no name holds one that was never seen.
+    uint64_t wordRuns = 0;
+    bool anyNameMayMatch = true;
+    for (const auto& word : words)
+    {
+        wordRuns |= runsSignature (word.data(), word.size());
+        anyNameMayMatch = anyNameMayMatch && anyNameMayHoldRunsOf (word);
+    }
 
-    if (byTags)
+    // Candidates: the files of the listed tags, or of the words, or all.
+    SlotList candidates;
+    size_t firstWordToCheck = 0;
+
+    if (! anyNameMayMatch)
+    {
+    }
+    else if (byTags)
     {
         // Every file's few tag codes are read in one pass: no list of files
         // per tag is kept beside them.
@@ -151,7 +176,8 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
         {
             for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
             {
-                if ((flags[slot] & alive) == 0)
+                // The words' runs first: one word per name, read in order.
+                if ((nameSignatures[slot] & wordRuns) != wordRuns || (flags[slot] & alive) == 0)
                     continue;
 
                 const auto* first = tagPool.data() + tagStarts[slot];
@@ -160,6 +186,10 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
                     candidates.push_back (slot);
             }
         }
+    }
+    else if (wordRuns != 0 && __builtin_popcountll (wordRuns) >= minimumFilterRuns)
+    {
+        candidates = slotsWithRuns (wordRuns);
     }
     else if (! words.empty())
     {
@@ -191,6 +221,8 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
             return false;
         }
 
+        if ((nameSignatures[slot] & wordRuns) != wordRuns)
+            return false;
         for (size_t w = firstWordToCheck; w < words.size(); ++w)
             if (! nameContains (slot, words[w]))
                 return false;

@@ -28,7 +28,12 @@ public:
 
 protected:
     bool nameContains (uint32_t slot, const std::string& foldedWord) const;
-    std::vector<uint32_t> slotsContaining (const std::string& foldedWord) const;
+    SlotList slotsContaining (const std::string& foldedWord) const;
+    // The live slots whose names may hold every run of these bits.
+    SlotList slotsWithRuns (uint64_t runs) const;
+
+    // Fewer runs let through too many names for the filter to beat a scan.
+    static constexpr int minimumFilterRuns = 2;
 };
 
 } // namespace vexa

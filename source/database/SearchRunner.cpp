@@ -1,5 +1,6 @@
 #include "database/SearchRunner.h"
 
+#include "database/SearchPageRows.h"
 #include "database/SearchSql.h"
 #include "state/TagsModel.h"
 #include "platform/MainLog.h"
@@ -20,30 +21,6 @@ namespace vexa
 
 namespace
 {
-    using Column = SearchSql::SampleColumn;
-
-    // The leading decimal digits of a stored content hash; 0 when there are
-    // none or they don't fit.
-    uint64_t parseHash (const std::string& text)
-    {
-        uint64_t value = 0;
-
-        for (auto c : text)
-        {
-            if (c < '0' || c > '9')
-                break;
-
-            const auto digit = (uint64_t) (c - '0');
-
-            if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
-                return 0;
-
-            value = value * 10 + digit;
-        }
-
-        return value;
-    }
-
     juce::String textOf (SQLite::Statement& statement, int column)
     {
         return juce::String::fromUTF8 (statement.getColumn (column).getText());
@@ -66,36 +43,6 @@ namespace
         JUCE_DECLARE_NON_COPYABLE (ReadTransaction)
     };
 }
-
-//==============================================================================
-// One file of a page with the ids of its tags.
-struct SearchRunner::SampleRow
-{
-    int fileId = 0;
-    juce::String folder;
-    juce::String fileName;
-    int sourceId = 0;
-    double length = 0.0;
-    bool loop = false;
-    std::optional<juce::int64> fileSize;
-    juce::int64 dateAdded = 0;
-    double tempo = 0.0;
-    int key = 0;
-    bool useFilters = false;
-    double lowPassCutoff = 0.0, lowPassResonance = 0.0;
-    int lowPassSlope = 0;
-    double highPassCutoff = 0.0, highPassResonance = 0.0;
-    int highPassSlope = 0;
-    double fadeIn = 0.0, fadeOut = 0.0, gain = 1.0;
-    uint64_t hash = 0;
-    std::optional<double> peakLevel;
-    juce::String downloadUrl;
-    juce::String previewUrl;
-    int status = 0;
-    std::vector<int> tagIds;
-    // The list already holds this row's item, as the last window placed it.
-    bool reused = false;
-};
 
 //==============================================================================
 SearchRunner::SearchRunner (SampleListModel& listToFill, TagsModel& tags, FavouritesModel& favourites,
@@ -355,7 +302,7 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vect
         count = shortcut.has_value() ? *shortcut : Count { (int) search.result.slots.size(), false };
     }
 
-    rows = rowsFromIndex (*data, data->page (search.result, query));
+    rows = SearchPageRows::fromIndex (getConnection(), *data, data->page (search.result, query));
 
     // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
     if (! query.ascending && ! SearchSql::ordersByColumn (query))
@@ -417,7 +364,7 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, std::vector<
                                  ordered->fileIds.begin() + (std::ptrdiff_t) to);
     };
 
-    rows = rowsFromIndex (*data, slice (first, keptFirst));
+    rows = SearchPageRows::fromIndex (getConnection(), *data, slice (first, keptFirst));
     rows.reserve (last - first);
 
     for (auto i = keptFirst; i < keptLast; ++i)
@@ -427,7 +374,7 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, std::vector<
         rows.back().reused = true;
     }
 
-    auto after = rowsFromIndex (*data, slice (keptLast, last));
+    auto after = SearchPageRows::fromIndex (getConnection(), *data, slice (keptLast, last));
     rows.insert (rows.end(), std::make_move_iterator (after.begin()), std::make_move_iterator (after.end()));
     served = ServedRows { ordered->serial, first, last };
     servedNow = true;
@@ -477,113 +424,6 @@ std::optional<SearchRunner::IndexedSearch> SearchRunner::evaluateIndexed (const 
     return search;
 }
 
-// The rows of these files, in the order given, with their tags in table
-// order: the same columns as the sample query's, from the index; only what it
-// doesn't hold of a file (links, an unusual hash, rare settings) is read here,
-// by id.
-std::vector<SearchRunner::SampleRow> SearchRunner::rowsFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds)
-{
-    std::vector<SampleRow> rows;
-    rows.reserve (fileIds.size());
-
-    std::vector<std::pair<int, size_t>> readFiles, readMeta;
-    SearchIndexData::Row held;
-
-    for (auto id : fileIds)
-    {
-        if (! data.describe (id, held))
-            continue;
-
-        rows.emplace_back();
-        auto& row = rows.back();
-        row.fileId = id;
-        row.folder = *held.folder;
-        row.fileName = juce::String::fromUTF8 (held.name.c_str());
-        row.sourceId = held.sourceId;
-        row.length = held.length;
-        row.loop = held.loop;
-        row.fileSize = held.fileSize;
-        row.dateAdded = held.dateAdded;
-        row.tempo = held.tempo;
-        row.key = held.key;
-
-        const auto& settings = held.settings;
-        row.useFilters = settings.useFilters;
-        row.lowPassCutoff = settings.lowPassCutoff;
-        row.lowPassResonance = settings.lowPassResonance;
-        row.lowPassSlope = settings.lowPassSlope;
-        row.highPassCutoff = settings.highPassCutoff;
-        row.highPassResonance = settings.highPassResonance;
-        row.highPassSlope = settings.highPassSlope;
-        row.fadeIn = settings.fadeIn;
-        row.fadeOut = settings.fadeOut;
-        row.gain = settings.gain;
-        row.peakLevel = held.peakLevel;
-        row.hash = held.hash;
-        row.status = held.status;
-        row.tagIds = held.tagIds;
-
-        if (held.readFilesRow)
-            readFiles.emplace_back (id, rows.size() - 1);
-        if (held.readMetaRow)
-            readMeta.emplace_back (id, rows.size() - 1);
-    }
-
-    auto inListOf = [] (std::vector<std::pair<int, size_t>>& wanted)
-    {
-        std::sort (wanted.begin(), wanted.end());
-        std::vector<int> ids;
-        for (const auto& entry : wanted)
-            ids.push_back (entry.first);
-        return BuiltStatement().appendIntegerList (ids).getText().toStdString();
-    };
-
-    auto rowsOf = [&rows] (const std::vector<std::pair<int, size_t>>& wanted, int fileId, auto&& apply)
-    {
-        for (auto found = std::lower_bound (wanted.begin(), wanted.end(), std::make_pair (fileId, (size_t) 0));
-             found != wanted.end() && found->first == fileId; ++found)
-            apply (rows[found->second]);
-    };
-
-    if (! readFiles.empty())
-    {
-        SQLite::Statement files (getConnection(), "SELECT id, hash, download_url, preview_url FROM files WHERE id IN " + inListOf (readFiles));
-        while (files.executeStep())
-            rowsOf (readFiles, files.getColumn (0).getInt(), [&files] (SampleRow& row)
-            {
-                row.hash = parseHash (files.getColumn (1).getString());
-                row.downloadUrl = textOf (files, 2);
-                row.previewUrl = textOf (files, 3);
-            });
-    }
-
-    if (! readMeta.empty())
-    {
-        SQLite::Statement meta (getConnection(), "SELECT id, use_filters, lowpass_cutoff, lowpass_resonance, lowpass_slope, "
-                                                 "highpass_cutoff, highpass_resonance, highpass_slope, fade_in, fade_out, gain, "
-                                                 "peak_level FROM sample_meta WHERE id IN " + inListOf (readMeta));
-        while (meta.executeStep())
-            rowsOf (readMeta, meta.getColumn (0).getInt(), [&meta] (SampleRow& row)
-            {
-                row.useFilters = meta.getColumn (1).getInt() != 0;
-                row.lowPassCutoff = meta.getColumn (2).getDouble();
-                row.lowPassResonance = meta.getColumn (3).getDouble();
-                row.lowPassSlope = meta.getColumn (4).getInt();
-                row.highPassCutoff = meta.getColumn (5).getDouble();
-                row.highPassResonance = meta.getColumn (6).getDouble();
-                row.highPassSlope = meta.getColumn (7).getInt();
-                row.fadeIn = meta.getColumn (8).getDouble();
-                row.fadeOut = meta.getColumn (9).getDouble();
-                row.gain = meta.getColumn (10).getDouble();
-                row.peakLevel.reset();
-                if (! meta.getColumn (11).isNull())
-                    row.peakLevel = meta.getColumn (11).getDouble();
-            });
-    }
-
-    return rows;
-}
-
 std::optional<SearchIndexData::Result> SearchRunner::indexedResultFor (const SearchQuery& query)
 {
     if (! indexed.has_value() || index == nullptr || indexed->version != index->getVersion())
@@ -600,56 +440,7 @@ std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery&
 
     SQLite::Statement statement (getConnection(), built.getText().toStdString());
     built.bindTo (statement);
-    return readSampleRows (statement);
-}
-
-std::vector<SearchRunner::SampleRow> SearchRunner::readSampleRows (SQLite::Statement& statement)
-{
-    std::vector<SampleRow> rows;
-
-    // One row per tag of each file; the rows of one file come together.
-    while (statement.executeStep())
-    {
-        const int fileId = statement.getColumn (Column::fileId).getInt();
-
-        if (rows.empty() || rows.back().fileId != fileId)
-        {
-            SampleRow row;
-            row.fileId = fileId;
-            row.folder = textOf (statement, Column::filePath);
-            row.fileName = textOf (statement, Column::fileName);
-            row.sourceId = statement.getColumn (Column::sourceId).getInt();
-            row.length = statement.getColumn (Column::length).getDouble();
-            row.loop = statement.getColumn (Column::loop).getInt() != 0;
-            if (! statement.getColumn (Column::fileSize).isNull())
-                row.fileSize = statement.getColumn (Column::fileSize).getInt64();
-            row.dateAdded = statement.getColumn (Column::dateAdded).getInt64();
-            row.tempo = statement.getColumn (Column::tempo).getDouble();
-            row.key = statement.getColumn (Column::key).getInt();
-            row.useFilters = statement.getColumn (Column::useFilters).getInt() != 0;
-            row.lowPassCutoff = statement.getColumn (Column::lowPassCutoff).getDouble();
-            row.lowPassResonance = statement.getColumn (Column::lowPassResonance).getDouble();
-            row.lowPassSlope = statement.getColumn (Column::lowPassSlope).getInt();
-            row.highPassCutoff = statement.getColumn (Column::highPassCutoff).getDouble();
-            row.highPassResonance = statement.getColumn (Column::highPassResonance).getDouble();
-            row.highPassSlope = statement.getColumn (Column::highPassSlope).getInt();
-            row.fadeIn = statement.getColumn (Column::fadeIn).getDouble();
-            row.fadeOut = statement.getColumn (Column::fadeOut).getDouble();
-            row.gain = statement.getColumn (Column::gain).getDouble();
-            row.hash = parseHash (statement.getColumn (Column::hash).getString());
-            if (! statement.getColumn (Column::peakLevel).isNull())
-                row.peakLevel = statement.getColumn (Column::peakLevel).getDouble();
-            row.downloadUrl = textOf (statement, Column::downloadUrl);
-            row.previewUrl = textOf (statement, Column::previewUrl);
-            row.status = statement.getColumn (Column::status).getInt();
-            rows.push_back (std::move (row));
-        }
-
-        if (! statement.getColumn (Column::tagId).isNull())
-            rows.back().tagIds.push_back (statement.getColumn (Column::tagId).getInt());
-    }
-
-    return rows;
+    return SearchPageRows::fromStatement (statement);
 }
 
 bool SearchRunner::applyPage (const std::vector<SampleRow>& rows)

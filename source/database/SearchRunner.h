@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/SearchIndex.h"
+#include "database/SearchPageRow.h"
 #include "database/SearchPlan.h"
 #include "state/FileIdSet.h"
 #include "state/SearchQuery.h"
@@ -90,7 +91,7 @@ public:
     int countTaggedFiles();
 
 private:
-    struct SampleRow;
+    using SampleRow = SearchPageRow;
     struct Count
     {
         int size = 0;
@@ -117,8 +118,6 @@ private:
     std::optional<IndexedSearch> evaluateIndexed (const SearchQuery& query);
     bool pageFromOrderedResult (const SearchQuery& query, std::vector<SampleRow>& rows);
     std::optional<FileIdSet> indexedIds (const SearchQuery& query, int firstRow, int lastRow);
-    std::vector<SampleRow> rowsFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds);
-    static std::vector<SampleRow> readSampleRows (SQLite::Statement& statement);
     std::optional<SearchIndexData::Result> indexedResultFor (const SearchQuery& query);
     int countWithStatements (SearchPlan::Count method, const SearchQuery& query);
     std::vector<SampleRow> fetchPage (const SearchQuery& query);

@@ -233,7 +233,14 @@ namespace
             { "percent sign", [] (SearchQuery& q, SearchIndexTest&) { q.text = "50%"; } },
             { "number then percent", [] (SearchQuery& q, SearchIndexTest&) { q.text = "1%"; } },
             { "non-ASCII text", [] (SearchQuery& q, SearchIndexTest&) { q.text = juce::String (juce::CharPointer_UTF8 ("GR\xc3\xbc")); } },
+            { "a rare text", [] (SearchQuery& q, SearchIndexTest&) { q.text = "Kick 17.a"; } },
+            { "a text no name holds", [] (SearchQuery& q, SearchIndexTest&) { q.text = "zqx"; } },
+            { "a text running across two names", [] (SearchQuery& q, SearchIndexTest&) { q.text = "wavkick"; } },
+            { "non-ASCII runs", [] (SearchQuery& q, SearchIndexTest&) { q.text = juce::String (juce::CharPointer_UTF8 ("\xc3\xbc\xc3\x9f")); } },
+            { "three-byte text", [] (SearchQuery& q, SearchIndexTest&) { q.text = "PAD"; } },
             { "typed words", [] (SearchQuery& q, SearchIndexTest&) { q.textTags = { word ("kick"), word ("wav") }; q.text = "kick"; } },
+            { "typed rare words", [] (SearchQuery& q, SearchIndexTest&) { q.textTags = { word ("Bass_l"), word ("e 3") }; q.text = "e 3"; } },
+            { "any tag, rare text", [] (SearchQuery& q, SearchIndexTest& t) { q.tags = { t.tags[3], t.tags[7] }; q.text = "hat 2"; } },
             { "typed word and other text", [] (SearchQuery& q, SearchIndexTest&) { q.textTags = { word ("Hat") }; q.text = "hat"; } },
             { "any tag", [] (SearchQuery& q, SearchIndexTest& t) { q.tags = { t.tags[3], t.tags[7] }; } },
             { "untagged", [] (SearchQuery& q, SearchIndexTest& t) { q.tags = { t.tagsModel->getTagById (0) }; } },
@@ -396,7 +403,13 @@ TEST_F (SearchIndexTest, TheWritersChangesAreSearchedAtOnce)
         byLength.sortColumn = SearchQuery::sortByLength;
         byLength.ascending = false;
 
-        for (const auto& query : { byTempo, byLength, SearchQuery(), [&] { SearchQuery q; q.tags = { tags[9] }; q.text = "z"; return q; }() })
+        // The renamed file's old and new names: its runs change with it.
+        SearchQuery oldName, newName;
+        oldName.text = library.files[19].name.dropLastCharacters (2);
+        newName.text = "zzz ren";
+
+        for (const auto& query : { byTempo, byLength, SearchQuery(), [&] { SearchQuery q; q.tags = { tags[9] }; q.text = "z"; return q; }(),
+                                   oldName, newName })
             expectSameAnswer (query, juce::String ("after ") + name);
     }
 

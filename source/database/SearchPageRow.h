@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vexa
+{
+
+// One file of a search's page, as the page query reads it, with the ids of
+// its tags.
+struct SearchPageRow
+{
+    int fileId = 0;
+    juce::String folder;
+    juce::String fileName;
+    int sourceId = 0;
+    double length = 0.0;
+    bool loop = false;
+    std::optional<juce::int64> fileSize;
+    juce::int64 dateAdded = 0;
+    double tempo = 0.0;
+    int key = 0;
+    bool useFilters = false;
+    double lowPassCutoff = 0.0, lowPassResonance = 0.0;
+    int lowPassSlope = 0;
+    double highPassCutoff = 0.0, highPassResonance = 0.0;
+    int highPassSlope = 0;
+    double fadeIn = 0.0, fadeOut = 0.0, gain = 1.0;
+    uint64_t hash = 0;
+    std::optional<double> peakLevel;
+    juce::String downloadUrl;
+    juce::String previewUrl;
+    int status = 0;
+    std::vector<int> tagIds;
+    // The list already holds this row's item, as the last window placed it.
+    bool reused = false;
+};
+
+} // namespace vexa
