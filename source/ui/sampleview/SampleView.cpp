@@ -1,3 +1,6 @@
+// Over 800 lines on purpose: the view's slots, their placing per size class
+// and the refresh from the selection work on the same members; the band
+// heights and the hidden-tags list already live apart.
 #include "ui/sampleview/SampleView.h"
 
 #include "controller/AppActions.h"
