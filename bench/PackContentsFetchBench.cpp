@@ -1,3 +1,4 @@
+#include "PackBuilderRun.h"
 #include "database/LocalDataService.h"
 #include "online/PackSourceBuilder.h"
 #include "online/ProductLists.h"
@@ -33,7 +34,7 @@ void fetchFiveThousandPacksMetadata (benchmark::State& state)
     server.setDelay (serverDelay);
     server.setReply ("/api/packcontents/", smallPack());
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("pack-fetch-bench");
-    int run = 0;
+    int runs = 0;
 
     std::vector<vexa::Product> products ((size_t) packCount);
     std::vector<const vexa::Product*> list;
@@ -49,27 +50,16 @@ void fetchFiveThousandPacksMetadata (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        juce::SharedResourcePointer<vexa::LibraryState> library;
-        juce::SharedResourcePointer<vexa::TagsModel> tags;
-        juce::SharedResourcePointer<vexa::MainLog> log;
-        library->clear();
-        auto data = std::make_unique<vexa::LocalDataService>();
-        folder.getChildFile ("db").createDirectory();
-        data->open (folder.getChildFile ("db").getChildFile ("vexa" + juce::String (run++) + ".db3"), true);
-        data->tags().loadTags();
-        vexa::ProductLists lists (data->appMeta());
-        vexa::PackSourceBuilder builder ({ *library, *data, lists, *log });
-        builder.setContentDownloadFolder (folder.getChildFile ("Downloads"));
-        builder.setApiHost (server.baseUrl());
+        auto run = std::make_unique<vexa::bench::PackBuilderRun> (folder, runs++);
+        run->builder->setApiHost (server.baseUrl());
         state.ResumeTiming();
 
-        builder.downloadProductsData (list, nullptr, 0.0, 1.0);
+        run->builder->downloadProductsData (list, nullptr, 0.0, 1.0);
 
         state.PauseTiming();
-        if (library->getSources().size() != (size_t) packCount)
+        if (run->library->getSources().size() != (size_t) packCount)
             state.SkipWithError ("not every pack became a library source");
-        library->clear();
-        data.reset();
+        run.reset();
         state.ResumeTiming();
     }
 

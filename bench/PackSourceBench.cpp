@@ -1,3 +1,4 @@
+#include "PackBuilderRun.h"
 #include "database/LocalDataService.h"
 #include "online/PackSourceBuilder.h"
 #include "online/ProductLists.h"
@@ -36,36 +37,25 @@ void packContentsToSource (benchmark::State& state)
     const auto count = (int) state.range (0);
     const auto reply = juce::String::fromUTF8 (makeContents (count).c_str());
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("pack-source-bench");
-    int run = 0;
+    int runs = 0;
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        juce::SharedResourcePointer<vexa::LibraryState> library;
-        juce::SharedResourcePointer<vexa::TagsModel> tags;
-        juce::SharedResourcePointer<vexa::MainLog> log;
-        library->clear();
-        auto data = std::make_unique<vexa::LocalDataService>();
-        folder.getChildFile ("db").createDirectory();
-        data->open (folder.getChildFile ("db").getChildFile ("vexa" + juce::String (run++) + ".db3"), true);
-        data->tags().loadTags();
-        vexa::ProductLists lists (data->appMeta());
-        vexa::PackSourceBuilder builder ({ *library, *data, lists, *log });
-        builder.setContentDownloadFolder (folder.getChildFile ("Downloads"));
+        auto run = std::make_unique<vexa::bench::PackBuilderRun> (folder, runs++);
         vexa::Product product;
         product.id = 4242;
         product.title = "Bench Pack";
         product.archiveLinks = { "bench.zip" };
         state.ResumeTiming();
 
-        builder.addPackFiles (product, reply);
+        run->builder->addPackFiles (product, reply);
 
         state.PauseTiming();
-        const auto source = library->findSourceByProductId (4242);
+        const auto source = run->library->findSourceByProductId (4242);
         if (source == nullptr || source->getFileCount() != count)
             state.SkipWithError ("the pack source does not hold every file");
-        library->clear();
-        data.reset();
+        run.reset();
         state.ResumeTiming();
     }
 
