@@ -82,6 +82,15 @@ TEST (DownloadTransfer, RefusesLinksRedirectsAndBodiesOutsideTheirLimits)
     server.setRedirect ("/to-ftp", "ftp://127.0.0.1/ok");
     server.setRedirect ("/to-ok", "/ok");
     const auto base = server.baseUrl();
+    // A server that answers in clear off this computer: never asked.
+    const auto address = StoreTestServer::outsideAddress();
+    std::unique_ptr<StoreTestServer> outside;
+    if (! address.empty())
+    {
+        outside = std::make_unique<StoreTestServer> (address);
+        outside->setReply ("/ok", body);
+        server.setRedirect ("/to-outside", outside->baseUrl().toStdString() + "/ok");
+    }
 
     const struct
     {
@@ -100,6 +109,10 @@ TEST (DownloadTransfer, RefusesLinksRedirectsAndBodiesOutsideTheirLimits)
         { base + "/ok", { 0, 4096 }, false },
     };
 
+    std::vector<std::pair<juce::String, bool>> more;
+    if (outside != nullptr)
+        more = { { outside->baseUrl() + "/ok", false }, { base + "/to-outside", false } };
+
     for (const auto& c : cases)
     {
         const auto target = temp / "target.bin";
@@ -111,6 +124,21 @@ TEST (DownloadTransfer, RefusesLinksRedirectsAndBodiesOutsideTheirLimits)
         EXPECT_EQ (target.existsAsFile(), c.succeeds) << c.url;
     }
     EXPECT_EQ (server.requestsTo ("/to-ftp").size(), 1u);
+
+    for (const auto& [url, succeeds] : more)
+    {
+        const auto target = temp / "target.bin";
+        target.deleteFile();
+        Ending ending;
+        DownloadTransfer transfer (url, target, ending);
+        ASSERT_TRUE (runMessageLoopUntil ([&ending] { return ending.done.load(); }, 20000)) << url;
+        EXPECT_EQ (ending.outcome == DownloadTransfer::Outcome::succeeded, succeeds) << url;
+        EXPECT_FALSE (target.existsAsFile()) << url;
+    }
+    if (outside != nullptr)
+    {
+        EXPECT_TRUE (outside->requests().empty()) << "a link in clear off this computer was followed";
+    }
 }
 
 } // namespace vexa::test
