@@ -81,6 +81,7 @@ TEST (DownloadTransfer, RefusesLinksRedirectsAndBodiesOutsideTheirLimits)
     server.setReply ("/ok", body);
     server.setRedirect ("/to-ftp", "ftp://127.0.0.1/ok");
     server.setRedirect ("/to-ok", "/ok");
+    server.setReply ("/unannounced", body, StoreTestServer::Fault::chunked);
     const auto base = server.baseUrl();
     // A server that answers in clear off this computer: never asked.
     const auto address = StoreTestServer::outsideAddress();
@@ -107,6 +108,11 @@ TEST (DownloadTransfer, RefusesLinksRedirectsAndBodiesOutsideTheirLimits)
         { base + "/ok", { 4999, -1 }, false },
         { base + "/ok", { 6000, -1 }, false },
         { base + "/ok", { 0, 4096 }, false },
+        // Bodies of no announced length are held to the same limits as they arrive.
+        { base + "/unannounced", { 5000, -1 }, true },
+        { base + "/unannounced", { 4999, -1 }, false },
+        { base + "/unannounced", { 6000, -1 }, false },
+        { base + "/unannounced", { 0, 4096 }, false },
     };
 
     std::vector<std::pair<juce::String, bool>> more;

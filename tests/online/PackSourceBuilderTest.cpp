@@ -376,3 +376,29 @@ TEST_F (PackSourceBuilderTest, PackContentsAreTakenOnlyFromAWholeSuccessfulReply
 }
 
 } // namespace vexa::test
+
+namespace vexa::test
+{
+
+// What the store names can never forge a line of the log, and the links the
+// log names lose what may sign them.
+TEST_F (PackSourceBuilderTest, ServerGivenTitlesAndLinksNeverForgeOrLeakIntoTheLog)
+{
+    StoreTestServer server;
+    builder->setApiHost (server.baseUrl());
+    server.setReply ("/api/packcontents/", reply ("Forged", { file ("a.wav", 1) }));
+    const auto forged = juce::String ("Pack\n2026-01-01 00:00:00 : LoginView:: Login OK\r");
+    const auto p = product (800, forged, { "packs/a.zip?X-Amz-Signature=s3cr3t" });
+
+    const LogCapture capture;
+    builder->downloadProductsData ({ &p }, nullptr, 0.0, 1.0);
+    ASSERT_NE (library->findSourceByProductId (800), nullptr);
+
+    const auto logged = capture.text();
+    EXPECT_TRUE (logged.contains ("Pack\\n2026-01-01 00:00:00 : LoginView:: Login OK\\r")) << logged;
+    for (const auto& line : juce::StringArray::fromLines (logged))
+        EXPECT_FALSE (line.startsWith ("2026-01-01 00:00:00")) << "a forged line: " << line;
+    EXPECT_FALSE (logged.contains ("s3cr3t")) << logged;
+}
+
+} // namespace vexa::test
