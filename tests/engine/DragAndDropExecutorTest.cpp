@@ -45,6 +45,11 @@ struct RecordingDrag : ExternalFileDrag
     void dragFiles (const juce::StringArray& paths) override { drags.push_back (paths); }
 };
 
+juce::File stereoFile (const TempFolder& folder, const juce::String& name, juce::int64 frames)
+{
+    return writeWav (folder / name, rate, 2, frames, sine (440.0, rate, 0.4f));
+}
+
 class DragRenderTest : public ::testing::Test
 {
 protected:
@@ -106,6 +111,23 @@ protected:
         return dragged.isEmpty() ? juce::File() : juce::File (dragged[0]);
     }
 
+    // A stereo sample of that length selected and its render finished; the render's target.
+    juce::String selectAndRender (const juce::String& name, juce::int64 frames)
+    {
+        select (stereoFile (folder, name, frames));
+        flushMessages();
+        EXPECT_TRUE (waitUntilReady());
+        return executor.getTargetPath();
+    }
+
+    // The selected sample's target asked for again, after another's render.
+    void askAgainForTheTarget()
+    {
+        host.set ("Gain", 0.5f);
+        EXPECT_TRUE (waitUntilReady());
+        host.set ("Gain", 1.0f);
+    }
+
     SelectedSampleState& selected() { return *model.getSelectedSampleState(); }
 
     TempFolder folder;
@@ -123,10 +145,6 @@ protected:
     DragAndDropExecutor executor { model, *settings, *services.log, drag };
 };
 
-juce::File stereoFile (const TempFolder& folder, const juce::String& name, juce::int64 frames)
-{
-    return writeWav (folder / name, rate, 2, frames, sine (440.0, rate, 0.4f));
-}
 } // namespace
 
 TEST_F (DragRenderTest, AMonoUneditedSampleDragsTheLibraryFileAtOnce)
@@ -266,11 +284,7 @@ TEST_F (DragRenderTest, OnlyANewHostTempoAmongHostStateChangesIsLookedAt)
 
 TEST_F (DragRenderTest, ATruncatedWorkFileOfTheSameTargetIsRenderedAgain)
 {
-    const auto snare = stereoFile (folder, "Snare.wav", 24000);
-    select (snare);
-    flushMessages();
-    ASSERT_TRUE (waitUntilReady());
-    const auto target = executor.getTargetPath();
+    const auto target = selectAndRender ("Snare.wav", 24000);
     const auto work = DragAndDropExecutor::getWorkFile (target);
     ASSERT_TRUE (RenderedWav::isComplete (work, 24000, 2, 48000));
 
@@ -278,9 +292,7 @@ TEST_F (DragRenderTest, ATruncatedWorkFileOfTheSameTargetIsRenderedAgain)
     juce::MemoryBlock bytes;
     work.loadFileAsData (bytes);
     work.replaceWithData (bytes.getData(), bytes.getSize() / 2);
-    host.set ("Gain", 0.5f);
-    ASSERT_TRUE (waitUntilReady());
-    host.set ("Gain", 1.0f);
+    askAgainForTheTarget();
     EXPECT_EQ (executor.getTargetPath(), target);
 
     const auto dragged = renderAndDrag();
@@ -295,11 +307,7 @@ TEST_F (DragRenderTest, ATruncatedWorkFileOfTheSameTargetIsRenderedAgain)
 // never looked at: the render is made anew in a folder of the user's own.
 TEST_F (DragRenderTest, AWorkFilePlantedInTheSharedTempFolderIsNeverTaken)
 {
-    const auto snare = stereoFile (folder, "Snare.wav", 24000);
-    select (snare);
-    flushMessages();
-    ASSERT_TRUE (waitUntilReady());
-    const auto target = executor.getTargetPath();
+    const auto target = selectAndRender ("Snare.wav", 24000);
     const auto workName = DragAndDropExecutor::getWorkFile (target).getFileName();
 
     enum class Plant { oldSharedFolder, linkAsOwnFolder, anotherUsersFolder };
@@ -330,9 +338,7 @@ TEST_F (DragRenderTest, AWorkFilePlantedInTheSharedTempFolderIsNeverTaken)
 
         // Another target and back: the same target is asked for under this temporary folder.
         juce::File (target).deleteFile();
-        host.set ("Gain", 0.5f);
-        ASSERT_TRUE (waitUntilReady());
-        host.set ("Gain", 1.0f);
+        askAgainForTheTarget();
         ASSERT_EQ (executor.getTargetPath(), target);
 
         const auto work = DragAndDropExecutor::getWorkFile (target);

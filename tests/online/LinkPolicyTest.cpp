@@ -84,14 +84,9 @@ TEST (DownloadTransfer, RefusesLinksRedirectsAndBodiesOutsideTheirLimits)
     server.setReply ("/unannounced", body, StoreTestServer::Fault::chunked);
     const auto base = server.baseUrl();
     // A server that answers in clear off this computer: never asked.
-    const auto address = StoreTestServer::outsideAddress();
-    std::unique_ptr<StoreTestServer> outside;
-    if (! address.empty())
-    {
-        outside = std::make_unique<StoreTestServer> (address);
-        outside->setReply ("/ok", body);
+    const auto outside = StoreTestServer::startOffLoopback ("/ok", body);
+    if (outside != nullptr)
         server.setRedirect ("/to-outside", outside->baseUrl().toStdString() + "/ok");
-    }
 
     const struct
     {

@@ -186,12 +186,17 @@ juce::String StoreTestServer::baseUrl() const
     return "http://" + juce::String (address) + ":" + juce::String (port);
 }
 
-std::string StoreTestServer::outsideAddress()
+std::unique_ptr<StoreTestServer> StoreTestServer::startOffLoopback (const std::string& path, const std::string& body)
 {
     for (const auto& a : juce::IPAddress::getAllAddresses (false))
-        if (! a.isIPv6 && a.address[0] != 127 && a != juce::IPAddress())
-            return a.toString().toStdString();
-    return {};
+    {
+        if (a.isIPv6 || a.address[0] == 127 || a == juce::IPAddress())
+            continue;
+        auto server = std::make_unique<StoreTestServer> (a.toString().toStdString());
+        server->setReply (path, body);
+        return server;
+    }
+    return nullptr;
 }
 
 juce::String StoreTestServer::refusedUrl()

@@ -63,9 +63,10 @@ public:
     juce::String baseUrl() const;
     // An address on 127.0.0.1 where nothing listens.
     static juce::String refusedUrl();
-    // An IPv4 address of this machine off loopback, for a server reached in
-    // clear off this computer; empty when the machine has none.
-    static std::string outsideAddress();
+    // A server on an IPv4 address of this machine off loopback, reached in
+    // clear off this computer, answering path with body; null when the
+    // machine has no such address.
+    static std::unique_ptr<StoreTestServer> startOffLoopback (const std::string& path, const std::string& body);
 
     void setReply (const std::string& path, const std::string& body, Fault fault = Fault::none);
     void setStatus (const std::string& path, int status);

@@ -38,14 +38,9 @@ TEST (CoverLoader, FollowsOnlyRedirectsThePolicyAllowsAndBoundsWhatItTakes)
     server.setRedirect ("/to-ftp", "ftp://127.0.0.1:" + server.baseUrl().fromLastOccurrenceOf (":", false, false).toStdString() + "/cover.png");
     server.setRedirect ("/to-https", "https://127.0.0.1:" + server.baseUrl().fromLastOccurrenceOf (":", false, false).toStdString() + "/cover.png");
 
-    const auto address = StoreTestServer::outsideAddress();
-    std::unique_ptr<StoreTestServer> outside;
-    if (! address.empty())
-    {
-        outside = std::make_unique<StoreTestServer> (address);
-        outside->setReply ("/cover.png", cover);
+    const auto outside = StoreTestServer::startOffLoopback ("/cover.png", cover);
+    if (outside != nullptr)
         server.setRedirect ("/to-outside", outside->baseUrl().toStdString() + "/cover.png");
-    }
 
     const struct
     {
