@@ -11,10 +11,7 @@
 #include "BenchEditorHost.h"
 #include "ProcessFigures.h"
 
-#include "database/LocalDataService.h"
-#include "database/SearchIndex.h"
 #include "state/SampleListModel.h"
-#include "ui/browser/SearchView.h"
 #include "ui/browser/TypeAheadDropdown.h"
 
 #include <benchmark/benchmark.h>
@@ -69,13 +66,8 @@ struct OnScreenEditor
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
-        for (auto* child : editor->getChildren())
-            if (auto* bar = dynamic_cast<SearchView*> (child))
-                field = &bar->getSearchField();
-        juce::SharedResourcePointer<LocalDataService> data;
-        const auto indexReady = test::runMessageLoopUntil ([&data]
-                                                           { return data->getSearchIndex().isReady(); },
-                                                           120000);
+        field = bench::EditorHost::searchFieldOf (*editor);
+        const auto indexReady = bench::EditorHost::waitForSearchIndex();
         peer = editor->getPeer();
         if (field == nullptr)
             problem = "the editor has no search field";
