@@ -11,6 +11,7 @@
 #include "BenchEditorHost.h"
 #include "ProcessFigures.h"
 
+#include "database/LocalSearchService.h"
 #include "state/SampleListModel.h"
 #include "ui/browser/TypeAheadDropdown.h"
 
@@ -150,8 +151,10 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
     const auto keys = typingOf ({ "kick", "snare", "pad", "vinyl", "rhodes", "120bpm", "lofi" });
     const bool printEach = juce::SystemStats::getEnvironmentVariable ("VEXA_BENCH_KEYS", {}).isNotEmpty();
     auto& text = open.field->getEditor();
-    std::vector<double> times, cpuTimes;
+    std::vector<double> times, cpuTimes, indexTimes;
     int wrongTexts = 0;
+    auto& actions = *dynamic_cast<AppActions*> (open.host.processor->getController());
+    auto& search = actions.getSearchService();
     for (auto _ : state)
     {
         for (const auto& key : keys)
@@ -164,11 +167,15 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
             const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
             times.push_back (ms);
             cpuTimes.push_back (cpu);
+            // SQL answers while the index loads (again), the start-up's concern.
+            const auto byIndex = search.lastAnsweredByIndex();
+            if (byIndex)
+                indexTimes.push_back (ms);
             if (text.getText().toStdString() != key.textAfter)
                 ++wrongTexts;
             if (printEach)
-                std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU), %d files\n", key.textAfter.c_str(), ms, cpu,
-                              dynamic_cast<AppActions*> (open.host.processor->getController())->getSampleList().getTotalSize());
+                std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU), %d files%s\n", key.textAfter.c_str(), ms, cpu,
+                              actions.getSampleList().getTotalSize(), byIndex ? "" : ", by SQL");
         }
         state.SetIterationTime (*std::max_element (times.end() - (long) keys.size(), times.end()) / 1000.0);
     }
@@ -182,6 +189,15 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
     state.counters["worst_ms"] = times.back();
     state.counters["median_cpu_ms"] = cpuTimes[cpuTimes.size() / 2];
     state.counters["worst_cpu_ms"] = cpuTimes.back();
+    // The keys the index answered (a key of one letter searches nothing and
+    // counts as answered by whatever answered the last search).
+    std::sort (indexTimes.begin(), indexTimes.end());
+    state.counters["sql_keys"] = (double) (times.size() - indexTimes.size());
+    if (! indexTimes.empty())
+    {
+        state.counters["index_median_ms"] = indexTimes[indexTimes.size() / 2];
+        state.counters["index_worst_ms"] = indexTimes.back();
+    }
 }
 
 void KeystrokeToPaintedWindow100k (benchmark::State& state)
