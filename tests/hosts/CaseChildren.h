@@ -53,4 +53,20 @@ std::string optionValue (int argc, char** argv, const std::string& name, const s
 // sorted, each once.
 std::vector<int> caseIndices (const std::string& list, const std::string& listFile, int count);
 
+// The options every seeded run of cases shares:
+//   --seed S | --seed random | --seed-from-commit DIR   (a new seed per commit, the same for every run of it)
+//   --cases N [--only i,j,...] [--only-file F] [--parallel P] [--timeout-seconds T] [--rss-budget-mb M] [--work DIR]
+struct RunOptions
+{
+    long long seed = 47;
+    std::string seedOrigin; // " (from commit 0123456789ab)", or empty
+    std::vector<int> indices;
+    int parallel = 2;
+    int timeoutSeconds = 10;
+    long budgetKb = 400 * 1024;
+    std::string work; // default: $TMPDIR (or /tmp) / workName
+};
+
+RunOptions runOptions (int argc, char** argv, const std::string& workName);
+
 } // namespace vexa::hostcheck
