@@ -212,12 +212,16 @@ void LifecycleActions::recoverFromDamagedDatabase()
     }
 
     log.log ("LifecycleActions:: carried " + juce::String (recovered.rows) + " rows of " + juce::String (recovered.tables)
-             + " tables over from the damaged database (" + juce::String (recovered.damagedTables) + " tables damaged)");
+             + " tables over from the damaged database (" + juce::String (recovered.damagedTables) + " tables damaged, "
+             + juce::String (recovered.leftOut) + " rows refused by the new schema)");
 
-    const auto message = recovered.rows > 0 ? juce::translate (recoveredDatabaseMessage)
-                                                  .replace ("{{rows}}", juce::String (recovered.rows))
-                                                  .replace ("{{tables}}", juce::String (recovered.tables))
-                                            : juce::translate (damagedDatabaseMessage);
+    const auto* text = recovered.leftOut > 0 ? partlyRecoveredDatabaseMessage
+                       : recovered.rows > 0  ? recoveredDatabaseMessage
+                                             : damagedDatabaseMessage;
+    const auto message = juce::translate (text)
+                             .replace ("{{rows}}", juce::String (recovered.rows))
+                             .replace ("{{tables}}", juce::String (recovered.tables))
+                             .replace ("{{leftOut}}", juce::String (recovered.leftOut));
     controller.getStartupReport().notice (juce::translate (damagedDatabaseTitle), message.replace ("{{file}}", aside.getFullPathName()));
 }
 
@@ -301,7 +305,8 @@ void LifecycleActions::trimPreviews()
 {
     const auto folder = getPreviewsFolderLocation();
 
-    if (! folder.isDirectory())
+    // A link there is not the product's folder: what it points to is left alone.
+    if (! folder.isDirectory() || folder.isSymbolicLink())
         return;
 
     deleteAll (folder, "*.part");
@@ -312,7 +317,7 @@ void LifecycleActions::emptyStagingDownloads()
 {
     const auto folder = getStagingDownloadsFolder();
 
-    if (! folder.isDirectory())
+    if (! folder.isDirectory() || folder.isSymbolicLink())
         return;
 
     deleteAll (folder, "*.part");
