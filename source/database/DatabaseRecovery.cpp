@@ -292,8 +292,8 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
             // its own way down the tree and may reach rows a walk could not.
             if (damaged)
             {
-                SQLite::Statement one (*source, walk + " WHERE rowid = ?");
                 const auto last = (seen.empty() ? 0 : *seen.rbegin()) + probesBeyondLastRow;
+                std::unique_ptr<SQLite::Statement> one;
                 juce::int64 probes = 0;
 
                 for (juce::int64 id = 1; id <= last && probes < maxProbesPerTable; ++id)
@@ -305,14 +305,20 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
 
                     try
                     {
-                        one.reset();
-                        one.bind (1, (int64_t) id);
+                        // A lookup that met damage leaves its statement failing: a new one each time.
+                        if (one == nullptr)
+                            one = std::make_unique<SQLite::Statement> (*source, walk + " WHERE rowid = ?");
 
-                        if (one.executeStep())
-                            carry (one);
+                        one->bind (1, (int64_t) id);
+
+                        if (one->executeStep())
+                            carry (*one);
+
+                        one->reset();
                     }
                     catch (const SQLite::Exception&)
                     {
+                        one.reset();
                     }
                 }
             }

@@ -186,6 +186,12 @@ std::vector<ChildOutcome> runChildren (const std::vector<ChildCommand>& commands
     return outcomes;
 }
 
+long ChildOutcome::ownPeakRssKb() const
+{
+    const auto own = valueAfter (log, "rss");
+    return std::isfinite (own) ? (long) own : peakRssKb;
+}
+
 std::string currentExecutable()
 {
     std::string path (4096, '\0');

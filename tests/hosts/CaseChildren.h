@@ -20,6 +20,8 @@ struct ChildOutcome
     std::string log;     // what the child wrote to stdout and stderr
 
     bool passed() const { return kind == Kind::exited && exitCode == 0; }
+    // The child's own peak, as it printed it (" rss=<kB>"), else peakRssKb.
+    long ownPeakRssKb() const;
     std::string describe() const;
 };
 

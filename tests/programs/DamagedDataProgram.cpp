@@ -515,8 +515,7 @@ int run (int argc, char** argv)
         const auto& o = outcomes[i];
         const auto& c = cases[i];
         const auto folder = work.getChildFile ("cases/case-" + juce::String (c.index));
-        const auto ownRss = vexa::hostcheck::valueAfter (o.log, "rss");
-        const auto rssKb = std::isfinite (ownRss) ? (long) ownRss : o.peakRssKb;
+        const auto rssKb = o.ownPeakRssKb();
         row.peakRssKb = std::max (row.peakRssKb, rssKb);
         std::vector<std::string> faults;
 

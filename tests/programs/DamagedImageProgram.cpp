@@ -509,8 +509,7 @@ int run (int argc, char** argv)
         for (size_t i = 0; i < outcomes.size(); ++i)
         {
             const auto& o = outcomes[i];
-            const auto ownRss = vexa::hostcheck::valueAfter (o.log, "rss");
-            const auto rssKb = std::isfinite (ownRss) ? (long) ownRss : o.peakRssKb;
+            const auto rssKb = o.ownPeakRssKb();
             peakKb = std::max (peakKb, rssKb);
             std::string fault;
 

@@ -105,6 +105,17 @@ namespace
         }
     }
 
+    // One of the pages zeroed: damage the quick check always finds.
+    void zeroOneOf (const juce::File& db, const std::vector<int>& pages, juce::Random& random, std::ostringstream& what)
+    {
+        auto bytes = load (db);
+        const auto size = (size_t) pageSizeOf (bytes);
+        const auto page = pages[(size_t) random.nextInt ((int) pages.size())];
+        std::fill (bytes.begin() + (long) ((size_t) (page - 1) * size), bytes.begin() + (long) ((size_t) page * size), 0);
+        what << " page " << page << " zeroed";
+        save (db, bytes);
+    }
+
     void spoilOneOf (const juce::File& db, const std::vector<int>& pages, juce::Random& random, std::ostringstream& what)
     {
         auto bytes = load (db);
@@ -540,7 +551,7 @@ FolderCase makeFolderCase (juce::int64 seed, int index, const BaseDatabase& base
             }
             sibling (db, "-wal").deleteFile();
             sibling (db, "-shm").deleteFile();
-            spoilOneOf (db, pagesOf (db, "pagetype = 'leaf' AND name IN ('files', 'file_tags', 'sample_meta')"), random, what);
+            zeroOneOf (db, pagesOf (db, "pagetype = 'leaf' AND name IN ('files', 'file_tags', 'sample_meta')"), random, what);
             c.mustSetAside = true;
             break;
         }
@@ -615,7 +626,8 @@ FolderCase makeFolderCase (juce::int64 seed, int index, const BaseDatabase& base
 
         case linkAtSetAsideName:
         {
-            damagedDatabase (tableLeafPage, base, db, random, what);
+            base.file.copyFileTo (db);
+            zeroOneOf (db, pagesOf (db, "pagetype = 'leaf' AND name = 'files'"), random, what);
             c.mustSetAside = true;
             // Links to nothing at the dated names the next ten minutes would give.
             const auto now = juce::Time::getCurrentTime();
