@@ -305,8 +305,7 @@ void LifecycleActions::trimPreviews()
 {
     const auto folder = getPreviewsFolderLocation();
 
-    // A link there is not the product's folder: what it points to is left alone.
-    if (! folder.isDirectory() || folder.isSymbolicLink())
+    if (! folder.isDirectory())
         return;
 
     deleteAll (folder, "*.part");
@@ -317,7 +316,7 @@ void LifecycleActions::emptyStagingDownloads()
 {
     const auto folder = getStagingDownloadsFolder();
 
-    if (! folder.isDirectory() || folder.isSymbolicLink())
+    if (! folder.isDirectory())
         return;
 
     deleteAll (folder, "*.part");

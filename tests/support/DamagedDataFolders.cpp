@@ -380,7 +380,7 @@ const char* folderClassName (int folderClass)
                                  "index page",        "free-list page",      "overflow page",       "cut short",
                                  "garbage appended",  "log left by a crash", "log damaged",         "log hostile",
                                  "log index garbage", "journal left by a crash", "journal damaged", "journal hostile",
-                                 "older schema damaged", "not a regular file", "linked folder the start-up empties",
+                                 "older schema damaged", "not a regular file", "folders of the user's linked in",
                                  "link at the set-aside name", "moved by the marker file", "own small files damaged" };
     return folderClass >= 0 && folderClass < numFolderClasses ? names[folderClass] : "?";
 }
@@ -608,7 +608,7 @@ FolderCase makeFolderCase (juce::int64 seed, int index, const BaseDatabase& base
             break;
         }
 
-        case linkedCleanedFolder:
+        case linkedUserFolder:
         {
             base.file.copyFileTo (db);
             const auto name = random.nextBool() ? "downloads" : "previews";

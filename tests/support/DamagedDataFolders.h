@@ -15,8 +15,8 @@ namespace vexa::damage
 // list, overflow pages), cut short or with garbage after them, with a
 // write-ahead log, its index or a rollback journal left by a crash, damaged or
 // hostile (garbage pages whose checksums are right); folders, pipes and links
-// named like the database or its companions, like the set-aside name, like
-// the folders the start-up empties; a database moved by the marker file; an
+// named like the database or its companions, like the set-aside name;
+// folders of the user's linked into the data folder; a database moved by the marker file; an
 // older schema whose rows the new one refuses; the product's small files
 // damaged. Case i of a seed is the same folder on every machine.
 enum FolderClass
@@ -39,7 +39,7 @@ enum FolderClass
     journalHostile,
     olderSchemaDamaged,
     notARegularFile,
-    linkedCleanedFolder,
+    linkedUserFolder,
     linkAtSetAsideName,
     movedByMarker,
     ownFilesDamaged,
