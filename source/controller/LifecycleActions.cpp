@@ -212,12 +212,16 @@ void LifecycleActions::recoverFromDamagedDatabase()
     }
 
     log.log ("LifecycleActions:: carried " + juce::String (recovered.rows) + " rows of " + juce::String (recovered.tables)
-             + " tables over from the damaged database (" + juce::String (recovered.damagedTables) + " tables damaged)");
+             + " tables over from the damaged database (" + juce::String (recovered.damagedTables) + " tables damaged, "
+             + juce::String (recovered.leftOut) + " rows refused by the new schema)");
 
-    const auto message = recovered.rows > 0 ? juce::translate (recoveredDatabaseMessage)
-                                                  .replace ("{{rows}}", juce::String (recovered.rows))
-                                                  .replace ("{{tables}}", juce::String (recovered.tables))
-                                            : juce::translate (damagedDatabaseMessage);
+    const auto* text = recovered.leftOut > 0 ? partlyRecoveredDatabaseMessage
+                       : recovered.rows > 0  ? recoveredDatabaseMessage
+                                             : damagedDatabaseMessage;
+    const auto message = juce::translate (text)
+                             .replace ("{{rows}}", juce::String (recovered.rows))
+                             .replace ("{{tables}}", juce::String (recovered.tables))
+                             .replace ("{{leftOut}}", juce::String (recovered.leftOut));
     controller.getStartupReport().notice (juce::translate (damagedDatabaseTitle), message.replace ("{{file}}", aside.getFullPathName()));
 }
 

@@ -79,6 +79,10 @@ public:
     static constexpr const char* recoveredDatabaseMessage =
         "It has been kept unchanged as \"{{file}}\". {{rows}} entries that could still be read from {{tables}} tables "
         "were carried into a new database; add your library folders again for anything missing.";
+    static constexpr const char* partlyRecoveredDatabaseMessage =
+        "It has been kept unchanged as \"{{file}}\". {{rows}} entries that could still be read from {{tables}} tables "
+        "were carried into a new database; {{leftOut}} that the new database could not take were left out. Add your "
+        "library folders again for anything missing.";
 
 private:
     void checkDatabaseBeforeOpening (const juce::File& databaseFile);
