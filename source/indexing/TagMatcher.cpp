@@ -12,6 +12,16 @@ namespace vexa
 
 namespace
 {
+    // The standard library's default matcher backtracks, and an ambiguous
+    // group ("(x|x)*y") costs it exponential time on a long name: the
+    // polynomial one answers in time bounded by pattern times name. It takes
+    // no back-references, so a pattern with one is refused as invalid.
+   #if defined (__GLIBCXX__)
+    constexpr auto patternSyntax = std::regex::ECMAScript | std::regex_constants::__polynomial;
+   #else
+    constexpr auto patternSyntax = std::regex::ECMAScript;
+   #endif
+
     std::string toUtf8 (const juce::String& text)
     {
         return text.toStdString();
@@ -144,7 +154,7 @@ void TagMatcher::takeUpNewKeywords (const TagKeywords& keywords)
 
             try
             {
-                compiled.push_back ({ toUtf8 (pattern), std::regex (toUtf8 (pattern), std::regex::ECMAScript) });
+                compiled.push_back ({ text, std::regex (text, patternSyntax) });
             }
             catch (const std::regex_error& e)
             {

@@ -177,6 +177,35 @@ TEST (TagMatcher, PatternsBeyondTheBoundsAreSkippedBeforeTheyAreCompiled)
     EXPECT_TRUE (matcher.getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false).empty());
 }
 
+// A backtracking matcher tries every way an ambiguous group can split a run:
+// "(x|x)*y" against a few hundred x never came back and froze the tagging
+// job. Within the bounds such a pattern must still answer, and still exclude
+// what it matches; one that needs a back-reference is skipped.
+TEST (TagMatcher, AmbiguousPatternsAnswerOnLongNamesAndStillExclude)
+{
+    const juce::StringArray ambiguous { "(x|x)*y", "(x+x+)+y", "(x|xx)+y", "(.*x){12}y", "x*x*x*x*x*x*x*x*y" };
+    juce::String excludes;
+
+    for (const auto& pattern : ambiguous)
+        excludes << "\"" << pattern << "\", ";
+
+    excludes << "\"(a)\\\\1\"";
+    test::ScopedUserDictionary dictionary ("{ \"Kick\": { \"names\": [\"Kick\"], \"excludes\": [" + excludes + "] } }");
+    test::LogCapture watcher;
+
+    TagsModel model;
+    model.loadTagTree();
+    juce::SharedResourcePointer<MainLog> log;
+    TagMatcher matcher { model, *log };
+
+    // In a folder's name: a file's name that an exclusion kept from the tag is matched again word by word.
+    const auto run = juce::String::repeatedString ("x", 250);
+    EXPECT_EQ (test::namesOf (matcher.getTagsForPath ("/lib/Kick " + run + "/1.wav", "/lib", false)), (std::set<juce::String> { "Kick" }));
+    EXPECT_TRUE (matcher.getTagsForPath ("/lib/Kick " + run + "y/1.wav", "/lib", false).empty());
+    EXPECT_TRUE (watcher.text().contains ("\"(a)\\1\""));
+    EXPECT_EQ (test::namesOf (matcher.getTagsForPath ("/lib/Kick aa/1.wav", "/lib", false)), (std::set<juce::String> { "Kick" }));
+}
+
 // Seeded exclusion patterns, deep and long: groups nested from none to
 // 100,000 deep, padding to a million characters, counted repeats of every
 // size, each made so that its bounds are known from how it was built. One
