@@ -313,6 +313,42 @@ TEST_F (SearchIndexTest, EverySortOrderInBothDirectionsGivesWhatTheSqlGives)
                 }
 }
 
+// The orders the index builds at its load compare whole words of a name at
+// a time: names alike for 8, 16 or more bytes, equal names, names that begin
+// others, bytes above 127, and values equal but for their sign or form.
+TEST_F (SearchIndexTest, OrdersLoadedFromNamesAlikeForManyBytesAndTiedValuesGiveWhatTheSqlGives)
+{
+    {
+        auto other = test::openDirectly (databaseFile);
+        other.exec ("UPDATE file_tags SET file_name = CASE file_id % 9 "
+                    "WHEN 0 THEN 'Long shared prefix of names ' || (file_id % 7) "
+                    "WHEN 1 THEN 'Long shared prefix of names ' || (file_id % 7) || ' and more ' || (file_id % 5) "
+                    "WHEN 2 THEN 'abcdefgh' WHEN 3 THEN 'abcdefgh' || (file_id % 4) "
+                    "WHEN 4 THEN 'abcdefgh12345678' || CAST (X'C3BC' AS TEXT) || (file_id % 3) "
+                    "WHEN 5 THEN 'abcdefgh12345678' "
+                    "WHEN 6 THEN CAST (X'C3A46263646566676869' AS TEXT) || (file_id % 2) ELSE file_name END");
+        other.exec ("UPDATE file_tags SET length = CASE file_id % 4 WHEN 0 THEN -0.0 WHEN 1 THEN 0 WHEN 2 THEN 0.0 ELSE length END, "
+                    "filesize = CASE file_id % 5 WHEN 0 THEN NULL WHEN 1 THEN 0 WHEN 2 THEN -0.0 ELSE filesize END "
+                    "WHERE file_id % 3 = 0");
+        other.exec ("UPDATE sample_meta SET tempo = CASE id % 3 WHEN 0 THEN -0.0 WHEN 1 THEN 0 ELSE tempo END WHERE id % 4 = 1");
+    }
+
+    // The change from elsewhere has the index loaded afresh, its orders built anew.
+    ASSERT_TRUE (indexCatchesUp());
+
+    for (const auto column : sortColumns)
+        for (const bool ascending : { true, false })
+            for (const auto& [offset, limit] : { std::pair<int, int> { 0, 1000 }, { 1500, 1000 }, { 3900, 1000 } })
+            {
+                SearchQuery query;
+                query.sortColumn = column;
+                query.ascending = ascending;
+                query.offset = offset;
+                query.limit = limit;
+                expectSameAnswer (query, "column " + juce::String (column) + (ascending ? " up" : " down") + " from " + juce::String (offset));
+            }
+}
+
 TEST_F (SearchIndexTest, ASearchAnnouncesNoFavouriteChangesAndItsItemsShowTheFavourites)
 {
     struct Recorder : FavouritesListener
