@@ -149,7 +149,8 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
             std::this_thread::sleep_for (std::chrono::milliseconds (writerRetryMs));
         }
 
-        SQLite::Database database (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        // This thread's own connection: SQLite's locking around each call would only cost.
+        SQLite::Database database (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
         database.setBusyTimeout (1000);
         // Each page is read once, in table order: a page cache would only
         // stay resident beside the index being built.
