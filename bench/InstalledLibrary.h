@@ -48,6 +48,16 @@ inline void installLibrary (int numFiles)
     EditorHost::installed() = 0;
 }
 
+// The editor closed and the instance destroyed, with it every process-wide
+// service, and what they posted run.
+inline void closeInstance (std::unique_ptr<TonalithPluginProcessor>& processor, std::unique_ptr<VexaWaveEditor>& editor)
+{
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+    processor.reset();
+    test::flushMessages();
+}
+
 struct MessageLoop
 {
     Clock::time_point lastReturn = Clock::now();

@@ -77,10 +77,7 @@ void startupAtAMillion (benchmark::State& state)
         state.counters["key_median_ms"] = keys.empty() ? 0.0 : keys[keys.size() / 2];
 
         state.PauseTiming();
-        processor->editorBeingDeleted (editor.get());
-        editor.reset();
-        processor.reset(); // with it every process-wide service
-        test::flushMessages();
+        closeInstance (processor, editor);
         state.ResumeTiming();
     }
 }

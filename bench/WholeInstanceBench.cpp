@@ -53,6 +53,7 @@ void resetPeakResident()
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
+using bench::closeInstance;
 using bench::installLibrary;
 using bench::MessageLoop;
 using bench::msSince;
@@ -161,10 +162,7 @@ void wholeInstance (benchmark::State& state, int numFiles)
         state.counters["start_MiB"] = startMiB;
 
         state.PauseTiming();
-        processor->editorBeingDeleted (editor.get());
-        editor.reset();
-        processor.reset(); // with it every process-wide service
-        test::flushMessages();
+        closeInstance (processor, editor);
         state.ResumeTiming();
     }
 }
