@@ -9,6 +9,7 @@
 #include "GeneratedSearchLibrary.h"
 
 #include "database/DatabaseIntegrityCheck.h"
+#include "database/SearchIndexImage.h"
 
 #include <chrono>
 #include <functional>
@@ -24,14 +25,15 @@ inline double msSince (Clock::time_point start)
 }
 
 // The generated library as the data folder's database, its local libraries
-// known to be missing (their folders never exist), closed cleanly.
+// known to be missing (their folders never exist), closed cleanly, with no
+// search index kept beside it.
 inline void installLibrary (int numFiles)
 {
     const auto kept = keptLibrary (numFiles);
     const auto target = getDatabaseFile();
 
     for (const auto* suffix : { "", DatabaseIntegrityCheck::walSuffix, DatabaseIntegrityCheck::shmSuffix,
-                                DatabaseIntegrityCheck::closeRecordSuffix })
+                                DatabaseIntegrityCheck::closeRecordSuffix, SearchIndexImage::suffix })
         juce::File (target.getFullPathName() + suffix).deleteFile();
 
     target.getParentDirectory().createDirectory();

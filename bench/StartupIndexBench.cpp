@@ -3,7 +3,10 @@
 // makes them, on the search benchmark's generated library, then keystrokes in
 // the search bar every 200 ms from the editor's first paint until the search
 // index answers. Each run starts with no process-wide service alive.
+// StartupMillion/first: the library as a fresh copy, no index kept beside it;
+// StartupMillion/kept: after a session that ended cleanly, keeping it.
 // - index_ms: from the processor's creation until the index answers a search;
+//   index_kept: 1 when the session before left the index kept beside the database;
 // - longest_block_ms: the longest the message thread went without taking its
 //   events in that span, the keystrokes' own time left out;
 // - key_max_ms / key_median_ms / keys: the keystrokes answered meanwhile (by
@@ -23,7 +26,13 @@ namespace
 using namespace vexa;
 using namespace vexa::bench;
 
-void startupAtAMillion (benchmark::State& state)
+struct Session
+{
+    std::unique_ptr<TonalithPluginProcessor> processor { dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()) };
+    std::unique_ptr<VexaWaveEditor> editor { dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()) };
+};
+
+void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
 {
     if (benchmark::GetBenchmarkFilter().find ("Million") == std::string::npos)
     {
@@ -36,13 +45,23 @@ void startupAtAMillion (benchmark::State& state)
         state.PauseTiming();
         installLibrary (1000000);
         test::flushMessages();
+
+        if (afterACleanSession)
+        {
+            Session before;
+            MessageLoop ready;
+            ready.until ([] { return juce::SharedResourcePointer<LocalDataService>()->getSearchIndex().isReady(); }, 120000);
+            closeInstance (before.processor, before.editor);
+        }
+        const bool indexKept = SearchIndexImage::fileFor (getDatabaseFile()).existsAsFile();
         state.ResumeTiming();
 
         MessageLoop loop;
         const auto start = Clock::now();
 
-        std::unique_ptr<TonalithPluginProcessor> processor (dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()));
-        std::unique_ptr<VexaWaveEditor> editor (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
+        Session session;
+        auto& processor = session.processor;
+        auto& editor = session.editor;
         juce::SharedResourcePointer<LocalDataService> data;
 
         const char* const texts[] = { "kick", "bass", "k", "vinyl", "", "120bpm", "ba", "lofi_dr" };
@@ -71,6 +90,7 @@ void startupAtAMillion (benchmark::State& state)
         std::sort (keys.begin(), keys.end());
 
         state.counters["index_ms"] = indexMs;
+        state.counters["index_kept"] = indexKept ? 1.0 : 0.0;
         state.counters["longest_block_ms"] = loop.longestBlockMs;
         state.counters["keys"] = (double) keys.size();
         state.counters["key_max_ms"] = keys.empty() ? 0.0 : keys.back();
@@ -86,7 +106,11 @@ struct Registration
 {
     Registration()
     {
-        benchmark::RegisterBenchmark ("StartupMillion", startupAtAMillion)->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
+        for (const auto& [label, kept] : { std::pair<const char*, bool> { "StartupMillion/first", false }, { "StartupMillion/kept", true } })
+            benchmark::RegisterBenchmark (label, [kept = kept] (benchmark::State& s) { startupAtAMillion (s, kept); })
+                ->Unit (benchmark::kMillisecond)
+                ->Iterations (1)
+                ->Repetitions (3);
     }
 };
 

@@ -1,4 +1,6 @@
+#include "database/DatabaseIntegrityCheck.h"
 #include "database/LocalDataService.h"
+#include "database/SearchIndexImage.h"
 #include "database/SearchRunner.h"
 #include "state/AnalysisResult.h"
 #include "state/AudioLibraryItem.h"
@@ -604,6 +606,134 @@ TEST_F (SearchIndexTest, ReopeningTheDatabaseLoadsTheIndexAgain)
     ASSERT_TRUE (indexCatchesUp());
     expectSameAnswer (query, "reopened");
     EXPECT_GT (dataService->getSearchIndex().memoryBytes(), 0u);
+}
+
+// The index kept beside the database at a clean close, read at the next open.
+// Each step compares every case with SQL, so an index read from a file that
+// no longer holds the database (changed since, damaged, cut short) shows.
+struct SearchIndexKeptTest : SearchIndexTest
+{
+    juce::File image = SearchIndexImage::fileFor (databaseFile);
+
+    // The writer closed alone, as the last instance leaves it.
+    void closeAlone()
+    {
+        sql.close();
+        indexed.close();
+        dataService->close();
+    }
+
+    void reopenAndCompare (const juce::String& label, const std::function<void()>& rightAfterOpening = {})
+    {
+        ASSERT_TRUE (dataService->open (databaseFile, false));
+        if (rightAfterOpening)
+            rightAfterOpening();
+        sql.open (databaseFile);
+        indexed.open (databaseFile);
+        ASSERT_TRUE (indexCatchesUp()) << label;
+
+        for (const auto& c : cases())
+            for (const auto column : { SearchQuery::sortByName, SearchQuery::sortByTypeAndTempo })
+            {
+                SearchQuery query;
+                c.set (query, *this);
+                query.sortColumn = column;
+                query.limit = 500;
+                expectSameAnswer (query, label + ": " + c.name);
+            }
+    }
+
+    bool imageHoldsTheDatabase() const
+    {
+        juce::String why;
+        return SearchIndexImage::read (databaseFile, DatabaseIntegrityCheck::fingerprint (databaseFile),
+                                       SearchIndexData::defaultSettingsLimit, why) != nullptr;
+    }
+};
+
+TEST_F (SearchIndexKeptTest, TheIndexKeptAtACleanCloseIsReadAtTheNextOpenAndTheChangesSinceAreSearched)
+{
+    SearchQuery query;
+    query.text = "kick";
+    expectSameAnswer (query, "before");
+    closeAlone();
+    ASSERT_TRUE (image.existsAsFile());
+    EXPECT_TRUE (imageHoldsTheDatabase());
+
+    // Written by the writer right as it opens, before the kept index is read.
+    reopenAndCompare ("kept", [this] { dataService->sampleSettings().setTempo (12, 177.0); });
+}
+
+TEST_F (SearchIndexKeptTest, AKeptIndexTheDatabaseChangedSinceIsIgnored)
+{
+    closeAlone();
+    ASSERT_TRUE (imageHoldsTheDatabase());
+
+    {
+        auto other = test::openDirectly (databaseFile);
+        other.exec ("UPDATE file_tags SET loop = 1, file_name = 'Kick ' || file_name WHERE file_id <= 400");
+        other.exec ("UPDATE files SET loop = 1 WHERE id <= 400");
+    }
+
+    EXPECT_FALSE (imageHoldsTheDatabase());
+    reopenAndCompare ("changed elsewhere since");
+}
+
+TEST_F (SearchIndexKeptTest, ADamagedOrCutKeptIndexIsIgnored)
+{
+    closeAlone();
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (image.loadFileAsData (whole));
+    const auto size = whole.getSize();
+
+    struct Damage
+    {
+        const char* name;
+        std::function<void (juce::MemoryBlock&)> apply;
+    };
+    const Damage damages[] = {
+        { "a byte of the names changed", [] (juce::MemoryBlock& b) { b[b.getSize() / 2] = (char) (b[b.getSize() / 2] ^ 0x5a); } },
+        { "a count changed", [] (juce::MemoryBlock& b) { b[300] = (char) (b[300] + 7); } },
+        { "the last byte changed", [] (juce::MemoryBlock& b) { b[b.getSize() - 1] = (char) (b[b.getSize() - 1] ^ 1); } },
+        { "cut short", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 4096); } },
+        { "only its header", [] (juce::MemoryBlock& b) { b.setSize (288); } },
+        { "other bytes after it", [] (juce::MemoryBlock& b) { b.append ("more", 4); } },
+        { "empty", [] (juce::MemoryBlock& b) { b.setSize (0); } },
+    };
+
+    for (const auto& damage : damages)
+    {
+        auto copy = whole;
+        damage.apply (copy);
+        ASSERT_TRUE (image.replaceWithData (copy.getData(), copy.getSize())) << damage.name;
+        EXPECT_FALSE (imageHoldsTheDatabase()) << damage.name;
+    }
+
+    // The whole file again holds it; a damaged one is read around at the open.
+    ASSERT_TRUE (image.replaceWithData (whole.getData(), size));
+    EXPECT_TRUE (imageHoldsTheDatabase());
+    auto copy = whole;
+    copy[size / 3] = (char) (copy[size / 3] ^ 0x21);
+    ASSERT_TRUE (image.replaceWithData (copy.getData(), copy.getSize()));
+    reopenAndCompare ("damaged");
+}
+
+TEST_F (SearchIndexKeptTest, WhatLiesAtTheKeptIndexsPathAndIsNotOursIsLeftAlone)
+{
+    // A folder, and a link to a file of someone else's.
+    ASSERT_TRUE (image.createDirectory());
+    closeAlone();
+    EXPECT_TRUE (image.isDirectory());
+    reopenAndCompare ("a folder in its place");
+    ASSERT_TRUE (image.deleteRecursively());
+
+    const auto theirs = folder / "theirs.txt";
+    ASSERT_TRUE (theirs.replaceWithText ("not an index"));
+    ASSERT_TRUE (theirs.createSymbolicLink (image, true));
+    closeAlone();
+    EXPECT_TRUE (image.isSymbolicLink());
+    EXPECT_EQ (theirs.loadFileAsString(), "not an index");
+    reopenAndCompare ("a link in its place");
 }
 
 } // namespace vexa
