@@ -63,6 +63,8 @@ namespace
             value ((uint64_t) c.size());
             raw (c.data(), c.size() * sizeof (c[0]));
         }
+
+        void flag (bool b) { value ((uint8_t) (b ? 1 : 0)); }
     };
 
     struct Reader
@@ -103,6 +105,8 @@ namespace
             return raw (c.data(), c.size() * sizeof (c[0]));
         }
 
+        void flag (bool& b) { b = value<uint8_t>() != 0; }
+
         bool text (std::string& s)
         {
             const auto count = value<uint64_t>();
@@ -132,6 +136,41 @@ namespace
     {
         void operator() (std::FILE* f) const { std::fclose (f); }
     };
+}
+
+// The per-file columns and the arrays beside them, in the one order both
+// directions take them.
+template <typename Io, typename Data>
+void SearchIndexImage::columnsThrough (Io& io, Data& d)
+{
+    io.items (d.fileIds);
+    io.items (d.flags);
+    for (auto* column : { &d.statuses, &d.sourceIds, &d.keys })
+        io.items (column->values);
+    io.items (d.loops.values);
+    io.items (d.folderIds);
+    io.items (d.dates);
+    for (auto* column : { &d.tempi, &d.lengths, &d.sizes })
+    {
+        io.flag (column->wide);
+        io.items (column->ints);
+        io.items (column->doubles);
+    }
+    for (auto* column : { &d.hashKinds, &d.rowFlags })
+        io.items (*column);
+    io.items (d.hashValues);
+    io.items (d.nameSignatures);
+    for (auto* column : { &d.nameStarts, &d.tagStarts, &d.folderTexts })
+        io.items (*column);
+    for (auto* column : { &d.tagCounts, &d.settingsOf })
+        io.items (*column);
+    io.items (d.peaks);
+    io.items (d.slotOfFile);
+    io.items (d.names);
+    io.items (d.upperCase);
+    io.items (d.nameOwners);
+    io.items (d.tagPool);
+    io.items (d.tagOfCode);
 }
 
 juce::File SearchIndexImage::fileFor (const juce::File& databaseFile)
@@ -169,35 +208,7 @@ bool SearchIndexImage::write (SearchIndexData& d, const juce::File& databaseFile
         w.sum = 0;
 
         w.value ((int64_t) d.liveFiles);
-        w.items (d.fileIds);
-        w.items (d.flags);
-        for (const auto* column : { &d.statuses, &d.sourceIds, &d.keys })
-            w.items (column->values);
-        w.items (d.loops.values);
-        w.items (d.folderIds);
-        w.items (d.dates);
-        for (const auto* column : { &d.tempi, &d.lengths, &d.sizes })
-        {
-            w.value ((uint8_t) (column->wide ? 1 : 0));
-            w.items (column->ints);
-            w.items (column->doubles);
-        }
-        w.items (d.hashKinds);
-        w.items (d.hashValues);
-        w.items (d.nameStarts);
-        w.items (d.tagStarts);
-        w.items (d.tagCounts);
-        w.items (d.folderTexts);
-        w.items (d.settingsOf);
-        w.items (d.peaks);
-        w.items (d.rowFlags);
-        w.items (d.nameSignatures);
-        w.items (d.slotOfFile);
-        w.items (d.names);
-        w.items (d.upperCase);
-        w.items (d.nameOwners);
-        w.items (d.tagPool);
-        w.items (d.tagOfCode);
+        columnsThrough (w, d);
 
         w.value ((uint64_t) d.otherHashes.size());
         for (const auto& [text, id] : d.otherHashes)
@@ -295,35 +306,7 @@ std::unique_ptr<SearchIndexData> SearchIndexImage::read (const juce::File& datab
     Reader r { file.get(), 0, header.payloadBytes };
 
     const auto liveFiles = r.value<int64_t>();
-    r.items (d.fileIds);
-    r.items (d.flags);
-    for (auto* column : { &d.statuses, &d.sourceIds, &d.keys })
-        r.items (column->values);
-    r.items (d.loops.values);
-    r.items (d.folderIds);
-    r.items (d.dates);
-    for (auto* column : { &d.tempi, &d.lengths, &d.sizes })
-    {
-        column->wide = r.value<uint8_t>() != 0;
-        r.items (column->ints);
-        r.items (column->doubles);
-    }
-    r.items (d.hashKinds);
-    r.items (d.hashValues);
-    r.items (d.nameStarts);
-    r.items (d.tagStarts);
-    r.items (d.tagCounts);
-    r.items (d.folderTexts);
-    r.items (d.settingsOf);
-    r.items (d.peaks);
-    r.items (d.rowFlags);
-    r.items (d.nameSignatures);
-    r.items (d.slotOfFile);
-    r.items (d.names);
-    r.items (d.upperCase);
-    r.items (d.nameOwners);
-    r.items (d.tagPool);
-    r.items (d.tagOfCode);
+    columnsThrough (r, d);
 
     bool unique = true;
     const auto numHashes = r.value<uint64_t>();

@@ -34,6 +34,8 @@ public:
     static constexpr const char* suffix = "-index";
 
 private:
+    template <typename Io, typename Data>
+    static void columnsThrough (Io& io, Data& d);
     static bool holdsTogether (const SearchIndexData& data, juce::String& why);
 };
 
