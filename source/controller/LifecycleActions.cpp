@@ -12,6 +12,7 @@
 #include "database/DatabaseRecovery.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
+#include "engine/RenderTarget.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "platform/PrivateTempFolder.h"
 #include "platform/MainLog.h"
@@ -38,7 +39,6 @@ namespace
 {
     constexpr const char* logFilePattern = "Tonalith_*.txt";
     constexpr const char* stagingDownloadsFolderName = "downloads";
-    constexpr const char* rendersFolderName = "renders";
 
     // When a file was made. Linux keeps no creation time (its ctime changes
     // with every change of the file's metadata), so there the last
@@ -96,7 +96,7 @@ juce::File LifecycleActions::getStagingDownloadsFolder()
 
 juce::File LifecycleActions::getRendersFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (rendersFolderName);
+    return RenderTarget::getRendersFolder();
 }
 
 //==============================================================================
@@ -322,7 +322,6 @@ void LifecycleActions::emptyStagingDownloads()
 void LifecycleActions::removeOldRenders()
 {
     const auto folder = getRendersFolder();
-    folder.createDirectory();
     const auto now = juce::Time::currentTimeMillis();
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.wav"))

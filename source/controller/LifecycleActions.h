@@ -53,7 +53,7 @@ public:
     void setDatabaseWaitLimit (int milliseconds) noexcept { databaseWaitLimitMs = milliseconds; }
 
     // The program's own staging folder for downloads and the folder of
-    // rendered drag files, both in the system's temporary folder.
+    // rendered drag files, both in the user's private temporary folder.
     static juce::File getStagingDownloadsFolder();
     static juce::File getRendersFolder();
 
