@@ -20,8 +20,7 @@
 // WholeInstanceTwentyInTurn100k: 20 instances made and destroyed in turn, and
 // what they leave resident and in the heap (see instancesInTurn).
 
-#include "BenchEditorHost.h"
-#include "GeneratedSearchLibrary.h"
+#include "InstalledLibrary.h"
 #include "ProcessFigures.h"
 
 #include "controller/SearchActions.h"
@@ -44,12 +43,7 @@
 namespace
 {
 using namespace vexa;
-using Clock = std::chrono::steady_clock;
-
-double msSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
+using bench::Clock;
 
 // The peak resident set starts again from the current one, after the heap
 // has given back what the runs before left free.
@@ -59,57 +53,10 @@ void resetPeakResident()
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
-// The generated library as the data folder's database, its local libraries
-// known to be missing (their folders never exist), closed cleanly.
-void installLibrary (int numFiles)
-{
-    const auto kept = bench::keptLibrary (numFiles);
-    const auto target = getDatabaseFile();
-
-    for (const auto* suffix : { "", DatabaseIntegrityCheck::walSuffix, DatabaseIntegrityCheck::shmSuffix,
-                                DatabaseIntegrityCheck::closeRecordSuffix })
-        juce::File (target.getFullPathName() + suffix).deleteFile();
-
-    target.getParentDirectory().createDirectory();
-    if (! kept.copyFileTo (target))
-        throw std::runtime_error ("can't copy the library");
-
-    {
-        SQLite::Database db (target.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
-        db.exec ("UPDATE filesources SET status = status | 16 WHERE (status & 128) = 0");
-    }
-
-    DatabaseIntegrityCheck::noteCleanClose (target);
-    // The other benchmarks of this process find their own library gone.
-    bench::EditorHost::installed() = 0;
-}
-
-struct MessageLoop
-{
-    Clock::time_point lastReturn = Clock::now();
-    double longestBlockMs = 0.0;
-
-    // Runs the loop until the condition holds, noting the longest the
-    // message thread was away between two returns.
-    bool until (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
-
-        for (;;)
-        {
-            longestBlockMs = std::max (longestBlockMs, msSince (lastReturn));
-            lastReturn = Clock::now();
-
-            if (condition())
-                return true;
-
-            if (Clock::now() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        }
-    }
-};
+using bench::closeInstance;
+using bench::installLibrary;
+using bench::MessageLoop;
+using bench::msSince;
 
 double timedKey (const std::function<void()>& key)
 {
@@ -215,10 +162,7 @@ void wholeInstance (benchmark::State& state, int numFiles)
         state.counters["start_MiB"] = startMiB;
 
         state.PauseTiming();
-        processor->editorBeingDeleted (editor.get());
-        editor.reset();
-        processor.reset(); // with it every process-wide service
-        test::flushMessages();
+        closeInstance (processor, editor);
         state.ResumeTiming();
     }
 }

@@ -26,32 +26,31 @@ namespace
     {
         return juce::File (databaseFile.getFullPathName() + suffix);
     }
+}
 
-    // What changes whenever anyone writes the file, renames it or puts another in
-    // its place; the change time can't be set back by hand.
-    juce::String fingerprint (const juce::File& file)
-    {
+// The change time can't be set back by hand.
+juce::String DatabaseIntegrityCheck::fingerprint (const juce::File& file)
+{
 #if JUCE_LINUX || JUCE_BSD
-        struct stat info
-        {
-        };
+    struct stat info
+    {
+    };
 
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
 
-        return juce::StringArray { juce::String ((juce::uint64) info.st_dev), juce::String ((juce::uint64) info.st_ino),
-                                   juce::String ((juce::int64) info.st_size),
-                                   juce::String ((juce::int64) info.st_mtim.tv_sec) + "." + juce::String ((juce::int64) info.st_mtim.tv_nsec),
-                                   juce::String ((juce::int64) info.st_ctim.tv_sec) + "." + juce::String ((juce::int64) info.st_ctim.tv_nsec) }
-            .joinIntoString (" ");
+    return juce::StringArray { juce::String ((juce::uint64) info.st_dev), juce::String ((juce::uint64) info.st_ino),
+                               juce::String ((juce::int64) info.st_size),
+                               juce::String ((juce::int64) info.st_mtim.tv_sec) + "." + juce::String ((juce::int64) info.st_mtim.tv_nsec),
+                               juce::String ((juce::int64) info.st_ctim.tv_sec) + "." + juce::String ((juce::int64) info.st_ctim.tv_nsec) }
+        .joinIntoString (" ");
 #else
-        if (! file.existsAsFile())
-            return {};
+    if (! file.existsAsFile())
+        return {};
 
-        return file.getFullPathName() + " " + juce::String (file.getSize()) + " "
-               + juce::String (file.getLastModificationTime().toMilliseconds());
+    return file.getFullPathName() + " " + juce::String (file.getSize()) + " "
+           + juce::String (file.getLastModificationTime().toMilliseconds());
 #endif
-    }
 }
 
 DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::quickCheck (const juce::File& file, int openFlags)

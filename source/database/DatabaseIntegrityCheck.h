@@ -44,6 +44,10 @@ public:
 
     static juce::File getCloseRecord (const juce::File& databaseFile);
 
+    // What changes whenever anyone writes the file, renames it or puts another
+    // in its place; empty when there is no file.
+    static juce::String fingerprint (const juce::File& databaseFile);
+
     static constexpr const char* walSuffix = "-wal";
     static constexpr const char* shmSuffix = "-shm";
     static constexpr const char* journalSuffix = "-journal";

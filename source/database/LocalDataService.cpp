@@ -32,11 +32,14 @@ LocalDataService::LocalDataService()
 
 LocalDataService::~LocalDataService()
 {
-    searchIndex.stop();
+    // The last instance leaving closes the writer here, keeping the index.
+    close();
 }
 
 bool LocalDataService::open (const juce::File& databaseFile, bool migrate)
 {
+    searchIndex.noteOpening (databaseFile);
+
     if (! lifecycleSteps.open (databaseFile, migrate))
         return false;
 
@@ -46,8 +49,13 @@ bool LocalDataService::open (const juce::File& databaseFile, bool migrate)
 
 void LocalDataService::close()
 {
+    const auto file = connection.getPath();
+    const bool keepIndex = isOpen() && searchIndex.settleBeforeClosing (file);
     searchIndex.stop();
     lifecycleSteps.close();
+
+    if (keepIndex)
+        searchIndex.keepAfterClosing (file);
 }
 
 //==============================================================================

@@ -1,7 +1,11 @@
 #include "database/SearchIndex.h"
 
+#include "database/DatabaseIntegrityCheck.h"
+#include "database/SearchIndexImage.h"
 #include "database/WriterConnection.h"
 #include "platform/MainLog.h"
+
+#include <juce_events/juce_events.h>
 
 #include <SQLiteCpp/Statement.h>
 
@@ -36,6 +40,18 @@ void SearchIndex::log (const juce::String& text) const
 }
 
 //==============================================================================
+void SearchIndex::noteOpening (const juce::File& databaseFile)
+{
+    // A write-ahead log left beside the file may hold commits the file doesn't.
+    const bool walLeft = juce::File (databaseFile.getFullPathName() + DatabaseIntegrityCheck::walSuffix).exists();
+    const auto fingerprint = walLeft ? juce::String() : DatabaseIntegrityCheck::fingerprint (databaseFile);
+
+    const std::lock_guard<std::mutex> guard (handOverLock);
+    openingFile = databaseFile;
+    openingFingerprint = fingerprint;
+    openingBatch = journal.latestBatch();
+}
+
 void SearchIndex::start (const juce::File& databaseFile)
 {
     if (! WriteJournal::isSupported())
@@ -86,8 +102,11 @@ void SearchIndex::startLoading (const juce::File& databaseFile)
 
         loading = true;
         loadGeneration = generation;
-        // Changes committed from here on are read again after the load.
+        // Changes committed from here on are read again after the load; a
+        // load from the kept index reads those since the file was opened.
         loadingFromBatch = journal.latestBatch();
+        if (openingFile == databaseFile && openingFingerprint.isNotEmpty())
+            loadingFromBatch = std::min (loadingFromBatch, openingBatch);
     }
 
     if (loader.joinable())
@@ -116,10 +135,14 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
     juce::Thread::setCurrentThreadName ("search index");
     const auto started = juce::Time::getMillisecondCounterHiRes();
     uint64_t fromBatch = 0;
+    juce::String fingerprint;
 
     {
         const std::lock_guard<std::mutex> guard (handOverLock);
         fromBatch = loadingFromBatch;
+        // Only the first load after an open can use the kept index.
+        if (openingFile == databaseFile)
+            fingerprint = std::exchange (openingFingerprint, {});
     }
 
     auto finish = [this] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor)
@@ -149,7 +172,8 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
             std::this_thread::sleep_for (std::chrono::milliseconds (writerRetryMs));
         }
 
-        SQLite::Database database (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        // This thread's own connection: SQLite's locking around each call would only cost.
+        SQLite::Database database (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
         database.setBusyTimeout (1000);
         // Each page is read once, in table order: a page cache would only
         // stay resident beside the index being built.
@@ -161,6 +185,20 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
         {
             log ("LocalSearchService:: the database has no write-ahead log; searches use SQL only");
             return finish (nullptr, 0, -1, loadGeneration);
+        }
+
+        if (fingerprint.isNotEmpty())
+        {
+            juce::String why;
+            if (auto kept = SearchIndexImage::read (databaseFile, fingerprint, settingsLimit.load(), why))
+            {
+                log ("LocalSearchService:: search index read from the one kept: " + juce::String (kept->numFiles()) + " files in "
+                     + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0) + " ms");
+                return finish (std::move (kept), fromBatch, *dataVersion, loadGeneration);
+            }
+
+            if (why.isNotEmpty())
+                log ("LocalSearchService:: the search index kept beside the database " + why + "; loading it from the database");
         }
 
         auto data = std::make_unique<SearchIndexData> (settingsLimit.load());
@@ -261,6 +299,49 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
     journal.forgetUpTo (isLoading ? std::min (latest, loadStart) : latest);
 
     return current->isAnswerable() ? current.get() : nullptr;
+}
+
+bool SearchIndex::settleBeforeClosing (const juce::File& databaseFile)
+{
+    settled = false;
+
+    if (! juce::MessageManager::existsAndIsCurrentThread() || databaseFile == juce::File())
+        return false;
+
+    try
+    {
+        SQLite::Database database (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        database.setBusyTimeout (1000);
+        database.exec ("BEGIN");
+        settled = catchUp (database) != nullptr;
+        database.exec ("COMMIT");
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception settling the search index : " + juce::String (e.what()));
+        settled = false;
+    }
+
+    settledBatch = journal.latestBatch();
+    return settled;
+}
+
+void SearchIndex::keepAfterClosing (const juce::File& databaseFile)
+{
+    const auto image = SearchIndexImage::fileFor (databaseFile);
+
+    // Anything written since it settled, or a log still beside the file (a
+    // connection open elsewhere), and the index may not hold the file.
+    if (! std::exchange (settled, false) || current == nullptr || journal.latestBatch() != settledBatch
+        || juce::File (databaseFile.getFullPathName() + DatabaseIntegrityCheck::walSuffix).exists())
+        return;
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto fingerprint = DatabaseIntegrityCheck::fingerprint (databaseFile);
+
+    if (fingerprint.isNotEmpty() && SearchIndexImage::write (*current, databaseFile, fingerprint))
+        log ("LocalSearchService:: search index kept beside the database in "
+             + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0) + " ms");
 }
 
 bool SearchIndex::isReady() const

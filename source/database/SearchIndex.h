@@ -33,8 +33,20 @@ public:
 
     WriteJournal& getJournal() noexcept { return journal; }
 
-    // Loads (again) from the database file in the background.
+    // Before the writer opens the database: how the file is then, to tell
+    // whether the index kept beside it still holds it.
+    void noteOpening (const juce::File& databaseFile);
+
+    // Loads (again) from the database file in the background: from the index
+    // kept beside it when that holds the file as it was opened, else from SQL.
     void start (const juce::File& databaseFile);
+
+    // Before the writer closes (message thread): the index brought up to date;
+    // true when it then holds the whole database as it is.
+    bool settleBeforeClosing (const juce::File& databaseFile);
+    // After the writer closed the file it settled for, alone and cleanly: the
+    // index kept beside it for the next start-up.
+    void keepAfterClosing (const juce::File& databaseFile);
     // Stops loading and forgets the index (the writer is closing).
     void stop();
 
@@ -90,6 +102,16 @@ private:
     std::thread loader;
     std::atomic<bool> cancelLoad { false };
     std::atomic<size_t> settingsLimit { SearchIndexData::defaultSettingsLimit };
+
+    // The file as the writer found it (under handOverLock), and the last of
+    // the writer's changes before it.
+    juce::File openingFile;
+    juce::String openingFingerprint;
+    uint64_t openingBatch = 0;
+
+    // Message thread: the change the settled index holds up to.
+    uint64_t settledBatch = 0;
+    bool settled = false;
 
     JUCE_DECLARE_NON_COPYABLE (SearchIndex)
 };

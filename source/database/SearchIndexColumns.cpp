@@ -354,7 +354,7 @@ uint32_t SearchIndexColumns::internFolder (const char* text, size_t length)
 }
 
 // Few files have settings of their own: the different ones are kept once.
-uint16_t SearchIndexColumns::internSettings (const Settings& settings)
+std::string SearchIndexColumns::settingsKey (const Settings& settings)
 {
     std::string key;
     key.reserve (80);
@@ -364,6 +364,12 @@ uint16_t SearchIndexColumns::internSettings (const Settings& settings)
         appendBytes (key, value, sizeof (double));
     appendBytes (key, &settings.lowPassSlope, sizeof (int));
     appendBytes (key, &settings.highPassSlope, sizeof (int));
+    return key;
+}
+
+uint16_t SearchIndexColumns::internSettings (const Settings& settings)
+{
+    auto key = settingsKey (settings);
 
     const auto found = settingsCodes.find (key);
     if (found != settingsCodes.end())

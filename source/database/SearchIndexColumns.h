@@ -90,6 +90,9 @@ public:
     size_t memoryBytes() const;
 
 protected:
+    // Keeps the columns in a file and reads them back, checking every part.
+    friend class SearchIndexImage;
+
     enum Flag : uint8_t
     {
         alive = 1,
@@ -153,6 +156,7 @@ protected:
         size_t bytes() const noexcept { return ints.size() * sizeof (int32_t) + doubles.size() * sizeof (double); }
 
     private:
+        friend class SearchIndexImage;
         bool wide = false;
         PagedVector<int32_t> ints;
         PagedVector<double> doubles;
@@ -184,6 +188,7 @@ protected:
         size_t bytes() const noexcept { return values.size() * sizeof (Narrow); }
 
     private:
+        friend class SearchIndexImage;
         static constexpr Narrow nullValue = std::numeric_limits<Narrow>::min();
         PagedVector<Narrow> values;
     };
@@ -193,6 +198,7 @@ protected:
     void store (uint32_t slot, const FileValues& values);
     uint32_t internFolder (const char* text, size_t length);
     uint16_t internSettings (const Settings& settings);
+    static std::string settingsKey (const Settings& settings);
     void markChanged (uint32_t slot);
     bool hasTag (uint32_t slot, int tagId) const;
     bool hasTagCode (uint32_t slot, uint16_t code) const;

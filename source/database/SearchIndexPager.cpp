@@ -86,6 +86,74 @@ bool SearchIndexPager::before (int order, bool ascending, uint32_t a, uint32_t b
     return ascending ? fileIds[a] < fileIds[b] : fileIds[a] > fileIds[b];
 }
 
+namespace
+{
+    // One file of an order being built: its leading group and file id in
+    // one word, its value's bits in the other, each compared as an unsigned
+    // number in the order `before` gives them. Plain words sort several times
+    // faster than comparisons that read the columns at random.
+    struct OrderKey
+    {
+        uint64_t value;
+        uint64_t groupAndId;
+    };
+
+    uint64_t orderedBits (double value) noexcept
+    {
+        // -0 and 0 are equal to the comparison, so to the key too.
+        if (value == 0.0)
+            value = 0.0;
+        uint64_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return (bits >> 63) != 0 ? ~bits : bits | ((uint64_t) 1 << 63);
+    }
+
+    uint64_t groupAndIdOf (int64_t group, int32_t fileId) noexcept
+    {
+        // Groups are small (a loop flag, a few kinds of missing value) or the largest.
+        constexpr int64_t bias = (int64_t) 1 << 30;
+        const auto rank = group >= bias ? std::numeric_limits<uint32_t>::max() : (uint32_t) std::max<int64_t> (group + bias, 0);
+        return ((uint64_t) rank << 32) | ((uint32_t) fileId ^ 0x80000000u);
+    }
+
+    // A name's first eight bytes as a number that compares as they do.
+    uint64_t leadingBytes (const char* name) noexcept
+    {
+        uint64_t key = 0;
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto c = (unsigned char) name[i];
+            key |= (uint64_t) c << (56 - 8 * i);
+            if (c == 0)
+                break;
+        }
+        return key;
+    }
+
+    // Names alike in their first bytes and longer: their next eight decide,
+    // each run sorted again by them.
+    template <typename Less, typename NameOf>
+    void sortNameRuns (OrderKey* begin, OrderKey* end, size_t depth, const Less& less, const NameOf& nameOf)
+    {
+        for (auto* run = begin; run != end;)
+        {
+            auto* runEnd = run + 1;
+            while (runEnd != end && runEnd->value == run->value)
+                ++runEnd;
+
+            if (runEnd - run > 1 && (run->value & 0xff) != 0)
+            {
+                for (auto* k = run; k != runEnd; ++k)
+                    k->value = leadingBytes (nameOf (k->groupAndId) + depth);
+                std::sort (run, runEnd, less);
+                sortNameRuns (run, runEnd, depth + 8, less, nameOf);
+            }
+
+            run = runEnd;
+        }
+    }
+}
+
 void SearchIndexPager::buildOrders()
 {
     // The live files, in the first order's own array: each further order
@@ -97,14 +165,45 @@ void SearchIndexPager::buildOrders()
         if ((flags[slot] & alive) != 0)
             first.push_back (slot);
 
+    PagedVector<OrderKey> keys;
+    keys.reserve (first.size());
+    const auto slotOfId = [this] (uint64_t groupAndId) { return (uint32_t) slotOfFile[(uint32_t) groupAndId ^ 0x80000000u] - 1; };
+
     for (int order = numOrders; --order >= 0;)
     {
         auto& sorted = orders[(size_t) order];
-        if (order != 0)
-            sorted.assign (first.begin(), first.end());
-        std::sort (sorted.begin(), sorted.end(), [this, order] (uint32_t a, uint32_t b) { return before (order, true, a, b); });
+        const auto& from = order != 0 ? orders[0] : first;
+
+        keys.clear();
+        for (const auto slot : from)
+        {
+            const bool byText = order == byName;
+            keys.push_back ({ byText ? leadingBytes (names.data() + nameStarts[slot]) : orderedBits (valueOf (order, slot)),
+                              groupAndIdOf (byText ? 0 : groupOf (order, slot), fileIds[slot]) });
+        }
+
+        const auto less = [] (const OrderKey& a, const OrderKey& b)
+        {
+            if ((a.groupAndId >> 32) != (b.groupAndId >> 32))
+                return a.groupAndId < b.groupAndId;
+            if (a.value != b.value)
+                return a.value < b.value;
+            return a.groupAndId < b.groupAndId;
+        };
+        std::sort (keys.begin(), keys.end(), less);
+
+        if (order == byName)
+            sortNameRuns (keys.data(), keys.data() + keys.size(), 8, less,
+                          [this, &slotOfId] (uint64_t groupAndId) { return names.data() + nameStarts[slotOfId (groupAndId)]; });
+
+        sorted.resize (keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            sorted[i] = slotOfId (keys[i].groupAndId);
+
         pendingInOrder[(size_t) order].clear();
     }
+
+    releaseStorage (keys);
 }
 
 // Files that changed since the order was made leave it and are merged back

@@ -17,6 +17,8 @@ public:
     std::vector<int> page (const Result& result, const SearchQuery& query);
 
 protected:
+    friend class SearchIndexImage;
+
     void buildOrders();
     void fixOrder (int order);
 

@@ -1,4 +1,6 @@
+#include "database/DatabaseIntegrityCheck.h"
 #include "database/LocalDataService.h"
+#include "database/SearchIndexImage.h"
 #include "database/SearchRunner.h"
 #include "state/AnalysisResult.h"
 #include "state/AudioLibraryItem.h"
@@ -313,6 +315,42 @@ TEST_F (SearchIndexTest, EverySortOrderInBothDirectionsGivesWhatTheSqlGives)
                 }
 }
 
+// The orders the index builds at its load compare whole words of a name at
+// a time: names alike for 8, 16 or more bytes, equal names, names that begin
+// others, bytes above 127, and values equal but for their sign or form.
+TEST_F (SearchIndexTest, OrdersLoadedFromNamesAlikeForManyBytesAndTiedValuesGiveWhatTheSqlGives)
+{
+    {
+        auto other = test::openDirectly (databaseFile);
+        other.exec ("UPDATE file_tags SET file_name = CASE file_id % 9 "
+                    "WHEN 0 THEN 'Long shared prefix of names ' || (file_id % 7) "
+                    "WHEN 1 THEN 'Long shared prefix of names ' || (file_id % 7) || ' and more ' || (file_id % 5) "
+                    "WHEN 2 THEN 'abcdefgh' WHEN 3 THEN 'abcdefgh' || (file_id % 4) "
+                    "WHEN 4 THEN 'abcdefgh12345678' || CAST (X'C3BC' AS TEXT) || (file_id % 3) "
+                    "WHEN 5 THEN 'abcdefgh12345678' "
+                    "WHEN 6 THEN CAST (X'C3A46263646566676869' AS TEXT) || (file_id % 2) ELSE file_name END");
+        other.exec ("UPDATE file_tags SET length = CASE file_id % 4 WHEN 0 THEN -0.0 WHEN 1 THEN 0 WHEN 2 THEN 0.0 ELSE length END, "
+                    "filesize = CASE file_id % 5 WHEN 0 THEN NULL WHEN 1 THEN 0 WHEN 2 THEN -0.0 ELSE filesize END "
+                    "WHERE file_id % 3 = 0");
+        other.exec ("UPDATE sample_meta SET tempo = CASE id % 3 WHEN 0 THEN -0.0 WHEN 1 THEN 0 ELSE tempo END WHERE id % 4 = 1");
+    }
+
+    // The change from elsewhere has the index loaded afresh, its orders built anew.
+    ASSERT_TRUE (indexCatchesUp());
+
+    for (const auto column : sortColumns)
+        for (const bool ascending : { true, false })
+            for (const auto& [offset, limit] : { std::pair<int, int> { 0, 1000 }, { 1500, 1000 }, { 3900, 1000 } })
+            {
+                SearchQuery query;
+                query.sortColumn = column;
+                query.ascending = ascending;
+                query.offset = offset;
+                query.limit = limit;
+                expectSameAnswer (query, "column " + juce::String (column) + (ascending ? " up" : " down") + " from " + juce::String (offset));
+            }
+}
+
 TEST_F (SearchIndexTest, ASearchAnnouncesNoFavouriteChangesAndItsItemsShowTheFavourites)
 {
     struct Recorder : FavouritesListener
@@ -568,6 +606,134 @@ TEST_F (SearchIndexTest, ReopeningTheDatabaseLoadsTheIndexAgain)
     ASSERT_TRUE (indexCatchesUp());
     expectSameAnswer (query, "reopened");
     EXPECT_GT (dataService->getSearchIndex().memoryBytes(), 0u);
+}
+
+// The index kept beside the database at a clean close, read at the next open.
+// Each step compares every case with SQL, so an index read from a file that
+// no longer holds the database (changed since, damaged, cut short) shows.
+struct SearchIndexKeptTest : SearchIndexTest
+{
+    juce::File image = SearchIndexImage::fileFor (databaseFile);
+
+    // The writer closed alone, as the last instance leaves it.
+    void closeAlone()
+    {
+        sql.close();
+        indexed.close();
+        dataService->close();
+    }
+
+    void reopenAndCompare (const juce::String& label, const std::function<void()>& rightAfterOpening = {})
+    {
+        ASSERT_TRUE (dataService->open (databaseFile, false));
+        if (rightAfterOpening)
+            rightAfterOpening();
+        sql.open (databaseFile);
+        indexed.open (databaseFile);
+        ASSERT_TRUE (indexCatchesUp()) << label;
+
+        for (const auto& c : cases())
+            for (const auto column : { SearchQuery::sortByName, SearchQuery::sortByTypeAndTempo })
+            {
+                SearchQuery query;
+                c.set (query, *this);
+                query.sortColumn = column;
+                query.limit = 500;
+                expectSameAnswer (query, label + ": " + c.name);
+            }
+    }
+
+    bool imageHoldsTheDatabase() const
+    {
+        juce::String why;
+        return SearchIndexImage::read (databaseFile, DatabaseIntegrityCheck::fingerprint (databaseFile),
+                                       SearchIndexData::defaultSettingsLimit, why) != nullptr;
+    }
+};
+
+TEST_F (SearchIndexKeptTest, TheIndexKeptAtACleanCloseIsReadAtTheNextOpenAndTheChangesSinceAreSearched)
+{
+    SearchQuery query;
+    query.text = "kick";
+    expectSameAnswer (query, "before");
+    closeAlone();
+    ASSERT_TRUE (image.existsAsFile());
+    EXPECT_TRUE (imageHoldsTheDatabase());
+
+    // Written by the writer right as it opens, before the kept index is read.
+    reopenAndCompare ("kept", [this] { dataService->sampleSettings().setTempo (12, 177.0); });
+}
+
+TEST_F (SearchIndexKeptTest, AKeptIndexTheDatabaseChangedSinceIsIgnored)
+{
+    closeAlone();
+    ASSERT_TRUE (imageHoldsTheDatabase());
+
+    {
+        auto other = test::openDirectly (databaseFile);
+        other.exec ("UPDATE file_tags SET loop = 1, file_name = 'Kick ' || file_name WHERE file_id <= 400");
+        other.exec ("UPDATE files SET loop = 1 WHERE id <= 400");
+    }
+
+    EXPECT_FALSE (imageHoldsTheDatabase());
+    reopenAndCompare ("changed elsewhere since");
+}
+
+TEST_F (SearchIndexKeptTest, ADamagedOrCutKeptIndexIsIgnored)
+{
+    closeAlone();
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (image.loadFileAsData (whole));
+    const auto size = whole.getSize();
+
+    struct Damage
+    {
+        const char* name;
+        std::function<void (juce::MemoryBlock&)> apply;
+    };
+    const Damage damages[] = {
+        { "a byte of the names changed", [] (juce::MemoryBlock& b) { b[b.getSize() / 2] = (char) (b[b.getSize() / 2] ^ 0x5a); } },
+        { "a count changed", [] (juce::MemoryBlock& b) { b[300] = (char) (b[300] + 7); } },
+        { "the last byte changed", [] (juce::MemoryBlock& b) { b[b.getSize() - 1] = (char) (b[b.getSize() - 1] ^ 1); } },
+        { "cut short", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 4096); } },
+        { "only its header", [] (juce::MemoryBlock& b) { b.setSize (288); } },
+        { "other bytes after it", [] (juce::MemoryBlock& b) { b.append ("more", 4); } },
+        { "empty", [] (juce::MemoryBlock& b) { b.setSize (0); } },
+    };
+
+    for (const auto& damage : damages)
+    {
+        auto copy = whole;
+        damage.apply (copy);
+        ASSERT_TRUE (image.replaceWithData (copy.getData(), copy.getSize())) << damage.name;
+        EXPECT_FALSE (imageHoldsTheDatabase()) << damage.name;
+    }
+
+    // The whole file again holds it; a damaged one is read around at the open.
+    ASSERT_TRUE (image.replaceWithData (whole.getData(), size));
+    EXPECT_TRUE (imageHoldsTheDatabase());
+    auto copy = whole;
+    copy[size / 3] = (char) (copy[size / 3] ^ 0x21);
+    ASSERT_TRUE (image.replaceWithData (copy.getData(), copy.getSize()));
+    reopenAndCompare ("damaged");
+}
+
+TEST_F (SearchIndexKeptTest, WhatLiesAtTheKeptIndexsPathAndIsNotOursIsLeftAlone)
+{
+    // A folder, and a link to a file of someone else's.
+    ASSERT_TRUE (image.createDirectory());
+    closeAlone();
+    EXPECT_TRUE (image.isDirectory());
+    reopenAndCompare ("a folder in its place");
+    ASSERT_TRUE (image.deleteRecursively());
+
+    const auto theirs = folder / "theirs.txt";
+    ASSERT_TRUE (theirs.replaceWithText ("not an index"));
+    ASSERT_TRUE (theirs.createSymbolicLink (image, true));
+    closeAlone();
+    EXPECT_TRUE (image.isSymbolicLink());
+    EXPECT_EQ (theirs.loadFileAsString(), "not an index");
+    reopenAndCompare ("a link in its place");
 }
 
 } // namespace vexa

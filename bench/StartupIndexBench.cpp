@@ -1,0 +1,153 @@
+// The first seconds of an instance at a million files (opt-in:
+// --benchmark_filter=Million): the processor and its editor made as a host
+// makes them, on the search benchmark's generated library, then keystrokes in
+// the search bar every 200 ms from the editor's first paint until the search
+// index answers. Each run starts with no process-wide service alive.
+// StartupMillion/first: the library as a fresh copy, no index kept beside it;
+// StartupMillion/kept: after a session that ended cleanly, keeping it.
+// - index_ms: from the processor's creation until the index answers a search;
+//   index_kept: 1 when the session before left the index kept beside the database;
+//   usable_ms: until the editor is built; peak_MB: the process's peak resident
+//   set in that run, in millions of bytes;
+// - longest_block_ms: the longest the message thread went without taking its
+//   events until both and a second of typing after the editor is built, the
+//   keystrokes' own time left out;
+// - key_max_ms / key_median_ms / keys: those keystrokes (answered by SQL until
+//   the index is ready, by the index after).
+
+#include "InstalledLibrary.h"
+#include "ProcessFigures.h"
+
+#include "controller/SearchActions.h"
+#include "database/SearchIndex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <optional>
+
+namespace
+{
+using namespace vexa;
+using namespace vexa::bench;
+
+struct Session
+{
+    std::unique_ptr<TonalithPluginProcessor> processor { dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()) };
+    std::unique_ptr<VexaWaveEditor> editor { dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()) };
+};
+
+void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
+{
+    if (benchmark::GetBenchmarkFilter().find ("Million") == std::string::npos)
+    {
+        state.SkipWithError ("opt-in: run with --benchmark_filter=Million");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        installLibrary (1000000);
+        test::flushMessages();
+
+        if (afterACleanSession)
+        {
+            Session before;
+            MessageLoop ready;
+            ready.until ([] { return juce::SharedResourcePointer<LocalDataService>()->getSearchIndex().isReady(); }, 120000);
+            closeInstance (before.processor, before.editor);
+        }
+        const bool indexKept = SearchIndexImage::fileFor (getDatabaseFile()).existsAsFile();
+        // This run's peak resident set from here on.
+        malloc_trim (0);
+        std::ofstream ("/proc/self/clear_refs") << "5";
+        state.ResumeTiming();
+
+        MessageLoop loop;
+        const auto start = Clock::now();
+
+        Session session;
+        auto& processor = session.processor;
+        auto& editor = session.editor;
+        juce::SharedResourcePointer<LocalDataService> data;
+
+        const char* const texts[] = { "kick", "bass", "k", "vinyl", "", "120bpm", "ba", "lofi_dr" };
+        std::vector<double> keys;
+        std::optional<double> usableMs;
+        auto nextKey = Clock::now();
+
+        // Watched apart from the message thread, which a long block would keep from noticing.
+        std::atomic<double> readyMs { -1.0 };
+        std::thread watcher ([&]
+        {
+            while (! data->getSearchIndex().isReady() && msSince (start) < 120000.0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            readyMs = msSince (start);
+        });
+        std::optional<double> indexMs;
+
+        // Until the index answers, and for a second of typing past the editor's first paint.
+        const bool ready = loop.until ([&] { return indexMs.has_value() && usableMs.has_value() && msSince (start) >= *usableMs + 1000.0; },
+                                       120000, [&]
+        {
+            if (! indexMs.has_value() && readyMs.load() >= 0.0)
+                indexMs = readyMs.load();
+
+            if (! usableMs.has_value() && editor->isContentBuilt())
+                usableMs = msSince (start);
+
+            if (! usableMs.has_value() || Clock::now() < nextKey)
+                return;
+
+            auto& search = dynamic_cast<AppActions*> (processor->getController())->getSearchActions();
+            const auto keyStart = Clock::now();
+            search.setSearchText (texts[keys.size() % std::size (texts)]);
+            keys.push_back (msSince (keyStart));
+            nextKey = Clock::now() + std::chrono::milliseconds (200);
+        });
+
+        watcher.join();
+
+        if (! ready)
+        {
+            state.SkipWithError ("the search index was not ready");
+            break;
+        }
+
+        std::sort (keys.begin(), keys.end());
+
+        state.counters["index_ms"] = *indexMs;
+        state.counters["usable_ms"] = *usableMs;
+        state.counters["index_kept"] = indexKept ? 1.0 : 0.0;
+        state.counters["longest_block_ms"] = loop.longestBlockMs;
+        state.counters["keys"] = (double) keys.size();
+        state.counters["key_max_ms"] = keys.empty() ? 0.0 : keys.back();
+        state.counters["key_median_ms"] = keys.empty() ? 0.0 : keys[keys.size() / 2];
+        state.counters["peak_MB"] = peakResidentMiB() * 1048576.0 / 1.0e6;
+
+        state.PauseTiming();
+        closeInstance (processor, editor);
+        state.ResumeTiming();
+    }
+}
+
+struct Registration
+{
+    Registration()
+    {
+        for (const auto& [label, kept] : { std::pair<const char*, bool> { "StartupMillion/first", false }, { "StartupMillion/kept", true } })
+            benchmark::RegisterBenchmark (label, [kept = kept] (benchmark::State& s) { startupAtAMillion (s, kept); })
+                ->Unit (benchmark::kMillisecond)
+                ->Iterations (1)
+                ->Repetitions (3);
+    }
+};
+
+const Registration registration;
+} // namespace
