@@ -185,7 +185,9 @@ double heapInUseMiB()
 // the first (malloc trimmed before each reading); after_first_MiB: after the
 // last minus after the first, past what the first pages in once (the code,
 // the fonts); heap_left_MiB: the heap's bytes in use after the last minus
-// before the first; threads_left: threads the instances left running.
+// before the first; threads_left: threads the instances left running;
+// left_file_MiB / left_anon_MiB: left_MiB split into pages of files and
+// anonymous memory; anon_after_first_MiB: the anonymous part past the first.
 void instancesInTurn (benchmark::State& state, int numFiles, int instances)
 {
     for (auto _ : state)
@@ -194,9 +196,11 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
         test::flushMessages();
         resetPeakResident();
         const auto startMiB = bench::residentMiB();
+        const auto startAnonMiB = bench::processMemoryMiB ("RssAnon");
+        const auto startFileMiB = bench::processMemoryMiB ("RssFile");
         const auto startHeapMiB = heapInUseMiB();
         const auto startThreads = threadCount();
-        double afterFirstMiB = startMiB;
+        double afterFirstMiB = startMiB, afterFirstAnonMiB = startAnonMiB;
 
         for (int i = 0; i < instances; ++i)
         {
@@ -224,13 +228,22 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
             malloc_trim (0);
 
             if (i == 0)
+            {
                 afterFirstMiB = bench::residentMiB();
+                afterFirstAnonMiB = bench::processMemoryMiB ("RssAnon");
+            }
         }
 
         state.counters["left_MiB"] = bench::residentMiB() - startMiB;
         state.counters["heap_left_MiB"] = heapInUseMiB() - startHeapMiB;
         state.counters["threads_left"] = (double) threadCount() - (double) startThreads;
         state.counters["after_first_MiB"] = bench::residentMiB() - afterFirstMiB;
+        // Of what is left, the pages of files (the code, the fonts) the first
+        // instance read in, which any later one shares, and the anonymous
+        // memory (the heap, stacks) an instance could keep.
+        state.counters["left_file_MiB"] = bench::processMemoryMiB ("RssFile") - startFileMiB;
+        state.counters["left_anon_MiB"] = bench::processMemoryMiB ("RssAnon") - startAnonMiB;
+        state.counters["anon_after_first_MiB"] = bench::processMemoryMiB ("RssAnon") - afterFirstAnonMiB;
         state.counters["start_MiB"] = startMiB;
         state.counters["peak_MiB"] = bench::peakResidentMiB();
     }

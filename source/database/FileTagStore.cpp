@@ -11,6 +11,7 @@
 #include "state/StringHash.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vexa
 {
@@ -653,20 +654,28 @@ void FileTagStore::applyTagCounts (const std::vector<std::pair<int, int>>& count
 void FileTagStore::countTagsOn (SQLite::Database& db, const std::vector<int>& sourceIds, bool userLoggedIn,
                                 std::vector<std::pair<int, int>>& counts)
 {
-    // Without a login, store samples that were never downloaded are not shown.
+    // Counted here rather than grouped by SQLite: no index gives the rows in
+    // tag order, and the sort it would make takes megabytes of heap that stay
+    // resident in the host's allocator after the count. Without a login,
+    // store samples that were never downloaded are not shown.
     const auto sql = userLoggedIn
-        ? "SELECT tag_id, COUNT(*) FROM file_tags WHERE source_id IN (" + placeholders (sourceIds.size()) + ") GROUP BY tag_id"
-        : "SELECT ft.tag_id, COUNT(*) FROM file_tags AS ft JOIN files AS f ON f.id = ft.file_id WHERE ft.source_id IN ("
-              + placeholders (sourceIds.size()) + ") AND f.status IS NOT " + juce::String ((int) DownloadStatus::remote)
-              + " GROUP BY ft.tag_id";
+        ? "SELECT tag_id FROM file_tags WHERE source_id IN (" + placeholders (sourceIds.size()) + ")"
+        : "SELECT ft.tag_id FROM file_tags AS ft JOIN files AS f ON f.id = ft.file_id WHERE ft.source_id IN ("
+              + placeholders (sourceIds.size()) + ") AND f.status IS NOT " + juce::String ((int) DownloadStatus::remote);
 
     SQLite::Statement query (db, sqlText (sql));
 
     for (size_t i = 0; i < sourceIds.size(); ++i)
         query.bind ((int) i + 1, sourceIds[i]);
 
+    std::unordered_map<int, int> filesOfTag;
+
     while (query.executeStep())
-        counts.emplace_back (intOf (query.getColumn (0)), intOf (query.getColumn (1)));
+        ++filesOfTag[intOf (query.getColumn (0))];
+
+    const auto first = counts.size();
+    counts.insert (counts.end(), filesOfTag.begin(), filesOfTag.end());
+    std::sort (counts.begin() + (std::ptrdiff_t) first, counts.end());
 }
 
 TagChanges FileTagStore::refreshUntaggedCount()

@@ -89,7 +89,7 @@ private:
     TagChanges deleteTagRows (const std::set<int>& fileIds, const TagNode::Ptr& tag);
     TagChanges insertUntaggedRow (int fileId);
     TagChanges writeTagCounts (const std::map<int, int>& countsByTagId);
-    // (tag id, files); the rows read before an error too.
+    // (tag id, files) in tag order; none after an error.
     std::vector<std::pair<int, int>> readTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn);
     static void countTagsOn (SQLite::Database& db, const std::vector<int>& sourceIds, bool userLoggedIn,
                              std::vector<std::pair<int, int>>& counts);

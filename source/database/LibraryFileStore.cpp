@@ -4,6 +4,7 @@
 #include "database/PackContentsItem.h"
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
+#include "platform/FileAttributes.h"
 #include "state/TagsModel.h"
 #include "state/DownloadStatus.h"
 #include "state/FileSource.h"
@@ -111,11 +112,12 @@ std::optional<TagChanges> LibraryFileStore::insertLocalFile (const juce::File& f
     // Attributes of a file that vanished or can't be read come back as 0.
     const auto name = file.getFileName();
     const auto folderPath = folder.getFullPathName();
-    const auto lastWritten = (int64_t) file.getLastModificationTime().toMilliseconds();
-    const auto created = (int64_t) file.getCreationTime().toMilliseconds();
-    const auto size = (int64_t) file.getSize();
+    const auto attributes = FileAttributes::read (file);
+    const auto lastWritten = (int64_t) attributes.modifiedMs;
+    const auto created = (int64_t) attributes.createdMs;
+    const auto size = (int64_t) attributes.size;
 
-    if (! file.existsAsFile())
+    if (! attributes.isFile)
         log.log ("LocalDataService:: File to add is not on disk, stored without times: " + file.getFullPathName());
 
     try

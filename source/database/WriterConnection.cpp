@@ -288,6 +288,8 @@ void WriterConnection::finalizeStatements()
 
     for (auto& statement : statements)
         statement.reset();
+
+    transactionStatements.clear();
 }
 
 void WriterConnection::resetStatements()
@@ -297,24 +299,41 @@ void WriterConnection::resetStatements()
     for (auto& statement : statements)
         if (statement != nullptr)
             statement->tryReset();
+
+    for (auto& [sql, statement] : transactionStatements)
+        statement->tryReset();
 }
 
 //==============================================================================
 void WriterConnection::savepoint (const juce::String& name)
 {
-    access().database().exec (("SAVEPOINT " + storage::quoteIdentifier (name)).toStdString());
+    runPrepared ("SAVEPOINT " + storage::quoteIdentifier (name));
 }
 
 void WriterConnection::releaseSavepoint (const juce::String& name)
 {
-    access().database().exec (("RELEASE " + storage::quoteIdentifier (name)).toStdString());
+    runPrepared ("RELEASE " + storage::quoteIdentifier (name));
 }
 
 void WriterConnection::rollbackToSavepoint (const juce::String& name)
 {
     auto writer = access();
     writer.database().exec (("ROLLBACK TO " + storage::quoteIdentifier (name)).toStdString());
-    writer.database().exec (("RELEASE " + storage::quoteIdentifier (name)).toStdString());
+    runPrepared ("RELEASE " + storage::quoteIdentifier (name));
+}
+
+void WriterConnection::runPrepared (const juce::String& sql)
+{
+    // Savepoints open and close around every file a scan stores and every
+    // result an analysis writes: compiled once, not at each use.
+    auto writer = access();
+    auto& statement = transactionStatements[sql];
+
+    if (statement == nullptr)
+        statement = std::make_unique<SQLite::Statement> (writer.database(), sql.toStdString());
+
+    statement->reset();
+    statement->exec();
 }
 
 void WriterConnection::log (const juce::String& text) const

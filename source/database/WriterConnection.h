@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <array>
+#include <map>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -125,6 +126,7 @@ public:
 
 private:
     std::optional<juce::int64> readDataVersionLocked();
+    void runPrepared (const juce::String& sql);
 
     void log (const juce::String& text) const;
 
@@ -136,6 +138,8 @@ private:
     WalCheckpointer checkpointer;
     std::array<juce::String, (size_t) numStatementIds> catalogue;
     std::array<std::unique_ptr<SQLite::Statement>, (size_t) numStatementIds> statements;
+    // The savepoint statements, by their text (a few fixed names).
+    std::map<juce::String, std::unique_ptr<SQLite::Statement>> transactionStatements;
 
     JUCE_DECLARE_NON_COPYABLE (WriterConnection)
 };

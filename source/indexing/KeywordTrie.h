@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PageAllocator.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -45,7 +47,9 @@ private:
     void buildFailureLinks();
     size_t nextState (size_t state, unsigned char byte) const;
 
-    std::vector<State> states;
+    // Megabytes for a full dictionary, grown by doubling: pages of their own,
+    // so the heap's thresholds stay where they were.
+    PagedVector<State> states;
     uint32_t keywordCount = 0;
     bool failureLinksBuilt = false;
 };

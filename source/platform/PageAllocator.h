@@ -26,7 +26,10 @@ class PageAllocator
 public:
     using value_type = T;
 
-    static constexpr size_t pagedBytes = 256 * 1024;
+    // Under the heap's starting threshold for blocks of their own (128 KiB):
+    // each such block the heap maps and frees raises that threshold, and with
+    // it how much free memory every thread's arena keeps resident.
+    static constexpr size_t pagedBytes = 64 * 1024;
 
     PageAllocator() noexcept = default;
     template <typename U>

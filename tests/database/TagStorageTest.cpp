@@ -20,6 +20,8 @@
 
 #include <future>
 
+#include <sqlite3.h>
+
 namespace vexa
 {
 
@@ -714,6 +716,49 @@ TEST_F (TagStorage, RefreshedCountsCoverTheSearchedSourcesAndHideStoreFilesWitho
         service.fileTags().refreshTagCounts (sources, loggedIn);
         EXPECT_EQ (kick->getCount(), expected);
         EXPECT_EQ (kick->hasSamples(), expected > 0);
+    }
+}
+
+// A sort of every tag row takes megabytes that the allocator keeps resident
+// after the count, so the counts are taken without one, and still come out
+// in tag order.
+TEST_F (TagStorage, TagCountsOfSourcesAreTakenWithoutASort)
+{
+    service.tags().loadTags();
+    const auto sourceId = addSource ("one");
+    addFile (sourceId, ".", "a.wav", { "Snare", "Kick" });
+    addFile (sourceId, ".", "b.wav", { "Kick" });
+    addFile (sourceId, ".", "c.wav", { "Kick" }, DownloadStatus::remote);
+
+    struct Sorts
+    {
+        static int onStatement (unsigned, void* context, void* statement, void*)
+        {
+            auto& sorts = *static_cast<std::vector<std::string>*> (context);
+            auto* stmt = static_cast<sqlite3_stmt*> (statement);
+
+            if (sqlite3_stmt_status (stmt, SQLITE_STMTSTATUS_SORT, 0) > 0)
+                sorts.push_back (sqlite3_sql (stmt));
+
+            return 0;
+        }
+    };
+
+    for (const auto loggedIn : { true, false })
+    {
+        std::vector<std::string> sorted;
+        auto* handle = service.withWriter ([] (LocalDataService::WriterAccess& w) { return w.database().getHandle(); });
+        sqlite3_trace_v2 (handle, SQLITE_TRACE_PROFILE, &Sorts::onStatement, &sorted);
+        service.fileTags().refreshTagCounts ({ sourceId }, loggedIn);
+        sqlite3_trace_v2 (handle, 0, nullptr, nullptr);
+
+        EXPECT_EQ (tags->getTagById (idOf ("Kick"))->getCount(), loggedIn ? 3 : 2);
+        EXPECT_EQ (tags->getTagById (idOf ("Snare"))->getCount(), 1);
+        EXPECT_TRUE (sorted.empty()) << sorted.front();
+
+        std::vector<std::pair<int, int>> inOrder { { idOf ("Snare"), 1 }, { idOf ("Kick"), loggedIn ? 3 : 2 } };
+        std::sort (inOrder.begin(), inOrder.end());
+        EXPECT_EQ (service.fileTags().countTagsInBackground ({ sourceId }, loggedIn), inOrder) << "logged in " << loggedIn;
     }
 }
 

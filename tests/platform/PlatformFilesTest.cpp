@@ -1,4 +1,5 @@
 #include "platform/DirectoryEntries.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileTimes.h"
 #include "platform/renameFile.h"
@@ -97,6 +98,26 @@ TEST (PlatformFilesTest, ModificationTimesKeepTheirMilliseconds)
     setModificationTimeMs (file, when);
     EXPECT_EQ (getModificationTimeMs (file), when);
     EXPECT_EQ (getModificationTimeMs (folder / "missing"), 0);
+}
+
+// What a scan stores of a file is read at once, and reads as the
+// framework's calls one by one would: a file, a folder, a missing path.
+TEST (PlatformFilesTest, AttributesReadAtOnceAreTheFrameworksOwn)
+{
+    test::TempFolder folder;
+    const auto file = folder.get().getChildFile (unicodeNames[0]);
+    ASSERT_TRUE (file.replaceWithText ("twelve bytes"));
+    const auto subfolder = folder / "Sub";
+    ASSERT_TRUE (subfolder.createDirectory());
+
+    for (const auto& path : { file, subfolder, folder / "missing.wav", juce::File() })
+    {
+        const auto read = FileAttributes::read (path);
+        EXPECT_EQ (read.isFile, path.existsAsFile()) << path.getFullPathName();
+        EXPECT_EQ (read.size, path.getSize()) << path.getFullPathName();
+        EXPECT_EQ (read.modifiedMs, path.getLastModificationTime().toMilliseconds()) << path.getFullPathName();
+        EXPECT_EQ (read.createdMs, path.getCreationTime().toMilliseconds()) << path.getFullPathName();
+    }
 }
 
 TEST (PlatformFilesTest, RenamesReplaceTheTargetWhateverTheNames)
