@@ -234,6 +234,27 @@ TEST_F (RefreshLibraryJobTest, AnInterruptedScanIsFinishedByTheNextRefresh)
     EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Kick'"), 6000);
 }
 
+// Whatever counts the interrupted run left, the finished source counts its files.
+TEST_F (RefreshLibraryJobTest, AFinishedIncompleteSourceCountsEveryFileItHolds)
+{
+    const auto source = makeLibrary();
+    (folder / "Lib/A/kick 1.wav").deleteFile();
+    wav ("Lib/A/kick 4.wav");
+
+    for (const auto& [files, tagged] : { std::pair<int, int> { 0, 0 }, { 20, 3 } })
+    {
+        service.sources().storeFileCounts (source->getId(), files, tagged);
+        service.sources().setSourceStatus (source->getId(), SourceStatus::Tagging);
+        EXPECT_TRUE (refresh());
+
+        const auto stored = number ("SELECT count(*) FROM files");
+        EXPECT_EQ (stored, 7);
+        EXPECT_EQ (countRows(), Rows { "7|7" }) << files;
+        EXPECT_EQ (source->getFileCount(), 7) << files;
+        EXPECT_EQ (source->getTaggedCount(), 7) << files;
+    }
+}
+
 TEST_F (RefreshLibraryJobTest, AScanKilledInAnotherProcessIsFinishedByTheNextRefresh)
 {
     for (int i = 0; i < 600; ++i)
