@@ -575,7 +575,7 @@ int main (int argc, char** argv)
                 selection.addItem (actions.getSampleList().getItem (row));
             selection.sendSynchronousChangeMessage();
             test::flushMessages();
-            ok &= save (editor, out, "multi-selection");
+            ok &= save (editor, out, "multi-selection-three-rows");
             selection.clear();
             selection.sendSynchronousChangeMessage();
 
