@@ -10,12 +10,15 @@
 #include "controller/AppActions.h"
 #include "database/DatabaseIntegrityCheck.h"
 #include "database/LocalDataService.h"
+#include "database/SearchIndex.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "state/DataFolder.h"
 #include "state/LibraryState.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
+#include "ui/browser/SearchView.h"
+#include "ui/browser/TypeAheadDropdown.h"
 #include "ui/editor/VexaWaveEditor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -107,6 +110,26 @@ struct EditorHost
                                    { return editor->isContentBuilt(); },
                                    30000);
         return editor;
+    }
+
+    // The search field of an open editor, or null.
+    static TypeAheadDropdown* searchFieldOf (VexaWaveEditor& editor)
+    {
+        for (auto* child : editor.getChildren())
+            if (auto* bar = dynamic_cast<SearchView*> (child))
+                return &bar->getSearchField();
+        return nullptr;
+    }
+
+    // Keystrokes are timed once the search index has loaded in the
+    // background; until then searches are answered by SQL (the start-up's
+    // concern, measured by its own benchmark).
+    static bool waitForSearchIndex()
+    {
+        juce::SharedResourcePointer<LocalDataService> data;
+        return test::runMessageLoopUntil ([&data]
+                                          { return data->getSearchIndex().isReady(); },
+                                          120000);
     }
 
     void close (std::unique_ptr<VexaWaveEditor>& editor)

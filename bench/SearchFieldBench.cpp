@@ -1,18 +1,12 @@
-// One keystroke in the search field of the real editor, end to end: the
-// suggestions, the live search, the table's refresh, the chips and the count,
-// and the editor painted off-screen; on 100,000 files and (opt-in, run with
-// --benchmark_filter=Million) on 1,000,000. And the suggestion pass alone,
-// also with 10,000 tags and 200 libraries.
+// The suggestion pass of the search field in the real editor on 100,000
+// files, also with 10,000 tags and 200 libraries. A keystroke end to end, until
+// the window has painted, is KeystrokePaintBench's.
 
 #include "BenchEditorHost.h"
 
-#include "database/LocalDataService.h"
-#include "database/SearchIndex.h"
 #include "state/LibraryState.h"
-#include "state/SampleListModel.h"
 #include "state/StringHash.h"
 #include "state/TagsModel.h"
-#include "ui/browser/SearchView.h"
 #include "ui/browser/TypeAheadDropdown.h"
 
 #include <benchmark/benchmark.h>
@@ -33,25 +27,12 @@ struct OpenField
     TypeAheadDropdown* field = nullptr;
 
     OpenField() { open(); }
-    explicit OpenField (int numFiles)
-        : host (numFiles)
-    {
-        open();
-    }
-
     void open()
     {
         editor = host.open();
         editor->setSize (1400, 900);
-        for (auto* child : editor->getChildren())
-            if (auto* bar = dynamic_cast<SearchView*> (child))
-                field = &bar->getSearchField();
-        // Keystrokes once the search index has loaded in the background;
-        // until then searches are answered by SQL (the start-up's concern).
-        juce::SharedResourcePointer<LocalDataService> data;
-        const auto indexReady = test::runMessageLoopUntil ([&data]
-                                                           { return data->getSearchIndex().isReady(); },
-                                                           120000);
+        field = bench::EditorHost::searchFieldOf (*editor);
+        const auto indexReady = bench::EditorHost::waitForSearchIndex();
         test::flushMessages();
         ready = field != nullptr && indexReady;
     }
@@ -68,49 +49,6 @@ struct OpenField
 
     ~OpenField() { host.close (editor); }
 };
-
-// Each iteration types the next text of the cycle and lets the pause pass
-// at once, as the timer would.
-void keystrokes (benchmark::State& state, OpenField& open, const std::vector<const char*>& texts)
-{
-    if (open.refuseUnlessReady (state))
-        return;
-    std::vector<double> times;
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        open.field->getEditor().setText (texts[i++ % texts.size()], false);
-        open.field->updateDropdown (true);
-        auto image = open.editor->createComponentSnapshot (open.editor->getLocalBounds(), true, 1.0f);
-        benchmark::DoNotOptimize (image.getWidth());
-        const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-        times.push_back (ms);
-        state.SetIterationTime (ms / 1000.0);
-    }
-    std::sort (times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["worst_ms"] = times.back();
-}
-
-void SearchFieldKeystrokeEndToEnd (benchmark::State& state)
-{
-    OpenField open;
-    keystrokes (state, open, { "Ki", "Kic", "Kick", "Kick ", "Kick 1", "Sn", "Sna", "Pad", "Perc", "" });
-}
-BENCHMARK (SearchFieldKeystrokeEndToEnd)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
-
-void SearchFieldKeystrokeMillion (benchmark::State& state)
-{
-    if (benchmark::GetBenchmarkFilter().find ("Million") == std::string::npos)
-    {
-        state.SkipWithError ("opt-in: run with --benchmark_filter=Million");
-        return;
-    }
-    OpenField open (1000000);
-    keystrokes (state, open, { "Ki", "Kic", "Kick", "Kick ", "Kick D", "Sn", "Sna", "Pad", "Perc", "" });
-}
-BENCHMARK (SearchFieldKeystrokeMillion)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (40);
 
 void SearchFieldSuggestionPass (benchmark::State& state)
 {

@@ -532,7 +532,7 @@ void AppActions::detachEditor (EditorServices& services)
     windowCommands->editorClosed();
     stopAnalysis();
 
-    // The editor's overlays go with it; running jobs carry on without them.
+    // The editor's overlays go with it, and the jobs they showed end.
     for (auto* job : runningJobs)
         job->detachOverlay();
 }

@@ -12,6 +12,7 @@
 #include "database/DatabaseRecovery.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
+#include "engine/RenderTarget.h"
 #include "engine/TonalithPluginProcessor.h"
 #include "platform/PrivateTempFolder.h"
 #include "platform/MainLog.h"
@@ -38,7 +39,6 @@ namespace
 {
     constexpr const char* logFilePattern = "Tonalith_*.txt";
     constexpr const char* stagingDownloadsFolderName = "downloads";
-    constexpr const char* rendersFolderName = "renders";
 
     // When a file was made. Linux keeps no creation time (its ctime changes
     // with every change of the file's metadata), so there the last
@@ -96,7 +96,7 @@ juce::File LifecycleActions::getStagingDownloadsFolder()
 
 juce::File LifecycleActions::getRendersFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (rendersFolderName);
+    return RenderTarget::getRendersFolder();
 }
 
 //==============================================================================
@@ -212,12 +212,16 @@ void LifecycleActions::recoverFromDamagedDatabase()
     }
 
     log.log ("LifecycleActions:: carried " + juce::String (recovered.rows) + " rows of " + juce::String (recovered.tables)
-             + " tables over from the damaged database (" + juce::String (recovered.damagedTables) + " tables damaged)");
+             + " tables over from the damaged database (" + juce::String (recovered.damagedTables) + " tables damaged, "
+             + juce::String (recovered.leftOut) + " rows refused by the new schema)");
 
-    const auto message = recovered.rows > 0 ? juce::translate (recoveredDatabaseMessage)
-                                                  .replace ("{{rows}}", juce::String (recovered.rows))
-                                                  .replace ("{{tables}}", juce::String (recovered.tables))
-                                            : juce::translate (damagedDatabaseMessage);
+    const auto* text = recovered.leftOut > 0 ? partlyRecoveredDatabaseMessage
+                       : recovered.rows > 0  ? recoveredDatabaseMessage
+                                             : damagedDatabaseMessage;
+    const auto message = juce::translate (text)
+                             .replace ("{{rows}}", juce::String (recovered.rows))
+                             .replace ("{{tables}}", juce::String (recovered.tables))
+                             .replace ("{{leftOut}}", juce::String (recovered.leftOut));
     controller.getStartupReport().notice (juce::translate (damagedDatabaseTitle), message.replace ("{{file}}", aside.getFullPathName()));
 }
 
@@ -322,7 +326,6 @@ void LifecycleActions::emptyStagingDownloads()
 void LifecycleActions::removeOldRenders()
 {
     const auto folder = getRendersFolder();
-    folder.createDirectory();
     const auto now = juce::Time::currentTimeMillis();
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.wav"))

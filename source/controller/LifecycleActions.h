@@ -53,7 +53,7 @@ public:
     void setDatabaseWaitLimit (int milliseconds) noexcept { databaseWaitLimitMs = milliseconds; }
 
     // The program's own staging folder for downloads and the folder of
-    // rendered drag files, both in the system's temporary folder.
+    // rendered drag files, both in the user's private temporary folder.
     static juce::File getStagingDownloadsFolder();
     static juce::File getRendersFolder();
 
@@ -79,6 +79,10 @@ public:
     static constexpr const char* recoveredDatabaseMessage =
         "It has been kept unchanged as \"{{file}}\". {{rows}} entries that could still be read from {{tables}} tables "
         "were carried into a new database; add your library folders again for anything missing.";
+    static constexpr const char* partlyRecoveredDatabaseMessage =
+        "It has been kept unchanged as \"{{file}}\". {{rows}} entries that could still be read from {{tables}} tables "
+        "were carried into a new database; {{leftOut}} that the new database could not take were left out. Add your "
+        "library folders again for anything missing.";
 
 private:
     void checkDatabaseBeforeOpening (const juce::File& databaseFile);

@@ -133,7 +133,7 @@ void TagMaintenanceActions::scanLibraryForKeys (bool force, bool replaceExisting
 
                 while (query.executeStep())
                     rows.emplace_back (query.getColumn (0).getInt(),
-                                       juce::String::fromUTF8 (query.getColumn (1).getText()));
+                                       juce::String::fromUTF8 (query.getColumn (1).getText(), query.getColumn (1).getBytes()));
             });
 
             int count = 0;

@@ -1,6 +1,7 @@
 #include "database/AppMetaStore.h"
 
 #include "database/WriterSavepoint.h"
+#include "database/StorageHelpers.h"
 
 namespace vexa
 {
@@ -29,8 +30,8 @@ bool AppMetaStore::load (bool reload)
 
         while (query.executeStep())
         {
-            const auto key = juce::String::fromUTF8 (query.getColumn (0).getText());
-            const auto value = juce::String::fromUTF8 (query.getColumn (1).getText());
+            const auto key = storage::textOf (query.getColumn (0));
+            const auto value = storage::textOf (query.getColumn (1));
 
             if (key.isEmpty())
                 continue;

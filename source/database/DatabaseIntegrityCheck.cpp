@@ -1,5 +1,8 @@
 #include "database/DatabaseIntegrityCheck.h"
 
+#include "database/DatabaseCopy.h"
+#include "database/StorageHelpers.h"
+
 #include "platform/OwnFile.h"
 #include "platform/renameFile.h"
 
@@ -51,48 +54,23 @@ namespace
     }
 }
 
-juce::File DatabaseIntegrityCheck::getCloseRecord (const juce::File& databaseFile)
+DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::quickCheck (const juce::File& file, int openFlags)
 {
-    return sibling (databaseFile, closeRecordSuffix);
-}
-
-DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File& databaseFile)
-{
-    const auto wal = sibling (databaseFile, walSuffix);
-
-    for (const auto& file : { databaseFile, wal, sibling (databaseFile, shmSuffix), sibling (databaseFile, journalSuffix) })
-        if (! OwnFile::isAbsentOrRegular (file))
-            return { Verdict::foreign, file.getFileName() + " is not a regular file (a folder, link or pipe this product never makes)" };
-
-    if (! databaseFile.existsAsFile())
-        return { Verdict::absent, {} };
-
-    if (databaseFile.getSize() == 0)
-        return { Verdict::whole, "empty" };
-
-    juce::String record;
-
-    if (! wal.exists() && OwnFile::readText (getCloseRecord (databaseFile), record) == OwnFile::Result::ok
-        && record.trim() == fingerprint (databaseFile))
-        return { Verdict::whole, "as the last close left it" };
-
     Outcome outcome { Verdict::notChecked, {}, true };
-    const auto shm = sibling (databaseFile, shmSuffix);
-    const bool hadWal = wal.exists(), hadShm = shm.exists();
 
     try
     {
-        SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Database db (file.getFullPathName().toStdString(), openFlags);
         // No checkpoint when this connection closes: the main file is never written.
         sqlite3_db_config (db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         db.setBusyTimeout (1000);
 
-        SQLite::Statement quickCheck (db, "PRAGMA quick_check(" + std::to_string (maxErrorsReported) + ")");
+        SQLite::Statement check (db, "PRAGMA quick_check(" + std::to_string (maxErrorsReported) + ")");
         juce::StringArray errors;
 
-        while (quickCheck.executeStep())
+        while (check.executeStep())
         {
-            const auto line = juce::String::fromUTF8 (quickCheck.getColumn (0).getText());
+            const auto line = storage::textOf (check.getColumn (0));
 
             if (line != "ok")
                 errors.add (line);
@@ -107,11 +85,62 @@ DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File&
         const auto code = e.getErrorCode() & 0xff;
         outcome.verdict = code == SQLITE_CORRUPT ? Verdict::damaged : code == SQLITE_NOTADB ? Verdict::foreign
                                                                                             : Verdict::notChecked;
+        outcome.hotJournal = e.getExtendedErrorCode() == SQLITE_READONLY_ROLLBACK;
         outcome.reason = e.what();
     }
     catch (const std::exception& e)
     {
         outcome.reason = e.what();
+    }
+
+    return outcome;
+}
+
+juce::File DatabaseIntegrityCheck::getCloseRecord (const juce::File& databaseFile)
+{
+    return sibling (databaseFile, closeRecordSuffix);
+}
+
+DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File& databaseFile)
+{
+    const auto wal = sibling (databaseFile, walSuffix);
+
+    // A link would have SQLite write where it points (or make a file there):
+    // this product never makes one, nor a folder or pipe, at these names.
+    for (const auto& file : { databaseFile, wal, sibling (databaseFile, shmSuffix), sibling (databaseFile, journalSuffix) })
+        if (file.isSymbolicLink() || ! OwnFile::isAbsentOrRegular (file))
+            return { Verdict::foreign, file.getFileName() + " is not a regular file (a folder, link or pipe this product never makes)" };
+
+    if (! databaseFile.existsAsFile())
+        return { Verdict::absent, {} };
+
+    if (databaseFile.getSize() == 0)
+        return { Verdict::whole, "empty" };
+
+    juce::String record;
+
+    // Not with a log or a journal beside it: the first connection would play them in.
+    if (! wal.exists() && ! sibling (databaseFile, journalSuffix).exists() && OwnFile::readText (getCloseRecord (databaseFile), record) == OwnFile::Result::ok
+        && record.trim() == fingerprint (databaseFile))
+        return { Verdict::whole, "as the last close left it" };
+
+    const auto shm = sibling (databaseFile, shmSuffix);
+    const bool hadWal = wal.exists(), hadShm = shm.exists();
+    auto outcome = quickCheck (databaseFile, SQLite::OPEN_READONLY);
+
+    // A journal left by a crash is rolled back by the first connection that
+    // may write, which this one may not; what the rollback makes is checked
+    // on a copy, so that a damaged or hostile journal is never played into
+    // the file itself.
+    if (outcome.verdict == Verdict::notChecked && outcome.hotJournal)
+    {
+        const DatabaseCopy copy (databaseFile);
+
+        if (copy.getFile() != juce::File())
+        {
+            outcome = quickCheck (copy.getFile(), SQLite::OPEN_READWRITE);
+            outcome.reason = "after its journal's rollback: " + outcome.reason;
+        }
     }
 
     // A reader of a database in write-ahead-log mode makes the log and its index
@@ -128,8 +157,25 @@ DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File&
 
 juce::File DatabaseIntegrityCheck::setAside (const juce::File& databaseFile, juce::Time when)
 {
-    const auto aside = databaseFile.getParentDirectory().getNonexistentChildFile (
-        damagedNameRoot + when.formatted ("%Y-%m-%d %H-%M-%S"), databaseFile.getFileExtension(), false);
+    // A name none of whose four files is there, not even as a link to nothing
+    // (a rename would replace the link).
+    const auto root = damagedNameRoot + when.formatted ("%Y-%m-%d %H-%M-%S");
+    juce::File aside;
+
+    for (int n = 1; n <= maxSetAsideNames && aside == juce::File(); ++n)
+    {
+        const auto candidate = databaseFile.getSiblingFile (root + (n > 1 ? " (" + juce::String (n) + ")" : juce::String()) + databaseFile.getFileExtension());
+        bool free = true;
+
+        for (const auto* suffix : { "", walSuffix, shmSuffix, journalSuffix })
+            free = free && ! sibling (candidate, suffix).exists() && ! sibling (candidate, suffix).isSymbolicLink();
+
+        if (free)
+            aside = candidate;
+    }
+
+    if (aside == juce::File())
+        return {};
 
     juce::Array<std::pair<juce::File, juce::File>> moved;
     bool allMoved = true;
@@ -143,7 +189,7 @@ juce::File DatabaseIntegrityCheck::setAside (const juce::File& databaseFile, juc
 
         const auto to = sibling (aside, suffix);
 
-        if (to.exists() || ! renameFile (from, to))
+        if (to.exists() || to.isSymbolicLink() || ! renameFile (from, to))
         {
             allMoved = false;
             break;

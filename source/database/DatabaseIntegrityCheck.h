@@ -27,6 +27,7 @@ public:
         Verdict verdict = Verdict::notChecked;
         juce::String reason;
         bool readThrough = false; // the quick check ran (rather than the close record vouching)
+        bool hotJournal = false;  // a journal left by a crash kept a reader out
     };
 
     static Outcome check (const juce::File& databaseFile);
@@ -50,6 +51,11 @@ public:
     static constexpr const char* damagedNameRoot = "vexa damaged ";
     // Errors reported by the quick check before it gives up.
     static constexpr int maxErrorsReported = 8;
+    // Numbered names tried for one set-aside time ("... (2).db3") before giving up.
+    static constexpr int maxSetAsideNames = 1000;
+
+private:
+    static Outcome quickCheck (const juce::File& file, int openFlags);
 };
 
 } // namespace vexa

@@ -1,5 +1,7 @@
 #include "database/DatabaseRecovery.h"
 
+#include "database/DatabaseCopy.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -92,9 +94,15 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
     std::unique_ptr<SQLite::Database> source;
     std::vector<std::string> sourceTables;
 
+    const DatabaseCopy copy (damagedFile);
+
     try
     {
-        source = std::make_unique<SQLite::Database> (damagedFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        // Without room for a copy, the file itself, read only (a journal left
+        // by a crash then keeps its rows out of reach).
+        const bool copied = copy.getFile() != juce::File();
+        source = std::make_unique<SQLite::Database> ((copied ? copy.getFile() : damagedFile).getFullPathName().toStdString(),
+                                                     copied ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
         // Never a checkpoint into the damaged file.
         sqlite3_db_config (source->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sourceTables = tablesOf (*source);
@@ -150,43 +158,119 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
         {
             SQLite::Transaction transaction (target);
             SQLite::Statement insert (target, "INSERT OR IGNORE INTO " + quoted (table) + " (" + list + ") VALUES (" + marks + ")");
-            // First the whole table as SQLite walks it; when damage stops the
-            // walk, again by rowid from beyond the last row read.
+            std::string sameRow;
+
+            for (const auto& column : shared)
+                sameRow += (sameRow.empty() ? "" : " AND ") + quoted (column) + " IS ?";
+
+            SQLite::Statement already (target, "SELECT 1 FROM " + quoted (table) + " WHERE " + sameRow + " LIMIT 1");
+            std::set<juce::int64> seen;
+
+            // One row read: into the new table, or there already, or left out.
+            const auto carry = [&] (SQLite::Statement& read)
+            {
+                if (! seen.insert (read.getColumn (0).getInt64()).second)
+                    return;
+
+                for (int c = 0; c < (int) shared.size(); ++c)
+                    bindValue (insert, c + 1, read.getColumn (c + 1));
+
+                bool carried = false;
+
+                try
+                {
+                    carried = insert.exec() > 0;
+                }
+                catch (const SQLite::Exception&)
+                {
+                }
+
+                insert.reset();
+                insert.clearBindings();
+
+                if (carried)
+                {
+                    ++rowsOfTable;
+                    return;
+                }
+
+                for (int c = 0; c < (int) shared.size(); ++c)
+                    bindValue (already, c + 1, read.getColumn (c + 1));
+
+                bool there = false;
+
+                try
+                {
+                    there = already.executeStep();
+                }
+                catch (const SQLite::Exception&)
+                {
+                }
+
+                already.reset();
+                already.clearBindings();
+                outcome.leftOut += there ? 0 : 1;
+            };
+
+            // First the whole table as SQLite walks it. A row whose record is
+            // damaged stops the walk: it goes on from the row after it (an
+            // offset is counted without reading the rows it passes over).
+            // When the walk itself can't get past the damage, again by rowid
+            // from beyond the last row read.
             const auto walk = "SELECT rowid, " + list + " FROM " + quoted (table);
+            juce::int64 position = 0;
+            bool walkedThrough = false;
+            int stuck = 0;
+
+            for (int restart = 0; restart <= maxWalkRestarts && ! walkedThrough; ++restart)
+            {
+                const auto before = position;
+
+                try
+                {
+                    SQLite::Statement read (*source, walk + " LIMIT -1 OFFSET ?");
+                    read.bind (1, (int64_t) position);
+
+                    while (read.executeStep())
+                    {
+                        ++position;
+                        carry (read);
+                    }
+
+                    walkedThrough = true;
+                }
+                catch (const SQLite::Exception&)
+                {
+                    damaged = true;
+                }
+
+                // Past the damaged row, or further each time nothing was read.
+                stuck = position == before ? stuck + 1 : 0;
+
+                if (stuck > maxStuckRestarts)
+                    break;
+
+                position += (juce::int64) 1 << (2 * stuck);
+            }
+
             const auto select = walk + " WHERE rowid > ? ORDER BY rowid";
-            juce::int64 after = std::numeric_limits<juce::int64>::min();
+            juce::int64 after = seen.empty() ? 0 : *seen.rbegin();
             juce::int64 skip = 1;
 
-            for (int attempt = 0; attempt <= maxSkipsPerTable; ++attempt)
+            for (int attempt = 0; attempt <= maxSkipsPerTable && ! walkedThrough; ++attempt)
             {
                 bool finished = false;
 
                 try
                 {
-                    SQLite::Statement read (*source, attempt == 0 ? walk : select);
-
-                    if (attempt > 0)
-                        read.bind (1, (int64_t) after);
+                    SQLite::Statement read (*source, select);
+                    read.bind (1, (int64_t) after);
 
                     while (read.executeStep())
                     {
-                        after = read.getColumn (0).getInt64();
+                        after = std::max<juce::int64> (after, read.getColumn (0).getInt64());
                         skip = 1;
-
-                        for (int c = 0; c < (int) shared.size(); ++c)
-                            bindValue (insert, c + 1, read.getColumn (c + 1));
-
-                        try
-                        {
-                            rowsOfTable += insert.exec() > 0 ? 1 : 0;
-                        }
-                        catch (const SQLite::Exception&)
-                        {
-                            // A row the new schema won't take (a constraint it added).
-                        }
-
-                        insert.reset();
-                        insert.clearBindings();
+                        carry (read);
                     }
 
                     finished = true;
@@ -200,8 +284,43 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
                     break;
 
                 // Past the damaged pages: further each time.
-                after = after == std::numeric_limits<juce::int64>::min() ? 0 : after + skip;
+                after += skip;
                 skip = std::min<juce::int64> (skip * 4, (juce::int64) 1 << 40);
+            }
+
+            // The rowids stepped over, each asked for alone: a lookup takes
+            // its own way down the tree and may reach rows a walk could not.
+            if (damaged)
+            {
+                const auto last = (seen.empty() ? 0 : *seen.rbegin()) + probesBeyondLastRow;
+                std::unique_ptr<SQLite::Statement> one;
+                juce::int64 probes = 0;
+
+                for (juce::int64 id = 1; id <= last && probes < maxProbesPerTable; ++id)
+                {
+                    if (seen.count (id) != 0)
+                        continue;
+
+                    ++probes;
+
+                    try
+                    {
+                        // A lookup that met damage leaves its statement failing: a new one each time.
+                        if (one == nullptr)
+                            one = std::make_unique<SQLite::Statement> (*source, walk + " WHERE rowid = ?");
+
+                        one->bind (1, (int64_t) id);
+
+                        if (one->executeStep())
+                            carry (*one);
+
+                        one->reset();
+                    }
+                    catch (const SQLite::Exception&)
+                    {
+                        one.reset();
+                    }
+                }
             }
 
             transaction.commit();

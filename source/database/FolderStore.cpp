@@ -25,8 +25,8 @@ namespace
     {
         FolderRecord record;
         record.id = query.getColumn ("id").getInt();
-        record.path = storedPathToFile (juce::String::fromUTF8 (query.getColumn ("path").getText()));
-        record.lastModified = juce::Time::fromISO8601 (juce::String::fromUTF8 (query.getColumn ("last_modified").getText())).toMilliseconds();
+        record.path = storedPathToFile (storage::textOf (query.getColumn ("path")));
+        record.lastModified = juce::Time::fromISO8601 (storage::textOf (query.getColumn ("last_modified"))).toMilliseconds();
         record.parentId = query.getColumn ("parent_id").getInt();
         record.fileCount = query.getColumn ("child_count").getInt();
         return record;
@@ -463,7 +463,7 @@ std::optional<juce::File> FolderStore::getFolderPath (int folderId)
         query.bind (":FOLDERID", folderId);
 
         if (query.executeStep())
-            return storedPathToFile (juce::String::fromUTF8 (query.getColumn (0).getText()));
+            return storedPathToFile (storage::textOf (query.getColumn (0)));
     }
     catch (const std::exception& e)
     {
@@ -535,7 +535,7 @@ void FolderStore::moveFolder (const juce::File& newFolder, const juce::File& old
         query.bind (":UPPER", sqlText (tree.upper));
 
         while (query.executeStep())
-            moved.emplace_back (query.getColumn (0).getInt(), juce::String::fromUTF8 (query.getColumn (1).getText()));
+            moved.emplace_back (query.getColumn (0).getInt(), storage::textOf (query.getColumn (1)));
     }
 
     // The whole tree moves in one step, so a failure leaves the old rows.

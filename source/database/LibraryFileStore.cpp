@@ -547,8 +547,8 @@ std::vector<std::pair<int, juce::File>> LibraryFileStore::getSourceFiles (int so
 
     while (query.executeStep())
         result.emplace_back (query.getColumn ("id").getInt(),
-                             fileInSource (root, juce::String::fromUTF8 (query.getColumn ("path").getText()),
-                                           juce::String::fromUTF8 (query.getColumn ("name").getText())));
+                             fileInSource (root, storage::textOf (query.getColumn ("path")),
+                                           storage::textOf (query.getColumn ("name"))));
 
     return result;
 }
@@ -580,7 +580,7 @@ std::map<juce::String, int> LibraryFileStore::getFilesInSourceFolder (int source
         query.bind (2, sqlText (relativePath));
 
         while (query.executeStep())
-            result.emplace (juce::String::fromUTF8 (query.getColumn (1).getText()), query.getColumn (0).getInt());
+            result.emplace (storage::textOf (query.getColumn (1)), query.getColumn (0).getInt());
     }
     catch (const std::exception& e)
     {

@@ -83,6 +83,8 @@ public:
     void refreshLibrarySampleCount();
 
     bool isShowingSelection() const noexcept { return showingSelection; }
+    // Whether the in-memory index, not SQL, answered the last search.
+    bool lastAnsweredByIndex() const noexcept { return runner.lastAnsweredByIndex(); }
 
     // The search's SQL; SearchSql has the rest of it.
     static void buildWhereClause (BuiltStatement& statement, const SearchQuery& query, const Aliases& aliases)

@@ -1,6 +1,7 @@
 #include "database/MigrationService.h"
 
 #include "database/AppMetaStore.h"
+#include "database/StorageHelpers.h"
 #include "database/SourceStore.h"
 #include "database/WriterLifecycle.h"
 #include "database/WriterSavepoint.h"
@@ -46,7 +47,7 @@ namespace
 
     juce::String columnText (SQLite::Statement& statement, int column)
     {
-        return juce::String::fromUTF8 (statement.getColumn (column).getText());
+        return storage::textOf (statement.getColumn (column));
     }
 
     // A folder of a source as the rows spell it: the root itself for ".".

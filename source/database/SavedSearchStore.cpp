@@ -1,6 +1,7 @@
 #include "database/SavedSearchStore.h"
 
 #include "database/ModelUpdater.h"
+#include "database/StorageHelpers.h"
 
 namespace vexa
 {
@@ -50,9 +51,9 @@ std::optional<std::vector<SavedSearchEntry>> SavedSearchStore::readAll()
         {
             SavedSearchEntry entry;
             entry.id = statement.getColumn ("id").getInt();
-            entry.name = juce::String::fromUTF8 (statement.getColumn ("name").getText());
-            entry.searchStateXml = juce::String::fromUTF8 (statement.getColumn ("search_state_xml").getText());
-            entry.locationStateXml = juce::String::fromUTF8 (statement.getColumn ("location_state_xml").getText());
+            entry.name = storage::textOf (statement.getColumn ("name"));
+            entry.searchStateXml = storage::textOf (statement.getColumn ("search_state_xml"));
+            entry.locationStateXml = storage::textOf (statement.getColumn ("location_state_xml"));
             entries->push_back (entry);
         }
     }

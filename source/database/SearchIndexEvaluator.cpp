@@ -28,10 +28,14 @@ bool SearchIndexEvaluator::canAnswer (const SearchQuery& query)
     return ! (query.hideDuplicates && query.matchAllTags && distinctTagIds (query.tags).size() > 64);
 }
 
+// Names end in a 0 byte and hold none: one pass finds a word without one, where
+// measuring the name first would read it twice.
 bool SearchIndexEvaluator::nameContains (uint32_t slot, const std::string& word) const
 {
     const auto* name = names.data() + nameStarts[slot];
-    return word.empty() || containsBytes (name, nameLength (slot), word.data(), word.size());
+    if (word.find ('\0') == std::string::npos)
+        return std::strstr (name, word.c_str()) != nullptr;
+    return containsBytes (name, nameLength (slot), word.data(), word.size());
 }
 
 SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std::string& word) const
@@ -82,7 +86,7 @@ SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsWithRuns (uint64_t run
 }
 
 SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& query, const std::vector<int>& favourites,
-                                                   const std::vector<int>& tableSelection) const
+                                                             const std::vector<int>& tableSelection) const
 {
     jassert (canAnswer (query));
 
@@ -115,7 +119,9 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
     if (query.text.isNotEmpty() && ! textIsATypedWord)
         words.push_back (fold (query.text.toStdString()));
     // An empty word matches every name.
-    words.erase (std::remove_if (words.begin(), words.end(), [] (const std::string& w) { return w.empty(); }), words.end());
+    words.erase (std::remove_if (words.begin(), words.end(), [] (const std::string& w)
+                                 { return w.empty(); }),
+                 words.end());
 
     const bool byKey = SearchSql::filtersByKey (query);
     std::vector<int32_t> wantedKeys;
@@ -129,7 +135,7 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
 
     std::vector<int> selected;
     const bool bySelection = query.multiSelectionOnly
-                          && (! query.selectedIds.empty() || (query.tempTableName.isNotEmpty()));
+                             && (! query.selectedIds.empty() || (query.tempTableName.isNotEmpty()));
     if (bySelection)
     {
         if (! query.selectedIds.empty())
@@ -221,12 +227,6 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
             return false;
         }
 
-        if ((nameSignatures[slot] & wordRuns) != wordRuns)
-            return false;
-        for (size_t w = firstWordToCheck; w < words.size(); ++w)
-            if (! nameContains (slot, words[w]))
-                return false;
-
         if (query.loopMode == SearchQuery::oneShotsOnly && loops[slot] != 0)
             return false;
         if (query.loopMode != SearchQuery::allSamples && query.loopMode != SearchQuery::oneShotsOnly && loops[slot] != 1)
@@ -239,6 +239,13 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
             return false;
         if (query.favouritesOnly && ! containsSorted (favouriteIds, fileIds[slot]))
             return false;
+
+        // The names last: the columns above pass most files over for less.
+        if ((nameSignatures[slot] & wordRuns) != wordRuns)
+            return false;
+        for (size_t w = firstWordToCheck; w < words.size(); ++w)
+            if (! nameContains (slot, words[w]))
+                return false;
 
         return true;
     };

@@ -1,6 +1,7 @@
 #include "database/SearchPageRows.h"
 
 #include "database/BuiltStatement.h"
+#include "database/StorageHelpers.h"
 #include "database/SearchSql.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace
 
     juce::String textOf (SQLite::Statement& statement, int column)
     {
-        return juce::String::fromUTF8 (statement.getColumn (column).getText());
+        return storage::textOf (statement.getColumn (column));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "database/SearchRunner.h"
 
 #include "database/SearchPageRows.h"
+#include "database/StorageHelpers.h"
 #include "database/SearchSql.h"
 #include "state/TagsModel.h"
 #include "platform/MainLog.h"
@@ -23,7 +24,7 @@ namespace
 {
     juce::String textOf (SQLite::Statement& statement, int column)
     {
-        return juce::String::fromUTF8 (statement.getColumn (column).getText());
+        return storage::textOf (statement.getColumn (column));
     }
 
     // A read transaction, so the count and the page see the same snapshot;

@@ -1,6 +1,7 @@
 #include "database/SelectionTableStore.h"
 
 #include "database/LocalSearchService.h"
+#include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
 #include "state/LibraryState.h"
 
@@ -122,8 +123,8 @@ juce::Array<juce::File> SelectionTableStore::getFilePaths (const FileIdSet& ids,
 
     while (statement.executeStep())
         paths.add (libraryState.getSourceFile (statement.getColumn (0).getInt(),
-                                               juce::String::fromUTF8 (statement.getColumn (1).getText()),
-                                               juce::String::fromUTF8 (statement.getColumn (2).getText())));
+                                               storage::textOf (statement.getColumn (1)),
+                                               storage::textOf (statement.getColumn (2))));
 
     return paths;
 }

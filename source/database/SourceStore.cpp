@@ -162,8 +162,8 @@ std::vector<SourceStore::Row> SourceStore::readAllFileSources()
         {
             Row row;
             row.id = query.getColumn (0).getInt();
-            row.name = juce::String::fromUTF8 (query.getColumn (1).getText());
-            row.root = storedPathToFile (juce::String::fromUTF8 (query.getColumn (2).getText()));
+            row.name = storage::textOf (query.getColumn (1));
+            row.root = storedPathToFile (storage::textOf (query.getColumn (2)));
             row.info.status = query.getColumn (3).getInt();
             row.info.fileCount = query.getColumn (4).getInt();
             row.info.taggedCount = query.getColumn (5).getInt();
@@ -297,7 +297,7 @@ void SourceStore::setSourceBasePath (int sourceId, const juce::String& oldBasePa
             query.bind (1, sourceId);
 
             while (query.executeStep())
-                stored.emplace_back (query.getColumn (0).getInt(), juce::String::fromUTF8 (query.getColumn (1).getText()));
+                stored.emplace_back (query.getColumn (0).getInt(), storage::textOf (query.getColumn (1)));
         }
 
         const FolderTreeBounds oldTree (oldBasePath);

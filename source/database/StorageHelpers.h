@@ -20,9 +20,16 @@ inline std::string sqlText (const juce::String& text)
     return text.toStdString();
 }
 
+// Always with its length: the framework's string made from a C string counts
+// the characters it decodes but copies every byte, so a text that is not
+// valid UTF-8 (a damaged row, a name from another system) overran its buffer.
 inline juce::String textOf (const SQLite::Column& column)
 {
-    return column.isNull() ? juce::String() : juce::String::fromUTF8 (column.getText());
+    if (column.isNull())
+        return {};
+
+    const auto* text = column.getText();
+    return juce::String::fromUTF8 (text, column.getBytes());
 }
 
 inline int intOf (const SQLite::Column& column)

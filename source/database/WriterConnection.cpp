@@ -200,7 +200,7 @@ bool WriterConnection::isUnusableFile (bool& isEmptyDatabase)
         SQLite::Statement query (*connection, "SELECT name FROM sqlite_master WHERE type='table'");
 
         while (query.executeStep())
-            tables.add (juce::String::fromUTF8 (query.getColumn (0).getText()));
+            tables.add (storage::textOf (query.getColumn (0)));
 
         if (sqlite3_db_readonly (connection->getHandle(), "main") == 1)
         {
@@ -242,7 +242,7 @@ void WriterConnection::removeTempTables()
             SQLite::Statement query (*connection, "SELECT name FROM sqlite_master WHERE type='table' AND name LIKE 'temp\\_%' ESCAPE '\\';");
 
             while (query.executeStep())
-                names.add (juce::String::fromUTF8 (query.getColumn (0).getText()));
+                names.add (storage::textOf (query.getColumn (0)));
         }
 
         for (const auto& name : names)

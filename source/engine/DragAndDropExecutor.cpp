@@ -6,6 +6,7 @@
 #include "engine/RenderedWav.h"
 #include "engine/StretchOptions.h"
 #include "platform/MainLog.h"
+#include "platform/PrivateTempFolder.h"
 #include "state/AudioFiltersState.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DownloadStatus.h"
@@ -595,7 +596,7 @@ int DragAndDropExecutor::beginWriting (Job& j)
     }
 
     j.workFile.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (j.workFile.createOutputStream (1 << 16));
+    std::unique_ptr<juce::OutputStream> stream (PrivateTempFolder::createNewFile (j.workFile));
 
     if (stream == nullptr)
     {

@@ -25,9 +25,9 @@ class VexaModel;
 // itself, or a 24-bit WAV rendered with every edit the preview applies. A
 // render starts a debounced moment after the last change that shapes the
 // audio, runs on the "DragAndDropRenderer" thread through a sampler of its
-// own in renderer mode, and writes a work file in the temporary "renders"
-// folder, moved to its target (beside the library file or in the
-// rendered-files folder) when the user drags it.
+// own in renderer mode, and writes a work file in "renders" of the user's
+// private temporary folder, moved to its target (beside the library file or
+// in the rendered-files folder) when the user drags it.
 // Message thread, except the render thread's slices. The message thread never
 // waits for the render: a changed target only bumps a generation the render
 // thread checks between slices.

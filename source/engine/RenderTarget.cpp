@@ -1,5 +1,6 @@
 #include "engine/RenderTarget.h"
 
+#include "platform/PrivateTempFolder.h"
 #include "platform/formatSeconds.h"
 #include "state/SampleFile.h"
 
@@ -161,12 +162,9 @@ juce::String RenderTarget::workFileName (const juce::String& targetPath)
 
 juce::File RenderTarget::getRendersFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (rendersFolderName);
-
-    if (! folder.isDirectory())
-        folder.createDirectory();
-
-    return folder;
+    // Inside the user's own temporary folder: one shared by every user would
+    // let another plant a work file that is taken as already rendered.
+    return PrivateTempFolder::folder (rendersFolderName);
 }
 
 juce::File RenderTarget::getWorkFile (const juce::String& targetPath)

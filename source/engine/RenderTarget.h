@@ -64,7 +64,7 @@ struct RenderTarget
     // lower-case hexadecimal, then ".wav".
     static juce::String workFileName (const juce::String& targetPath);
 
-    // The temporary folder's "renders", created when missing.
+    // "renders" in the user's private temporary folder, created when missing.
     static juce::File getRendersFolder();
     static juce::File getWorkFile (const juce::String& targetPath);
 

@@ -1,7 +1,7 @@
 #include "online/DownloadTransfer.h"
 
-#include "online/LinkPolicy.h"
 #include "online/OnlineSettings.h"
+#include "online/RedirectFollower.h"
 #include "platform/PrivateTempFolder.h"
 
 namespace vexa
@@ -46,70 +46,30 @@ void DownloadTransfer::run()
     ended = true;
 }
 
-namespace
-{
-    bool isRedirect (int status)
-    {
-        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    }
-
-    juce::String schemeOf (const juce::String& url)
-    {
-        return url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
-    }
-
-    // A Location header against the link it answered: absolute, or a path on the same host.
-    juce::String resolve (const juce::String& from, const juce::String& location)
-    {
-        if (location.contains ("://"))
-            return location;
-        const auto scheme = from.upToFirstOccurrenceOf ("://", true, false);
-        const auto rest = from.fromFirstOccurrenceOf ("://", false, false);
-        const auto authority = rest.upToFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("?", false, false);
-        if (location.startsWith ("//"))
-            return from.upToFirstOccurrenceOf ("://", false, false) + ":" + location;
-        return scheme + authority + (location.startsWithChar ('/') ? location : "/" + location);
-    }
-} // namespace
-
 DownloadTransfer::Outcome DownloadTransfer::transfer()
 {
-    // Only links of the policy; redirects are followed here, one by one, so
-    // none leads to another scheme or past the policy.
-    if (! LinkPolicy::isAllowed (url))
-        return Outcome::failed;
-
+    // Only links of the policy, through every redirect.
     juce::WebInputStream* web = nullptr;
-    auto current = url;
-
-    for (int redirects = 0;; ++redirects)
-    {
+    const auto made = RedirectFollower::connect (
+        url, OnlineSettings::getRequestTimeoutMs(),
+        [this] (const juce::URL& hop) -> juce::WebInputStream*
         {
             const std::lock_guard<std::mutex> sl (streamLock);
 
             if (threadShouldExit())
-                return Outcome::failed;
+                return nullptr;
 
-            stream = std::make_unique<juce::WebInputStream> (juce::URL (current), false);
-            web = stream.get();
-        }
+            stream = std::make_unique<juce::WebInputStream> (hop, false);
+            return stream.get();
+        },
+        [this] { return threadShouldExit(); }, web);
 
-        web->withConnectionTimeout (OnlineSettings::getRequestTimeoutMs());
-        web->withNumRedirectsToFollow (0);
+    if (made == RedirectFollower::Result::noConnection)
+        return Outcome::noConnection;
+    if (made != RedirectFollower::Result::connected)
+        return Outcome::failed;
 
-        if (! web->connect (nullptr) || threadShouldExit())
-            return Outcome::noConnection;
-
-        statusCode = web->getStatusCode();
-
-        if (! isRedirect (statusCode))
-            break;
-
-        const auto next = resolve (current, web->getResponseHeaders()["Location"].trim());
-        if (redirects >= maxRedirects || ! LinkPolicy::isAllowed (next) || schemeOf (next) != schemeOf (current))
-            return Outcome::failed;
-        current = next;
-    }
+    statusCode = web->getStatusCode();
 
     if (statusCode < 200 || statusCode > 299)
         return Outcome::failed;

@@ -48,7 +48,7 @@ public:
     using Limits = DownloadLimits;
 
     // Starts at once. Only links of the LinkPolicy are fetched; redirects
-    // are followed up to maxRedirects, never to another scheme. The target
+    // are followed (RedirectFollower), never to another scheme. The target
     // is created anew (exclusively, never through a link).
     DownloadTransfer (const juce::String& url, const juce::File& target, Listener& listener, Limits limits = {});
     ~DownloadTransfer() override;
@@ -66,7 +66,6 @@ public:
     // Room a transfer leaves free on the target's volume.
     static constexpr juce::int64 spareBytes = 16 * 1024 * 1024;
     static constexpr juce::int64 freeSpaceCheckBlocks = 64;
-    static constexpr int maxRedirects = 5;
 
 private:
     void run() override;

@@ -182,7 +182,7 @@ void ProductDownloadService::startNextExtraction()
 
         if (activeExtraction != nullptr && ! activeExtraction->isThreadRunning())
         {
-            // A failed expansion keeps its archive and marks nothing downloaded.
+            // A failed expansion marks nothing downloaded.
             if (activeExtraction->hasSucceeded())
             {
                 Guard f (finishedExtractionsLock);

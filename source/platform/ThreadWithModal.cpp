@@ -78,12 +78,18 @@ void ThreadWithModal::cancel()
 
 void ThreadWithModal::detachOverlay()
 {
-    const juce::ScopedLock sl (overlayLock);
+    {
+        const juce::ScopedLock sl (overlayLock);
 
-    if (modals != nullptr && modals->isShowing())
-        modals->hide();
+        if (modals != nullptr && modals->isShowing())
+            modals->hide();
 
-    modals = nullptr;
+        modals = nullptr;
+    }
+
+    // Only asked here: the poll timer stops the thread, so the editor's
+    // going never waits for the job.
+    cancel();
 }
 
 bool ThreadWithModal::isOverlayShowing() const

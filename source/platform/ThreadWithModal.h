@@ -52,8 +52,9 @@ public:
     // Message thread.
     void cancel();
 
-    // The overlay is going (its editor closes): hides it and carries on
-    // without it. Message thread.
+    // The overlay is going (its editor closes): hides it, and the job ends
+    // with it, as when anything else hides its overlay. Without its box the
+    // user could neither follow nor stop it. Message thread.
     void detachOverlay();
     // The overlay the job shows in: null without one, or once detached. Message thread.
     Overlay* getOverlay() const noexcept { return modals; }

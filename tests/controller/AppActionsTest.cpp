@@ -136,14 +136,17 @@ TEST (AppActions, OverlaysAndTheRefreshQuestionNeedAnOpenEditor)
 
 //==============================================================================
 // Jobs pump the message loop: the editor or the whole instance may go meanwhile.
-TEST (AppActionsJobs, ClosingTheEditorWhileAJobRunsLetsTheJobFinishWithoutItsOverlay)
+// The job's box goes with the editor, and the job with its box, as when its
+// Cancel is pressed: the body is asked to stop, and what it still reports
+// reaches no overlay.
+TEST (AppActionsJobs, ClosingTheEditorWhileAJobRunsEndsTheJobWithItsOverlay)
 {
     auto processor = test::makeProcessor();
     auto& actions = test::controllerOf (*processor);
     auto* editor = processor->createEditorIfNeeded();
     ASSERT_NE (editor, nullptr);
 
-    std::atomic<bool> editorGone { false }, finishedOnItsOwn { false };
+    std::atomic<bool> editorGone { false }, askedToStop { false };
     juce::MessageManager::callAsync ([&]
     {
         delete editor;
@@ -152,16 +155,17 @@ TEST (AppActionsJobs, ClosingTheEditorWhileAJobRunsLetsTheJobFinishWithoutItsOve
 
     const auto end = actions.runLongRunningAction ("Working", true, true, [&] (LongRunningAction& job)
     {
-        while (! editorGone && ! job.threadShouldExit())
-            juce::Thread::sleep (5);
+        for (int i = 0; i < 20000 && ! job.threadShouldExit(); ++i)
+            juce::Thread::sleep (1);
 
         job.setProgress (0.5);   // reaches no overlay any more
         job.setStatusMessageNow ("Still working");
-        finishedOnItsOwn = ! job.threadShouldExit();
+        askedToStop = job.threadShouldExit();
     });
 
-    EXPECT_EQ (end, AppActions::JobEnd::finished);
-    EXPECT_TRUE (finishedOnItsOwn);
+    EXPECT_TRUE (editorGone);
+    EXPECT_EQ (end, AppActions::JobEnd::cancelled);
+    EXPECT_TRUE (askedToStop);
     EXPECT_EQ (actions.getNumRunningJobs(), 0);
     EXPECT_EQ (processor->getActiveEditor(), nullptr);
 }

@@ -4,14 +4,21 @@
 #include "controller/RecordingFakes.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
+#include "engine/RenderTarget.h"
+#include "online/DownloadFiles.h"
 #include "state/DataFolder.h"
 #include "state/PreviewsFolder.h"
 #include "state/SettingsState.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TestHelpers.h"
+#include "ui/online/CoverCache.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexa
 {
@@ -259,3 +266,58 @@ TEST_F (LifecycleTest, OnlyTheFirstInstanceCleansUp)
 }
 
 } // namespace vexa
+
+namespace vexa::test
+{
+
+namespace
+{
+    // A folder no other user may enter or have placed: a real folder (not a
+    // link) of this user with no access for others.
+    bool isOwnClosedFolder (const juce::File& folder)
+    {
+        struct stat st {};
+        return ::lstat (folder.getFullPathName().toRawUTF8(), &st) == 0 && S_ISDIR (st.st_mode) && st.st_uid == geteuid()
+               && (st.st_mode & 077) == 0;
+    }
+}
+
+// Everything the product keeps in the temporary folder (staged downloads,
+// previews, cover thumbnails, renders) sits in folders of the user's own
+// within it, never directly in the folder every user shares, never behind a
+// link another user planted where the user's folder goes, and never where
+// that user's planted files can be seen.
+TEST (TemporaryFolders, EveryFolderTheProductKeepsThereIsTheUsersOwn)
+{
+    for (const bool planted : { false, true })
+    {
+        TempFolder shared;
+        ScopedEnvironmentVariable tmp { "TMPDIR", shared.get().getFullPathName() };
+        ::chmod (shared.get().getFullPathName().toRawUTF8(), 01777);
+        const auto theirs = shared / "theirs";
+        if (planted)
+        {
+            for (const auto* name : { "downloads", "previews", "coverthumbs", "renders" })
+                theirs.getChildFile (name).getChildFile ("planted.bin").create();
+            ASSERT_TRUE (theirs.createSymbolicLink (shared / ("vexa-" + juce::String ((int) geteuid())), true));
+        }
+
+        const std::pair<const char*, juce::File> folders[] = {
+            { "downloads", DownloadFiles::getDownloadsFolder() },
+            { "previews", getPreviewsFolder() },
+            { "covers", CoverCache::getCoverThumbsFolder() },
+            { "renders", RenderTarget::getRendersFolder() },
+        };
+        for (const auto& [name, folder] : folders)
+        {
+            SCOPED_TRACE (juce::String (name) + (planted ? ", link planted" : ""));
+            EXPECT_TRUE (folder.isAChildOf (shared.get()));
+            EXPECT_NE (folder.getParentDirectory(), shared.get()) << "directly in the shared folder";
+            EXPECT_TRUE (isOwnClosedFolder (folder));
+            EXPECT_TRUE (isOwnClosedFolder (folder.getParentDirectory()));
+            EXPECT_FALSE (folder.getChildFile ("planted.bin").exists());
+        }
+    }
+}
+
+} // namespace vexa::test

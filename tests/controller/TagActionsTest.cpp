@@ -205,16 +205,17 @@ TEST_P (TagActionsClosingTest, ClosingWhileANewTagIsAppliedTouchesNothingThatWen
 
     switch (close)
     {
+        // The job ends with its box, as when its Cancel is pressed: nothing of
+        // the tag is made, and nothing reached the services once taken back.
         case Close::detachOnly:
-            // The job finished without the box; nothing reached the services once taken back.
             EXPECT_EQ (services->touches(), touchesAtClose);
             EXPECT_NE (services->overlay.getTitle(), "Finished applying new tag");
-            EXPECT_EQ (storedTagCount(), before + 1);
+            EXPECT_EQ (storedTagCount(), before);
             break;
 
         case Close::deleteEditor:
             EXPECT_EQ (actions().getEditor(), nullptr);
-            EXPECT_EQ (storedTagCount(), before + 1) << "the job finishes without its editor";
+            EXPECT_EQ (storedTagCount(), before) << "the job ends with its editor";
             break;
 
         case Close::removePlugin:

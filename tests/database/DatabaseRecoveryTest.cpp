@@ -88,4 +88,60 @@ TEST (DatabaseRecovery, EveryReadableRowIsCarriedTableByTable)
     EXPECT_EQ (DatabaseRecovery::recover (target, noise).rows, 0);
 }
 
+// A row the new schema refuses (a column it may not leave empty) is counted as
+// left out, not as carried nor silently dropped; a row already there is
+// neither. A journal left by a crash is rolled back in a copy before the rows
+// are read (a reader that may not write could read nothing), and neither the
+// file nor its journal is touched.
+TEST (DatabaseRecovery, RefusedRowsAreCountedAndAJournalIsRolledBackInACopy)
+{
+    test::TempFolder folder;
+    const auto damaged = folder / "vexa damaged.db3";
+    const auto journal = juce::File (damaged.getFullPathName() + "-journal");
+    {
+        SQLite::Database db (damaged.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec ("PRAGMA journal_mode = DELETE");
+        db.exec ("CREATE TABLE tags (id INTEGER PRIMARY KEY, name TEXT)");
+        db.exec ("CREATE TABLE settings (name TEXT PRIMARY KEY, value TEXT)");
+        db.exec ("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 500) "
+                 "INSERT INTO tags SELECT x, CASE WHEN x % 50 = 0 THEN NULL ELSE 'tag ' || x END FROM n");
+        db.exec ("INSERT INTO settings VALUES ('theme', 'light'), ('gain', '3')");
+
+        // A crash in the middle of a write: the file with the write's pages,
+        // the journal with what they were.
+        db.exec ("PRAGMA cache_size = 2");
+        db.exec ("BEGIN");
+        db.exec ("UPDATE tags SET name = name || ' changed but never committed'");
+        ASSERT_TRUE (journal.existsAsFile());
+        damaged.copyFileTo (folder / "crashed.db3");
+        journal.copyFileTo (folder / "crashed.db3-journal");
+        db.exec ("ROLLBACK");
+    }
+    ASSERT_TRUE ((folder / "crashed.db3").moveFileTo (damaged));
+    ASSERT_TRUE ((folder / "crashed.db3-journal").moveFileTo (journal));
+    juce::MemoryBlock fileBefore, journalBefore;
+    damaged.loadFileAsData (fileBefore);
+    journal.loadFileAsData (journalBefore);
+
+    const auto fresh = folder / "vexa.db3";
+    SQLite::Database target (fresh.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    target.exec ("CREATE TABLE tags (id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+    target.exec ("CREATE TABLE settings (name TEXT PRIMARY KEY, value TEXT)");
+    target.exec ("INSERT INTO settings VALUES ('theme', 'light')");
+
+    const auto outcome = DatabaseRecovery::recover (target, damaged);
+
+    EXPECT_EQ (count (target, "tags"), 490);
+    EXPECT_EQ (target.execAndGet ("SELECT count(*) FROM tags WHERE name LIKE '%never committed'").getInt(), 0) << "rolled back";
+    EXPECT_EQ (outcome.leftOut, 10) << "the ten tags without a name";
+    EXPECT_EQ (outcome.rows, 490 + 1) << "the theme row was there already";
+
+    juce::MemoryBlock fileAfter, journalAfter;
+    damaged.loadFileAsData (fileAfter);
+    journal.loadFileAsData (journalAfter);
+    EXPECT_EQ (fileAfter, fileBefore);
+    EXPECT_EQ (journalAfter, journalBefore);
+    EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, "vexa reading copy*").size(), 0) << "the copy is gone";
+}
+
 } // namespace vexa

@@ -2,7 +2,9 @@
 #include "engine/EngineTestFiles.h"
 #include "engine/ExternalFileDrag.h"
 #include "engine/HostParameters.h"
+#include "engine/RenderTarget.h"
 #include "engine/RenderedWav.h"
+#include "platform/PrivateTempFolder.h"
 #include "state/AudioFiltersState.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DragOptionState.h"
@@ -19,10 +21,13 @@
 #include "support/ModelServicesForTests.h"
 #include "support/ParameterHost.h"
 #include "support/RecordingSelectionTable.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TestHelpers.h"
 #include "support/ListServices.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace vexa
 {
@@ -39,6 +44,11 @@ struct RecordingDrag : ExternalFileDrag
     std::vector<juce::StringArray> drags;
     void dragFiles (const juce::StringArray& paths) override { drags.push_back (paths); }
 };
+
+juce::File stereoFile (const TempFolder& folder, const juce::String& name, juce::int64 frames)
+{
+    return writeWav (folder / name, rate, 2, frames, sine (440.0, rate, 0.4f));
+}
 
 class DragRenderTest : public ::testing::Test
 {
@@ -101,6 +111,23 @@ protected:
         return dragged.isEmpty() ? juce::File() : juce::File (dragged[0]);
     }
 
+    // A stereo sample of that length selected and its render finished; the render's target.
+    juce::String selectAndRender (const juce::String& name, juce::int64 frames)
+    {
+        select (stereoFile (folder, name, frames));
+        flushMessages();
+        EXPECT_TRUE (waitUntilReady());
+        return executor.getTargetPath();
+    }
+
+    // The selected sample's target asked for again, after another's render.
+    void askAgainForTheTarget()
+    {
+        host.set ("Gain", 0.5f);
+        EXPECT_TRUE (waitUntilReady());
+        host.set ("Gain", 1.0f);
+    }
+
     SelectedSampleState& selected() { return *model.getSelectedSampleState(); }
 
     TempFolder folder;
@@ -118,10 +145,6 @@ protected:
     DragAndDropExecutor executor { model, *settings, *services.log, drag };
 };
 
-juce::File stereoFile (const TempFolder& folder, const juce::String& name, juce::int64 frames)
-{
-    return writeWav (folder / name, rate, 2, frames, sine (440.0, rate, 0.4f));
-}
 } // namespace
 
 TEST_F (DragRenderTest, AMonoUneditedSampleDragsTheLibraryFileAtOnce)
@@ -261,11 +284,7 @@ TEST_F (DragRenderTest, OnlyANewHostTempoAmongHostStateChangesIsLookedAt)
 
 TEST_F (DragRenderTest, ATruncatedWorkFileOfTheSameTargetIsRenderedAgain)
 {
-    const auto snare = stereoFile (folder, "Snare.wav", 24000);
-    select (snare);
-    flushMessages();
-    ASSERT_TRUE (waitUntilReady());
-    const auto target = executor.getTargetPath();
+    const auto target = selectAndRender ("Snare.wav", 24000);
     const auto work = DragAndDropExecutor::getWorkFile (target);
     ASSERT_TRUE (RenderedWav::isComplete (work, 24000, 2, 48000));
 
@@ -273,14 +292,67 @@ TEST_F (DragRenderTest, ATruncatedWorkFileOfTheSameTargetIsRenderedAgain)
     juce::MemoryBlock bytes;
     work.loadFileAsData (bytes);
     work.replaceWithData (bytes.getData(), bytes.getSize() / 2);
-    host.set ("Gain", 0.5f);
-    ASSERT_TRUE (waitUntilReady());
-    host.set ("Gain", 1.0f);
+    askAgainForTheTarget();
     EXPECT_EQ (executor.getTargetPath(), target);
 
     const auto dragged = renderAndDrag();
     EXPECT_EQ (dragged.getFullPathName(), target);
     EXPECT_TRUE (RenderedWav::isComplete (dragged, 24000, 2, 48000));
+}
+
+// The shared temporary folder is open to every user of the machine: a work
+// file that looks finished, planted where renders would go, would be dragged
+// as the user's render. Planted in the old shared "renders", behind a link
+// taken for the user's own folder, or in a folder another user owns, it is
+// never looked at: the render is made anew in a folder of the user's own.
+TEST_F (DragRenderTest, AWorkFilePlantedInTheSharedTempFolderIsNeverTaken)
+{
+    const auto target = selectAndRender ("Snare.wav", 24000);
+    const auto workName = DragAndDropExecutor::getWorkFile (target).getFileName();
+
+    enum class Plant { oldSharedFolder, linkAsOwnFolder, anotherUsersFolder };
+    for (const auto plant : { Plant::oldSharedFolder, Plant::linkAsOwnFolder, Plant::anotherUsersFolder })
+    {
+        if (plant == Plant::anotherUsersFolder && geteuid() != 0)
+            continue;   // only root may hand a folder to another user
+
+        TempFolder shared;
+        ScopedEnvironmentVariable tmp { "TMPDIR", shared.get().getFullPathName() };
+        const auto own = shared / ("vexa-" + juce::String ((int) geteuid()));
+        const auto theirs = plant == Plant::oldSharedFolder ? shared.get() : shared / "theirs";
+        const auto planted = theirs.getChildFile (RenderTarget::rendersFolderName).getChildFile (workName);
+        ASSERT_TRUE (planted.getParentDirectory().createDirectory());
+        ASSERT_TRUE (writeWav (planted, juce::AudioBuffer<float> (2, 24000), rate, 24));   // silent, but whole
+        ASSERT_TRUE (RenderedWav::isComplete (planted, 24000, 2, 48000));
+
+        if (plant == Plant::linkAsOwnFolder)
+        {
+            ASSERT_TRUE (theirs.createSymbolicLink (own, true));
+        }
+        if (plant == Plant::anotherUsersFolder)
+        {
+            ASSERT_TRUE (theirs.moveFileTo (own));
+            for (const auto& f : { own, own.getChildFile (RenderTarget::rendersFolderName) })
+                ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), 12345, 12345), 0);
+        }
+
+        // Another target and back: the same target is asked for under this temporary folder.
+        juce::File (target).deleteFile();
+        askAgainForTheTarget();
+        ASSERT_EQ (executor.getTargetPath(), target);
+
+        const auto work = DragAndDropExecutor::getWorkFile (target);
+        EXPECT_TRUE (PrivateTempFolder::isPrivateFolder (work.getParentDirectory())) << (int) plant;
+        EXPECT_EQ (work.getParentDirectory().getFileName(), RenderTarget::rendersFolderName) << (int) plant;
+
+        const auto dragged = renderAndDrag();
+        EXPECT_EQ (dragged.getFullPathName(), target) << (int) plant;
+        EXPECT_GT (peakOf (decodeWhole (dragged)), 0.1) << "the planted silent file was dragged, case " << (int) plant;
+        const auto plantedNow = plant == Plant::anotherUsersFolder
+                                    ? own.getChildFile (RenderTarget::rendersFolderName).getChildFile (workName)
+                                    : planted;
+        EXPECT_TRUE (RenderedWav::isComplete (plantedNow, 24000, 2, 48000)) << "the planted file stays, case " << (int) plant;
+    }
 }
 
 TEST_F (DragRenderTest, AFailedMoveDragsNothingAndSaysSo)

@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -184,6 +186,12 @@ std::vector<ChildOutcome> runChildren (const std::vector<ChildCommand>& commands
     return outcomes;
 }
 
+long ChildOutcome::ownPeakRssKb() const
+{
+    const auto own = valueAfter (log, "rss");
+    return std::isfinite (own) ? (long) own : peakRssKb;
+}
+
 std::string currentExecutable()
 {
     std::string path (4096, '\0');
@@ -258,6 +266,40 @@ std::vector<int> caseIndices (const std::string& list, const std::string& listFi
     std::sort (indices.begin(), indices.end());
     indices.erase (std::unique (indices.begin(), indices.end()), indices.end());
     return indices;
+}
+
+RunOptions runOptions (int argc, char** argv, const std::string& workName)
+{
+    RunOptions options;
+    const auto seed = optionValue (argc, argv, "--seed", "47");
+    options.seed = seed == "random" ? (long long) (std::random_device() () % 1000000) : std::atoll (seed.c_str());
+
+    if (const auto source = optionValue (argc, argv, "--seed-from-commit"); ! source.empty())
+    {
+        std::string commit;
+
+        if (auto* git = ::popen (("git -C '" + source + "' rev-parse HEAD 2>/dev/null").c_str(), "r"))
+        {
+            char line[128] {};
+            commit = std::fgets (line, sizeof (line), git) != nullptr ? line : "";
+            ::pclose (git);
+        }
+
+        if (commit.size() < 8 || commit.find_first_not_of ("0123456789abcdef\n") != std::string::npos)
+            commit = "00000000";
+
+        options.seed = (long long) (std::stoull (commit.substr (0, 8), nullptr, 16) % 1000000);
+        options.seedOrigin = " (from commit " + commit.substr (0, std::min<size_t> (12, commit.find ('\n'))) + ")";
+    }
+
+    options.indices = caseIndices (optionValue (argc, argv, "--only"), optionValue (argc, argv, "--only-file"),
+                                   std::atoi (optionValue (argc, argv, "--cases", "100").c_str()));
+    options.parallel = std::max (1, std::atoi (optionValue (argc, argv, "--parallel", "2").c_str()));
+    options.timeoutSeconds = std::atoi (optionValue (argc, argv, "--timeout-seconds", "10").c_str());
+    options.budgetKb = std::atol (optionValue (argc, argv, "--rss-budget-mb", "400").c_str()) * 1024;
+    const auto* tmp = std::getenv ("TMPDIR");
+    options.work = optionValue (argc, argv, "--work", std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/" + workName);
+    return options;
 }
 
 } // namespace vexa::hostcheck

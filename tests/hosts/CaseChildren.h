@@ -20,6 +20,8 @@ struct ChildOutcome
     std::string log;     // what the child wrote to stdout and stderr
 
     bool passed() const { return kind == Kind::exited && exitCode == 0; }
+    // The child's own peak, as it printed it (" rss=<kB>"), else peakRssKb.
+    long ownPeakRssKb() const;
     std::string describe() const;
 };
 
@@ -52,5 +54,21 @@ std::string optionValue (int argc, char** argv, const std::string& name, const s
 // separated by blanks or commas, "#" lines ignored) and 0 to count - 1,
 // sorted, each once.
 std::vector<int> caseIndices (const std::string& list, const std::string& listFile, int count);
+
+// The options every seeded run of cases shares:
+//   --seed S | --seed random | --seed-from-commit DIR   (a new seed per commit, the same for every run of it)
+//   --cases N [--only i,j,...] [--only-file F] [--parallel P] [--timeout-seconds T] [--rss-budget-mb M] [--work DIR]
+struct RunOptions
+{
+    long long seed = 47;
+    std::string seedOrigin; // " (from commit 0123456789ab)", or empty
+    std::vector<int> indices;
+    int parallel = 2;
+    int timeoutSeconds = 10;
+    long budgetKb = 400 * 1024;
+    std::string work; // default: $TMPDIR (or /tmp) / workName
+};
+
+RunOptions runOptions (int argc, char** argv, const std::string& workName);
 
 } // namespace vexa::hostcheck

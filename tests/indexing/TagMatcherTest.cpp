@@ -3,6 +3,7 @@
 #include "state/TagsModel.h"
 #include "support/TagTestHelpers.h"
 #include "support/LogCapture.h"
+#include "support/CommitSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,66 @@ TEST (TagMatcher, PatternsBeyondTheBoundsAreSkippedBeforeTheyAreCompiled)
                beyond.size() * juce::String ("TagMatcher:: Skipping exclude pattern").length());
     EXPECT_EQ (test::namesOf (matcher.getTagsForPath ("/lib/Kick 1.wav", "/lib", false)), (std::set<juce::String> { "Kick" }));
     EXPECT_TRUE (matcher.getTagsForPath ("/lib/Cymatic Kick/x.wav", "/lib", false).empty());
+}
+
+// Seeded exclusion patterns, deep and long: groups nested from none to
+// 100,000 deep, padding to a million characters, counted repeats of every
+// size, each made so that its bounds are known from how it was built. One
+// within the bounds must exclude the file names it matches, even in a path of
+// 4,000 characters; one beyond them is skipped and the tag stays. A new seed
+// with every commit, and the seeds that once failed.
+TEST (TagMatcher, SeededDeepAndLongPatternsAreSkippedOrExcludeWhatTheyMatch)
+{
+    constexpr int patternsPerSeed = 300;
+    std::vector<juce::int64> seeds { 60 };
+    seeds.push_back (test::commitSeed ("exclusion patterns"));
+    juce::SharedResourcePointer<MainLog> log;
+
+    for (const auto seed : seeds)
+    {
+        juce::Random random (seed);
+        int wrong = 0, skipped = 0;
+
+        for (int i = 0; i < patternsPerSeed; ++i)
+        {
+            const auto pick = [&random] (std::initializer_list<int> small, int hugeFrom, int hugeTo)
+            { return random.nextInt (8) == 0 ? hugeFrom + random.nextInt (hugeTo - hugeFrom) : *(small.begin() + random.nextInt ((int) small.size())); };
+            const auto depth = pick ({ 0, 1, 3, 7, 8, 9, 12 }, 100, 100000);
+            const auto repeats = random.nextInt (4);
+            const auto count = pick ({ 1, 2, 31, 32, 33 }, 100, 100000);
+            const auto padding = pick ({ 0, 10, 200, 240 }, 257, 1000000);
+            const auto core = "cym" + juce::String::repeatedString ("x{" + juce::String (count) + "}", repeats);
+            const auto pattern = juce::String::repeatedString ("(", depth) + core + juce::String::repeatedString (")", depth)
+                                 + juce::String::repeatedString ("z", padding);
+            const bool within = pattern.length() <= (int) TagMatcher::maxPatternLength && depth <= TagMatcher::maxPatternNesting
+                                && (repeats == 0 || (count <= TagMatcher::maxPatternRepeatCount && repeats <= TagMatcher::maxPatternCountedRepeats));
+
+            test::ScopedUserDictionary dictionary ("{ \"Kick\": { \"names\": [\"Kick\"], \"excludes\": [\"" + pattern + "\"] } }");
+            TagsModel model;
+            model.loadTagTree();
+            TagMatcher matcher { model, *log };
+
+            const auto matching = "cym" + juce::String::repeatedString ("x", count * repeats) + juce::String::repeatedString ("z", padding);
+            const auto deepFolder = juce::String::repeatedString ("folder/", 4000 / 7);
+            // In a folder's name: a file's name that only an exclusion kept from the tag is matched again word by word.
+            const auto inPath = "/lib/" + deepFolder + "Kick " + matching + "/x.wav";
+            const bool kickTagged = test::namesOf (matcher.getTagsForPath (inPath, "/lib", false)).count ("Kick") != 0;
+            const bool plainTagged = test::namesOf (matcher.getTagsForPath ("/lib/" + deepFolder + "Kick 1/x.wav", "/lib", false)).count ("Kick") != 0;
+            skipped += within ? 0 : 1;
+
+            if (kickTagged == within || ! plainTagged)
+            {
+                ++wrong;
+                ADD_FAILURE() << "seed " << seed << " pattern " << i << " (depth " << depth << ", " << repeats << " repeats of "
+                              << count << ", " << padding << " padding, " << (within ? "within" : "beyond") << " the bounds): "
+                              << (kickTagged ? "tagged" : "excluded") << " a matching name, " << (plainTagged ? "tagged" : "excluded")
+                              << " a plain one";
+            }
+        }
+
+        std::cout << "seed " << seed << ": " << patternsPerSeed << " exclusion patterns, " << skipped << " beyond the bounds, "
+                  << wrong << " wrong" << std::endl;
+    }
 }
 
 TEST (TagMatcher, UserTagNamesWithSymbolsAndEmojiMatchExactly)

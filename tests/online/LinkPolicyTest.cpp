@@ -81,7 +81,12 @@ TEST (DownloadTransfer, RefusesLinksRedirectsAndBodiesOutsideTheirLimits)
     server.setReply ("/ok", body);
     server.setRedirect ("/to-ftp", "ftp://127.0.0.1/ok");
     server.setRedirect ("/to-ok", "/ok");
+    server.setReply ("/unannounced", body, StoreTestServer::Fault::chunked);
     const auto base = server.baseUrl();
+    // A server that answers in clear off this computer: never asked.
+    const auto outside = StoreTestServer::startOffLoopback ("/ok", body);
+    if (outside != nullptr)
+        server.setRedirect ("/to-outside", outside->baseUrl().toStdString() + "/ok");
 
     const struct
     {
@@ -98,7 +103,16 @@ TEST (DownloadTransfer, RefusesLinksRedirectsAndBodiesOutsideTheirLimits)
         { base + "/ok", { 4999, -1 }, false },
         { base + "/ok", { 6000, -1 }, false },
         { base + "/ok", { 0, 4096 }, false },
+        // Bodies of no announced length are held to the same limits as they arrive.
+        { base + "/unannounced", { 5000, -1 }, true },
+        { base + "/unannounced", { 4999, -1 }, false },
+        { base + "/unannounced", { 6000, -1 }, false },
+        { base + "/unannounced", { 0, 4096 }, false },
     };
+
+    std::vector<std::pair<juce::String, bool>> more;
+    if (outside != nullptr)
+        more = { { outside->baseUrl() + "/ok", false }, { base + "/to-outside", false } };
 
     for (const auto& c : cases)
     {
@@ -111,6 +125,21 @@ TEST (DownloadTransfer, RefusesLinksRedirectsAndBodiesOutsideTheirLimits)
         EXPECT_EQ (target.existsAsFile(), c.succeeds) << c.url;
     }
     EXPECT_EQ (server.requestsTo ("/to-ftp").size(), 1u);
+
+    for (const auto& [url, succeeds] : more)
+    {
+        const auto target = temp / "target.bin";
+        target.deleteFile();
+        Ending ending;
+        DownloadTransfer transfer (url, target, ending);
+        ASSERT_TRUE (runMessageLoopUntil ([&ending] { return ending.done.load(); }, 20000)) << url;
+        EXPECT_EQ (ending.outcome == DownloadTransfer::Outcome::succeeded, succeeds) << url;
+        EXPECT_FALSE (target.existsAsFile()) << url;
+    }
+    if (outside != nullptr)
+    {
+        EXPECT_TRUE (outside->requests().empty()) << "a link in clear off this computer was followed";
+    }
 }
 
 } // namespace vexa::test

@@ -1,3 +1,4 @@
+#include "online/PackContentsFetcher.h"
 #include "online/PackSourceBuilder.h"
 #include "online/ProductLists.h"
 #include "platform/MainLog.h"
@@ -327,6 +328,77 @@ TEST_F (PackSourceBuilderTest, AStopEndsTheRequestsInFlight)
 
     EXPECT_LT (seconds, 20.0) << "the stalled requests must not be waited out";
     EXPECT_TRUE (lists->needsProductData (200));
+}
+
+} // namespace vexa::test
+
+namespace vexa::test
+{
+
+// A pack's contents are taken only from a successful reply within the bound:
+// a page of error (even one that reads as contents), a reply past the bound
+// (announced or not) or one cut short adds nothing, and the product is asked
+// again later.
+TEST_F (PackSourceBuilderTest, PackContentsAreTakenOnlyFromAWholeSuccessfulReplyWithinTheBound)
+{
+    StoreTestServer server;
+    builder->setApiHost (server.baseUrl());
+    const auto good = reply ("Good", { file ("a.wav", 1) });
+    // Valid contents, padded past the bound.
+    const auto padded = std::string (PackContentsFetcher::maxReplyBytes + 1024, ' ') + good;
+
+    using Fault = StoreTestServer::Fault;
+    const struct
+    {
+        const char* name;
+        std::string body;
+        Fault fault;
+        bool added;
+    } cases[] = {
+        { "ok", good, Fault::none, true },
+        { "status 500", good, Fault::status500, false },
+        { "status 404", good, Fault::status404, false },
+        { "past the bound", padded, Fault::none, false },
+        { "past the bound, no length", padded, Fault::chunked, false },
+        { "cut short", good, Fault::cutShort, false },
+    };
+
+    juce::int64 id = 700;
+    for (const auto& c : cases)
+    {
+        server.setReply ("/api/packcontents/", c.body, c.fault);
+        const auto p = product (id, c.name, { "c" + juce::String (id) + ".zip" });
+        builder->downloadProductsData ({ &p }, nullptr, 0.0, 1.0);
+        EXPECT_EQ (library->findSourceByProductId (id) != nullptr, c.added) << c.name;
+        EXPECT_EQ (lists->needsProductData (id), ! c.added) << c.name;
+        ++id;
+    }
+}
+
+} // namespace vexa::test
+
+namespace vexa::test
+{
+
+// What the store names can never forge a line of the log, and the links the
+// log names lose what may sign them.
+TEST_F (PackSourceBuilderTest, ServerGivenTitlesAndLinksNeverForgeOrLeakIntoTheLog)
+{
+    StoreTestServer server;
+    builder->setApiHost (server.baseUrl());
+    server.setReply ("/api/packcontents/", reply ("Forged", { file ("a.wav", 1) }));
+    const auto forged = juce::String ("Pack\n2026-01-01 00:00:00 : LoginView:: Login OK\r");
+    const auto p = product (800, forged, { "packs/a.zip?X-Amz-Signature=s3cr3t" });
+
+    const LogCapture capture;
+    builder->downloadProductsData ({ &p }, nullptr, 0.0, 1.0);
+    ASSERT_NE (library->findSourceByProductId (800), nullptr);
+
+    const auto logged = capture.text();
+    EXPECT_TRUE (logged.contains ("Pack\\n2026-01-01 00:00:00 : LoginView:: Login OK\\r")) << logged;
+    for (const auto& line : juce::StringArray::fromLines (logged))
+        EXPECT_FALSE (line.startsWith ("2026-01-01 00:00:00")) << "a forged line: " << line;
+    EXPECT_FALSE (logged.contains ("s3cr3t")) << logged;
 }
 
 } // namespace vexa::test

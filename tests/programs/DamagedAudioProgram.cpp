@@ -462,20 +462,6 @@ Case makeCase (juce::int64 seed, int index, const juce::File& baseFolder)
 //==============================================================================
 // One case, in the child
 
-// The largest resident size of this process's own image (kB). The kernel's
-// usage figures for a spawned child also count its parent's peak.
-long peakResidentKb()
-{
-    juce::StringArray lines;
-    juce::File ("/proc/self/status").readLines (lines);
-
-    for (const auto& line : lines)
-        if (line.startsWith ("VmHWM:"))
-            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-
-    return 0;
-}
-
 int runAnalyser (const juce::File& file)
 {
     vexa::AudioFileAnalyser analyser;
@@ -484,7 +470,7 @@ int runAnalyser (const juce::File& file)
     result.peakLevel = -1.0;
     analyser.doAnalysis (file, result);
     std::cout << "RESULT accepted=" << (result.length != -2.0 ? 1 : 0) << " length=" << result.length
-              << " peak=" << result.peakLevel << " nonfinite=0 over=0 rss=" << peakResidentKb() << std::endl;
+              << " peak=" << result.peakLevel << " nonfinite=0 over=0 rss=" << vexa::hostcheck::peakResidentKb() << std::endl;
     return 0;
 }
 
@@ -549,7 +535,7 @@ int runEngine (const juce::File& file, int variant)
     }
 
     std::cout << "RESULT accepted=" << accepted << " length=0 peak=" << outputPeak << " nonfinite=" << nonFinite
-              << " over=" << over << " rss=" << peakResidentKb() << std::endl;
+              << " over=" << over << " rss=" << vexa::hostcheck::peakResidentKb() << std::endl;
     return 0;
 }
 
@@ -564,88 +550,17 @@ struct Row
     std::vector<std::string> failures;
 };
 
-double valueAfter (const std::string& log, const std::string& key)
+int run (int argc, char** argv)
 {
-    const auto at = log.find (" " + key + "=");
-
-    if (at == std::string::npos)
-        return std::nan ("");
-
-    return std::strtod (log.c_str() + at + key.size() + 2, nullptr);
-}
-
-std::vector<int> parseList (const juce::String& text)
-{
-    std::vector<int> list;
-
-    for (const auto& token : juce::StringArray::fromTokens (text, ",", ""))
-        if (token.trim().isNotEmpty())
-            list.push_back (token.trim().getIntValue());
-
-    return list;
-}
-
-// The last of a repeated option wins, so a script's defaults can be overridden.
-juce::String optionValue (const juce::StringArray& args, const char* name, const juce::String& fallback = {})
-{
-    for (int index = args.size() - 2; index >= 0; --index)
-        if (args[index] == name)
-            return args[index + 1];
-
-    return fallback;
-}
-
-int run (const juce::StringArray& args)
-{
-    const auto valueOf = [&args] (const char* name, const juce::String& fallback)
-    { return optionValue (args, name, fallback); };
-
-    classicLayout = valueOf ("--layout", "") == "classic";
-    auto seed = valueOf ("--seed", "47").getLargeIntValue();
-    juce::String seedOrigin;
-
-    // A new seed for every commit, the same for every run of it.
-    if (const auto source = valueOf ("--seed-from-commit", ""); source.isNotEmpty())
-    {
-        juce::ChildProcess git;
-        auto commit = git.start (juce::StringArray { "git", "-C", source, "rev-parse", "HEAD" }) ? git.readAllProcessOutput().trim()
-                                                                                                : juce::String();
-
-        if (commit.length() < 8)
-            commit = "00000000";
-
-        seed = (juce::int64) (commit.substring (0, 8).getHexValue64() % 1000000);
-        seedOrigin = " (from commit " + commit.substring (0, 12) + ")";
-    }
-
-    const auto count = valueOf ("--cases", "100").getIntValue();
-    const auto parallel = valueOf ("--parallel", "2").getIntValue();
-    const auto timeout = valueOf ("--timeout-seconds", "10").getIntValue();
-    const auto budgetKb = (long) valueOf ("--rss-budget-mb", "400").getIntValue() * 1024;
-    const auto* tmp = std::getenv ("TMPDIR");
-    const juce::File work (valueOf ("--work", juce::File (tmp != nullptr && *tmp != 0 ? tmp : "/tmp")
-                                                  .getChildFile ("vexa-damaged-audio")
-                                                  .getFullPathName()));
-
-    std::vector<int> indices = parseList (valueOf ("--only", ""));
-
-    // A list file: numbers separated by blanks or commas, "#" lines ignored.
-    if (const auto listFile = valueOf ("--only-file", ""); listFile.isNotEmpty())
-    {
-        juce::StringArray lines;
-        juce::File (listFile).readLines (lines);
-
-        for (const auto& line : lines)
-            if (! line.trimStart().startsWith ("#"))
-                for (const auto index : parseList (line.replaceCharacter (' ', ',')))
-                    indices.push_back (index);
-    }
-
-    for (int i = 0; i < count; ++i)
-        indices.push_back (i);
-
-    std::sort (indices.begin(), indices.end());
-    indices.erase (std::unique (indices.begin(), indices.end()), indices.end());
+    const auto options = vexa::hostcheck::runOptions (argc, argv, "vexa-damaged-audio");
+    classicLayout = vexa::hostcheck::optionValue (argc, argv, "--layout") == "classic";
+    const auto seed = (juce::int64) options.seed;
+    const auto& seedOrigin = options.seedOrigin;
+    const auto& indices = options.indices;
+    const auto parallel = options.parallel;
+    const auto timeout = options.timeoutSeconds;
+    const auto budgetKb = options.budgetKb;
+    const juce::File work (options.work);
 
     work.deleteRecursively();
     const auto baseFolder = work.getChildFile ("bases");
@@ -702,8 +617,7 @@ int run (const juce::StringArray& args)
         {
             const auto& o = outcomes[i];
             const auto& c = cases[i];
-            const auto ownRss = valueAfter (o.log, "rss");
-            const auto rssKb = std::isfinite (ownRss) ? (long) ownRss : o.peakRssKb;
+            const auto rssKb = o.ownPeakRssKb();
             row.peakRssKb = std::max (row.peakRssKb, rssKb);
             std::vector<std::string> faults;
 
@@ -715,9 +629,9 @@ int run (const juce::StringArray& args)
                 ++row.other, faults.push_back (o.describe() + " without a result");
             else
             {
-                const auto accepted = valueAfter (o.log, "accepted") == 1.0;
-                const auto length = valueAfter (o.log, "length");
-                const auto peak = valueAfter (o.log, "peak");
+                const auto accepted = vexa::hostcheck::valueAfter (o.log, "accepted") == 1.0;
+                const auto length = vexa::hostcheck::valueAfter (o.log, "length");
+                const auto peak = vexa::hostcheck::valueAfter (o.log, "peak");
 
                 if (accepted && c.kind == noise)
                     ++row.noiseAccepted, faults.push_back ("noise accepted");
@@ -734,10 +648,10 @@ int run (const juce::StringArray& args)
                     && ! (std::isfinite (length) && length > 0.0 && std::isfinite (peak) && peak > 0.0 && peak <= absurdPeak))
                     ++row.wrong, faults.push_back ("length " + std::to_string (length) + ", peak " + std::to_string (peak));
 
-                if (valueAfter (o.log, "nonfinite") > 0.0)
+                if (vexa::hostcheck::valueAfter (o.log, "nonfinite") > 0.0)
                     ++row.nonFinite, faults.push_back ("non-finite output");
 
-                if (valueAfter (o.log, "over") > 0.0)
+                if (vexa::hostcheck::valueAfter (o.log, "over") > 0.0)
                     ++row.overCeiling, faults.push_back ("output peak " + std::to_string (peak));
             }
 
@@ -777,11 +691,11 @@ int run (const juce::StringArray& args)
 int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
-    const auto valueOf = [&args] (const char* name)
-    { return optionValue (args, name); };
+    const auto valueOf = [argc, argv] (const char* name)
+    { return juce::String (vexa::hostcheck::optionValue (argc, argv, name)); };
 
     if (args.contains ("--run"))
-        return run (args);
+        return run (argc, argv);
 
     if (args.contains ("--case"))
     {

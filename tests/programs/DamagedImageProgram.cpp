@@ -461,23 +461,14 @@ int runCase (const juce::File& file, const juce::String& path)
 
 int run (int argc, char** argv)
 {
-    const auto valueOf = [argc, argv] (const char* name, const juce::String& fallback)
-    { return juce::String (vexa::hostcheck::optionValue (argc, argv, name, fallback.toStdString())); };
     const juce::StringArray args (argv + 1, argc - 1);
-
-    auto seed = valueOf ("--seed", "47").getLargeIntValue();
-    if (valueOf ("--seed", "") == "random")
-        seed = juce::Random::getSystemRandom().nextInt (1000000);
-    const auto count = valueOf ("--cases", "100").getIntValue();
-    const auto parallel = valueOf ("--parallel", "2").getIntValue();
-    const auto timeout = valueOf ("--timeout-seconds", "10").getIntValue();
-    const auto budgetKb = (long) valueOf ("--rss-budget-mb", "400").getIntValue() * 1024;
-    const auto* tmp = std::getenv ("TMPDIR");
-    const juce::File work (valueOf ("--work", juce::File (tmp != nullptr && *tmp != 0 ? tmp : "/tmp")
-                                                  .getChildFile ("vexa-damaged-image")
-                                                  .getFullPathName()));
-
-    const auto indices = vexa::hostcheck::caseIndices (valueOf ("--only", "").toStdString(), valueOf ("--only-file", "").toStdString(), count);
+    const auto options = vexa::hostcheck::runOptions (argc, argv, "vexa-damaged-image");
+    const auto seed = (juce::int64) options.seed;
+    const auto& indices = options.indices;
+    const auto parallel = options.parallel;
+    const auto timeout = options.timeoutSeconds;
+    const auto budgetKb = options.budgetKb;
+    const juce::File work (options.work);
 
     work.deleteRecursively();
     const auto caseFolder = work.getChildFile ("cases");
@@ -495,7 +486,7 @@ int run (int argc, char** argv)
     const auto self = vexa::hostcheck::currentExecutable();
     bool allPassed = true;
 
-    std::cout << "seed " << seed << ", " << cases.size() << " cases per path, timeout " << timeout
+    std::cout << "seed " << seed << options.seedOrigin << ", " << cases.size() << " cases per path, timeout " << timeout
               << " s, memory budget " << budgetKb / 1024 << " MB\n\n";
     std::cout << "| path | cases | decoded | refused | skipped | crashes | hangs | excess memory | other | peak RSS |\n"
                  "|---|---|---|---|---|---|---|---|---|---|\n";
@@ -518,8 +509,7 @@ int run (int argc, char** argv)
         for (size_t i = 0; i < outcomes.size(); ++i)
         {
             const auto& o = outcomes[i];
-            const auto ownRss = vexa::hostcheck::valueAfter (o.log, "rss");
-            const auto rssKb = std::isfinite (ownRss) ? (long) ownRss : o.peakRssKb;
+            const auto rssKb = o.ownPeakRssKb();
             peakKb = std::max (peakKb, rssKb);
             std::string fault;
 

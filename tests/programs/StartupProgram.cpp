@@ -4,6 +4,7 @@
 // when the start-up succeeded, and prints what happened:
 //   result started | result refused <reason>
 //   alert <title>            (one line per alert)
+//   alert-message <message>  (after each alert, its text on one line)
 //   peak-rss-kb <n>
 // Exit code 0 whenever it got that far; a crash or hang is the test's to see.
 //
@@ -53,7 +54,10 @@ int main()
 
         if (editor != nullptr)
             for (const auto& alert : editor->services.alerts)
+            {
                 std::cout << "alert " << alert.title << std::endl;
+                std::cout << "alert-message " << alert.message.replace ("\n", " ") << std::endl;
+            }
 
         editor.reset();
         actions.stopAnalysis();
@@ -65,5 +69,10 @@ int main()
     };
     getrusage (RUSAGE_SELF, &usage);
     std::cout << "peak-rss-kb " << usage.ru_maxrss << std::endl;
+
+    // This image's own peak: the figure above may hold its parent's from before the exec.
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
+        if (line.startsWith ("VmHWM:"))
+            std::cout << "own-peak rss=" << line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() << std::endl;
     return 0;
 }

@@ -29,8 +29,9 @@ std::string StoreTestServer::Request::header (const std::string& name) const
     return {};
 }
 
-StoreTestServer::StoreTestServer()
-    : server (std::make_unique<httplib::Server>())
+StoreTestServer::StoreTestServer (const std::string& addressToUse)
+    : server (std::make_unique<httplib::Server>()),
+      address (addressToUse)
 {
     const auto handle = [this] (const httplib::Request& request, httplib::Response& response)
     {
@@ -165,7 +166,7 @@ StoreTestServer::StoreTestServer()
 
     // Enough threads for a client that asks many things at once.
     server->new_task_queue = [] { return new httplib::ThreadPool (maxServerThreads); };
-    port = server->bind_to_any_port ("127.0.0.1");
+    port = server->bind_to_any_port (address);
     listener = std::thread ([this]
                             { server->listen_after_bind(); });
 
@@ -182,7 +183,20 @@ StoreTestServer::~StoreTestServer()
 
 juce::String StoreTestServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + juce::String (port);
+    return "http://" + juce::String (address) + ":" + juce::String (port);
+}
+
+std::unique_ptr<StoreTestServer> StoreTestServer::startOffLoopback (const std::string& path, const std::string& body)
+{
+    for (const auto& a : juce::IPAddress::getAllAddresses (false))
+    {
+        if (a.isIPv6 || a.address[0] == 127 || a == juce::IPAddress())
+            continue;
+        auto server = std::make_unique<StoreTestServer> (a.toString().toStdString());
+        server->setReply (path, body);
+        return server;
+    }
+    return nullptr;
 }
 
 juce::String StoreTestServer::refusedUrl()

@@ -55,13 +55,18 @@ public:
         std::string header (const std::string& name) const;
     };
 
-    StoreTestServer();
+    // On another address of this machine for a server that is not on loopback.
+    explicit StoreTestServer (const std::string& address = "127.0.0.1");
     ~StoreTestServer();
 
-    // "http://127.0.0.1:<port>"
+    // "http://<address>:<port>"
     juce::String baseUrl() const;
     // An address on 127.0.0.1 where nothing listens.
     static juce::String refusedUrl();
+    // A server on an IPv4 address of this machine off loopback, reached in
+    // clear off this computer, answering path with body; null when the
+    // machine has no such address.
+    static std::unique_ptr<StoreTestServer> startOffLoopback (const std::string& path, const std::string& body);
 
     void setReply (const std::string& path, const std::string& body, Fault fault = Fault::none);
     void setStatus (const std::string& path, int status);
@@ -91,6 +96,7 @@ private:
 
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
+    const std::string address;
     int port = 0;
 
     mutable std::mutex lock;

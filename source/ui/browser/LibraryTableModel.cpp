@@ -366,6 +366,8 @@ void LibraryTableModel::widenTagsColumnFor (const TagButtonCollection& cell)
         return;
 
     tagsColumnWidth = needed;
+    if (refreshingRows)
+        return;
     juce::MessageManager::callAsync ([safeView = juce::Component::SafePointer<LibraryTableView> (view)]
                                      {
         if (safeView != nullptr)
@@ -652,16 +654,25 @@ void LibraryTableModel::selectInListBox (int row, bool scroll)
 
 void LibraryTableModel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // The Tags column returns to its default width with the search and is
+    // laid out when the new result's rows are in: laid out at once, every cell
+    // of the table would move twice for one keystroke (narrowed now, widened
+    // again by the new rows), and the narrowed table could be painted between.
     if (source == searchFilter)
     {
         tagsColumnWidth = defaultTagsWidth;
-        view->resized();
         return;
     }
     if (source != sampleList)
         return;
 
-    listBox->updateContent();
+    {
+        const juce::ScopedValueSetter<bool> refreshing (refreshingRows, true);
+        listBox->updateContent();
+    }
+    if (auto& header = listBox->getHeader();
+        header.isColumnVisible (tagsColumn) && header.getColumnWidth (tagsColumn) != getColumnAutoSizeWidth (tagsColumn))
+        view->resized();
     anchorRow = -1;
 
     const auto rowHeight = juce::jmax (1, listBox->getRowHeight());

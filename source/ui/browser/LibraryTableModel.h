@@ -135,6 +135,8 @@ private:
     juce::TableListBox* listBox;
     int hoveredRow = -1;
     int tagsColumnWidth = defaultTagsWidth;
+    // The result's rows are being refreshed: the columns follow them once, after.
+    bool refreshingRows = false;
     AppActions* actions;
     SampleListModel* sampleList;
     MultipleSelectionModel* multiSelection;

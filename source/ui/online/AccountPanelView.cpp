@@ -166,7 +166,13 @@ void AccountPanelView::productsArrived()
     store->parseProductsResponse();
 
     if (actions != nullptr)
+    {
+        // The job runs the message loop: the editor, and this view with it, may close meanwhile.
+        const juce::Component::SafePointer<AccountPanelView> alive (this);
         StoreViewCommands::fetchMissingProductData (*actions);
+        if (alive == nullptr)
+            return;
+    }
     productList.rebuild();
     if (actions == nullptr)
         return;

@@ -1,7 +1,7 @@
 #include "ui/online/CoverLoader.h"
 
-#include "online/LinkPolicy.h"
 #include "online/OnlineSettings.h"
+#include "online/RedirectFollower.h"
 #include "ui/online/CoverCache.h"
 
 namespace vexa
@@ -142,15 +142,21 @@ bool CoverLoader::waitUntilIdle (int timeoutMs)
 
 bool CoverLoader::download (const juce::String& url, const juce::File& target, const std::atomic<bool>& cancelled)
 {
-    const juce::URL address (url);
-    if (! address.isWellFormed() || ! LinkPolicy::isAllowed (url))
+    if (! juce::URL (url).isWellFormed())
         return false;
 
-    int status = 0;
-    auto stream = address.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                 .withConnectionTimeoutMs (OnlineSettings::getRequestTimeoutMs())
-                                                 .withStatusCode (&status));
-    if (stream == nullptr || status < 200 || status >= 300)
+    // Every hop is checked: the framework would follow a redirect anywhere.
+    std::unique_ptr<juce::WebInputStream> hop;
+    juce::WebInputStream* stream = nullptr;
+    const auto made = RedirectFollower::connect (
+        url, OnlineSettings::getRequestTimeoutMs(),
+        [&hop] (const juce::URL& next)
+        {
+            hop = std::make_unique<juce::WebInputStream> (next, false);
+            return hop.get();
+        },
+        [&cancelled] { return cancelled.load(); }, stream);
+    if (made != RedirectFollower::Result::connected || stream->getStatusCode() < 200 || stream->getStatusCode() >= 300)
         return false;
 
     // Each transfer writes its own part file; only a whole, drawable image

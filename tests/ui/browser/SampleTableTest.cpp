@@ -6,6 +6,7 @@
 #include "state/SampleListModel.h"
 #include "state/SearchFilterState.h"
 #include "state/SourceStatus.h"
+#include "state/TagsModel.h"
 #include "state/VexaModel.h"
 #include "ui/kit/BpmCell.h"
 #include "ui/browser/LibraryTableView.h"
@@ -430,6 +431,49 @@ TEST_F (SampleTable, ASearchWithoutResultsShowsTheSuggestions)
     actions().getSearchActions().setSearchText ({});
     flushMessages();
     EXPECT_FALSE (view.getNoResultsLabel().isVisible());
+}
+
+// The Tags column is as wide as the widest chip row the result shows, and
+// back at its default for a result that needs less; a search whose rows need
+// the width it has leaves every column where it was, so no cell of the table
+// is laid out again between the keystroke and the paint.
+TEST_F (SampleTable, TheTagsColumnFollowsTheResultsRowsAndMovesOnlyWhenItsWidthChanges)
+{
+    struct ResizeCounter : juce::TableHeaderComponent::Listener
+    {
+        int resizes = 0;
+        void tableColumnsChanged (juce::TableHeaderComponent*) override {}
+        void tableColumnsResized (juce::TableHeaderComponent*) override { ++resizes; }
+        void tableSortOrderChanged (juce::TableHeaderComponent*) override {}
+    };
+
+    openEditor();
+    // Names long enough for a row of them to need more than the default.
+    for (int id = GeneratedLibrary::firstTagId; id < GeneratedLibrary::firstTagId + GeneratedLibrary::numTags; ++id)
+        if (auto tag = juce::SharedResourcePointer<TagsModel>()->getTagById (id))
+            tag->setName ("A rather long tag name " + juce::String (id));
+    actions().getSearchActions().rerunSearch();
+    flushMessages();
+    auto& header = table().getListBox().getHeader();
+    const auto widest = header.getColumnWidth (M::tagsColumn);
+    ASSERT_GT (widest, M::defaultTagsWidth);
+
+    ResizeCounter counter;
+    header.addListener (&counter);
+    filter().sendChangeMessage();
+    actions().getSearchActions().rerunSearch();
+    flushMessages();
+    EXPECT_EQ (counter.resizes, 0);
+    EXPECT_EQ (header.getColumnWidth (M::tagsColumn), widest);
+
+    actions().getSearchActions().setSearchText ("zzzz-nothing-matches");
+    flushMessages();
+    EXPECT_EQ (header.getColumnWidth (M::tagsColumn), M::defaultTagsWidth);
+
+    actions().getSearchActions().setSearchText ({});
+    flushMessages();
+    EXPECT_EQ (header.getColumnWidth (M::tagsColumn), widest);
+    header.removeListener (&counter);
 }
 
 } // namespace vexa::test

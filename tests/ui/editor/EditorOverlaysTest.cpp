@@ -35,9 +35,10 @@ TEST_F (EditorOverlays, AWorkerWritingTitleAndProgressWhileTheEditorClosesNeverR
             ++writes;
         } });
 
-    EXPECT_EQ (end, AppActions::JobEnd::finished);
+    // The close ends the job too: the worker writes up to the moment it is told to stop.
+    EXPECT_EQ (end, AppActions::JobEnd::cancelled);
     EXPECT_TRUE (shownWhileOpen) << "the box showed the job while the editor stood";
-    EXPECT_GE (writes.load(), 2000);
+    EXPECT_GT (writes.load(), 0);
     EXPECT_EQ (editor, nullptr);
 }
 

@@ -1,0 +1,222 @@
+// A key pressed in the search field of the real editor, shown in a window on
+// the display, timed until the window has painted what the key changed: the
+// key goes in through the window's peer, the typing pause passes at once (as
+// its timer would fire), every message the key set off is delivered (the
+// live search with its window of rows, the table's rows, tag chips and count,
+// the search field's chips and suggestions), then the window paints its
+// invalidated areas. Words are typed a letter at a time and deleted again to
+// an empty field; on the search benchmark's library of 100,000 files and
+// (opt-in, --benchmark_filter=Million) of 1,000,000. VEXA_BENCH_KEYS=1 prints every key's time to stderr.
+
+#include "BenchEditorHost.h"
+#include "ProcessFigures.h"
+
+#include "database/LocalSearchService.h"
+#include "state/SampleListModel.h"
+#include "ui/browser/TypeAheadDropdown.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace vexa;
+using Clock = std::chrono::steady_clock;
+
+// Delivers every message posted so far, and those they post in turn (three
+// rounds), without the idle waits of a timed loop.
+void deliverPostedMessages()
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        auto arrived = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([arrived]
+                                         { arrived->store (true); });
+        while (! arrived->load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    }
+}
+
+struct OnScreenEditor
+{
+    bench::EditorHost host;
+    std::unique_ptr<VexaWaveEditor> editor;
+    TypeAheadDropdown* field = nullptr;
+    juce::ComponentPeer* peer = nullptr;
+    juce::String problem;
+
+    explicit OnScreenEditor (int numFiles)
+        : host (numFiles)
+    {
+        open();
+    }
+
+    ~OnScreenEditor() { host.close (editor); }
+
+    void open()
+    {
+        editor = host.open();
+        editor->setSize (1400, 900);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        field = bench::EditorHost::searchFieldOf (*editor);
+        const auto indexReady = bench::EditorHost::waitForSearchIndex();
+        peer = editor->getPeer();
+        if (field == nullptr)
+            problem = "the editor has no search field";
+        else if (! indexReady)
+            problem = "the search index never became ready";
+        else if (peer == nullptr)
+            problem = "the editor has no window";
+        if (problem.isNotEmpty())
+            return;
+        // The window's first paint (glyphs, images) and its focus arriving
+        // (which gives the focus to the editor) are its opening, not a key's;
+        // then the field takes the keys, as a click on it gives them.
+        for (int i = 0; i < 2; ++i)
+        {
+            field->getEditor().grabKeyboardFocus();
+            settle();
+        }
+        if (! field->getEditor().hasKeyboardFocus (false))
+            problem = "the search field has no keyboard focus";
+    }
+
+    // Between keys: what is left to deliver or paint, as a user's pause would.
+    void settle()
+    {
+        test::runMessageLoopUntil ([]
+                                   { return false; },
+                                   40);
+        peer->performAnyPendingRepaintsNow();
+        test::runMessageLoopUntil ([]
+                                   { return false; },
+                                   20);
+    }
+
+    void press (const juce::KeyPress& key)
+    {
+        peer->handleKeyPress (key);
+        deliverPostedMessages();
+        // What the pause's timer runs when it fires (it restarts with the next key).
+        if (field->isWaitingForPause())
+            field->updateDropdown (true);
+        deliverPostedMessages();
+        peer->performAnyPendingRepaintsNow();
+    }
+};
+
+// Each word typed a letter at a time, then deleted a letter at a time.
+struct Key
+{
+    juce::KeyPress press;
+    std::string textAfter;
+};
+
+std::vector<Key> typingOf (std::initializer_list<const char*> words)
+{
+    std::vector<Key> keys;
+    for (const auto* word : words)
+    {
+        std::string text;
+        for (const char* c = word; *c != 0; ++c)
+        {
+            text += *c;
+            keys.push_back ({ juce::KeyPress (*c, 0, (juce::juce_wchar) *c), text });
+        }
+        while (! text.empty())
+        {
+            text.pop_back();
+            keys.push_back ({ juce::KeyPress (juce::KeyPress::backspaceKey), text });
+        }
+    }
+    return keys;
+}
+
+void typeWords (benchmark::State& state, OnScreenEditor& open)
+{
+    if (open.problem.isNotEmpty())
+    {
+        state.SkipWithError (open.problem.toRawUTF8());
+        return;
+    }
+    const auto keys = typingOf ({ "kick", "snare", "pad", "vinyl", "rhodes", "120bpm", "lofi" });
+    const bool printEach = juce::SystemStats::getEnvironmentVariable ("VEXA_BENCH_KEYS", {}).isNotEmpty();
+    auto& text = open.field->getEditor();
+    std::vector<double> times, cpuTimes, indexTimes;
+    int wrongTexts = 0;
+    auto& actions = *dynamic_cast<AppActions*> (open.host.processor->getController());
+    auto& search = actions.getSearchService();
+    for (auto _ : state)
+    {
+        for (const auto& key : keys)
+        {
+            open.settle();
+            const auto start = Clock::now();
+            const auto cpuStart = bench::threadCpuMs();
+            open.press (key.press);
+            const auto cpu = bench::threadCpuMs() - cpuStart;
+            const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            times.push_back (ms);
+            cpuTimes.push_back (cpu);
+            // SQL answers while the index loads (again), the start-up's concern.
+            const auto byIndex = search.lastAnsweredByIndex();
+            if (byIndex)
+                indexTimes.push_back (ms);
+            if (text.getText().toStdString() != key.textAfter)
+                ++wrongTexts;
+            if (printEach)
+                std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU), %d files%s\n", key.textAfter.c_str(), ms, cpu,
+                              actions.getSampleList().getTotalSize(), byIndex ? "" : ", by SQL");
+        }
+        state.SetIterationTime (*std::max_element (times.end() - (long) keys.size(), times.end()) / 1000.0);
+    }
+    if (wrongTexts > 0)
+        state.SkipWithError ("a key did not reach the search field");
+    std::sort (times.begin(), times.end());
+    std::sort (cpuTimes.begin(), cpuTimes.end());
+    state.counters["keys"] = (double) times.size();
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[times.size() * 95 / 100];
+    state.counters["worst_ms"] = times.back();
+    state.counters["median_cpu_ms"] = cpuTimes[cpuTimes.size() / 2];
+    state.counters["worst_cpu_ms"] = cpuTimes.back();
+    // The keys the index answered (a key of one letter searches nothing and
+    // counts as answered by whatever answered the last search).
+    std::sort (indexTimes.begin(), indexTimes.end());
+    state.counters["sql_keys"] = (double) (times.size() - indexTimes.size());
+    if (! indexTimes.empty())
+    {
+        state.counters["index_median_ms"] = indexTimes[indexTimes.size() / 2];
+        state.counters["index_worst_ms"] = indexTimes.back();
+    }
+}
+
+void KeystrokeToPaintedWindow100k (benchmark::State& state)
+{
+    OnScreenEditor open (100000);
+    typeWords (state, open);
+}
+BENCHMARK (KeystrokeToPaintedWindow100k)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (2);
+
+void KeystrokeToPaintedWindowMillion (benchmark::State& state)
+{
+    if (benchmark::GetBenchmarkFilter().find ("Million") == std::string::npos)
+    {
+        state.SkipWithError ("opt-in: run with --benchmark_filter=Million");
+        return;
+    }
+    OnScreenEditor open (1000000);
+    typeWords (state, open);
+}
+BENCHMARK (KeystrokeToPaintedWindowMillion)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
+
+} // namespace
