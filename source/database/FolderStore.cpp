@@ -158,6 +158,18 @@ int FolderStore::getOrAddFolder (const juce::File& folder, int sourceId)
     return addFolder (folder, sourceId, getOrAddFolder (parent, sourceId), 0);
 }
 
+void FolderStore::attachToParent (const juce::File& folder, int sourceId)
+{
+    auto writer = connection.access();
+    const auto id = requireFolderId (folder);
+    const auto parentId = getOrAddFolder (folder.getParentDirectory(), sourceId);
+
+    SQLite::Statement update (writer.database(), "UPDATE folders SET parent_id = ? WHERE id = ?");
+    update.bind (1, parentId);
+    update.bind (2, id);
+    update.exec();
+}
+
 FolderStore::FolderMap FolderStore::addFolders (const FileSource& source, const juce::Array<juce::File>& folders,
                                                 const std::map<juce::File, int>& fileCounts)
 {

@@ -34,6 +34,9 @@ public:
     int addFolder (const juce::File& folder, int sourceId, int parentFolderId, int fileCount);
     // The folder's id, adding it and its missing ancestors first.
     int getOrAddFolder (const juce::File& folder, int sourceId);
+    // The folder's row hangs under its parent's, the parent and its missing
+    // ancestors added to the source first. Errors reach the caller.
+    void attachToParent (const juce::File& folder, int sourceId);
     // Rows for a scanned source's folders (each listed before its contents).
     FolderMap addFolders (const FileSource& source, const juce::Array<juce::File>& folders,
                           const std::map<juce::File, int>& fileCounts);

@@ -110,6 +110,20 @@ bool RefreshReplaceCommon::checkIncompleteSources()
                           + " new files to tag");
         setTitle ("Tagging " + source->getName());
 
+        // The interrupted run's counts are not to be trusted: they start again
+        // from the rows stored, all tagged, and the files about to join them.
+        // Rows of files gone from disk stay counted until the change pass
+        // below removes them, and counts them off.
+        try
+        {
+            const auto stored = (int) services.data.files().getSourceFiles (source->getId()).size();
+            services.data.sources().storeFileCounts (source->getId(), stored + toTag.size(), stored);
+        }
+        catch (const std::exception& e)
+        {
+            services.log.log ("RefreshLibraryJob:: Couldn't store the counts of " + source->getName() + " : " + e.what());
+        }
+
         if (startupThread == nullptr)
             tagger.tagFiles (this, source, {}, toTag, (k + 0.5) / n, 0.5 / n);
         else

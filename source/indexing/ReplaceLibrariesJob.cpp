@@ -75,6 +75,9 @@ LibraryState::SourcePtr ReplaceLibrariesJob::mergeSources (const juce::String& n
                 const auto prefix = source->getRoot().getFullPathName().substring (rootLength + 1)
                                     + juce::File::getSeparatorString();
                 data.sources().moveFoldersToSource (source->getId(), sourceId);
+                // The old root hung from nothing: the tree is read from the new
+                // root down, so it and the folders between would be lost from it.
+                data.folders().attachToParent (source->getRoot(), sourceId);
                 data.sources().rebaseSourceFileTagPaths (prefix, source->getId(), sourceId);
                 data.sources().rebaseSourceFilePaths (prefix, source->getId(), sourceId);
                 data.sources().removeSourceRow (source->getId());

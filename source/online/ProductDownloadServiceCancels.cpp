@@ -80,8 +80,13 @@ void ProductDownloadService::cancelSampleDownload (const ItemPtr& item)
     item->sendChangeMessage();
     services.data.files().setFileStatus (item->getListId(), DownloadStatus::remote);
 
+    // A record still waiting for a slot goes too: the item shows as
+    // downloading from the moment it is queued, and a cancel that let it
+    // start later would leave it downloaded.
     juce::String url;
+    Record waiting;
     {
+        Guard q (sampleQueueLock);
         Guard a (activeSamplesLock);
 
         for (auto it = activeSamples.begin(); it != activeSamples.end(); ++it)
@@ -99,7 +104,21 @@ void ProductDownloadService::cancelSampleDownload (const ItemPtr& item)
                 break;
             }
         }
+
+        for (auto it = sampleQueue.begin(); it != sampleQueue.end(); ++it)
+        {
+            if ((*it)->item == item)
+            {
+                url = (*it)->url;
+                waiting = std::move (*it);
+                sampleQueue.erase (it);
+                break;
+            }
+        }
     }
+
+    if (waiting != nullptr)
+        park (std::move (waiting));
 
     if (url.isEmpty())
         return;

@@ -31,6 +31,8 @@ public:
         usageFigures = { format, juce::String (totalSamples), juce::String (sources), juce::String (purchases) };
     }
 
+    StorePacks getStorePacks() override { return storePacks; }
+
     int countEvents (int type) const { return (int) std::count (events.begin(), events.end(), type); }
 
     std::vector<int> events;
@@ -39,6 +41,8 @@ public:
     int downloadShutdowns = 0;
     std::vector<bool> analyticsChoices;
     juce::StringArray usageFigures;
+    // What an instance's store actions use; none unless a test gives them.
+    StorePacks storePacks;
 };
 
 // A processor with the real controller; the editor, when asked for, is a RecordingEditor.

@@ -234,6 +234,27 @@ TEST_F (RefreshLibraryJobTest, AnInterruptedScanIsFinishedByTheNextRefresh)
     EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Kick'"), 6000);
 }
 
+// Whatever counts the interrupted run left, the finished source counts its files.
+TEST_F (RefreshLibraryJobTest, AFinishedIncompleteSourceCountsEveryFileItHolds)
+{
+    const auto source = makeLibrary();
+    (folder / "Lib/A/kick 1.wav").deleteFile();
+    wav ("Lib/A/kick 4.wav");
+
+    for (const auto& [files, tagged] : { std::pair<int, int> { 0, 0 }, { 20, 3 } })
+    {
+        service.sources().storeFileCounts (source->getId(), files, tagged);
+        service.sources().setSourceStatus (source->getId(), SourceStatus::Tagging);
+        EXPECT_TRUE (refresh());
+
+        const auto stored = number ("SELECT count(*) FROM files");
+        EXPECT_EQ (stored, 7);
+        EXPECT_EQ (countRows(), Rows { "7|7" }) << files;
+        EXPECT_EQ (source->getFileCount(), 7) << files;
+        EXPECT_EQ (source->getTaggedCount(), 7) << files;
+    }
+}
+
 TEST_F (RefreshLibraryJobTest, AScanKilledInAnotherProcessIsFinishedByTheNextRefresh)
 {
     for (int i = 0; i < 600; ++i)
@@ -309,6 +330,57 @@ TEST_F (RefreshLibraryJobTest, AReplacedFolderBecomesOneSourceWhoseFilesKeepThei
     EXPECT_EQ (library->getPathRelation (folder / "Lib/Drums"), LibraryState::PathInsideSource);
     (void) drums;
     (void) bass;
+}
+
+// Every old root hangs under its parent in the new tree, the folders between
+// found by the refresh included, and the counts take in every file moved or found.
+TEST_F (RefreshLibraryJobTest, AReplacedRootHangsUnderItsParentAndTheCountsTakeInEveryFile)
+{
+    for (int i = 1; i <= 6; ++i)
+        wav ("Samples/Kit/kick " + juce::String (i) + ".wav");
+
+    wav ("Samples/a/b/Deep/hat.wav");
+    scan (folder / "Samples/Kit");
+    scan (folder / "Samples/a/b/Deep");
+    (folder / "Samples/Kit/kick 5.wav").deleteFile();
+    (folder / "Samples/Kit/kick 6.wav").deleteFile();
+    refresh();
+    EXPECT_EQ (countRows(), (Rows { "4|4", "1|1" }));
+    wav ("Samples/Loops/loop 1.wav");
+    wav ("Samples/Loops/loop 2.wav");
+
+    ReplaceLibrariesJob job (services, nullptr);
+    job.newRoot = folder / "Samples";
+    job.runThread();
+
+    for (auto& replaced : job.replacedSources)
+        library->removeSource (replaced->getId());
+
+    EXPECT_EQ (rows ("SELECT name, file_count, tagged_count FROM filesources"), Rows { "Samples|7|7" });
+    ASSERT_EQ (library->getSources().size(), 1u);
+    EXPECT_EQ (library->getSources().front()->getFileCount(), 7);
+    EXPECT_EQ (library->getSources().front()->getTaggedCount(), 7);
+
+    // Only the new root has no parent; each folder's parent is the folder above it.
+    const auto root = (folder / "Samples").getFullPathName().toStdString();
+
+    for (const auto& row : rows ("SELECT f.path, ifnull (p.path, '') FROM folders f LEFT JOIN folders p ON p.id = f.parent_id"))
+    {
+        const auto path = row.substr (0, row.find ('|'));
+        const auto parent = row.substr (row.find ('|') + 1);
+        EXPECT_EQ (parent, path == root ? "" : juce::File (path).getParentDirectory().getFullPathName().toStdString()) << path;
+    }
+
+    EXPECT_EQ (text ("SELECT count(*) FROM folders"), "6");
+
+    const auto kit = service.folders().getFolderParents (folder / "Samples/Kit");
+    ASSERT_EQ (kit.size(), 2u);
+    EXPECT_EQ (kit.front().id, library->getSources().front()->getRootFolderId());
+
+    // A second refresh finds the tree whole and changes nothing.
+    const auto before = rows ("SELECT id, path, parent_id FROM folders ORDER BY id");
+    EXPECT_FALSE (refresh());
+    EXPECT_EQ (rows ("SELECT id, path, parent_id FROM folders ORDER BY id"), before);
 }
 
 TEST_F (RefreshLibraryJobTest, AFailedReplaceLeavesMemoryAsTheDatabase)

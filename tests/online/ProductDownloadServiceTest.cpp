@@ -538,6 +538,31 @@ TEST_F (ProductDownloadServiceTest, CancelsStopTheirTaskAndLeaveTheDatabaseHones
 
 // The download-all row first, running tasks by descending id, then the rest
 // by ascending id.
+TEST_F (ProductDownloadServiceTest, ASampleCancelledWhileWaitingForASlotNeverDownloads)
+{
+    for (int i = 0; i < ProductDownloadService::maxRunningSamples; ++i)
+        scheduler->downloadSample (addSample ("busy" + juce::String (i) + ".wav", "data", StoreTestServer::Fault::stall), productId);
+    ASSERT_TRUE (waitFor ([&]
+                          { return requestsUnder ("/s/") == (size_t) ProductDownloadService::maxRunningSamples; }));
+
+    // Shown as downloading from the moment it is queued, so it can be cancelled then.
+    auto waiting = addSample ("waiting.wav", "data");
+    scheduler->downloadSample (waiting, productId);
+    ASSERT_TRUE (waiting->isDownloading());
+    scheduler->cancelSampleDownload (waiting);
+    EXPECT_EQ (waiting->getDownloadStatus(), DownloadStatus::remote);
+    EXPECT_EQ (taskFor (waiting->getDownloadUrl()), nullptr);
+
+    server.releaseStalls();
+    ASSERT_TRUE (waitFor ([&]
+                          { return scheduler->isIdle(); }));
+    flushMessages();
+    EXPECT_TRUE (server.requestsTo ("/s/waiting.wav").empty());
+    EXPECT_EQ (waiting->getDownloadStatus(), DownloadStatus::remote);
+    EXPECT_EQ (status (waiting->getListId()), 5);
+    EXPECT_FALSE (waiting->getFile().exists());
+}
+
 TEST_F (ProductDownloadServiceTest, TaskStatesListTheDownloadAllRowThenRunningThenTheRest)
 {
     for (int i = 0; i < 9; ++i)

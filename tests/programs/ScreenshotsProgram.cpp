@@ -12,6 +12,8 @@
 #include "state/DataFolder.h"
 #include "state/LayoutState.h"
 #include "state/LibraryState.h"
+#include "state/LocationFilterState.h"
+#include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
@@ -573,7 +575,7 @@ int main (int argc, char** argv)
                 selection.addItem (actions.getSampleList().getItem (row));
             selection.sendSynchronousChangeMessage();
             test::flushMessages();
-            ok &= save (editor, out, "multi-selection");
+            ok &= save (editor, out, "multi-selection-three-rows");
             selection.clear();
             selection.sendSynchronousChangeMessage();
 
@@ -669,6 +671,35 @@ int main (int argc, char** argv)
                 bar->getSavedSearches().setOpen (false);
                 actions.getSearchActions().clearSearch (false);
                 test::flushMessages();
+
+                // The fixed chips at the head of the search field: favourites,
+                // a library or a folder, loops or one-shots, recent and selected files.
+                auto& searchFilter = *actions.getModel().getSearchFilterState();
+                auto& locationFilter = *actions.getModel().getLocationFilterState();
+                const auto sources = juce::SharedResourcePointer<LibraryState>()->getSources();
+                if (! sources.empty())
+                {
+                    searchFilter.onlyShowFavouriteSounds = true;
+                    searchFilter.showLoops = SearchFilterState::loopsOnly;
+                    locationFilter.setLibraryIncluded (sources.front()->getId(), true, true);
+                    test::flushMessages();
+                    ok &= save (editor, out, "fixed-chips");
+
+                    const auto root = sources.front()->getRootFolderId();
+                    locationFilter.selectFolder (sources.front()->getRoot().getFullPathName(), sources.front()->getId(), { root }, { root });
+                    searchFilter.showLoops = SearchFilterState::oneShotsOnly;
+                    searchFilter.onlyShowMultiselected = true;
+                    searchFilter.showRecentFiles = true;
+                    test::flushMessages();
+                    ok &= save (editor, out, "fixed-chips-folder");
+
+                    searchFilter.showRecentFiles = false;
+                    searchFilter.onlyShowMultiselected = false;
+                    searchFilter.onlyShowFavouriteSounds = false;
+                    searchFilter.showLoops = SearchFilterState::allSamples;
+                    locationFilter.clearLocationFilter();
+                    test::flushMessages();
+                }
             }
 
             // The chip row wrapping onto more lines, and stopping at an overflow button.

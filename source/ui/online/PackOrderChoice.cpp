@@ -125,7 +125,9 @@ void PackOrderChoice::paint (juce::Graphics& g)
     g.setColour (juce::Colour (grey));
     g.setFont (font);
     g.drawText (text, 6, 0, 100, 10, juce::Justification::centredLeft, true);
-    VexaLookAndFeel::drawDropdownChevron (g, overArrow, (float) (textWidth() + 6), 3.0f, 6.0f, 5.0f, true,
+    // In the arrow zone, the control's last ten pixels: drawn straight after
+    // the text (which starts 6 in) it would touch the closing bracket.
+    VexaLookAndFeel::drawDropdownChevron (g, overArrow, (float) (textWidth() + 20 - arrowZone), 3.0f, 6.0f, 5.0f, true,
                                           juce::Colour (grey), juce::Colours::white);
 }
 

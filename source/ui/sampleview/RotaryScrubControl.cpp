@@ -14,6 +14,9 @@ namespace
     constexpr double degreesToRadians = 0.017453292519943295;
     constexpr float arcRotation = -135.0f;
     constexpr int nameY = 12, valueY = 27, lineHeight = 15, editorX = 48, editorInset = 53, valueGap = 5;
+    // The text style shrinks a line that does not fit to this size at most;
+    // a fraction of a pixel over is drawn whole as it is.
+    constexpr float smallestTextPoints = 10.0f, fitSlack = 0.5f;
 }
 
 RotaryScrubControl::RotaryScrubControl()
@@ -50,6 +53,33 @@ juce::Font RotaryScrubControl::font() const
 int RotaryScrubControl::getNameWidth() const
 {
     return (int) std::ceil (font().getStringWidthFloat (getName() + ":"));
+}
+
+juce::Font RotaryScrubControl::getTextStyleFont()
+{
+    // The fields' widths were laid out for short values: a longer one
+    // ("F. Out: 800ms") makes the whole line smaller rather than cut its value.
+    const auto full = font();
+    const auto name = getName() + ":";
+    const auto value = getTextFromValue (getValue());
+    const auto room = (float) getWidth() + fitSlack;
+    const auto needed = [&name, &value] (const juce::Font& f)
+    { return std::ceil (f.getStringWidthFloat (name)) + (float) valueGap + f.getStringWidthFloat (value); };
+
+    const auto atFull = needed (full);
+    if (atFull <= room || room <= fitSlack)
+        return full;
+
+    const auto smallest = full.getHeight() * smallestTextPoints / EmbeddedFonts::smallPointHeight;
+    auto height = juce::jmax (smallest, full.getHeight() * room / atFull);
+    auto fitted = full.withHeight (height);
+    // The name's width is rounded up: step down until the line fits.
+    while (needed (fitted) > room && height > smallest)
+    {
+        height = juce::jmax (smallest, height - 0.25f);
+        fitted = full.withHeight (height);
+    }
+    return fitted;
 }
 
 void RotaryScrubControl::setLargeStyle (bool large)
@@ -168,20 +198,22 @@ void RotaryScrubControl::drawLarge (juce::Graphics& g)
 
 void RotaryScrubControl::drawText (juce::Graphics& g)
 {
-    const auto f = font();
+    const auto f = getTextStyleFont();
     g.setFont (f);
-    const auto w = getNameWidth();
+    const auto w = (int) std::ceil (f.getStringWidthFloat (getName() + ":"));
     g.setColour (nameColour);
     g.drawText (getName() + ":", 0, 0, w, getHeight(), juce::Justification::centredLeft, true);
     if (editing)
         return;
     const auto text = getTextFromValue (getValue());
+    const auto room = juce::jmax (0, getWidth() - w - valueGap);
     g.setColour (isEnabled() ? juce::Colour (valueColour) : disabledValueColour);
-    g.drawText (text, w + valueGap, 0, juce::jmax (0, getWidth() - w - valueGap), getHeight(), juce::Justification::centredLeft, true);
+    // At the smallest size a value still too long is narrowed, not cut.
+    g.drawFittedText (text, w + valueGap, 0, room, getHeight(), juce::Justification::centredLeft, 1, 0.7f);
     if (isEnabled())
     {
         const auto y = (float) ((int) (getHeight() * 0.5) + 6.5);
-        g.drawLine ((float) (w + valueGap), y, (float) (w + valueGap) + f.getStringWidthFloat (text), y, 1.0f);
+        g.drawLine ((float) (w + valueGap), y, (float) (w + valueGap) + juce::jmin ((float) room, f.getStringWidthFloat (text)), y, 1.0f);
     }
 }
 

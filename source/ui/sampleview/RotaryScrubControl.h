@@ -54,6 +54,9 @@ public:
     double getDisplayedValue() const;
     // The name text's width in the control's font (the text style's label).
     int getNameWidth() const;
+    // The text style's font for the current value: the control's font, made
+    // smaller (to a floor) when "Name: value" would not fit the width.
+    juce::Font getTextStyleFont();
 
     std::function<double (double)> displayTransform;
     double negativeRange = 0.0;

@@ -210,6 +210,14 @@ double Ruler::tempo() const
     return selected->loop.get() ? selected->sampleBPM.get() : (host != nullptr ? host->tempo.get() : 0.0);
 }
 
+bool Ruler::showsLabel (const Mark& mark, const juce::Font& font, int width)
+{
+    // The drawing stops short of the right edge: a label that would run into
+    // that edge is left out rather than cut in the middle of its time.
+    return mark.label.isNotEmpty()
+        && mark.x + labelGap + font.getStringWidthFloat (mark.label) <= (double) (width - clipRight);
+}
+
 void Ruler::paint (juce::Graphics& g)
 {
     if (selected == nullptr)
@@ -218,7 +226,8 @@ void Ruler::paint (juce::Graphics& g)
     if (view.lengthMs <= 0.0)
         return;
     g.reduceClipRegion (0, 0, getWidth() - clipRight, getHeight());
-    g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular13, labelPointHeight));
+    const auto labelFont = fonts->withPointHeight (EmbeddedFonts::signikaRegular13, labelPointHeight);
+    g.setFont (labelFont);
 
     const auto setting = (int) selected->snapSetting.get();
     const auto musical = setting > SelectedSampleState::snapZero;
@@ -235,7 +244,7 @@ void Ruler::paint (juce::Graphics& g)
         g.setColour (juce::Colour (mark.colour));
         if (mark.height > 0)
             g.fillRect ((float) mark.x, 0.0f, 1.0f, (float) mark.height);
-        if (mark.label.isNotEmpty())
+        if (showsLabel (mark, labelFont, getWidth()))
         {
             // The ticks' dark grey cannot be read on the strip: the labels take the strip's text grey.
             g.setColour (juce::Colour (labelColour));

@@ -70,6 +70,9 @@ public:
     static std::vector<Division> divisions (const View& view, double tempo, double multiplier, double anchorMs,
                                             bool dragging, juce::int64 snappedMs);
 
+    // Whether the mark's label is drawn on a ruler of this width in this font.
+    static bool showsLabel (const Mark& mark, const juce::Font& font, int width);
+
     // The menu is shown synchronously; tests replace it.
     std::function<int (const juce::PopupMenu&)> showMenu;
 

@@ -190,9 +190,16 @@ void TagsDropdown::mouseUp (const juce::MouseEvent&)
     menu.setLookAndFeel (menuLookAndFeel.get());
     popupAllowed = false;
     const auto at = getScreenPosition();
+    juce::Rectangle<int> area { at.x - 50, at.y + popupContent.getHeight() + 27, 200, 500 };
+    // The menu opens at the area's left edge: near the window's right edge
+    // it is moved left so that the whole popup stays inside the window.
+    if (auto* top = getTopLevelComponent())
+    {
+        const auto menuWidth = popupContent.getWidth() + 2 * menuLookAndFeel->getPopupMenuBorderSize() + popupEdgeRoom;
+        area.setX (juce::jmax (top->getScreenX(), juce::jmin (area.getX(), top->getScreenBounds().getRight() - menuWidth)));
+    }
     juce::Component::SafePointer<TagsDropdown> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (
-                            { at.x - 50, at.y + popupContent.getHeight() + 27, 200, 500 }),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (area),
                         [safeThis] (int)
                         {
                             // Re-armed a moment later, so the click that closed the

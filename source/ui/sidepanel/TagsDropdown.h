@@ -39,6 +39,8 @@ public:
 
     static constexpr int menuItemId = 1000;
     static constexpr int rearmMs = 250;
+    // What the menu window adds to its content beside its borders, and a margin.
+    static constexpr int popupEdgeRoom = 12;
 
 private:
     bool popupAllowed = true;

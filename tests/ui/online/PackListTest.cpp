@@ -6,6 +6,7 @@
 #include "ui/online/NoProducts.h"
 #include "ui/online/ProductView.h"
 #include "ui/online/YourPacks.h"
+#include "ui/support/Ink.h"
 #include "ui/support/MouseEvents.h"
 
 namespace vexa
@@ -240,6 +241,18 @@ TEST_F (PackListTest, ThePackOrderChooserSortsByNameLabelOrGenre)
     EXPECT_EQ (titles(), "Charlie,Bravo,Alpha");
     EXPECT_EQ (choice.getText(), "Name (DESC)");
     EXPECT_EQ (rowsOf<ProductView> (panel).front()->getLabel().getText(), "Multiple vendors");
+
+    // The chevron sits in its own zone, apart from the text: nothing is drawn
+    // in the columns between them.
+    const auto textEnd = 6 + (int) std::ceil (choice.font.getStringWidthFloat (choice.getText()));
+    const auto image = test::snapshotOf (choice);
+    int inkBetween = 0;
+    for (int x = textEnd + 1; x < textEnd + 3 && x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            inkBetween += image.getPixelAt (x, y).getAlpha() > 64 ? 1 : 0;
+    EXPECT_EQ (inkBetween, 0) << "the chevron runs into the text";
+    EXPECT_GT (test::inkOf (image.getClippedImage ({ textEnd + 4, 0, image.getWidth() - textEnd - 4, image.getHeight() })).size(), 0u)
+        << "the chevron is drawn";
 }
 
 TEST_F (PackListTest, ChoosingAPackFiltersTheTableAndShowsItsStrip)

@@ -1,6 +1,7 @@
 #include "StoreViewsFixture.h"
 
 #include "state/LocationFilterState.h"
+#include "support/DatabaseTestHelpers.h"
 #include "state/SampleListModel.h"
 #include "controller/DownloadLocation.h"
 #include "controller/SampleSelectionActions.h"
@@ -262,7 +263,9 @@ TEST_F (ProductInfoTest, TheSampleViewDownloadsARemoteSampleAndCancelsItsDownloa
     auto item = remotePackSample();
     ASSERT_NE (item, nullptr);
     const auto path = "/s/" + std::to_string (item->getListId());
-    server.setReply (path, std::string (5000000, 'w'), Fault::trickle);
+    // A body of the size the pack declared, slow enough to be cancelled.
+    const auto size = item->getFileSize() > 0 ? (size_t) item->getFileSize() : (size_t) 200000;
+    server.setReply (path, std::string (size, 'w'), Fault::trickle);
     auto* view = find<SampleView> (*editor);
     ASSERT_NE (view, nullptr);
     int menus = 0;
@@ -300,8 +303,6 @@ TEST_F (ProductInfoTest, TheSampleViewDownloadsARemoteSampleAndCancelsItsDownloa
     test::releaseMouseOver (*view, view->getDownloadButton(), { 4, 4 });
     test::flushMessages();
     EXPECT_TRUE (asked());
-    if (! item->isDownloading())
-        store->getDownloads().downloadSample (item, packId);
     ASSERT_TRUE (test::runMessageLoopUntil ([this, &path]
                                             { return ! server.requestsTo (path).empty(); },
                                             20000));
@@ -319,6 +320,17 @@ TEST_F (ProductInfoTest, TheSampleViewDownloadsARemoteSampleAndCancelsItsDownloa
                                             { return ! item->isDownloading(); },
                                             20000));
     EXPECT_EQ (store->getDownloads().getRunningSampleCount(), 0);
+
+    // Cancelled means not downloaded, once the scheduler has settled too.
+    EXPECT_TRUE (test::runMessageLoopUntil ([this]
+                                            { return store->getDownloads().isIdle(); },
+                                            20000));
+    test::flushMessages();
+    EXPECT_EQ (item->getDownloadStatus(), DownloadStatus::remote);
+    EXPECT_EQ (test::queryText (getDatabaseFile(), "SELECT status FROM files WHERE id = " + std::to_string (item->getListId())), "5");
+    EXPECT_FALSE (item->getFile().exists());
+    view->refresh();
+    EXPECT_TRUE (view->getDownloadButton().isVisible()) << "the sample can be downloaded again";
 }
 
 } // namespace vexa

@@ -53,6 +53,8 @@ struct StoreViewsFixture : EditorFixture
             generated->writeTo (db);
             dataService->close();
         }
+        // The instance's store actions work on the process's scheduler, as the plug-in's do.
+        online.storePacks = store->getStorePacks();
         processor = std::make_unique<TonalithPluginProcessor> (
             [this] (TonalithPluginProcessor&)
             { return std::make_unique<AppActions> (&online); },

@@ -499,4 +499,44 @@ TEST_F (KnobRow, ControlsExplainThemselvesInTheContextHelpAndDrawTheirValue)
     EXPECT_EQ (pixelAt (r.lowPass.control, 200.0), juce::Colour (RotaryScrubControl::accentColour));
 }
 
+TEST (KnobText, NameAndValueFitTheFieldWholeShrinkingOnlyWhatDoesNotFit)
+{
+    juce::SharedResourcePointer<EmbeddedFonts> fonts;
+    const auto full = (*fonts)[EmbeddedFonts::signikaRegular13];
+    const struct
+    {
+        const char* name;
+        const char* value;
+        int width;
+        bool fitsAsItIs;
+    } cases[] = {
+        { "F. In", "600ms", 70, true },
+        { "F. Out", "800ms", 70, false },
+        { "F. Out", "1.5secs", 70, false },
+        { "Gain", "-12.5dB", 80, true },
+        { "LP", "22.0kHz", 70, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + ": " + c.value);
+        RotaryScrubControl knob;
+        knob.setName (c.name);
+        knob.textFromValueFunction = [&c] (double) { return juce::String (c.value); };
+        knob.setLargeStyle (false);
+        knob.setSize (c.width, 35);
+        const auto font = knob.getTextStyleFont();
+        const auto drawn = std::ceil (font.getStringWidthFloat (juce::String (c.name) + ":")) + 5.0f + font.getStringWidthFloat (c.value);
+        EXPECT_LE (drawn, (float) c.width + 0.5f);
+        if (c.fitsAsItIs)
+        {
+            EXPECT_EQ (font.getHeight(), full.getHeight());
+        }
+        else
+        {
+            EXPECT_LT (font.getHeight(), full.getHeight());
+            EXPECT_GE (font.getHeight(), full.getHeight() * 10.0f / 13.0f - 0.01f) << "no smaller than 10 points";
+        }
+    }
+}
+
 } // namespace vexa

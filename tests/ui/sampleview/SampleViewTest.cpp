@@ -574,6 +574,32 @@ TEST_F (SampleViewInEditor, TheTagDropdownAndTheAddTagButtonSitInTheirSlots)
     EXPECT_TRUE (modals->isVisible()) << "the add-tag prompt";
 }
 
+TEST_F (SampleViewInEditor, TheTagDropdownsPopupOpensInsideTheWindow)
+{
+    auto& view = mount (150);
+    select ("Beat One.wav");
+    auto* dropdown = dynamic_cast<TagsDropdown*> (view.getSlot (SampleView::Slot::tagsDropdown));
+    ASSERT_NE (dropdown, nullptr);
+    ASSERT_TRUE (dropdown->isVisible());
+    // The dropdown sits at the window's right edge, as it does at the default size.
+    ASSERT_GT (dropdown->getScreenX(), editor->getScreenBounds().getRight() - 100);
+
+    releaseMouse (*dropdown, { 5, 5 });
+    flushMessages();
+    const juce::Component* popup = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window != editor.get() && window->isVisible())
+            popup = window;
+    ASSERT_NE (popup, nullptr) << "the popup opened";
+    const auto window = editor->getScreenBounds();
+    EXPECT_LE (popup->getScreenBounds().getRight(), window.getRight());
+    EXPECT_GE (popup->getScreenX(), window.getX());
+    EXPECT_LE (popup->getScreenX(), dropdown->getScreenX()) << "still under its button";
+    juce::PopupMenu::dismissAllActiveMenus();
+    flushMessages();
+}
+
 TEST_F (SampleViewInEditor, ThePreviewTransportPulsesWhileAQuantisedStartWaits)
 {
     auto& view = mount();

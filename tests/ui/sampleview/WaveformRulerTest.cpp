@@ -56,6 +56,30 @@ TEST (RulerLabels, TimeMarksAreTenToTwentyPixelsApartWithALabelEveryFourth)
     EXPECT_TRUE (Ruler::musicalMarks ({ 0.0, 0.0, 1.0, 400 }, 120.0, 0.0).empty());
 }
 
+TEST (RulerLabels, ALabelIsDrawnWholeOrNotAtAllAtTheRightEdge)
+{
+    juce::SharedResourcePointer<EmbeddedFonts> fonts;
+    const auto font = fonts->withPointHeight (EmbeddedFonts::signikaRegular13, 8.0f);
+    const auto label = Ruler::formatTime (3.5);
+    const auto textWidth = font.getStringWidthFloat (label);
+    constexpr int width = 700;
+    const auto edge = (double) (width - Ruler::clipRight);
+    const auto markAt = [&label] (double x)
+    {
+        Ruler::Mark mark;
+        mark.x = x;
+        mark.label = label;
+        return mark;
+    };
+    EXPECT_TRUE (Ruler::showsLabel (markAt (100.0), font, width));
+    EXPECT_TRUE (Ruler::showsLabel (markAt (edge - 2.0 - textWidth), font, width)) << "ends just at the edge";
+    EXPECT_FALSE (Ruler::showsLabel (markAt (edge - textWidth), font, width)) << "would be cut by the edge";
+    EXPECT_FALSE (Ruler::showsLabel (markAt (edge - 10.0), font, width));
+    Ruler::Mark unlabelled;
+    unlabelled.x = 100.0;
+    EXPECT_FALSE (Ruler::showsLabel (unlabelled, font, width));
+}
+
 TEST (RulerLabels, MusicalMarksCountSixteenthsFromTheAnchorAndGreyBeforeIt)
 {
     // 5 s over 500 px at 120 BPM, the start marker at 1 s (x 100): a bar is
