@@ -20,6 +20,12 @@ namespace
         std::set<juce::String> absent;
     };
 
+    // A user dictionary of one tag, Kick, with these exclusion patterns as written.
+    juce::String kickExcluding (const juce::StringArray& patterns)
+    {
+        return "{ \"Kick\": { \"names\": [\"Kick\"], \"excludes\": [\"" + patterns.joinIntoString ("\", \"") + "\"] } }";
+    }
+
     juce::String inLibrary (const juce::String& relative)
     {
         return "/lib/" + relative.replaceCharacter ('/', juce::File::getSeparatorChar());
@@ -151,13 +157,9 @@ TEST (TagMatcher, PatternsBeyondTheBoundsAreSkippedBeforeTheyAreCompiled)
     const juce::StringArray beyond { juce::String::repeatedString ("(", 100000), juce::String::repeatedString ("a", 300),
                                      nested (TagMatcher::maxPatternNesting + 1), "a{1000}", "a{3}b{3}c{3}" };
     const juce::StringArray within { nested (TagMatcher::maxPatternNesting), "x{32}", "[(((((((((]cymatic" };
-    juce::String excludes;
-
-    for (const auto& pattern : beyond)
-        excludes << "\"" << pattern << "\", ";
-
-    excludes << "\"" << within.joinIntoString ("\", \"") << "\"";
-    test::ScopedUserDictionary dictionary ("{ \"Kick\": { \"names\": [\"Kick\"], \"excludes\": [" + excludes + "] } }");
+    auto excludes = beyond;
+    excludes.addArray (within);
+    test::ScopedUserDictionary dictionary (kickExcluding (excludes));
     test::LogCapture watcher;
 
     TagsModel model;
@@ -183,14 +185,8 @@ TEST (TagMatcher, PatternsBeyondTheBoundsAreSkippedBeforeTheyAreCompiled)
 // what it matches; one that needs a back-reference is skipped.
 TEST (TagMatcher, AmbiguousPatternsAnswerOnLongNamesAndStillExclude)
 {
-    const juce::StringArray ambiguous { "(x|x)*y", "(x+x+)+y", "(x|xx)+y", "(.*x){12}y", "x*x*x*x*x*x*x*x*y" };
-    juce::String excludes;
-
-    for (const auto& pattern : ambiguous)
-        excludes << "\"" << pattern << "\", ";
-
-    excludes << "\"(a)\\\\1\"";
-    test::ScopedUserDictionary dictionary ("{ \"Kick\": { \"names\": [\"Kick\"], \"excludes\": [" + excludes + "] } }");
+    // The last one is "(a)\1" once the dictionary's text is read.
+    test::ScopedUserDictionary dictionary (kickExcluding ({ "(x|x)*y", "(x+x+)+y", "(x|xx)+y", "(.*x){12}y", "x*x*x*x*x*x*x*x*y", "(a)\\\\1" }));
     test::LogCapture watcher;
 
     TagsModel model;
