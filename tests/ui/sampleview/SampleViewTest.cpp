@@ -585,12 +585,20 @@ TEST_F (SampleViewInEditor, TheTagDropdownsPopupOpensInsideTheWindow)
     ASSERT_GT (dropdown->getScreenX(), editor->getScreenBounds().getRight() - 100);
 
     releaseMouse (*dropdown, { 5, 5 });
-    flushMessages();
+    // Looked for at once: a menu closes itself when this process loses the
+    // foreground, and the tests share one display with other processes.
     const juce::Component* popup = nullptr;
     auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != nullptr && window != editor.get() && window->isVisible())
-            popup = window;
+    const auto findPopup = [&]
+    {
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window != editor.get() && window->isVisible())
+                popup = window;
+
+        return popup != nullptr;
+    };
+    if (! findPopup())
+        runMessageLoopUntil (findPopup);
     ASSERT_NE (popup, nullptr) << "the popup opened";
     const auto window = editor->getScreenBounds();
     EXPECT_LE (popup->getScreenBounds().getRight(), window.getRight());
