@@ -1,6 +1,6 @@
-#include "indexing/AudioFileAnalyser.h"
 #include "indexing/AudioFileOpener.h"
 #include "indexing/ChunkStructureCheck.h"
+#include "support/AnalyseFile.h"
 #include "support/AudioFixtures.h"
 #include "support/DamageClasses.h"
 #include "support/TestHelpers.h"
@@ -32,14 +32,6 @@ namespace
         return damage::makeChunk (id, declared, contents, bigEndian);
     }
 
-    AnalysisResult analyse (const juce::File& file)
-    {
-        AudioFileAnalyser analyser;
-        AnalysisResult r;
-        r.length = -1.0;
-        analyser.doAnalysis (file, r);
-        return r;
-    }
 
     const auto tone = [] (int ch, int i)
     { return test::steady (ch, i); };
@@ -111,7 +103,7 @@ TEST (ChunkStructureCheck, ChunksThatDontHoldAreHiddenAndTheAudioStillReads)
         const auto checked = ChunkStructureCheck::check (in);
         EXPECT_EQ ((int) checked.kind, (int) c.kind) << c.name << ": " << checked.problem;
 
-        const auto r = analyse (file);
+        const auto r = test::analyseFile (file);
         EXPECT_NEAR (r.length, frames * 1000.0 / 44100.0, 1.0) << c.name;
 
         juce::AudioFormatManager formats;
@@ -143,7 +135,7 @@ TEST (ChunkStructureCheck, AFileWithoutAUsableFormatOrAudioChunkIsRefused)
         file.replaceWithData (bytes.data(), bytes.size());
         juce::FileInputStream in (file);
         EXPECT_EQ ((int) ChunkStructureCheck::check (in).kind, (int) ChunkStructureCheck::Kind::refused) << name;
-        EXPECT_EQ (analyse (file).length, -2.0) << name;
+        EXPECT_EQ (test::analyseFile (file).length, -2.0) << name;
     };
 
     refusedAfter ("fmt past the end", [] (Bytes& b) { b[(size_t) find (b, "fmt ") + 7] = 0x7f; });

@@ -1,6 +1,6 @@
-#include "indexing/AudioFileAnalyser.h"
 #include "indexing/AudioFileOpener.h"
 #include "indexing/VorbisSetupCheck.h"
+#include "support/AnalyseFile.h"
 #include "support/AudioFixtures.h"
 #include "support/DamageClasses.h"
 #include "support/TestHelpers.h"
@@ -57,14 +57,6 @@ namespace
         return VorbisSetupCheck::check (in);
     }
 
-    AnalysisResult analyse (const juce::File& file)
-    {
-        AudioFileAnalyser analyser;
-        AnalysisResult r;
-        r.length = -1.0;
-        analyser.doAnalysis (file, r);
-        return r;
-    }
 } // namespace
 
 // A setup header whose codebook has no dimensions passes the decoder's own
@@ -80,7 +72,7 @@ TEST (VorbisSetupCheck, ACodebookWithoutDimensionsIsRefusedBeforeDecoding)
     ASSERT_TRUE (test::writeAudio (ogg, whole, test::makeSignal (2, 22050, [] (int ch, int i) { return test::steady (ch, i); }),
                                    44100.0, 16, 4));
     EXPECT_EQ (checkFile (whole), juce::String());
-    EXPECT_GT (analyse (whole).length, 400.0);
+    EXPECT_GT (test::analyseFile (whole).length, 400.0);
 
     const auto original = bytesOf (whole);
     const auto books = codebookBits (original);
