@@ -48,6 +48,7 @@ FolderStore::FolderStore (WriterConnection& connectionToUse, const LibraryState&
         { StatementId::selectChildFoldersWithChildren, "with children as (select id from folders where parent_id = ?) select distinct(f.parent_id) from folders f where f.parent_id in (select * from children c);" },
         { StatementId::countChildFolders,              "SELECT count(id) FROM folders WHERE parent_id = :ID" },
         { StatementId::selectFolderByPath,             "SELECT count(path), path, id FROM folders WHERE path=?" },
+        { StatementId::selectFolderSourceByPath,       "SELECT id, source_id FROM folders WHERE path = ?" },
         { StatementId::selectFolderPath,               "SELECT path FROM folders WHERE id = :FOLDERID" },
     });
 }
@@ -60,6 +61,18 @@ int FolderStore::findFolderId (const juce::File& folder)
 
     if (query.executeStep() && query.getColumn (0).getInt() != 0)
         return query.getColumn (2).getInt();
+
+    return noFolder;
+}
+
+int FolderStore::findSourceFolderId (const juce::File& folder, int sourceId)
+{
+    auto writer = connection.access();
+    auto& query = writer.statement (StatementId::selectFolderSourceByPath);
+    query.bind (1, sqlText (folder.getFullPathName()));
+
+    if (query.executeStep() && query.getColumn (1).getInt() == sourceId)
+        return query.getColumn (0).getInt();
 
     return noFolder;
 }
@@ -170,6 +183,11 @@ void FolderStore::attachToParent (const juce::File& folder, int sourceId)
     update.exec();
 }
 
+// The source's folders that are stored already keep their rows as they are
+// (ids, parents and counts, the new files' counts added above): a new folder
+// deep in a library joins its stored parent, and the folders above it are not
+// reset, which would make the next refresh compare their files again. A row
+// of another source at a listed path is taken over.
 FolderStore::FolderMap FolderStore::addFolders (const FileSource& source, const juce::Array<juce::File>& folders,
                                                 const std::map<juce::File, int>& fileCounts)
 {
@@ -187,29 +205,38 @@ FolderStore::FolderMap FolderStore::addFolders (const FileSource& source, const 
         return found != fileCounts.end() ? found->second : 0;
     };
 
+    const auto isMapped = [&] (const juce::File& folder)
+    {
+        if (map.find (folder) != map.end())
+            return true;
+
+        const auto stored = findSourceFolderId (folder, source.getId());
+
+        if (stored != noFolder)
+            map[folder] = stored;
+
+        return stored != noFolder;
+    };
+
     for (const auto& folder : folders)
     {
-        if (folder == root)
+        if (isMapped (folder))
             continue;
 
         log.log ("LocalDataService:: Adding folder " + folder.getFullPathName());
         const auto parent = folder.getParentDirectory();
+        std::vector<juce::File> missing;
 
-        if (map.find (parent) == map.end())
+        for (auto ancestor = parent; ! isMapped (ancestor); ancestor = ancestor.getParentDirectory())
         {
-            std::vector<juce::File> missing;
+            if (ancestor == ancestor.getParentDirectory())
+                throw std::runtime_error ("Folder not added to database");
 
-            for (auto ancestor = parent; map.find (ancestor) == map.end(); ancestor = ancestor.getParentDirectory())
-            {
-                if (ancestor == ancestor.getParentDirectory())
-                    throw std::runtime_error ("Folder not added to database");
-
-                missing.push_back (ancestor);
-            }
-
-            for (auto ancestor = missing.rbegin(); ancestor != missing.rend(); ++ancestor)
-                map[*ancestor] = addFolder (*ancestor, source.getId(), map[ancestor->getParentDirectory()], 0);
+            missing.push_back (ancestor);
         }
+
+        for (auto ancestor = missing.rbegin(); ancestor != missing.rend(); ++ancestor)
+            map[*ancestor] = addFolder (*ancestor, source.getId(), map[ancestor->getParentDirectory()], 0);
 
         map[folder] = addFolder (folder, source.getId(), map[parent], countIn (folder));
     }

@@ -37,7 +37,8 @@ public:
     // The folder's row hangs under its parent's, the parent and its missing
     // ancestors added to the source first. Errors reach the caller.
     void attachToParent (const juce::File& folder, int sourceId);
-    // Rows for a scanned source's folders (each listed before its contents).
+    // Rows for a scanned source's folders (each listed before its contents);
+    // the source's folders stored already keep their rows, ids and counts.
     FolderMap addFolders (const FileSource& source, const juce::Array<juce::File>& folders,
                           const std::map<juce::File, int>& fileCounts);
     // Rows for folders that appeared later and have none yet.
@@ -71,6 +72,8 @@ public:
 private:
     static constexpr int noFolder = -1;
     int findFolderId (const juce::File& folder);
+    // The folder's id when the source holds a row at its path.
+    int findSourceFolderId (const juce::File& folder, int sourceId);
     int requireFolderId (const juce::File& folder);
     int storeFolderRow (const juce::File& folder, int sourceId, std::optional<int> parentFolderId, int fileCount);
 
