@@ -3,6 +3,7 @@
 
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
+#include "state/DownloadStatus.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
 
@@ -502,13 +503,33 @@ std::optional<juce::File> FolderStore::getFolderPath (int folderId)
 }
 
 //==============================================================================
-void FolderStore::moveFile (const juce::File& newFile, const juce::File& oldFile)
+void FolderStore::collectMovedFiles (int folderId, const juce::String* name, MovedFiles& moved)
+{
+    auto writer = connection.access();
+    SQLite::Statement query (writer.database(),
+                             std::string ("SELECT files.id, ") + unanalysedFileCondition
+                                 + " FROM files LEFT JOIN sample_meta AS sm ON sm.id = files.id WHERE folder_id = :FOLDER"
+                                 + (name != nullptr ? " AND name = :NAME" : ""));
+    query.bind (":FOLDER", folderId);
+    query.bind (":REMOTESTATUS", (int) DownloadStatus::remote);
+
+    if (name != nullptr)
+        query.bind (":NAME", sqlText (*name));
+
+    while (query.executeStep())
+    {
+        moved.fileIds.push_back (query.getColumn (0).getInt());
+        moved.analysed += query.getColumn (1).getInt() == 0 ? 1 : 0;
+    }
+}
+
+FolderStore::MovedFiles FolderStore::moveFile (const juce::File& newFile, const juce::File& oldFile)
 {
     const auto oldSources = libraryState.getSourcesOverlapping (oldFile);
     const auto newSources = libraryState.getSourcesOverlapping (newFile);
 
     if (oldSources.size() != 1 || newSources.size() != 1)
-        return;
+        return {};
 
     const auto& target = newSources.front();
     auto writer = connection.access();
@@ -516,6 +537,12 @@ void FolderStore::moveFile (const juce::File& newFile, const juce::File& oldFile
     const auto newFolderId = requireFolderId (newFile.getParentDirectory());
     const auto relativePath = sqlText (relativeFolderPath (newFile.getParentDirectory(), target->getRoot()));
     const auto name = sqlText (oldFile.getFileName());
+
+    MovedFiles moved;
+    moved.fromSourceId = oldSources.front()->getId();
+    moved.toSourceId = target->getId();
+    const auto oldName = oldFile.getFileName();
+    collectMovedFiles (oldFolderId, &oldName, moved);
 
     WriterSavepoint savepoint (connection, "moveFile");
 
@@ -534,15 +561,16 @@ void FolderStore::moveFile (const juce::File& newFile, const juce::File& oldFile
     addFolderChildCountById (oldFolderId, -1);
     addFolderChildCountById (newFolderId, 1);
     savepoint.commit();
+    return moved;
 }
 
-void FolderStore::moveFolder (const juce::File& newFolder, const juce::File& oldFolder)
+FolderStore::MovedFiles FolderStore::moveFolder (const juce::File& newFolder, const juce::File& oldFolder)
 {
     const auto oldSources = libraryState.getSourcesOverlapping (oldFolder);
     const auto newSources = libraryState.getSourcesOverlapping (newFolder);
 
     if (oldSources.size() != 1 || newSources.size() != 1)
-        return;
+        return {};
 
     const auto targetRoot = newSources.front()->getRoot();
     const auto targetId = newSources.front()->getId();
@@ -564,6 +592,13 @@ void FolderStore::moveFolder (const juce::File& newFolder, const juce::File& old
         while (query.executeStep())
             moved.emplace_back (query.getColumn (0).getInt(), storage::textOf (query.getColumn (1)));
     }
+
+    MovedFiles movedFiles;
+    movedFiles.fromSourceId = oldSources.front()->getId();
+    movedFiles.toSourceId = targetId;
+
+    for (const auto& folder : moved)
+        collectMovedFiles (folder.first, nullptr, movedFiles);
 
     // The whole tree moves in one step, so a failure leaves the old rows.
     WriterSavepoint savepoint (connection, "moveFolder");
@@ -599,6 +634,7 @@ void FolderStore::moveFolder (const juce::File& newFolder, const juce::File& old
     reparent.exec();
 
     savepoint.commit();
+    return movedFiles;
 }
 
 void FolderStore::renameFile (const juce::File& newFile, const juce::File& oldFile)

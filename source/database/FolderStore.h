@@ -60,11 +60,23 @@ public:
     bool folderExists (const juce::File& path);
     std::optional<juce::File> getFolderPath (int folderId);
 
+    // What a move took along: its files' rows, how many of them are
+    // analysed, and the libraries they left and joined (the same one for a
+    // move inside a library). Empty when nothing moved.
+    struct MovedFiles
+    {
+        std::vector<int> fileIds;
+        int analysed = 0;
+        int fromSourceId = 0;
+        int toSourceId = 0;
+    };
+
     // A file or folder moved or renamed on disk: its rows follow and keep
     // their ids. Each runs in one transaction; errors, and a folder without a
-    // row, reach the caller with nothing changed.
-    void moveFile (const juce::File& newFile, const juce::File& oldFile);
-    void moveFolder (const juce::File& newFolder, const juce::File& oldFolder);
+    // row, reach the caller with nothing changed. The libraries' counts are
+    // the caller's to move.
+    MovedFiles moveFile (const juce::File& newFile, const juce::File& oldFile);
+    MovedFiles moveFolder (const juce::File& newFolder, const juce::File& oldFolder);
     void renameFile (const juce::File& newFile, const juce::File& oldFile);
 
     static constexpr const char* unknownFolderError = "Folder not found in database for ";
@@ -75,6 +87,9 @@ private:
     // The folder's id when the source holds a row at its path.
     int findSourceFolderId (const juce::File& folder, int sourceId);
     int requireFolderId (const juce::File& folder);
+    // The files in the folder (all of them, or those of the name), counted
+    // into what moves.
+    void collectMovedFiles (int folderId, const juce::String* name, MovedFiles& moved);
     int storeFolderRow (const juce::File& folder, int sourceId, std::optional<int> parentFolderId, int fileCount);
 
     WriterConnection& connection;

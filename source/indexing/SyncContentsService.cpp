@@ -525,7 +525,7 @@ void SyncContentsService::handleMove (const SyncEvent& event)
 
         const auto source = findSource (newPath);
         Tagger::ensureFolderRows (data, *source, newPath.getParentDirectory());
-        data.folders().moveFolder (newPath, oldPath);
+        followMove (data.folders().moveFolder (newPath, oldPath));
         return;
     }
 
@@ -559,10 +559,31 @@ void SyncContentsService::handleMove (const SyncEvent& event)
     Tagger::ensureFolderRows (data, *source, newPath.getParentDirectory());
 
     const auto movedUnderOldName = newPath.getSiblingFile (oldPath.getFileName());
-    data.folders().moveFile (movedUnderOldName, oldPath);
+    followMove (data.folders().moveFile (movedUnderOldName, oldPath));
 
     if (movedUnderOldName != newPath)
         data.folders().renameFile (newPath, movedUnderOldName);
+}
+
+// The instances read the moved files' items again (new paths, maybe a new
+// library); files that went into another library take their counts there.
+void SyncContentsService::followMove (const FolderStore::MovedFiles& moved)
+{
+    changedFileIds.insert (moved.fileIds.begin(), moved.fileIds.end());
+
+    if (moved.fileIds.empty() || moved.fromSourceId == moved.toSourceId)
+        return;
+
+    const auto count = (int) moved.fileIds.size();
+
+    for (const auto& [sourceId, sign] : { std::make_pair (moved.fromSourceId, -1), std::make_pair (moved.toSourceId, 1) })
+    {
+        if (const auto source = library.getSource (sourceId))
+        {
+            changeCounts (*source, sign * count, sign * count);
+            source->setAnalysedCount (juce::jlimit (0, source->getFileCount(), source->getAnalysedCount() + sign * moved.analysed));
+        }
+    }
 }
 
 void SyncContentsService::handlePackFileDeleted (const FileSource& constSource, const juce::File& path)

@@ -100,6 +100,7 @@ private:
     void handleUpdate (const juce::File& file);
     void handleDelete (const juce::File& path);
     void handleMove (const SyncEvent& event);
+    void followMove (const FolderStore::MovedFiles& moved);
     void handlePackFileDeleted (const FileSource& source, const juce::File& path);
     void eventsLost (const juce::File& root);
     void refreshNextSource();
