@@ -503,7 +503,7 @@ std::optional<juce::File> FolderStore::getFolderPath (int folderId)
 }
 
 //==============================================================================
-void FolderStore::collectMovedFiles (int folderId, const juce::String* name, MovedFiles& moved)
+void FolderStore::collectFolderFiles (int folderId, const juce::String* name, FolderFiles& collected)
 {
     auto writer = connection.access();
     SQLite::Statement query (writer.database(),
@@ -518,8 +518,8 @@ void FolderStore::collectMovedFiles (int folderId, const juce::String* name, Mov
 
     while (query.executeStep())
     {
-        moved.fileIds.push_back (query.getColumn (0).getInt());
-        moved.analysed += query.getColumn (1).getInt() == 0 ? 1 : 0;
+        collected.fileIds.push_back (query.getColumn (0).getInt());
+        collected.analysed += query.getColumn (1).getInt() == 0 ? 1 : 0;
     }
 }
 
@@ -542,7 +542,7 @@ FolderStore::MovedFiles FolderStore::moveFile (const juce::File& newFile, const 
     moved.fromSourceId = oldSources.front()->getId();
     moved.toSourceId = target->getId();
     const auto oldName = oldFile.getFileName();
-    collectMovedFiles (oldFolderId, &oldName, moved);
+    collectFolderFiles (oldFolderId, &oldName, moved);
 
     WriterSavepoint savepoint (connection, "moveFile");
 
@@ -598,7 +598,7 @@ FolderStore::MovedFiles FolderStore::moveFolder (const juce::File& newFolder, co
     movedFiles.toSourceId = targetId;
 
     for (const auto& folder : moved)
-        collectMovedFiles (folder.first, nullptr, movedFiles);
+        collectFolderFiles (folder.first, nullptr, movedFiles);
 
     // The whole tree moves in one step, so a failure leaves the old rows.
     WriterSavepoint savepoint (connection, "moveFolder");

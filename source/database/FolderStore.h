@@ -60,13 +60,21 @@ public:
     bool folderExists (const juce::File& path);
     std::optional<juce::File> getFolderPath (int folderId);
 
-    // What a move took along: its files' rows, how many of them are
-    // analysed, and the libraries they left and joined (the same one for a
-    // move inside a library). Empty when nothing moved.
-    struct MovedFiles
+    // Files of folders: their rows' ids and how many of them are analysed.
+    struct FolderFiles
     {
         std::vector<int> fileIds;
         int analysed = 0;
+    };
+
+    // Adds the folder's files (all of them, or the one of the name) to what
+    // is collected. Errors reach the caller.
+    void collectFolderFiles (int folderId, const juce::String* name, FolderFiles& collected);
+
+    // What a move took along, and the libraries its files left and joined
+    // (the same one for a move inside a library). Empty when nothing moved.
+    struct MovedFiles : FolderFiles
+    {
         int fromSourceId = 0;
         int toSourceId = 0;
     };
@@ -87,9 +95,6 @@ private:
     // The folder's id when the source holds a row at its path.
     int findSourceFolderId (const juce::File& folder, int sourceId);
     int requireFolderId (const juce::File& folder);
-    // The files in the folder (all of them, or those of the name), counted
-    // into what moves.
-    void collectMovedFiles (int folderId, const juce::String* name, MovedFiles& moved);
     int storeFolderRow (const juce::File& folder, int sourceId, std::optional<int> parentFolderId, int fileCount);
 
     WriterConnection& connection;

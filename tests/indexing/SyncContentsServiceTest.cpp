@@ -330,6 +330,37 @@ TEST_F (SyncContentsServiceTest, DeletedFilesAndFoldersLeaveWithTheirCountsAndOt
     EXPECT_EQ (query ("SELECT count(*) FROM folders WHERE path LIKE '%Drums%'"), "0");
 }
 
+// Analysed files deleted on disk leave the analysed count too, or the share
+// analysed the header shows would grow past the files there are.
+TEST_F (SyncContentsServiceTest, DeletedAnalysedFilesLeaveTheAnalysedCount)
+{
+    std::vector<int> analysed;
+
+    for (const auto* name : { "kept.wav", "loose.wav", "Drums/a.wav", "Drums/Sub/c.wav" })
+        analysed.push_back (addThroughSync (name));
+
+    addThroughSync ("Drums/b.wav");
+    {
+        juce::StringArray ids;
+
+        for (const auto id : analysed)
+            ids.add (juce::String (id));
+
+        auto writer = data.getDatabase();
+        writer.database().exec ("UPDATE files SET hash = 'h', filesize = 1, date_added = '2026-01-01' WHERE id IN ("
+                                + ids.joinIntoString (", ").toStdString() + ")");
+    }
+    library->setUnanalysedCount (source->getId(), 1);
+    const auto state = [&] { return counts() + " " + std::to_string (sourceState().getAnalysedCount()); };
+    ASSERT_EQ (state(), "5/5 5/5 5 4");
+
+    ASSERT_TRUE (root().getChildFile ("loose.wav").deleteFile());
+    EXPECT_TRUE (waitFor ([&] { return state() == "4/4 4/4 4 3"; })) << state();
+
+    ASSERT_TRUE (root().getChildFile ("Drums").deleteRecursively());
+    EXPECT_TRUE (waitFor ([&] { return state() == "1/1 1/1 1 1"; })) << state();
+}
+
 TEST_F (SyncContentsServiceTest, AVanishedRootStartsTheMissingCheckAndItsReturnClearsKeepMissing)
 {
     data.sources().setSourceStatus (source->getId(), SourceStatus::UpToDate | SourceStatus::KeepMissing);
