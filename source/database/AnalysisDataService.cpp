@@ -1,4 +1,5 @@
 #include "database/AnalysisDataService.h"
+#include "database/ScanPageCache.h"
 
 #include "state/DownloadStatus.h"
 #include "state/SourceStatus.h"
@@ -82,6 +83,7 @@ void AnalysisDataService::openConnection (const juce::File& databaseFile)
         // Opened here rather than in the write tick that first needs a count.
         snapshotConnection = std::make_shared<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
                                                                  SQLite::OPEN_READONLY, busyTimeoutMs);
+        keepScanPageCacheSmall (*snapshotConnection);
         prepareStatements();
         connectionOpen = true;
     }
