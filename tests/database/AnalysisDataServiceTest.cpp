@@ -527,13 +527,15 @@ TEST_F (AnalysisDataServiceTest, ACountInTheBackgroundCachesFewPagesOfALargeLibr
     execute ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string (numFiles)
              + ") INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
                "SELECT i, '', printf('%.600c', 'x'), 1, 0, 1, 'file' || i || '.wav', -1, 0 FROM n");
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return dataService->getSearchIndex().isReady(); }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return dataService->getSearchIndex().isReady(); }));
 
     sqlite3_int64 before = 0, current = 0, highest = 0;
     sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
     service.updateAnalysisStatusInBackground();
     ASSERT_TRUE (service.isUpdatingInBackground());
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! service.isUpdatingInBackground(); }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return ! service.isUpdatingInBackground(); }));
     sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
 
     EXPECT_EQ (library->getSource (1)->getAnalysedCount(), 0);

@@ -779,10 +779,11 @@ TEST_F (TagStorage, ABackgroundTagCountCachesFewPagesOfALargeLibrary)
     const auto kick = idOf ("Kick");
 
     // 8,000 rows of 600-byte paths: about 5 MB of pages.
+    const auto values = std::to_string (fileId) + " + i, " + std::to_string (kick) + ", printf('%.600c', 'x'), 'a.wav', "
+                        + std::to_string (sourceId) + ", 0, 0, 0, -1";
     exec ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
-          "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id) "
-          "SELECT " + std::to_string (fileId) + " + i, " + std::to_string (kick) + ", printf('%.600c', 'x'), 'a.wav', "
-          + std::to_string (sourceId) + ", 0, 0, 0, -1 FROM n");
+          "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id) SELECT "
+          + values + " FROM n");
 
     sqlite3_int64 before = 0, current = 0, highest = 0;
     sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
