@@ -1,4 +1,5 @@
 #include "database/AnalysisDataService.h"
+#include "database/ScanPageCache.h"
 
 #include "database/StorageHelpers.h"
 #include "state/DownloadStatus.h"
@@ -80,6 +81,7 @@ void AnalysisDataService::openConnection (const juce::File& databaseFile)
         // Opened here rather than in the write tick that first needs a count.
         snapshotConnection = std::make_shared<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
                                                                  SQLite::OPEN_READONLY, busyTimeoutMs);
+        keepScanPageCacheSmall (*snapshotConnection);
         prepareStatements();
         connectionOpen = true;
     }
