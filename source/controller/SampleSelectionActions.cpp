@@ -133,7 +133,7 @@ void SampleSelectionActions::selectItem (const std::shared_ptr<AudioLibraryItem>
 
         askToRemoveFromDatabase (juce::translate ("Couldn't read ") + failed->getFile().getFullPathName() + "\n\n"
                                      + juce::translate ("Would you like to remove it from the library database?"),
-                                 failed->getListId(), failed->getSourceId());
+                                 failed->getFile(), failed->getListId(), failed->getSourceId());
     }
     catch (const std::exception& e)
     {
@@ -174,7 +174,7 @@ void SampleSelectionActions::askToDownloadAgain (const std::shared_ptr<AudioLibr
     askQuestion (question);
 }
 
-void SampleSelectionActions::askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId)
+void SampleSelectionActions::askToRemoveFromDatabase (const juce::String& message, const juce::File& file, int fileId, int sourceId)
 {
     // A library that is known but unreachable (a drive not plugged in) is left alone.
     if (const auto source = library.getSource (sourceId))
@@ -193,28 +193,63 @@ void SampleSelectionActions::askToRemoveFromDatabase (const juce::String& messag
     question.body = message;
     question.okText = juce::translate ("Ignore");
     question.cancelText = juce::translate ("Remove");
-    question.onClose = [weakThis = juce::WeakReference<SampleSelectionActions> (this), fileId, sourceId] (bool ok)
+    question.onClose = [weakThis = juce::WeakReference<SampleSelectionActions> (this), file, fileId, sourceId] (bool ok)
     {
         if (auto* self = weakThis.get(); self != nullptr && ! ok)
-            self->removeSampleFromDatabase (fileId, sourceId);
+            self->removeSampleFromDatabase (file, fileId, sourceId);
     };
 
     askQuestion (question);
 }
 
-void SampleSelectionActions::removeSampleFromDatabase (int fileId, int sourceId)
+void SampleSelectionActions::removeSampleFromDatabase (const juce::File& file, int fileId, int sourceId)
 {
     log.log ("AppActions:: remove sample from database");
 
     // A sample whose library is gone still leaves the database.
     if (const auto source = library.getSource (sourceId))
     {
-        library.setTotalFileCount (library.getTotalFileCount() - 1);
-        data.files().deleteFileById (fileId);
+        const auto folder = file.getParentDirectory();
+        const auto name = file.getFileName();
+        FolderStore::FolderFiles going;
 
         try
         {
-            data.sources().changeFileCounts (*source, -1, -1);
+            // The folder's own id comes first.
+            const auto folderIds = data.folders().getFolderIdsUnderPath (folder);
+
+            if (! folderIds.empty())
+                data.folders().collectFolderFiles (folderIds.front(), &name, going);
+        }
+        catch (const std::exception& e)
+        {
+            log.log ("AppActions:: Could not read the sample's row : " + juce::String (e.what()));
+        }
+
+        data.files().deleteFileById (fileId);
+
+        // The writer logs a failed delete; the counts only follow a row that went.
+        const auto stillStored = [&]
+        {
+            try
+            {
+                return data.files().getFileIdByPath (file) == fileId;
+            }
+            catch (const std::exception&)
+            {
+                return false;
+            }
+        };
+
+        try
+        {
+            if (! stillStored())
+            {
+                library.setTotalFileCount (library.getTotalFileCount() - 1);
+                data.sources().changeFileCounts (*source, -1, -1);
+                data.folders().addFolderChildCount (folder, -1);
+                source->setAnalysedCount (juce::jlimit (0, source->getFileCount(), source->getAnalysedCount() - std::min (1, going.analysed)));
+            }
         }
         catch (const std::exception& e)
         {

@@ -41,14 +41,14 @@ public:
     // Selects the item; a failure becomes a question to the user, never an exception.
     void selectItem (const std::shared_ptr<AudioLibraryItem>& item, bool byUser);
     void askToDownloadAgain (const std::shared_ptr<AudioLibraryItem>& item);
-    void askToRemoveFromDatabase (const juce::String& message, int fileId, int sourceId);
+    void askToRemoveFromDatabase (const juce::String& message, const juce::File& file, int fileId, int sourceId);
 
     // The store's download of a sample again; null until the online services exist.
     std::function<void (const std::shared_ptr<AudioLibraryItem>&)> onDownloadAgain;
 
 private:
     void askQuestion (Question question);
-    void removeSampleFromDatabase (int fileId, int sourceId);
+    void removeSampleFromDatabase (const juce::File& file, int fileId, int sourceId);
 
     AppActions& controller;
     VexaModel& model;

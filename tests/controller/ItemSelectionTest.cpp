@@ -216,6 +216,31 @@ TEST_F (ItemSelection, ASampleWhoseLibraryVanishedAsksTheMissingFileQuestion)
     EXPECT_EQ (queryText (databaseFile, "SELECT count(*) FROM files WHERE id = " + std::to_string (fileId)), "0");
 }
 
+TEST_F (ItemSelection, ARemovedMissingSampleLeavesItsLibrarysFolderAndAnalysedCounts)
+{
+    auto source = libraryState->getSource (sourceId);
+    ASSERT_NE (source, nullptr);
+    dataService->sources().changeFileCounts (*source, numFiles, numFiles);
+    dataService->folders().addFolderChildCount (root, numFiles);
+    dataService->getDatabase().database().exec ("UPDATE files SET hash = 'h', filesize = 1, date_added = '2026-01-01'");
+    source->setAnalysedCount (numFiles);
+
+    auto item = actions->getSampleList().getItem (5);
+    const auto fileId = item->getListId();
+    item->getFile().deleteFile();
+    item->setBroken (true);
+    actions->getSampleSelection().selectItem (item, true);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! fakeEditor().services.questions.empty(); }));
+    fakeEditor().services.answer (false);
+
+    const auto left = std::to_string (numFiles - 1);
+    EXPECT_EQ (queryText (databaseFile, "SELECT count(*) FROM files WHERE id = " + std::to_string (fileId)), "0");
+    EXPECT_EQ (queryText (databaseFile, "SELECT file_count || '|' || tagged_count FROM filesources"), left + "|" + left);
+    EXPECT_EQ (queryText (databaseFile, "SELECT child_count FROM folders WHERE path = '" + root.getFullPathName().toStdString() + "'"), left);
+    EXPECT_EQ (source->getAnalysedCount(), numFiles - 1);
+    EXPECT_EQ (libraryState->getTotalFileCount(), numFiles - 1);
+}
+
 TEST_F (ItemSelection, AMissingFileAsksToRemoveOrDownloadAgainByItsStatus)
 {
     struct Case
