@@ -211,15 +211,6 @@ bool AnalysisDataService::hasUnanalysedFiles()
 
 void AnalysisDataService::findUnanalysedFilesInBackground (std::function<void (bool)> answer)
 {
-    unanalysedAnswer = std::move (answer);
-
-    if (unanalysedCheck.isBusy())
-    {
-        askUnanalysedAgain = true;
-        return;
-    }
-
-    askUnanalysedAgain = false;
     std::string path;
 
     {
@@ -231,41 +222,26 @@ void AnalysisDataService::findUnanalysedFilesInBackground (std::function<void (b
 
     if (path.empty())
     {
-        if (auto told = std::exchange (unanalysedAnswer, {}))
-            told (false);
-
+        unanalysedCheck.forget();
+        answer (false);
         return;
     }
 
-    unanalysedCheck.run ([this, path, excluded = libraryState.getKeepMissingSourceIds(), token = std::weak_ptr<bool> (alive)]
+    unanalysedCheck.ask<bool> ([this, path, excluded = libraryState.getKeepMissingSourceIds()]
     {
-        bool found = true;
-
         try
         {
             SQLite::Database reader (path, SQLite::OPEN_READONLY, busyTimeoutMs);
             SQLite::Statement statement (reader, unanalysedSql (excluded.size()).toStdString());
             bindUnanalysed (statement, 1, excluded);
-            found = statement.executeStep();
+            return statement.executeStep();
         }
         catch (const std::exception& e)
         {
             logLine ("Has unanalysed files exception " + juce::String (e.what()));
+            return true;
         }
-
-        juce::MessageManager::callAsync ([this, token, found]
-        {
-            if (token.lock() == nullptr)
-                return;
-
-            unanalysedCheck.finish();
-
-            if (askUnanalysedAgain)
-                findUnanalysedFilesInBackground (std::exchange (unanalysedAnswer, {}));
-            else if (auto told = std::exchange (unanalysedAnswer, {}))
-                told (found);
-        });
-    });
+    }, std::move (answer));
 }
 
 std::vector<AnalysisDataService::UnanalysedFile> AnalysisDataService::getUnanalysedFiles()

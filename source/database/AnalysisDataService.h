@@ -6,6 +6,7 @@
 #include "state/AnalysisResultListener.h"
 #include "state/LibraryState.h"
 #include "platform/AsyncBroadcaster.h"
+#include "platform/LatestAnswerThread.h"
 #include "platform/MainLog.h"
 #include "platform/SingleJobThread.h"
 
@@ -171,11 +172,9 @@ private:
     std::shared_ptr<SQLite::Database> snapshotConnection;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
-    // The background question whether anything is left to analyse; message
-    // thread. Last, so that its job ends before anything it reads goes.
-    std::function<void (bool)> unanalysedAnswer;
-    bool askUnanalysedAgain = false;
-    SingleJobThread unanalysedCheck;
+    // The background question whether anything is left to analyse. Last, so
+    // that its job ends before anything it reads goes.
+    LatestAnswerThread unanalysedCheck;
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisDataService)
 };
