@@ -13,13 +13,18 @@
 //   events until both and a second of typing after the editor is built, the
 //   keystrokes' own time left out;
 // - key_max_ms / key_median_ms / keys: those keystrokes (answered by SQL until
-//   the index is ready, by the index after).
+//   the index is ready, by the index after);
+// - close_ms / image_ms: closing the session at the end (editor and
+//   instance, on the message thread, where the writer closes) and, of it,
+//   writing the index image kept beside the database (-1: none written);
+//   image_before_ms: the same image written by the session before a kept run.
 
 #include "InstalledLibrary.h"
 #include "ProcessFigures.h"
 
 #include "controller/SearchActions.h"
 #include "database/SearchIndex.h"
+#include "platform/MainLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +40,23 @@ namespace
 {
 using namespace vexa;
 using namespace vexa::bench;
+
+// Closes the session, timing the close and, from the log, the index image it kept.
+std::pair<double, double> closeAndTime (std::unique_ptr<TonalithPluginProcessor>& processor, std::unique_ptr<VexaWaveEditor>& editor)
+{
+    // The session's own log, held until its lines are read.
+    juce::SharedResourcePointer<MainLog> log;
+    const auto logFile = log->getLogFile();
+    const auto logStart = logFile.getSize();
+    const auto start = Clock::now();
+    closeInstance (processor, editor);
+    const auto closeMs = msSince (start);
+
+    const auto text = logFile.loadFileAsString().substring ((int) logStart);
+    const juce::String marker ("search index kept beside the database in ");
+    const auto at = text.indexOf (marker);
+    return { closeMs, at < 0 ? -1.0 : text.substring (at + marker.length()).getDoubleValue() };
+}
 
 struct Session
 {
@@ -52,6 +74,7 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
 
     for (auto _ : state)
     {
+        double imageBeforeMs = -1.0;
         state.PauseTiming();
         installLibrary (1000000);
         test::flushMessages();
@@ -61,7 +84,7 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
             Session before;
             MessageLoop ready;
             ready.until ([] { return juce::SharedResourcePointer<LocalDataService>()->getSearchIndex().isReady(); }, 120000);
-            closeInstance (before.processor, before.editor);
+            imageBeforeMs = closeAndTime (before.processor, before.editor).second;
         }
         const bool indexKept = SearchIndexImage::fileFor (getDatabaseFile()).existsAsFile();
         // This run's peak resident set from here on.
@@ -132,7 +155,11 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
         state.counters["peak_MB"] = peakResidentMiB() * 1048576.0 / 1.0e6;
 
         state.PauseTiming();
-        closeInstance (processor, editor);
+        const auto [closeMs, imageMs] = closeAndTime (processor, editor);
+        state.counters["close_ms"] = closeMs;
+        state.counters["image_ms"] = imageMs;
+        if (afterACleanSession)
+            state.counters["image_before_ms"] = imageBeforeMs;
         state.ResumeTiming();
     }
 }

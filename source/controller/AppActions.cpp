@@ -783,22 +783,42 @@ void AppActions::onAnalysedSource (int sourceId)
 
 void AppActions::onSourceAction()
 {
-    if (libraryState->isRefreshInProgress() || ! searchService->isOpen() || libraryActions->isAddingLibraries())
+    const auto holdsBack = [this]
+    { return libraryState->isRefreshInProgress() || ! searchService->isOpen() || libraryActions->isAddingLibraries(); };
+
+    if (holdsBack())
         return;
 
-    try
+    // Counting reads the whole library: off the message thread. The list and
+    // the analysis follow the count, as they did when it was read here.
+    using Count = std::pair<int, juce::String>;
+    libraryCount.ask<Count> ([path = searchService->getDatabasePath()]
     {
-        libraryState->setTotalFileCount (searchService->countTaggedFiles());
-    }
-    catch (const std::exception& e)
+        try
+        {
+            return Count { LocalSearchService::countTaggedFilesIn (path), {} };
+        }
+        catch (const std::exception& e)
+        {
+            return Count { -1, e.what() };
+        }
+    },
+    [this, holdsBack] (Count count)
     {
-        log->log ("AppActions:: Could not count the library's files : " + juce::String (e.what()));
-    }
+        // What began meanwhile posts its own source action at its end.
+        if (holdsBack())
+            return;
 
-    rerunSearch (true);
+        if (count.first >= 0)
+            libraryState->setTotalFileCount (count.first);
+        else
+            log->log ("AppActions:: Could not count the library's files : " + count.second);
 
-    if (! isTimerRunning())
-        runAnalysisIfRequired();
+        rerunSearch (true);
+
+        if (! isTimerRunning())
+            runAnalysisIfRequired();
+    });
 }
 
 void AppActions::onRefresh (bool refreshing)

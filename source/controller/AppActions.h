@@ -15,6 +15,7 @@
 #include "controller/TagMaintenanceActions.h"
 #include "engine/FrameworkFileDrag.h"
 #include "engine/ProcessorController.h"
+#include "platform/LatestAnswerThread.h"
 #include "platform/MainLog.h"
 #include "platform/Subject.h"
 
@@ -345,6 +346,8 @@ private:
     std::unique_ptr<DownloadLocation> downloadLocation;
     std::unique_ptr<ProductActions> productActions;
     bool downloadFolderChecked = false;
+    // The library's size after a source action, counted off the message thread.
+    LatestAnswerThread libraryCount;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppActions)
     JUCE_DECLARE_NON_COPYABLE (AppActions)

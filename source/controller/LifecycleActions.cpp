@@ -147,9 +147,12 @@ void LifecycleActions::startup()
     {
         cleanUpStaleFiles();
 
-        runOnMessageThread ([this, token = std::weak_ptr<bool> (alive)]
+        // Asked here, off the message thread: the question may read every file's row.
+        const bool metadataMissing = library.countBusySources() == 0 && dataService.analysisResults().hasFilesMissingMetadata();
+
+        runOnMessageThread ([this, metadataMissing, token = std::weak_ptr<bool> (alive)]
         {
-            if (auto living = token.lock(); living != nullptr && *living)
+            if (auto living = token.lock(); living != nullptr && *living && metadataMissing)
                 showLibraryUpdateNotice();
         });
     }
@@ -337,7 +340,7 @@ void LifecycleActions::showLibraryUpdateNotice()
 {
     auto* modals = controller.getModals();
 
-    if (modals == nullptr || library.countBusySources() != 0 || ! dataService.analysisResults().hasFilesMissingMetadata())
+    if (modals == nullptr || library.countBusySources() != 0)
         return;
 
     modals->show (juce::translate (libraryUpdateTitle), juce::translate (libraryUpdateBody), okButtonFlag, true, {}, {},

@@ -43,6 +43,8 @@ public:
     void preloadData();
     std::shared_ptr<AudioLibraryItem> restoreSelectedSample();
     void runPostLoadChecks();
+    // Shows that the library is being updated, unless a library is busy;
+    // start-up calls it when some file lacks its size or date added.
     void showLibraryUpdateNotice();
 
     // Deletes stale logs, partial and surplus previews, staged downloads and

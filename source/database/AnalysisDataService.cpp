@@ -99,7 +99,7 @@ void AnalysisDataService::prepareStatements()
     prepareUnanalysedStatement (0);
 }
 
-void AnalysisDataService::prepareUnanalysedStatement (size_t numExcludedSources)
+juce::String AnalysisDataService::unanalysedSql (size_t numExcludedSources)
 {
     // The excluded libraries are bound, one named parameter per id.
     juce::String sql = "SELECT files.id, source_id, path, name, sm.peak_level FROM files LEFT JOIN sample_meta AS sm "
@@ -117,8 +117,12 @@ void AnalysisDataService::prepareUnanalysedStatement (size_t numExcludedSources)
     }
 
     sql << " ORDER BY source_id LIMIT :LIMITAMOUNT";
+    return sql;
+}
 
-    unanalysedStatement = std::make_unique<SQLite::Statement> (*connection, sql.toStdString());
+void AnalysisDataService::prepareUnanalysedStatement (size_t numExcludedSources)
+{
+    unanalysedStatement = std::make_unique<SQLite::Statement> (*connection, unanalysedSql (numExcludedSources).toStdString());
     unanalysedStatementExclusions = numExcludedSources;
 }
 
@@ -163,19 +167,24 @@ void AnalysisDataService::setAnalyser (AnalysisResultSource* worker)
 }
 
 //==============================================================================
+void AnalysisDataService::bindUnanalysed (SQLite::Statement& statement, int limit, const std::vector<int>& excludedSources)
+{
+    statement.reset();
+    statement.clearBindings();
+
+    for (size_t i = 0; i < excludedSources.size(); ++i)
+        statement.bind (excludedSourceParameter (i).toStdString(), excludedSources[i]);
+
+    statement.bind (":LIMITAMOUNT", limit);
+    statement.bind (":REMOTESTATUS", (int) DownloadStatus::remote);
+}
+
 void AnalysisDataService::bindUnanalysedQuery (int limit, const std::vector<int>& excludedSources)
 {
     if (excludedSources.size() != unanalysedStatementExclusions)
         prepareUnanalysedStatement (excludedSources.size());
 
-    unanalysedStatement->reset();
-    unanalysedStatement->clearBindings();
-
-    for (size_t i = 0; i < excludedSources.size(); ++i)
-        unanalysedStatement->bind (excludedSourceParameter (i).toStdString(), excludedSources[i]);
-
-    unanalysedStatement->bind (":LIMITAMOUNT", limit);
-    unanalysedStatement->bind (":REMOTESTATUS", (int) DownloadStatus::remote);
+    bindUnanalysed (*unanalysedStatement, limit, excludedSources);
 }
 
 bool AnalysisDataService::hasUnanalysedFiles()
@@ -198,6 +207,41 @@ bool AnalysisDataService::hasUnanalysedFiles()
         logLine ("Has unanalysed files exception " + juce::String (e.what()));
         return false;
     }
+}
+
+void AnalysisDataService::findUnanalysedFilesInBackground (std::function<void (bool)> answer)
+{
+    std::string path;
+
+    {
+        const juce::ScopedLock sl (serviceLock);
+
+        if (connection != nullptr)
+            path = connection->getFilename();
+    }
+
+    if (path.empty())
+    {
+        unanalysedCheck.forget();
+        answer (false);
+        return;
+    }
+
+    unanalysedCheck.ask<bool> ([this, path, excluded = libraryState.getKeepMissingSourceIds()]
+    {
+        try
+        {
+            SQLite::Database reader (path, SQLite::OPEN_READONLY, busyTimeoutMs);
+            SQLite::Statement statement (reader, unanalysedSql (excluded.size()).toStdString());
+            bindUnanalysed (statement, 1, excluded);
+            return statement.executeStep();
+        }
+        catch (const std::exception& e)
+        {
+            logLine ("Has unanalysed files exception " + juce::String (e.what()));
+            return true;
+        }
+    }, std::move (answer));
 }
 
 std::vector<AnalysisDataService::UnanalysedFile> AnalysisDataService::getUnanalysedFiles()

@@ -6,6 +6,7 @@
 #include "state/AnalysisResultListener.h"
 #include "state/LibraryState.h"
 #include "platform/AsyncBroadcaster.h"
+#include "platform/LatestAnswerThread.h"
 #include "platform/MainLog.h"
 #include "platform/SingleJobThread.h"
 
@@ -13,6 +14,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +68,13 @@ public:
     void setWriteBudgetMs (double ms) noexcept { writeBudgetMs = ms; }
 
     bool hasUnanalysedFiles();
+    // The same question on a thread and read-only connection of its own: a
+    // library's worth of rows is no wait for the message thread. The answer
+    // comes on the message thread, from a query started after the latest
+    // call (a call while one runs asks again after it); a query that fails
+    // answers yes, and the analysis looks for itself. Message thread.
+    void findUnanalysedFilesInBackground (std::function<void (bool found)> answer);
+    bool isFindingUnanalysedFiles() const noexcept { return unanalysedCheck.isBusy(); }
     std::vector<UnanalysedFile> getUnanalysedFiles();
     AnalysisResult getAnalysisRow (int fileId);
 
@@ -130,6 +139,8 @@ private:
     void prepareStatements();
     void prepareUnanalysedStatement (size_t numExcludedSources);
     void bindUnanalysedQuery (int limit, const std::vector<int>& excludedSources);
+    static juce::String unanalysedSql (size_t numExcludedSources);
+    static void bindUnanalysed (SQLite::Statement& statement, int limit, const std::vector<int>& excludedSources);
     void logVerbose (const juce::String& text);
     void logLine (const juce::String& text);
     static juce::String describeStatus (int status);
@@ -160,6 +171,10 @@ private:
     // with the service's; used by one count at a time.
     std::shared_ptr<SQLite::Database> snapshotConnection;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    // The background question whether anything is left to analyse. Last, so
+    // that its job ends before anything it reads goes.
+    LatestAnswerThread unanalysedCheck;
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisDataService)
 };

@@ -81,6 +81,12 @@ public:
     // Errors reach the caller.
     int countTaggedFiles();
     void refreshLibrarySampleCount();
+    // The library's size as countTaggedFiles counts it, read on a connection
+    // of its own: for a thread other than the message thread. Errors reach
+    // the caller.
+    static int countTaggedFilesIn (const std::string& databasePath) { return SearchRunner::countTaggedFilesIn (databasePath); }
+    // The database the searches read; empty when closed.
+    std::string getDatabasePath() const { return runner.getDatabasePath(); }
 
     bool isShowingSelection() const noexcept { return showingSelection; }
     // Whether the in-memory index, not SQL, answered the last search.

@@ -701,4 +701,11 @@ int SearchRunner::countTaggedFiles()
     return statement.executeStep() ? statement.getColumn (0).getInt() : 0;
 }
 
+int SearchRunner::countTaggedFilesIn (const std::string& databasePath)
+{
+    SQLite::Database reader (databasePath, SQLite::OPEN_READONLY, busyTimeoutMs);
+    SQLite::Statement statement (reader, SearchSql::countTaggedFilesQuery);
+    return statement.executeStep() ? statement.getColumn (0).getInt() : 0;
+}
+
 } // namespace vexa

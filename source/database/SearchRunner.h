@@ -89,6 +89,11 @@ public:
 
     // Errors reach the caller.
     int countTaggedFiles();
+    // The same count on a read-only connection of its own to the database
+    // file, for another thread. Errors reach the caller.
+    static int countTaggedFilesIn (const std::string& databasePath);
+    // Empty when closed.
+    std::string getDatabasePath() const { return connection != nullptr ? connection->getFilename() : std::string(); }
 
 private:
     using SampleRow = SearchPageRow;

@@ -41,6 +41,14 @@ bool Analyser::waitForThread (int timeoutMs)
 
 void Analyser::startAnalysing()
 {
+    // A start while the library is being asked is answered by a question
+    // asked after it.
+    if (checkingForFiles)
+    {
+        checkForFiles();
+        return;
+    }
+
     if (thread.isThreadRunning() && thread.threadShouldExit() && ! thread.waitForThreadToExit (0))
     {
         // A stop is still waiting for the last block; the next start goes on.
@@ -61,16 +69,42 @@ void Analyser::startAnalysing()
         dataService.startWriting();
     }
 
-    log.log ("Analyser:: Checking service for unanalysed files");
-
-    if (! dataService.hasUnanalysedFiles() && ! worker.hasOnDemandRequests())
+    if (worker.hasOnDemandRequests())
     {
-        log.log ("Analyser:: No files for analysis");
-        waitForThread (noFilesStopTimeoutMs);
-        running = false;
+        startWorker();
         return;
     }
 
+    checkingForFiles = true;
+    checkForFiles();
+}
+
+void Analyser::checkForFiles()
+{
+    log.log ("Analyser:: Checking service for unanalysed files");
+
+    dataService.findUnanalysedFilesInBackground ([this, question = ++filesQuestion] (bool found)
+    {
+        // Stopped, or asked again, since.
+        if (question != filesQuestion || ! checkingForFiles)
+            return;
+
+        checkingForFiles = false;
+
+        if (! found && ! worker.hasOnDemandRequests())
+        {
+            log.log ("Analyser:: No files for analysis");
+            waitForThread (noFilesStopTimeoutMs);
+            running = false;
+            return;
+        }
+
+        startWorker();
+    });
+}
+
+void Analyser::startWorker()
+{
     log.log ("Analyser:: Starting analysis thread");
     worker.startAnalysing();
 
@@ -87,6 +121,7 @@ void Analyser::stopAnalysis()
     // comes back from the database.
     worker.forgetBatch();
     dataService.stopWriting();
+    checkingForFiles = false;
     running = false;
 }
 
@@ -98,6 +133,16 @@ void Analyser::analyseItem (const AudioLibraryItem& item)
 void Analyser::analyseFile (int fileId, int sourceId, const juce::File& file)
 {
     worker.queueFileFirst (fileId, sourceId, file);
+
+    // A request needs no question of the library.
+    if (checkingForFiles)
+    {
+        checkingForFiles = false;
+        ++filesQuestion;
+        startWorker();
+        return;
+    }
+
     startAnalysing();
 }
 

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace vexa
 {
@@ -31,7 +32,9 @@ public:
     Analyser (LocalDataService& writer, LibraryState& library, MainLog& log, const juce::File& dataFolder);
     ~Analyser();
 
-    // Starts or resumes analysis; does nothing while it runs.
+    // Starts or resumes analysis; does nothing while it runs. Whether the
+    // library has anything left to analyse is asked off the message thread,
+    // and the analysis starts (or, with nothing to do, stops) on its answer.
     void startAnalysing();
     // Stops analysis with a bounded wait: the file being decoded is dropped
     // at its next block, every finished result is written.
@@ -58,10 +61,16 @@ public:
 
 private:
     bool waitForThread (int timeoutMs);
+    void checkForFiles();
+    void startWorker();
 
     LocalDataService& writer;
     MainLog& log;
     std::atomic<bool> running { false };
+    // A question of the library is out; each has its number, and only the
+    // latest one's answer counts. Message thread.
+    bool checkingForFiles = false;
+    uint64_t filesQuestion = 0;
     juce::TimeSliceThread thread { "analysis" };
     AnalysisDataService dataService;
     AnalysisWorker worker;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace vexa
 {
 namespace
@@ -60,8 +62,17 @@ TEST_F (AppActionsLibraryStreams, ASourceActionRecountsTheLibraryAndSearchesFrom
     libraryState->setTotalFileCount (0);
     actions->getSampleList().setCurrentRow (5);
 
+    // Heard just after the controller took the action: the count, read on a
+    // thread of its own, comes later; the message thread never reads the
+    // whole library.
+    std::optional<int> countWhenTaken;
+    const auto afterController = libraryState->getSourceActionObservable().subscribe (
+        [&] (const SourceActionDetails&) { countWhenTaken = libraryState->getTotalFileCount(); });
+
     libraryState->postSourceAction (SourceActionDetails::Added);
     ASSERT_EQ (actions->getSampleList().getTotalSize(), 0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return countWhenTaken.has_value(); }));
+    EXPECT_EQ (*countWhenTaken, 0) << "counted on the message thread";
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return actions->getSampleList().getTotalSize() > 0; }));
 
     EXPECT_EQ (libraryState->getTotalFileCount(), librarySize);

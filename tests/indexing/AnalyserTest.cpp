@@ -364,22 +364,43 @@ TEST_F (AnalyserTest, UnusableFilesAreStoredAsSuchAndNeverOfferedAgain)
 
     analyser->stopAnalysis();
     analyser->startAnalysing();
-    EXPECT_TRUE (logSinceStart().contains ("Analyser:: No files for analysis"));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return logSinceStart().contains ("Analyser:: No files for analysis"); }));
     EXPECT_FALSE (analyser->isRunning());
 }
 
-TEST_F (AnalyserTest, StartingTwiceStartsOnceAndAnEmptyLibraryStopsAtOnce)
+// The library is asked off the message thread: the start returns before the
+// answer, which the message loop then brings.
+TEST_F (AnalyserTest, StartingTwiceStartsOnceAndAnEmptyLibraryStopsOnTheAnswer)
 {
     analyser->startAnalysing();
-    EXPECT_TRUE (logSinceStart().contains ("Analyser:: No files for analysis"));
+    EXPECT_FALSE (logSinceStart().contains ("Analyser:: No files for analysis")) << "answered on the calling thread";
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return logSinceStart().contains ("Analyser:: No files for analysis"); }));
     EXPECT_FALSE (analyser->isRunning());
 
+    // A start while the question is out asks again: the file added between
+    // the two is found, whichever answer the first query would have given.
+    analyser->startAnalysing();
     addFile (1, "One.wav", test::makeSignal (1, 8000, [] (int ch, int i) { return test::steady (ch, i); }));
     analyser->startAnalysing();
     analyser->startAnalysing();
     EXPECT_TRUE (analyser->isRunning());
+    ASSERT_TRUE (waitForResults (1, 30000));
+    EXPECT_NE (logSinceStart().indexOf ("Analyser:: Starting analysis thread"), -1);
     EXPECT_EQ (logSinceStart().indexOf ("Analyser:: Starting analysis thread"),
                logSinceStart().lastIndexOf ("Analyser:: Starting analysis thread"));
+}
+
+TEST_F (AnalyserTest, AStopWhileTheLibraryIsAskedDropsTheAnswer)
+{
+    addFile (1, "One.wav", test::makeSignal (1, 8000, [] (int ch, int i) { return test::steady (ch, i); }));
+    analyser->startAnalysing();
+    analyser->stopAnalysis();
+    EXPECT_FALSE (analyser->isRunning());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! analyser->getDataService().isFindingUnanalysedFiles(); }));
+    EXPECT_FALSE (logSinceStart().contains ("Analyser:: Starting analysis thread"));
+    EXPECT_FALSE (analyser->isRunning());
+
+    analyser->startAnalysing();
     ASSERT_TRUE (waitForResults (1, 30000));
 }
 
