@@ -39,7 +39,13 @@ void LibraryTableView::LibraryTableListBox::tableColumnsResized (juce::TableHead
     view.alignFilterBar();
     if (view.layout != nullptr)
         view.layout->nameColumnWidth = getHeader().getColumnWidth (LibraryTableModel::nameColumn);
+    // The framework refreshes every row's cells when the columns resize; the
+    // rows' samples are the same.
+    if (view.model != nullptr)
+        view.model->setRefreshingColumnsOnly (true);
     juce::TableListBox::tableColumnsResized (header);
+    if (view.model != nullptr)
+        view.model->setRefreshingColumnsOnly (false);
 }
 
 void LibraryTableView::LibraryTableListBox::listWasScrolled()
