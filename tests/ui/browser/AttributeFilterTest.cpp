@@ -7,6 +7,7 @@
 #include "ui/browser/LibraryTableView.h"
 #include "ui/browser/RightPanelView.h"
 #include "ui/support/EditorFixture.h"
+#include "ui/support/PaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -120,18 +121,6 @@ TEST_F (FilterBar, RecentFilesDisableEveryFilterButTheSelectionOne)
     EXPECT_FALSE (bar().getSearchMode().isEnabled());
     EXPECT_FALSE (bar().getFavourites().isEnabled());
 }
-
-// A transparent layer that counts how often the area under it is drawn again.
-struct PaintCounter : juce::Component
-{
-    int paints = 0;
-    PaintCounter()
-    {
-        setInterceptsMouseClicks (false, false);
-        setAlwaysOnTop (true);
-    }
-    void paint (juce::Graphics&) override { ++paints; }
-};
 
 // Every library change (each write tick of an analysis or a scan sends one)
 // and every column report reaches the filter bar and the table's header: when
