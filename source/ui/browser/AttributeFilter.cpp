@@ -225,6 +225,7 @@ void AttributeFilter::alignToColumns (const ColumnWidths& newWidths, int scroll)
 {
     widths = newWidths;
     scrollOffset = scroll;
+    const auto separatorBefore = separatorX;
     const auto& w = widths;
     const auto s = scroll;
     const auto loggedIn = account->isLoggedIn();
@@ -242,7 +243,9 @@ void AttributeFilter::alignToColumns (const ColumnWidths& newWidths, int scroll)
     searchMode.setBounds (w[type] + w[dateAdded] + w[fileSize] + w[length] + w[key] + w[bpm] + w[name] + w[favourite]
                               + w[marker] + m - s + 30,
                           12, 80, 25);
-    repaint();
+    // The controls repaint where they move; the bar's own drawing is the separator.
+    if (separatorX != separatorBefore)
+        repaint();
 }
 
 void AttributeFilter::resized()
@@ -262,6 +265,7 @@ void AttributeFilter::paint (juce::Graphics& g)
 
 void AttributeFilter::updateButtons()
 {
+    const auto separatorShown = loop.isVisible();
     const auto anySource = ! library->getSources().empty();
     if (! anySource)
     {
@@ -298,7 +302,10 @@ void AttributeFilter::updateButtons()
     keyFilter.setVisible ((columns & 32) != 0);
     searchMode.setVisible ((columns & 128) != 0);
     onlineFilter.setVisible ((columns & 2048) != 0);
-    repaint();
+    // Every library or search change lands here: the controls repaint
+    // themselves as they change, the bar only when its separator comes or goes.
+    if (loop.isVisible() != separatorShown)
+        repaint();
 }
 
 void AttributeFilter::updateTooltips()

@@ -320,7 +320,11 @@ juce::Component* LibraryTableModel::refreshComponentForCell (int row, int column
             auto* cell = reuse (dynamic_cast<TagButtonCollection*> (existing));
             if (cell == nullptr)
                 cell = createTagsCell();
-            cell->setItem (item);
+            // A cell follows its sample's changes itself; its chips are made
+            // again only for another sample or a refreshed result (which may
+            // have filled this row's pending item in place).
+            if (! refreshingColumnsOnly || cell->getItem() != item)
+                cell->setItem (item);
             widenTagsColumnFor (*cell);
             return cell;
         }

@@ -83,6 +83,9 @@ public:
     juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    // While set, the list refreshes its rows only because a column moved or
+    // resized: a cell that already shows its row's sample keeps what it shows.
+    void setRefreshingColumnsOnly (bool columnsOnly) noexcept { refreshingColumnsOnly = columnsOnly; }
     bool setHoveredRow (int row);
     int getHoveredRow() const noexcept { return hoveredRow; }
     void showRow (int row, bool select);
@@ -137,6 +140,7 @@ private:
     int tagsColumnWidth = defaultTagsWidth;
     // The result's rows are being refreshed: the columns follow them once, after.
     bool refreshingRows = false;
+    bool refreshingColumnsOnly = false;
     AppActions* actions;
     SampleListModel* sampleList;
     MultipleSelectionModel* multiSelection;

@@ -39,7 +39,13 @@ void LibraryTableView::LibraryTableListBox::tableColumnsResized (juce::TableHead
     view.alignFilterBar();
     if (view.layout != nullptr)
         view.layout->nameColumnWidth = getHeader().getColumnWidth (LibraryTableModel::nameColumn);
+    // The framework refreshes every row's cells when the columns resize; the
+    // rows' samples are the same.
+    if (view.model != nullptr)
+        view.model->setRefreshingColumnsOnly (true);
     juce::TableListBox::tableColumnsResized (header);
+    if (view.model != nullptr)
+        view.model->setRefreshingColumnsOnly (false);
 }
 
 void LibraryTableView::LibraryTableListBox::listWasScrolled()
@@ -234,7 +240,15 @@ void LibraryTableView::updateSelectAllTooltip()
 //==============================================================================
 void LibraryTableView::setHeaderTextColour (int paletteId)
 {
-    listBox.getHeader().setColour (juce::TableHeaderComponent::textColourId, findColour (paletteId));
+    // Asked at every library, filter and result change: the header is drawn
+    // again only when its text colour does change.
+    auto& header = listBox.getHeader();
+    const auto colour = findColour (paletteId);
+    if (header.isColourSpecified (juce::TableHeaderComponent::textColourId)
+        && header.findColour (juce::TableHeaderComponent::textColourId) == colour)
+        return;
+    header.setColour (juce::TableHeaderComponent::textColourId, colour);
+    header.repaint();
 }
 
 void LibraryTableView::showEmptyLibraryLater()
@@ -345,7 +359,6 @@ void LibraryTableView::prepareHeader()
     if (recent && header.getSortColumnId() != M::nameColumn && model != nullptr)
         model->sortOrderChanged (M::nameColumn, true);
     resultCount.setVisible (! recent);
-    header.repaint();
 }
 
 //==============================================================================
@@ -599,8 +612,11 @@ void LibraryTableView::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     if (source == &library.get())
     {
-        headerLookAndFeel->libraryHasSources = ! library->getSources().empty();
-        selectAll->setLibraryHasSources (headerLookAndFeel->libraryHasSources);
+        const auto hasSources = ! library->getSources().empty();
+        if (hasSources != headerLookAndFeel->libraryHasSources)
+            listBox.getHeader().repaint();
+        headerLookAndFeel->libraryHasSources = hasSources;
+        selectAll->setLibraryHasSources (hasSources);
     }
     updateEmptyStates();
 }

@@ -45,6 +45,7 @@ public:
     void setTags (std::vector<TagNode::Ptr> newTags, bool sort);
     void setTagIds (const std::map<int, int>& counts);
     void setItem (std::shared_ptr<AudioLibraryItem> newItem);
+    const std::shared_ptr<AudioLibraryItem>& getItem() const noexcept { return item; }
     void setLayoutMode (LayoutMode mode);
     LayoutMode getLayoutMode() const noexcept { return layoutMode; }
     void setBorder (juce::BorderSize<int> newBorder);

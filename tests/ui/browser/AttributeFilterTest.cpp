@@ -7,6 +7,7 @@
 #include "ui/browser/LibraryTableView.h"
 #include "ui/browser/RightPanelView.h"
 #include "ui/support/EditorFixture.h"
+#include "ui/support/PaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,58 @@ TEST_F (FilterBar, RecentFilesDisableEveryFilterButTheSelectionOne)
     EXPECT_FALSE (bar().getKeyFilter().isEnabled());
     EXPECT_FALSE (bar().getSearchMode().isEnabled());
     EXPECT_FALSE (bar().getFavourites().isEnabled());
+}
+
+// Every library change (each write tick of an analysis or a scan sends one)
+// and every column report reaches the filter bar and the table's header: when
+// it changes nothing they show, neither is drawn again.
+TEST_F (FilterBar, ALibraryChangeOrColumnReportThatChangesNothingShownRepaintsNeitherBarNorHeader)
+{
+    openEditor();
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    auto& header = panel().getTable().getListBox().getHeader();
+    PaintCounter onBar, onHeader;
+    bar().addAndMakeVisible (onBar);
+    onBar.setBounds (bar().getLocalBounds());
+    header.addAndMakeVisible (onHeader);
+    onHeader.setBounds (header.getLocalBounds());
+    const auto paintNow = [this]
+    {
+        flushMessages();
+        if (auto* peer = editor->getPeer())
+            peer->performAnyPendingRepaintsNow();
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        runMessageLoopUntil ([]
+                             { return false; },
+                             100);
+        paintNow();
+    }
+    ASSERT_GT (onBar.paints + onHeader.paints, 0) << "the window was never drawn";
+    onBar.paints = onHeader.paints = 0;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        library->sendSynchronousChangeMessage();
+        auto& table = panel().getTable();
+        table.onColumnsAligned (table.getColumnWidths(), table.getListBox().getViewport()->getViewPositionX());
+        paintNow();
+    }
+    EXPECT_EQ (onBar.paints, 0) << "the filter bar";
+    EXPECT_EQ (onHeader.paints, 0) << "the table's header";
+
+    // A change that does show is still drawn: hiding the Type column takes the bar's separator.
+    auto& layout = *actions().getModel().getLayoutState();
+    layout.visibleColumns = layout.visibleColumns.get() & ~16;
+    layout.sendSynchronousChangeMessage();
+    paintNow();
+    EXPECT_GT (onBar.paints, 0);
+    bar().removeChildComponent (&onBar);
+    header.removeChildComponent (&onHeader);
+    editor->removeFromDesktop();
 }
 
 } // namespace vexa::test

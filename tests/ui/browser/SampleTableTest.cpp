@@ -14,6 +14,8 @@
 #include "ui/browser/SampleListToolbar.h"
 #include "ui/browser/StatusCell.h"
 #include "ui/kit/Modals.h"
+#include "ui/kit/TagButton.h"
+#include "ui/kit/TagButtonCollection.h"
 #include "ui/kit/VexaLookAndFeel.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/Ink.h"
@@ -474,6 +476,59 @@ TEST_F (SampleTable, TheTagsColumnFollowsTheResultsRowsAndMovesOnlyWhenItsWidthC
     flushMessages();
     EXPECT_EQ (header.getColumnWidth (M::tagsColumn), widest);
     header.removeListener (&counter);
+}
+
+// A column that widens or moves leaves every row showing the same sample: the
+// framework refreshes each row's cells then, and the rows' tag chips are not
+// made again; a new result does give them its samples' tags.
+TEST_F (SampleTable, AColumnResizeKeepsTheRowsTagChipsAndANewResultRemakesThem)
+{
+    openEditor();
+    flushMessages();
+    auto& list = table().getListBox();
+    const auto visibleRows = juce::jmin (8, actions().getSampleList().getTotalSize());
+    ASSERT_GT (visibleRows, 0);
+    const juce::String mark ("kept since the mark");
+    // Marks every chip of the first rows; a chip made again for its tag loses the mark.
+    const auto chipsOf = [&list, visibleRows]
+    {
+        std::vector<TagButton*> chips;
+        for (int row = 0; row < visibleRows; ++row)
+            if (auto* cell = dynamic_cast<TagButtonCollection*> (list.getCellComponent (M::tagsColumn, row)))
+            {
+                std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+                {
+                    for (auto* child : c.getChildren())
+                    {
+                        if (auto* chip = dynamic_cast<TagButton*> (child))
+                            chips.push_back (chip);
+                        walk (*child);
+                    }
+                };
+                walk (*cell);
+            }
+        return chips;
+    };
+    const auto markedChips = [&]
+    {
+        int marked = 0;
+        for (auto* chip : chipsOf())
+            marked += chip->getTooltip() == mark ? 1 : 0;
+        return marked;
+    };
+    auto chips = chipsOf();
+    ASSERT_FALSE (chips.empty()) << "the generated library's files have tags";
+    for (auto* chip : chips)
+        chip->setTooltip (mark);
+
+    auto& header = list.getHeader();
+    header.setColumnWidth (M::nameColumn, header.getColumnWidth (M::nameColumn) + 40);
+    flushMessages();
+    EXPECT_EQ (markedChips(), (int) chips.size()) << "a column resize made the rows' chips again";
+
+    actions().getSearchActions().rerunSearch();
+    flushMessages();
+    EXPECT_EQ (markedChips(), 0) << "a new result left the chips of the last one";
 }
 
 } // namespace vexa::test

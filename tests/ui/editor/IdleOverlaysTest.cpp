@@ -2,6 +2,7 @@
 #include "ui/editor/Notifications.h"
 
 #include "support/TestHelpers.h"
+#include "ui/support/PaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,7 @@ namespace vexa
 
 namespace
 {
-    // A transparent layer over everything that counts how often any part of
-    // the window under it is drawn again.
-    struct PaintCounter : juce::Component
-    {
-        int paints = 0;
-        PaintCounter()
-        {
-            setInterceptsMouseClicks (false, false);
-            setAlwaysOnTop (true);
-        }
-        void paint (juce::Graphics&) override { ++paints; }
-    };
+    using test::PaintCounter;
 
     // The overlay in a real window on the display, under the counter.
     struct IdleOverlaysTest : ::testing::Test
