@@ -232,6 +232,7 @@ void AnalysisDataService::findUnanalysedFilesInBackground (std::function<void (b
         try
         {
             SQLite::Database reader (path, SQLite::OPEN_READONLY, busyTimeoutMs);
+            keepScanPageCacheSmall (reader);
             SQLite::Statement statement (reader, unanalysedSql (excluded.size()).toStdString());
             bindUnanalysed (statement, 1, excluded);
             return statement.executeStep();

@@ -1,5 +1,6 @@
 #include "database/SearchRunner.h"
 
+#include "database/ScanPageCache.h"
 #include "database/SearchPageRows.h"
 #include "database/StorageHelpers.h"
 #include "database/SearchSql.h"
@@ -704,6 +705,7 @@ int SearchRunner::countTaggedFiles()
 int SearchRunner::countTaggedFilesIn (const std::string& databasePath)
 {
     SQLite::Database reader (databasePath, SQLite::OPEN_READONLY, busyTimeoutMs);
+    keepScanPageCacheSmall (reader);
     SQLite::Statement statement (reader, SearchSql::countTaggedFilesQuery);
     return statement.executeStep() ? statement.getColumn (0).getInt() : 0;
 }

@@ -3,6 +3,8 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -540,6 +542,28 @@ TEST_F (AnalysisDataServiceTest, ACountInTheBackgroundCachesFewPagesOfALargeLibr
 
     EXPECT_EQ (library->getSource (1)->getAnalysedCount(), 0);
     EXPECT_LT (highest - before, 1024 * 1024) << "SQLite's memory rose by " << (highest - before) << " bytes during the count";
+}
+
+TEST_F (AnalysisDataServiceTest, AskingInTheBackgroundWhetherAnythingIsLeftCachesFewPagesOfALargeLibrary)
+{
+    constexpr int numFiles = 8000;
+    addSource (1, SourceStatus::UpToDate, numFiles);
+    // Every file analysed, so the question reads the whole table: about 5 MB of pages.
+    execute ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string (numFiles)
+             + ") INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop, filesize, date_added) "
+               "SELECT i, 'h', printf('%.600c', 'x'), 1, 0, 1, 'file' || i || '.wav', 10, 0, 1, '2026-01-01' FROM n");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return dataService->getSearchIndex().isReady(); }));
+
+    sqlite3_int64 before = 0, current = 0, highest = 0;
+    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
+    std::optional<bool> answer;
+    service.findUnanalysedFilesInBackground ([&] (bool found) { answer = found; });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return answer.has_value(); }));
+    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+
+    EXPECT_FALSE (*answer);
+    EXPECT_LT (highest - before, 1024 * 1024) << "SQLite's memory rose by " << (highest - before) << " bytes during the question";
 }
 
 } // namespace vexa
