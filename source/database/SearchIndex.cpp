@@ -206,7 +206,7 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
         database.exec ("BEGIN");
         SearchIndexData::LoadOptions options;
         // SQLite's reading spread over a few more threads, leaving the others' cores.
-        options.helperThreads = (int) std::clamp (std::thread::hardware_concurrency(), 2u, 4u) - 1;
+        options.helperThreads = (int) std::clamp (std::thread::hardware_concurrency(), 2u, 3u) - 1;
         options.cancel = &cancelLoad;
         options.rowsPerRun = loadRunRows.load();
         data->load (database, options);

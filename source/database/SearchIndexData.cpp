@@ -205,6 +205,36 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
     if (! readAgain.empty())
         checkRowsAlike (db, readAgain);
 
+    // The tags of each file, in table order, before the orders are made:
+    // the rows' slots and codes are freed first.
+    PagedVector<uint32_t> counts (fileIds.size(), 0);
+    for (const auto slot : tagRowSlots)
+        ++counts[slot];
+
+    tagPool.assign (tagRowSlots.size(), unknownTagCode);
+    uint32_t start = 0;
+    for (size_t slot = 0; slot < fileIds.size(); ++slot)
+    {
+        tagStarts[slot] = start;
+        tagCounts[slot] = 0;
+        start += counts[slot];
+    }
+
+    for (size_t row = 0; row < tagRowSlots.size(); ++row)
+    {
+        const auto slot = tagRowSlots[row];
+        if (tagCounts[slot] == std::numeric_limits<uint16_t>::max())
+        {
+            answerable = false;
+            continue;
+        }
+        tagPool[tagStarts[slot] + tagCounts[slot]++] = tagRowCodes[row];
+    }
+
+    releaseStorage (tagRowSlots);
+    releaseStorage (tagRowCodes);
+    releaseStorage (counts);
+
     // The orders of what file_tags holds are made beside the reading of the
     // other tables, which write no column they compare (sample_meta's flags
     // wait in metaFlags); one order at a time, each holding its keys.
@@ -324,34 +354,6 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
         });
     }
 
-    // The tags of each file, in table order.
-    PagedVector<uint32_t> counts (fileIds.size(), 0);
-    for (const auto slot : tagRowSlots)
-        ++counts[slot];
-
-    tagPool.assign (tagRowSlots.size(), unknownTagCode);
-    uint32_t start = 0;
-    for (size_t slot = 0; slot < fileIds.size(); ++slot)
-    {
-        tagStarts[slot] = start;
-        tagCounts[slot] = 0;
-        start += counts[slot];
-    }
-
-    for (size_t row = 0; row < tagRowSlots.size(); ++row)
-    {
-        const auto slot = tagRowSlots[row];
-        if (tagCounts[slot] == std::numeric_limits<uint16_t>::max())
-        {
-            answerable = false;
-            continue;
-        }
-        tagPool[tagStarts[slot] + tagCounts[slot]++] = tagRowCodes[row];
-    }
-
-    releaseStorage (tagRowSlots);
-    releaseStorage (tagRowCodes);
-    releaseStorage (counts);
 
     // What the sort orders and the first search take, made here rather than
     // on the message thread.

@@ -24,8 +24,8 @@ public:
     {
         // Threads that read beside the loader, each on a connection of its own.
         int helperThreads = 0;
-        // Rows a thread reads at a time.
-        int64_t rowsPerRun = 8192;
+        // Rows a thread reads at a time: few, so the runs waiting hold little.
+        int64_t rowsPerRun = 2048;
         // When set, the load throws soon after.
         const std::atomic<bool>* cancel = nullptr;
     };

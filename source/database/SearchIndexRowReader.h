@@ -52,7 +52,7 @@ public:
     // loader reads. Cancelling makes forEachRow throw.
     SearchIndexRowReader (SQLite::Database& database, const std::string& columns, const std::string& table,
                           uint32_t textColumns, int helperThreads, const std::atomic<bool>& cancel,
-                          int64_t rowsPerRun = 8192);
+                          int64_t rowsPerRun = 2048);
     ~SearchIndexRowReader();
 
     static constexpr int maxColumns = 16;
@@ -84,7 +84,7 @@ private:
     int helpers;
     const std::atomic<bool>& cancel;
     int numColumns = 0;
-    int64_t rowsPerRun = 8192;
+    int64_t rowsPerRun = 2048;
     int64_t firstId = 0, numRuns = 0;
     bool oneSnapshot = true;
 
