@@ -9,6 +9,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <chrono>
 
 #if defined(__GLIBC__)
@@ -203,7 +204,12 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
 
         auto data = std::make_unique<SearchIndexData> (settingsLimit.load());
         database.exec ("BEGIN");
-        data->load (database);
+        SearchIndexData::LoadOptions options;
+        // SQLite's reading spread over a few more threads, leaving the others' cores.
+        options.helperThreads = (int) std::clamp (std::thread::hardware_concurrency(), 2u, 3u) - 1;
+        options.cancel = &cancelLoad;
+        options.rowsPerRun = loadRunRows.load();
+        data->load (database, options);
         database.exec ("COMMIT");
 
         log ("LocalSearchService:: search index loaded: " + juce::String (data->numFiles()) + " files in "

@@ -70,6 +70,9 @@ public:
     // others read them from the database.
     void setSettingsTableLimit (size_t limit) noexcept { settingsLimit = limit; }
 
+    // How many rows each of the next loads' reading threads takes at a time.
+    void setLoadRunRows (int64_t rows) noexcept { loadRunRows = rows; }
+
 private:
     void load (juce::File databaseFile, uint64_t generation);
     void startLoading (const juce::File& databaseFile);
@@ -102,6 +105,7 @@ private:
     std::thread loader;
     std::atomic<bool> cancelLoad { false };
     std::atomic<size_t> settingsLimit { SearchIndexData::defaultSettingsLimit };
+    std::atomic<int64_t> loadRunRows { SearchIndexData::LoadOptions().rowsPerRun };
 
     // The file as the writer found it (under handOverLock), and the last of
     // the writer's changes before it.

@@ -111,7 +111,9 @@ void SearchIndexColumns::store (uint32_t slot, const FileValues& v)
     rowFlags[slot] = (uint8_t) (v.rowFlags | named);
 
     // Names end at their 0 byte; one holding a 0 byte is left to SQL.
-    const auto folded = fold (v.name);
+    foldedName.assign (v.name);
+    foldInPlace (foldedName);
+    const auto& folded = foldedName;
     if (folded.find ('\0') != std::string::npos)
         answerable = false;
 
@@ -249,13 +251,13 @@ uint16_t SearchIndexColumns::findCodeOfTag (int32_t tagId) const
     return found != tagCodes.end() ? found->second : unknownTagCode;
 }
 
-bool SearchIndexColumns::holdsName (uint32_t slot, const std::string& name) const
+bool SearchIndexColumns::holdsName (uint32_t slot, const char* name, size_t length) const
 {
     const auto start = (size_t) nameStarts[slot];
-    if (nameLength (slot) != name.size())
+    if (nameLength (slot) != length)
         return false;
 
-    for (size_t i = 0; i < name.size(); ++i)
+    for (size_t i = 0; i < length; ++i)
     {
         const auto bit = start + i;
         const bool upper = (upperCase[bit >> 3] & (1u << (bit & 7))) != 0;
@@ -354,33 +356,52 @@ uint32_t SearchIndexColumns::internFolder (const char* text, size_t length)
 }
 
 // Few files have settings of their own: the different ones are kept once.
-std::string SearchIndexColumns::settingsKey (const Settings& settings)
+void SearchIndexColumns::settingsKeyInto (const Settings& settings, std::string& key)
 {
-    std::string key;
-    key.reserve (80);
+    key.clear();
     appendBytes (key, &settings.useFilters, sizeof (settings.useFilters));
     for (const auto* value : { &settings.lowPassCutoff, &settings.lowPassResonance, &settings.highPassCutoff,
                                &settings.highPassResonance, &settings.fadeIn, &settings.fadeOut, &settings.gain })
         appendBytes (key, value, sizeof (double));
     appendBytes (key, &settings.lowPassSlope, sizeof (int));
     appendBytes (key, &settings.highPassSlope, sizeof (int));
+}
+
+std::string SearchIndexColumns::settingsKey (const Settings& settings)
+{
+    std::string key;
+    key.reserve (80);
+    settingsKeyInto (settings, key);
     return key;
 }
 
 uint16_t SearchIndexColumns::internSettings (const Settings& settings)
 {
-    auto key = settingsKey (settings);
+    // Files in a row mostly share their settings (the defaults): the last
+    // ones are compared before the table is looked in.
+    settingsKeyInto (settings, settingsScratch);
+    if (lastSettingsHeld && settingsScratch == lastSettingsKey)
+        return lastSettingsCode;
 
-    const auto found = settingsCodes.find (key);
+    uint16_t code = settingsNotHeld;
+    const auto found = settingsCodes.find (settingsScratch);
     if (found != settingsCodes.end())
-        return found->second;
+    {
+        code = found->second;
+    }
+    else
+    {
+        if (settingsTable.size() >= std::min<size_t> (settingsLimit, settingsNotHeld))
+            return settingsNotHeld;
 
-    if (settingsTable.size() >= std::min<size_t> (settingsLimit, settingsNotHeld))
-        return settingsNotHeld;
+        code = (uint16_t) settingsTable.size();
+        settingsTable.push_back (settings);
+        settingsCodes.emplace (settingsScratch, code);
+    }
 
-    const auto code = (uint16_t) settingsTable.size();
-    settingsTable.push_back (settings);
-    settingsCodes.emplace (std::move (key), code);
+    lastSettingsKey = settingsScratch;
+    lastSettingsCode = code;
+    lastSettingsHeld = true;
     return code;
 }
 

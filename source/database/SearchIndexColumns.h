@@ -199,13 +199,14 @@ protected:
     uint32_t internFolder (const char* text, size_t length);
     uint16_t internSettings (const Settings& settings);
     static std::string settingsKey (const Settings& settings);
+    static void settingsKeyInto (const Settings& settings, std::string& key);
     void markChanged (uint32_t slot);
     bool hasTag (uint32_t slot, int tagId) const;
     bool hasTagCode (uint32_t slot, uint16_t code) const;
     uint16_t codeOfTag (int32_t tagId);
     uint16_t findCodeOfTag (int32_t tagId) const;
     void nameInto (uint32_t slot, std::string& name) const;
-    bool holdsName (uint32_t slot, const std::string& name) const;
+    bool holdsName (uint32_t slot, const char* name, size_t length) const;
 
     // The candidate filter of the text search: each name's three-byte runs
     // (of its folded bytes), hashed into one word of bits per slot, and the
@@ -256,6 +257,9 @@ protected:
     uint32_t lastFolderCode = 0;
     std::vector<Settings> settingsTable;
     std::unordered_map<std::string, uint16_t> settingsCodes;
+    std::string settingsScratch, lastSettingsKey;         // internSettings' own
+    uint16_t lastSettingsCode = 0;
+    bool lastSettingsHeld = false;
 
     std::array<PagedVector<uint32_t>, numOrders> orders;
     std::array<std::vector<uint32_t>, numOrders> pendingInOrder;
@@ -264,6 +268,7 @@ protected:
     PagedVector<uint64_t> heldRuns;                       // 2^heldRunBits bits, once a name is stored
 
     mutable PagedVector<uint8_t> scratch;
+    std::string foldedName;                               // store's own, kept for its room
 };
 
 } // namespace vexa

@@ -1,6 +1,7 @@
 #include "database/SearchIndexData.h"
 
 #include "database/SearchIndexHelpers.h"
+#include "database/SearchIndexRowReader.h"
 #include "database/SearchSql.h"
 #include "state/TagNode.h"
 
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <thread>
 
 namespace vexa
 {
@@ -31,26 +34,27 @@ namespace
         bool ok = true;
     };
 
-    MetaValues readMetaRow (SQLite::Statement& statement, int first)
+    template <typename Column>
+    MetaValues readMetaRow (const Column& column, int first)
     {
         MetaValues m;
-        m.ok = readInt (statement.getColumn (first), m.key)
-            && readNumber (statement.getColumn (first + 1), m.tempo, m.tempoIsNull);
+        m.ok = readInt (column (first), m.key)
+            && readNumber (column (first + 1), m.tempo, m.tempoIsNull);
 
         // As the page query reads them.
         auto& s = m.settings;
-        s.useFilters = statement.getColumn (first + 2).getInt() != 0;
-        s.lowPassCutoff = statement.getColumn (first + 3).getDouble();
-        s.lowPassResonance = statement.getColumn (first + 4).getDouble();
-        s.lowPassSlope = statement.getColumn (first + 5).getInt();
-        s.highPassCutoff = statement.getColumn (first + 6).getDouble();
-        s.highPassResonance = statement.getColumn (first + 7).getDouble();
-        s.highPassSlope = statement.getColumn (first + 8).getInt();
-        s.fadeIn = statement.getColumn (first + 9).getDouble();
-        s.fadeOut = statement.getColumn (first + 10).getDouble();
-        s.gain = statement.getColumn (first + 11).getDouble();
+        s.useFilters = column (first + 2).getInt() != 0;
+        s.lowPassCutoff = column (first + 3).getDouble();
+        s.lowPassResonance = column (first + 4).getDouble();
+        s.lowPassSlope = column (first + 5).getInt();
+        s.highPassCutoff = column (first + 6).getDouble();
+        s.highPassResonance = column (first + 7).getDouble();
+        s.highPassSlope = column (first + 8).getInt();
+        s.fadeIn = column (first + 9).getDouble();
+        s.fadeOut = column (first + 10).getDouble();
+        s.gain = column (first + 11).getDouble();
 
-        const auto peak = statement.getColumn (first + 12);
+        const auto peak = column (first + 12);
         m.peakIsNull = peak.isNull();
         m.peak = m.peakIsNull ? 0.0 : peak.getDouble();
         return m;
@@ -58,9 +62,11 @@ namespace
 }
 
 //==============================================================================
-void SearchIndexData::load (SQLite::Database& db)
+void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
 {
     *this = SearchIndexData (settingsLimit);
+    static const std::atomic<bool> never { false };
+    const auto& cancel = options.cancel != nullptr ? *options.cancel : never;
 
     auto single = [&db] (const char* sql)
     {
@@ -122,44 +128,55 @@ void SearchIndexData::load (SQLite::Database& db)
     // Slots and tag codes apart: a pair of them would take eight bytes a row.
     PagedVector<uint32_t> tagRowSlots;
     PagedVector<uint16_t> tagRowCodes;
+    std::vector<int> readAgain;
     const auto largestRowId = (size_t) std::max (single ("SELECT MAX(id) FROM file_tags"), (int64_t) 0);
     tagRowSlots.reserve (largestRowId);
     tagRowCodes.reserve (largestRowId);
     {
-        SQLite::Statement rows (db, std::string ("SELECT file_id, ") + rowColumns + " FROM file_tags");
-        while (rows.executeStep())
+        SearchIndexRowReader rows (db, std::string ("file_id, ") + rowColumns, "file_tags", (1u << 2) | (1u << 9),
+                                   options.helperThreads, cancel, options.rowsPerRun);
+        FileValues v;
+        // Slots from here on were made in the run being read.
+        size_t firstSlotOfRun = 0;
+
+        rows.forEachRow ([&] (const SearchIndexRowReader::Value* row)
         {
-            const auto fileId = rows.getColumn (0).getInt();
+            auto column = [row] (int index) -> const SearchIndexRowReader::Value& { return row[index]; };
+            const auto fileId = column (0).getInt();
             const bool isNew = (size_t) fileId >= slotOfFile.size() || slotOfFile[(size_t) fileId] == 0;
             const auto slot = slotFor (fileId);
 
             int32_t tag = nullInt;
-            if (! readInt (rows.getColumn (1), tag))
+            if (! readInt (column (1), tag))
                 answerable = false;
             tagRowSlots.push_back (slot);
             tagRowCodes.push_back (codeOfTag (tag));
 
-            FileValues v;
+            v.flags = alive;
             bool isNull = false;
-            v.name = rows.getColumn (2).getString();
-            const auto folder = rows.getColumn (9);
-            v.folderText = internFolder (folder.getText(), (size_t) folder.getBytes());
-            bool ok = readInt (rows.getColumn (3), v.sourceId) && readInt (rows.getColumn (4), v.folderId);
-            ok = ok && readNumber (rows.getColumn (5), v.length, isNull);
+            // Each type before its text: reading the text may convert the value.
+            const bool nameIsText = column (2).getType() == SQLITE_TEXT;
+            const auto* name = column (2).getText();
+            const auto nameBytes = (size_t) column (2).getBytes();
+            const auto* folder = column (9).getText();
+            v.folderText = internFolder (folder, (size_t) column (9).getBytes());
+            bool ok = readInt (column (3), v.sourceId) && readInt (column (4), v.folderId);
+            ok = ok && readNumber (column (5), v.length, isNull);
             v.flags |= isNull ? lengthNull : 0;
-            ok = ok && readInt (rows.getColumn (6), v.loop);
+            ok = ok && readInt (column (6), v.loop);
             v.flags |= v.loop == nullInt ? loopNull : 0;
-            ok = ok && readNumber (rows.getColumn (7), v.size, isNull);
+            ok = ok && readNumber (column (7), v.size, isNull);
             v.flags |= isNull ? sizeNull : 0;
-            ok = ok && readNumber (rows.getColumn (8), v.date, isNull);
+            ok = ok && readNumber (column (8), v.date, isNull);
             v.flags |= isNull ? dateNull : 0;
 
-            if (! ok || rows.getColumn (2).getType() != SQLITE_TEXT)
+            if (! ok || ! nameIsText)
                 answerable = false;
 
             if (isNew)
             {
                 // As a file without files and sample_meta rows reads, until they are read.
+                v.name.assign (name, nameBytes);
                 v.key = nullInt;
                 v.flags |= (uint8_t) (tempoNull | keyNull);
                 v.settings = noSettings;
@@ -174,98 +191,22 @@ void SearchIndexData::load (SQLite::Database& db)
                                && lengths[slot] == v.length && sizes[slot] == v.size && dates[slot] == v.date
                                && (flags[slot] & (lengthNull | sizeNull | dateNull))
                                       == (v.flags & (lengthNull | sizeNull | dateNull))
-                               && folderTexts[slot] == v.folderText && holdsName (slot, v.name);
-                if (! same)
+                               && folderTexts[slot] == v.folderText && holdsName (slot, name, nameBytes);
+                // Runs read by different connections may come from different
+                // commits: the file is compared again in one snapshot.
+                if (! same && (rows.isFromOneSnapshot() || slot >= firstSlotOfRun))
                     answerable = false;
+                else if (! same)
+                    readAgain.push_back (fileId);
             }
-        }
+        }, [&] { firstSlotOfRun = fileIds.size(); });
     }
 
-    auto slotOf = [this] (int64_t id) -> int64_t
-    {
-        if (id < 0 || (size_t) id >= slotOfFile.size() || slotOfFile[(size_t) id] == 0)
-            return -1;
-        return slotOfFile[(size_t) id] - 1;
-    };
+    if (! readAgain.empty())
+        checkRowsAlike (db, readAgain);
 
-    {
-        SQLite::Statement files (db, std::string ("SELECT id, ") + filesColumns + " FROM files");
-        while (files.executeStep())
-        {
-            const auto id = files.getColumn (0).getInt64();
-            if (id < 0)
-                continue;
-
-            int32_t status = nullInt;
-            if (! readInt (files.getColumn (1), status))
-                answerable = false;
-
-            uint8_t hashKind = 0;
-            uint64_t hashValue = 0;
-            const auto hash = files.getColumn (2);
-            if (hash.getType() == SQLITE_TEXT)
-            {
-                const auto text = hash.getString();
-                if (text.empty())
-                    hashKind = 0;
-                else if (parseCanonicalHash (text, hashValue))
-                    hashKind = 1;
-                else
-                {
-                    hashKind = 2;
-                    hashValue = otherHashes.emplace (text, otherHashes.size()).first->second;
-                }
-            }
-            else if (hash.getType() != SQLITE_NULL)
-            {
-                answerable = false;
-            }
-
-            const bool readFilesRow = hashKind == 2 || holdsText (files.getColumn (3)) || holdsText (files.getColumn (4));
-            const auto slot = slotOf (id);
-            if (slot < 0)
-                continue;
-
-            if (! statuses.set ((size_t) slot, status))
-                answerable = false;
-            hashKinds[(size_t) slot] = hashKind;
-            hashValues[(size_t) slot] = hashValue;
-            if (readFilesRow)
-                rowFlags[(size_t) slot] |= readFiles;
-        }
-    }
-
-    {
-        SQLite::Statement meta (db, std::string ("SELECT id, ") + metaColumns + " FROM sample_meta");
-        while (meta.executeStep())
-        {
-            const auto id = meta.getColumn (0).getInt64();
-            if (id < 0)
-                continue;
-
-            const auto m = readMetaRow (meta, 1);
-            if (! m.ok)
-                answerable = false;
-
-            const auto settingsCode = internSettings (m.settings);
-            const auto slot = slotOf (id);
-            if (slot < 0)
-                continue;
-
-            const auto i = (size_t) slot;
-            if (! keys.set (i, m.key))
-                answerable = false;
-            tempi.set (i, m.tempo);
-            flags[i] = (uint8_t) ((flags[i] & ~(tempoNull | keyNull)) | hasMeta | (m.tempoIsNull ? tempoNull : 0)
-                                  | (m.key == nullInt ? keyNull : 0));
-            settingsOf[i] = settingsCode;
-            peaks[i] = m.peak;
-            rowFlags[i] = (uint8_t) ((rowFlags[i] & (readFiles | named)) | (m.peakIsNull ? peakNull : 0)
-                                     | (settingsCode == settingsNotHeld ? readMeta : 0));
-        }
-    }
-
-    // The tags of each file, in table order.
+    // The tags of each file, in table order, before the orders are made:
+    // the rows' slots and codes are freed first.
     PagedVector<uint32_t> counts (fileIds.size(), 0);
     for (const auto slot : tagRowSlots)
         ++counts[slot];
@@ -294,11 +235,168 @@ void SearchIndexData::load (SQLite::Database& db)
     releaseStorage (tagRowCodes);
     releaseStorage (counts);
 
+    // The orders of what file_tags holds are made beside the reading of the
+    // other tables, which write no column they compare (sample_meta's flags
+    // wait in metaFlags); one order at a time, each holding its keys.
+    const auto live = liveSlots();
+    std::exception_ptr failure;
+    PagedVector<uint8_t> metaFlags (fileIds.size(), (uint8_t) (tempoNull | keyNull));
+    std::thread ordersOfTheRows;
+    auto orderTheRows = [this, &live, &failure]
+    {
+        try
+        {
+            buildOrders ({ byName, byLength, bySize, byDate }, live);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    };
+    if (options.helperThreads > 0)
+        ordersOfTheRows = std::thread (orderTheRows);
+    else
+        orderTheRows();
+
+    // Until that thread is done, whatever leaves this function waits for it.
+    struct Joined
+    {
+        std::thread& thread;
+        ~Joined() { if (thread.joinable()) thread.join(); }
+    } joined { ordersOfTheRows };
+
+    auto slotOf = [this] (int64_t id) -> int64_t
+    {
+        if (id < 0 || (size_t) id >= slotOfFile.size() || slotOfFile[(size_t) id] == 0)
+            return -1;
+        return slotOfFile[(size_t) id] - 1;
+    };
+
+    {
+        SearchIndexRowReader files (db, std::string ("id, ") + filesColumns, "files", (1u << 2) | (1u << 3) | (1u << 4),
+                                    options.helperThreads, cancel, options.rowsPerRun);
+        std::string text;
+
+        files.forEachRow ([&] (const SearchIndexRowReader::Value* row)
+        {
+            auto column = [row] (int index) -> const SearchIndexRowReader::Value& { return row[index]; };
+            const auto id = column (0).getInt64();
+            if (id < 0)
+                return;
+
+            int32_t status = nullInt;
+            if (! readInt (column (1), status))
+                answerable = false;
+
+            uint8_t hashKind = 0;
+            uint64_t hashValue = 0;
+            const auto hash = column (2);
+            if (hash.getType() == SQLITE_TEXT)
+            {
+                const auto* hashText = hash.getText();
+                text.assign (hashText, (size_t) hash.getBytes());
+                if (text.empty())
+                    hashKind = 0;
+                else if (parseCanonicalHash (text, hashValue))
+                    hashKind = 1;
+                else
+                {
+                    hashKind = 2;
+                    hashValue = otherHashes.emplace (text, otherHashes.size()).first->second;
+                }
+            }
+            else if (hash.getType() != SQLITE_NULL)
+            {
+                answerable = false;
+            }
+
+            const bool readFilesRow = hashKind == 2 || holdsText (column (3)) || holdsText (column (4));
+            const auto slot = slotOf (id);
+            if (slot < 0)
+                return;
+
+            if (! statuses.set ((size_t) slot, status))
+                answerable = false;
+            hashKinds[(size_t) slot] = hashKind;
+            hashValues[(size_t) slot] = hashValue;
+            if (readFilesRow)
+                rowFlags[(size_t) slot] |= readFiles;
+        });
+    }
+
+    {
+        SearchIndexRowReader meta (db, std::string ("id, ") + metaColumns, "sample_meta", 0, options.helperThreads, cancel,
+                                   options.rowsPerRun);
+        meta.forEachRow ([&] (const SearchIndexRowReader::Value* row)
+        {
+            const auto id = row[0].getInt64();
+            if (id < 0)
+                return;
+
+            const auto m = readMetaRow ([row] (int index) -> const SearchIndexRowReader::Value& { return row[index]; }, 1);
+            if (! m.ok)
+                answerable = false;
+
+            const auto settingsCode = internSettings (m.settings);
+            const auto slot = slotOf (id);
+            if (slot < 0)
+                return;
+
+            const auto i = (size_t) slot;
+            if (! keys.set (i, m.key))
+                answerable = false;
+            tempi.set (i, m.tempo);
+            metaFlags[i] = (uint8_t) (hasMeta | (m.tempoIsNull ? tempoNull : 0) | (m.key == nullInt ? keyNull : 0));
+            settingsOf[i] = settingsCode;
+            peaks[i] = m.peak;
+            rowFlags[i] = (uint8_t) ((rowFlags[i] & (readFiles | named)) | (m.peakIsNull ? peakNull : 0)
+                                     | (settingsCode == settingsNotHeld ? readMeta : 0));
+        });
+    }
+
+
     // What the sort orders and the first search take, made here rather than
     // on the message thread.
     scratch.assign (fileIds.size(), 0);
 
-    buildOrders();
+    if (ordersOfTheRows.joinable())
+        ordersOfTheRows.join();
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+
+    for (size_t slot = 0; slot < metaFlags.size(); ++slot)
+        flags[slot] = (uint8_t) ((flags[slot] & ~(tempoNull | keyNull)) | metaFlags[slot]);
+    releaseStorage (metaFlags);
+
+    buildOrders ({ byKey, byTempo }, live);
+}
+
+void SearchIndexData::checkRowsAlike (SQLite::Database& db, const std::vector<int>& fileIds)
+{
+    SQLite::Statement rows (db, std::string ("SELECT ") + rowColumns + " FROM file_tags WHERE file_id = ? ORDER BY id");
+
+    for (const auto fileId : fileIds)
+    {
+        rows.reset();
+        rows.bind (1, fileId);
+
+        std::vector<std::string> first;
+        while (rows.executeStep())
+        {
+            std::vector<std::string> values;
+            // Every column but the tag, each as its type and bytes.
+            for (int i = 1; i < rows.getColumnCount(); ++i)
+            {
+                const auto column = rows.getColumn (i);
+                values.push_back (std::to_string (column.getType()) + ":" + column.getString());
+            }
+
+            if (first.empty())
+                first = std::move (values);
+            else if (values != first)
+                answerable = false;
+        }
+    }
 }
 
 void SearchIndexData::refresh (SQLite::Database& db, const std::vector<int>& changedFileIds)
@@ -397,7 +495,7 @@ void SearchIndexData::refresh (SQLite::Database& db, const std::vector<int>& cha
         meta.bind (1, fileId);
         if (meta.executeStep())
         {
-            const auto m = readMetaRow (meta, 0);
+            const auto m = readMetaRow ([&meta] (int index) { return meta.getColumn (index); }, 0);
             if (! m.ok)
                 answerable = false;
 

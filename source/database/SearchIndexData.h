@@ -2,6 +2,8 @@
 
 #include "database/SearchIndexEvaluator.h"
 
+#include <atomic>
+
 namespace vexa
 {
 
@@ -18,12 +20,28 @@ class SearchIndexData : public SearchIndexEvaluator
 public:
     using SearchIndexEvaluator::SearchIndexEvaluator;
 
+    struct LoadOptions
+    {
+        // Threads that read beside the loader, each on a connection of its own.
+        int helperThreads = 0;
+        // Rows a thread reads at a time: few, so the runs waiting hold little.
+        int64_t rowsPerRun = 2048;
+        // When set, the load throws soon after.
+        const std::atomic<bool>* cancel = nullptr;
+    };
+
     // Reads the whole library; errors reach the caller. A library holding
     // values the index can't compare as the database does is left unanswerable.
-    void load (SQLite::Database& database);
+    void load (SQLite::Database& database, const LoadOptions& options);
+    void load (SQLite::Database& database) { load (database, LoadOptions()); }
 
     // Reads these files again: new, changed or gone. Errors reach the caller.
     void refresh (SQLite::Database& database, const std::vector<int>& fileIds);
+
+private:
+    // Files whose rows were read in different snapshots: read again in one,
+    // and left to SQL when their rows differ.
+    void checkRowsAlike (SQLite::Database& database, const std::vector<int>& fileIds);
 };
 
 } // namespace vexa

@@ -32,18 +32,24 @@ namespace vexa::searchIndexHelpers
     // Smaller results are sorted; larger ones are read off the column's order.
     constexpr size_t sortedResultLimit = 4096;
 
+    inline void foldInPlace (std::string& text)
+    {
+        for (auto& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = (char) (c + ('a' - 'A'));
+    }
+
     inline std::string fold (const std::string& text)
     {
         std::string folded (text);
-        for (auto& c : folded)
-            if (c >= 'A' && c <= 'Z')
-                c = (char) (c + ('a' - 'A'));
+        foldInPlace (folded);
         return folded;
     }
 
     // Reads an integer column as SQLite compares it; false for anything that
     // isn't a whole number fitting 32 bits.
-    inline bool readInt (const SQLite::Column& column, int32_t& value)
+    template <typename Column>
+    bool readInt (const Column& column, int32_t& value)
     {
         switch (column.getType())
         {
@@ -64,7 +70,8 @@ namespace vexa::searchIndexHelpers
     }
 
     // Numbers compare as SQLite compares integers and reals; text doesn't.
-    inline bool readNumber (const SQLite::Column& column, double& value, bool& isNull)
+    template <typename Column>
+    bool readNumber (const Column& column, double& value, bool& isNull)
     {
         isNull = false;
         switch (column.getType())
@@ -177,7 +184,8 @@ namespace vexa::searchIndexHelpers
     constexpr uint16_t settingsNotHeld = 65535;
 
     // A text column the page shows that holds something: read from the database.
-    inline bool holdsText (const SQLite::Column& column)
+    template <typename Column>
+    bool holdsText (const Column& column)
     {
         return ! column.isNull() && column.getBytes() > 0;
     }

@@ -154,28 +154,30 @@ namespace
     }
 }
 
-void SearchIndexPager::buildOrders()
+PagedVector<uint32_t> SearchIndexPager::liveSlots() const
 {
-    // The live files, in the first order's own array: each further order
-    // starts from a copy of an order already made, not from a list of its own.
-    auto& first = orders[0];
-    first.clear();
-    first.reserve ((size_t) liveFiles);
+    PagedVector<uint32_t> live;
+    live.reserve ((size_t) liveFiles);
     for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
         if ((flags[slot] & alive) != 0)
-            first.push_back (slot);
+            live.push_back (slot);
+    return live;
+}
 
-    PagedVector<OrderKey> keys;
-    keys.reserve (first.size());
+void SearchIndexPager::buildOrders (const std::vector<int>& which, const PagedVector<uint32_t>& live)
+{
+    // Reads only the columns the orders compare, and writes only the orders:
+    // the loader may build some while it reads other columns.
     const auto slotOfId = [this] (uint64_t groupAndId) { return (uint32_t) slotOfFile[(uint32_t) groupAndId ^ 0x80000000u] - 1; };
+    PagedVector<OrderKey> keys;
+    keys.reserve (live.size());
 
-    for (int order = numOrders; --order >= 0;)
+    for (const auto order : which)
     {
         auto& sorted = orders[(size_t) order];
-        const auto& from = order != 0 ? orders[0] : first;
 
         keys.clear();
-        for (const auto slot : from)
+        for (const auto slot : live)
         {
             const bool byText = order == byName;
             keys.push_back ({ byText ? leadingBytes (names.data() + nameStarts[slot]) : orderedBits (valueOf (order, slot)),
@@ -204,6 +206,11 @@ void SearchIndexPager::buildOrders()
     }
 
     releaseStorage (keys);
+}
+
+void SearchIndexPager::buildOrders()
+{
+    buildOrders ({ byName, byKey, byTempo, byLength, bySize, byDate }, liveSlots());
 }
 
 // Files that changed since the order was made leave it and are merged back

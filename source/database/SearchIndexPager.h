@@ -20,6 +20,9 @@ protected:
     friend class SearchIndexImage;
 
     void buildOrders();
+    // These orders, of the files listed.
+    void buildOrders (const std::vector<int>& which, const PagedVector<uint32_t>& live);
+    PagedVector<uint32_t> liveSlots() const;
     void fixOrder (int order);
 
     static int orderOf (int sortColumn);

@@ -569,6 +569,60 @@ TEST_F (SearchIndexTest, SettingsBeyondTheIndexTableAreReadForThePageAndStillGiv
     expectSameAnswer (SearchQuery(), "after a gain write");
 }
 
+TEST_F (SearchIndexTest, AnIndexReadInShortRunsOnSeveralConnectionsGivesWhatTheSqlGives)
+{
+    // Runs of a few rows, so that a file's rows fall in runs read by
+    // different connections; a write from elsewhere makes the index load again.
+    auto& index = dataService->getSearchIndex();
+    index.setLoadRunRows (5);
+    const int fileId = 10;
+    {
+        // One more row of a file, far from its others, alike.
+        auto other = test::openDirectly (databaseFile);
+        int tag = test::GeneratedLibrary::firstTagId;
+        while (other.execAndGet ("SELECT count(*) FROM file_tags WHERE file_id = " + std::to_string (fileId)
+                                 + " AND tag_id = " + std::to_string (tag)).getInt() > 0)
+            ++tag;
+        other.exec ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id, "
+                    "filesize, date_added) SELECT file_id, " + std::to_string (tag) + ", file_path, file_name, source_id, length, "
+                    "loop, tag_hash, folder_id, filesize, date_added FROM file_tags WHERE file_id = " + std::to_string (fileId)
+                    + " ORDER BY id LIMIT 1");
+    }
+    ASSERT_TRUE (indexCatchesUp());
+
+    for (const auto& c : cases())
+    {
+        SearchQuery query;
+        c.set (query, *this);
+        expectSameAnswer (query, c.name);
+    }
+
+    for (const auto column : sortColumns)
+    {
+        SearchQuery query;
+        query.sortColumn = column;
+        query.ascending = false;
+        expectSameAnswer (query, "sorted by " + juce::String (column));
+    }
+
+    // That row's name unlike the file's others: SQL answers, and alike.
+    {
+        auto other = test::openDirectly (databaseFile);
+        other.exec ("UPDATE file_tags SET file_name = file_name || 'x' WHERE id = (SELECT max(id) FROM file_tags)");
+    }
+    SearchQuery query;
+    query.text = "x";
+    keystroke (indexed, indexList, query);
+    ASSERT_TRUE (test::waitUntil ([&] { return index.isReady(); }, 20000));
+    const auto bySql = keystroke (sql, sqlList, query);
+    const auto answer = keystroke (indexed, indexList, query);
+    EXPECT_FALSE (indexed.lastAnsweredByIndex());
+    EXPECT_EQ (answer.total, bySql.total);
+    EXPECT_EQ (answer.ids(), bySql.ids());
+
+    index.setLoadRunRows (SearchIndexData::LoadOptions().rowsPerRun);
+}
+
 TEST_F (SearchIndexTest, AChangeFromAnotherConnectionIsAnsweredBySqlUntilTheIndexIsLoadedAgain)
 {
     SearchQuery loops;
