@@ -74,6 +74,9 @@ enum class StatementId
     recountUntaggedUse,
     selectUntaggedUseCount,
     replaceFile,
+    insertScannedFile,
+    insertScannedFileTag,
+    selectFolderIdByPath,
     countFilesPerSource,
     deleteSourceFiles,
     deleteFile,
@@ -104,6 +107,7 @@ enum class StatementId
     selectSourceIdsByHash,
     updateFileAnalysis,
     updateFileTagsAnalysis,
+    updateFileTagsFileAttributes,
     replaceSampleMeta,
     upsertAnalysisSampleMeta,
 
