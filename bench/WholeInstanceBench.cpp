@@ -18,7 +18,8 @@
 //   (peak_MB: the peak in millions of bytes, as the goal is put); start_MiB:
 //   the resident set as the run starts.
 // WholeInstanceTwentyInTurn100k: 20 instances made and destroyed in turn, and
-// what they leave resident and in the heap (see instancesInTurn).
+// what they leave resident and in the heap, the first and the 19 after it
+// apart (see instancesInTurn).
 
 #include "InstalledLibrary.h"
 #include "ProcessFigures.h"
@@ -38,7 +39,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <cstdio>
+#include <cstring>
+
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -172,6 +178,24 @@ size_t threadCount()
     return (size_t) std::distance (std::filesystem::directory_iterator ("/proc/self/task"), std::filesystem::directory_iterator());
 }
 
+// The heap's arenas, as the heap itself lists them.
+size_t arenaCount()
+{
+    char* text = nullptr;
+    size_t size = 0;
+    auto* stream = open_memstream (&text, &size);
+    if (stream == nullptr)
+        return 0;
+    malloc_info (0, stream);
+    fclose (stream);
+
+    size_t count = 0;
+    for (const auto* at = text; (at = std::strstr (at, "<heap nr=")) != nullptr; ++at)
+        ++count;
+    free (text);
+    return count;
+}
+
 // The heap's bytes in use, whatever pages it keeps resident beside them.
 double heapInUseMiB()
 {
@@ -179,28 +203,60 @@ double heapInUseMiB()
     return (double) (info.uordblks + info.hblkhd) / 1048576.0;
 }
 
+// The library generated and installed in a child process: its sorts free
+// blocks big enough to raise the heap's thresholds, after which every thread's
+// arena keeps more free memory resident, which no host would have done.
+void installLibraryApart (int numFiles)
+{
+    const auto child = fork();
+    if (child == 0)
+    {
+        try
+        {
+            installLibrary (numFiles);
+        }
+        catch (...)
+        {
+            _exit (1);
+        }
+        _exit (0);
+    }
+
+    int status = 0;
+    if (child < 0 || waitpid (child, &status, 0) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        throw std::runtime_error ("the library was not installed");
+
+    bench::EditorHost::installed() = 0;
+}
+
+// The resident set and its two parts, pages of files and anonymous memory.
+struct Resident
+{
+    double all = bench::residentMiB(), file = bench::processMemoryMiB ("RssFile"), anon = bench::processMemoryMiB ("RssAnon");
+};
+
 // Instances made and destroyed in turn in one process, as a DAW session opens
 // and closes them: each is built with its editor, searched once the index is
-// ready and destroyed. left_MiB: the resident set after the last minus before
-// the first (malloc trimmed before each reading); after_first_MiB: after the
-// last minus after the first, past what the first pages in once (the code,
-// the fonts); heap_left_MiB: the heap's bytes in use after the last minus
-// before the first; threads_left: threads the instances left running;
-// left_file_MiB / left_anon_MiB: left_MiB split into pages of files and
-// anonymous memory; anon_after_first_MiB: the anonymous part past the first.
+// ready and destroyed, and the heap trimmed. What they leave resident, split
+// into pages of files (the code, the fonts) and anonymous memory (the heap,
+// stacks): left_*: after the last minus before the first; first_*: after the
+// first minus before it, what the first pages in once (the program's code
+// among it); after_first_*: after the last minus after the first, what
+// instances 2 to 20 add. heap_left_MiB: the heap's bytes in use after the
+// last minus before the first; threads_left: threads the instances left
+// running; arenas: the heap's arenas after the last (each thread that
+// allocates while as many others run gets one, and keeps its free top).
 void instancesInTurn (benchmark::State& state, int numFiles, int instances)
 {
     for (auto _ : state)
     {
-        installLibrary (numFiles);
+        installLibraryApart (numFiles);
         test::flushMessages();
         resetPeakResident();
-        const auto startMiB = bench::residentMiB();
-        const auto startAnonMiB = bench::processMemoryMiB ("RssAnon");
-        const auto startFileMiB = bench::processMemoryMiB ("RssFile");
+        const Resident start;
         const auto startHeapMiB = heapInUseMiB();
         const auto startThreads = threadCount();
-        double afterFirstMiB = startMiB, afterFirstAnonMiB = startAnonMiB;
+        Resident afterFirst;
 
         for (int i = 0; i < instances; ++i)
         {
@@ -228,23 +284,23 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
             malloc_trim (0);
 
             if (i == 0)
-            {
-                afterFirstMiB = bench::residentMiB();
-                afterFirstAnonMiB = bench::processMemoryMiB ("RssAnon");
-            }
+                afterFirst = Resident();
         }
 
-        state.counters["left_MiB"] = bench::residentMiB() - startMiB;
+        const Resident last;
+        state.counters["left_MiB"] = last.all - start.all;
+        state.counters["left_file_MiB"] = last.file - start.file;
+        state.counters["left_anon_MiB"] = last.anon - start.anon;
+        state.counters["first_MiB"] = afterFirst.all - start.all;
+        state.counters["first_file_MiB"] = afterFirst.file - start.file;
+        state.counters["first_anon_MiB"] = afterFirst.anon - start.anon;
+        state.counters["after_first_MiB"] = last.all - afterFirst.all;
+        state.counters["after_first_file_MiB"] = last.file - afterFirst.file;
+        state.counters["after_first_anon_MiB"] = last.anon - afterFirst.anon;
         state.counters["heap_left_MiB"] = heapInUseMiB() - startHeapMiB;
         state.counters["threads_left"] = (double) threadCount() - (double) startThreads;
-        state.counters["after_first_MiB"] = bench::residentMiB() - afterFirstMiB;
-        // Of what is left, the pages of files (the code, the fonts) the first
-        // instance read in, which any later one shares, and the anonymous
-        // memory (the heap, stacks) an instance could keep.
-        state.counters["left_file_MiB"] = bench::processMemoryMiB ("RssFile") - startFileMiB;
-        state.counters["left_anon_MiB"] = bench::processMemoryMiB ("RssAnon") - startAnonMiB;
-        state.counters["anon_after_first_MiB"] = bench::processMemoryMiB ("RssAnon") - afterFirstAnonMiB;
-        state.counters["start_MiB"] = startMiB;
+        state.counters["arenas"] = (double) arenaCount();
+        state.counters["start_MiB"] = start.all;
         state.counters["peak_MiB"] = bench::peakResidentMiB();
     }
 }

@@ -1,5 +1,7 @@
 #include "database/AnalysisDataService.h"
+#include "database/ScanPageCache.h"
 
+#include "database/StorageHelpers.h"
 #include "state/DownloadStatus.h"
 #include "state/SourceStatus.h"
 
@@ -10,14 +12,11 @@ namespace vexa
 
 namespace
 {
-    const char* const unanalysedCondition =
-        "(hash = '' OR filesize IS NULL OR date_added IS NULL OR sm.peak_level = -1) "
-        "AND files.status <> :REMOTESTATUS AND files.length <> -2";
+    const char* const unanalysedCondition = storage::unanalysedFileCondition;
 
-    const char* const countsQuery =
-        "SELECT source_id, count(files.id) FROM files LEFT JOIN sample_meta AS sm ON sm.id = files.id WHERE "
-        "(hash = '' OR filesize IS NULL OR date_added IS NULL OR sm.peak_level = -1) AND files.status <> "
-        ":REMOTESTATUS AND files.length <> -2 GROUP BY source_id";
+    const std::string countsQuery = std::string ("SELECT source_id, count(files.id) FROM files LEFT JOIN sample_meta AS sm "
+                                                 "ON sm.id = files.id WHERE ")
+                                    + unanalysedCondition + " GROUP BY source_id";
 
     const char* const analysisRowQuery =
         "SELECT sm.loop, sm.length, sm.tempo, sm.key, files.filesize, files.date_added, sm.peak_level FROM "
@@ -82,6 +81,7 @@ void AnalysisDataService::openConnection (const juce::File& databaseFile)
         // Opened here rather than in the write tick that first needs a count.
         snapshotConnection = std::make_shared<SQLite::Database> (databaseFile.getFullPathName().toStdString(),
                                                                  SQLite::OPEN_READONLY, busyTimeoutMs);
+        keepScanPageCacheSmall (*snapshotConnection);
         prepareStatements();
         connectionOpen = true;
     }

@@ -1,6 +1,7 @@
 #include "database/FileTagStore.h"
 
 #include "database/ModelUpdater.h"
+#include "database/ScanPageCache.h"
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
 #include "state/TagsModel.h"
@@ -635,6 +636,7 @@ std::vector<std::pair<int, int>> FileTagStore::countTagsInBackground (const std:
 
             SQLite::Database reader (path.getFullPathName().toStdString(), SQLite::OPEN_READONLY,
                                      WriterConnection::busyTimeoutMs);
+            keepScanPageCacheSmall (reader);
             countTagsOn (reader, sourceIds, userLoggedIn, counts);
         }
     }

@@ -3,6 +3,7 @@
 
 #include "database/StorageHelpers.h"
 #include "database/WriterSavepoint.h"
+#include "state/DownloadStatus.h"
 #include "state/FileSource.h"
 #include "state/LibraryState.h"
 
@@ -48,6 +49,7 @@ FolderStore::FolderStore (WriterConnection& connectionToUse, const LibraryState&
         { StatementId::selectChildFoldersWithChildren, "with children as (select id from folders where parent_id = ?) select distinct(f.parent_id) from folders f where f.parent_id in (select * from children c);" },
         { StatementId::countChildFolders,              "SELECT count(id) FROM folders WHERE parent_id = :ID" },
         { StatementId::selectFolderByPath,             "SELECT count(path), path, id FROM folders WHERE path=?" },
+        { StatementId::selectFolderSourceByPath,       "SELECT id, source_id FROM folders WHERE path = ?" },
         { StatementId::selectFolderPath,               "SELECT path FROM folders WHERE id = :FOLDERID" },
     });
 }
@@ -60,6 +62,18 @@ int FolderStore::findFolderId (const juce::File& folder)
 
     if (query.executeStep() && query.getColumn (0).getInt() != 0)
         return query.getColumn (2).getInt();
+
+    return noFolder;
+}
+
+int FolderStore::findSourceFolderId (const juce::File& folder, int sourceId)
+{
+    auto writer = connection.access();
+    auto& query = writer.statement (StatementId::selectFolderSourceByPath);
+    query.bind (1, sqlText (folder.getFullPathName()));
+
+    if (query.executeStep() && query.getColumn (1).getInt() == sourceId)
+        return query.getColumn (0).getInt();
 
     return noFolder;
 }
@@ -170,6 +184,11 @@ void FolderStore::attachToParent (const juce::File& folder, int sourceId)
     update.exec();
 }
 
+// The source's folders that are stored already keep their rows as they are
+// (ids, parents and counts, the new files' counts added above): a new folder
+// deep in a library joins its stored parent, and the folders above it are not
+// reset, which would make the next refresh compare their files again. A row
+// of another source at a listed path is taken over.
 FolderStore::FolderMap FolderStore::addFolders (const FileSource& source, const juce::Array<juce::File>& folders,
                                                 const std::map<juce::File, int>& fileCounts)
 {
@@ -187,29 +206,38 @@ FolderStore::FolderMap FolderStore::addFolders (const FileSource& source, const 
         return found != fileCounts.end() ? found->second : 0;
     };
 
+    const auto isMapped = [&] (const juce::File& folder)
+    {
+        if (map.find (folder) != map.end())
+            return true;
+
+        const auto stored = findSourceFolderId (folder, source.getId());
+
+        if (stored != noFolder)
+            map[folder] = stored;
+
+        return stored != noFolder;
+    };
+
     for (const auto& folder : folders)
     {
-        if (folder == root)
+        if (isMapped (folder))
             continue;
 
         log.log ("LocalDataService:: Adding folder " + folder.getFullPathName());
         const auto parent = folder.getParentDirectory();
+        std::vector<juce::File> missing;
 
-        if (map.find (parent) == map.end())
+        for (auto ancestor = parent; ! isMapped (ancestor); ancestor = ancestor.getParentDirectory())
         {
-            std::vector<juce::File> missing;
+            if (ancestor == ancestor.getParentDirectory())
+                throw std::runtime_error ("Folder not added to database");
 
-            for (auto ancestor = parent; map.find (ancestor) == map.end(); ancestor = ancestor.getParentDirectory())
-            {
-                if (ancestor == ancestor.getParentDirectory())
-                    throw std::runtime_error ("Folder not added to database");
-
-                missing.push_back (ancestor);
-            }
-
-            for (auto ancestor = missing.rbegin(); ancestor != missing.rend(); ++ancestor)
-                map[*ancestor] = addFolder (*ancestor, source.getId(), map[ancestor->getParentDirectory()], 0);
+            missing.push_back (ancestor);
         }
+
+        for (auto ancestor = missing.rbegin(); ancestor != missing.rend(); ++ancestor)
+            map[*ancestor] = addFolder (*ancestor, source.getId(), map[ancestor->getParentDirectory()], 0);
 
         map[folder] = addFolder (folder, source.getId(), map[parent], countIn (folder));
     }
@@ -475,13 +503,33 @@ std::optional<juce::File> FolderStore::getFolderPath (int folderId)
 }
 
 //==============================================================================
-void FolderStore::moveFile (const juce::File& newFile, const juce::File& oldFile)
+void FolderStore::collectFolderFiles (int folderId, const juce::String* name, FolderFiles& collected)
+{
+    auto writer = connection.access();
+    SQLite::Statement query (writer.database(),
+                             std::string ("SELECT files.id, ") + unanalysedFileCondition
+                                 + " FROM files LEFT JOIN sample_meta AS sm ON sm.id = files.id WHERE folder_id = :FOLDER"
+                                 + (name != nullptr ? " AND name = :NAME" : ""));
+    query.bind (":FOLDER", folderId);
+    query.bind (":REMOTESTATUS", (int) DownloadStatus::remote);
+
+    if (name != nullptr)
+        query.bind (":NAME", sqlText (*name));
+
+    while (query.executeStep())
+    {
+        collected.fileIds.push_back (query.getColumn (0).getInt());
+        collected.analysed += query.getColumn (1).getInt() == 0 ? 1 : 0;
+    }
+}
+
+FolderStore::MovedFiles FolderStore::moveFile (const juce::File& newFile, const juce::File& oldFile)
 {
     const auto oldSources = libraryState.getSourcesOverlapping (oldFile);
     const auto newSources = libraryState.getSourcesOverlapping (newFile);
 
     if (oldSources.size() != 1 || newSources.size() != 1)
-        return;
+        return {};
 
     const auto& target = newSources.front();
     auto writer = connection.access();
@@ -489,6 +537,12 @@ void FolderStore::moveFile (const juce::File& newFile, const juce::File& oldFile
     const auto newFolderId = requireFolderId (newFile.getParentDirectory());
     const auto relativePath = sqlText (relativeFolderPath (newFile.getParentDirectory(), target->getRoot()));
     const auto name = sqlText (oldFile.getFileName());
+
+    MovedFiles moved;
+    moved.fromSourceId = oldSources.front()->getId();
+    moved.toSourceId = target->getId();
+    const auto oldName = oldFile.getFileName();
+    collectFolderFiles (oldFolderId, &oldName, moved);
 
     WriterSavepoint savepoint (connection, "moveFile");
 
@@ -507,15 +561,16 @@ void FolderStore::moveFile (const juce::File& newFile, const juce::File& oldFile
     addFolderChildCountById (oldFolderId, -1);
     addFolderChildCountById (newFolderId, 1);
     savepoint.commit();
+    return moved;
 }
 
-void FolderStore::moveFolder (const juce::File& newFolder, const juce::File& oldFolder)
+FolderStore::MovedFiles FolderStore::moveFolder (const juce::File& newFolder, const juce::File& oldFolder)
 {
     const auto oldSources = libraryState.getSourcesOverlapping (oldFolder);
     const auto newSources = libraryState.getSourcesOverlapping (newFolder);
 
     if (oldSources.size() != 1 || newSources.size() != 1)
-        return;
+        return {};
 
     const auto targetRoot = newSources.front()->getRoot();
     const auto targetId = newSources.front()->getId();
@@ -537,6 +592,13 @@ void FolderStore::moveFolder (const juce::File& newFolder, const juce::File& old
         while (query.executeStep())
             moved.emplace_back (query.getColumn (0).getInt(), storage::textOf (query.getColumn (1)));
     }
+
+    MovedFiles movedFiles;
+    movedFiles.fromSourceId = oldSources.front()->getId();
+    movedFiles.toSourceId = targetId;
+
+    for (const auto& folder : moved)
+        collectFolderFiles (folder.first, nullptr, movedFiles);
 
     // The whole tree moves in one step, so a failure leaves the old rows.
     WriterSavepoint savepoint (connection, "moveFolder");
@@ -572,6 +634,7 @@ void FolderStore::moveFolder (const juce::File& newFolder, const juce::File& old
     reparent.exec();
 
     savepoint.commit();
+    return movedFiles;
 }
 
 void FolderStore::renameFile (const juce::File& newFile, const juce::File& oldFile)

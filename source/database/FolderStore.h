@@ -37,7 +37,8 @@ public:
     // The folder's row hangs under its parent's, the parent and its missing
     // ancestors added to the source first. Errors reach the caller.
     void attachToParent (const juce::File& folder, int sourceId);
-    // Rows for a scanned source's folders (each listed before its contents).
+    // Rows for a scanned source's folders (each listed before its contents);
+    // the source's folders stored already keep their rows, ids and counts.
     FolderMap addFolders (const FileSource& source, const juce::Array<juce::File>& folders,
                           const std::map<juce::File, int>& fileCounts);
     // Rows for folders that appeared later and have none yet.
@@ -59,11 +60,31 @@ public:
     bool folderExists (const juce::File& path);
     std::optional<juce::File> getFolderPath (int folderId);
 
+    // Files of folders: their rows' ids and how many of them are analysed.
+    struct FolderFiles
+    {
+        std::vector<int> fileIds;
+        int analysed = 0;
+    };
+
+    // Adds the folder's files (all of them, or the one of the name) to what
+    // is collected. Errors reach the caller.
+    void collectFolderFiles (int folderId, const juce::String* name, FolderFiles& collected);
+
+    // What a move took along, and the libraries its files left and joined
+    // (the same one for a move inside a library). Empty when nothing moved.
+    struct MovedFiles : FolderFiles
+    {
+        int fromSourceId = 0;
+        int toSourceId = 0;
+    };
+
     // A file or folder moved or renamed on disk: its rows follow and keep
     // their ids. Each runs in one transaction; errors, and a folder without a
-    // row, reach the caller with nothing changed.
-    void moveFile (const juce::File& newFile, const juce::File& oldFile);
-    void moveFolder (const juce::File& newFolder, const juce::File& oldFolder);
+    // row, reach the caller with nothing changed. The libraries' counts are
+    // the caller's to move.
+    MovedFiles moveFile (const juce::File& newFile, const juce::File& oldFile);
+    MovedFiles moveFolder (const juce::File& newFolder, const juce::File& oldFolder);
     void renameFile (const juce::File& newFile, const juce::File& oldFile);
 
     static constexpr const char* unknownFolderError = "Folder not found in database for ";
@@ -71,6 +92,8 @@ public:
 private:
     static constexpr int noFolder = -1;
     int findFolderId (const juce::File& folder);
+    // The folder's id when the source holds a row at its path.
+    int findSourceFolderId (const juce::File& folder, int sourceId);
     int requireFolderId (const juce::File& folder);
     int storeFolderRow (const juce::File& folder, int sourceId, std::optional<int> parentFolderId, int fileCount);
 

@@ -58,6 +58,7 @@ enum class StatementId
     countChildFolders,
     moveFoldersToSource,
     selectFolderByPath,
+    selectFolderSourceByPath,
     countFilesAtPathInSource,
     replaceTagName,
     selectLiveTagNames,

@@ -123,6 +123,12 @@ inline juce::File storedPathToFile (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
+// A files row that background analysis has still to do, with its sample_meta
+// row joined as sm and :REMOTESTATUS bound to the remote download status.
+constexpr const char* unanalysedFileCondition =
+    "(hash = '' OR filesize IS NULL OR date_added IS NULL OR sm.peak_level = -1) "
+    "AND files.status <> :REMOTESTATUS AND files.length <> -2";
+
 // Every path that continues a folder with a separator sorts strictly between
 // these bounds (the separator and the character after it), so a folder's tree
 // is found with plain comparisons on the path index: no pattern is ever built

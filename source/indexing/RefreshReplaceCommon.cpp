@@ -263,7 +263,7 @@ bool RefreshReplaceCommon::processSourceChanges (const ChangeMap& changes, bool 
         if (! apply)
             continue;
 
-        int removed = 0;
+        int removed = 0, removedAnalysed = 0;
         services.log.log ("RefreshLibraryJob:: Deleted folders " + juce::String (entry.deletedFolders.size()));
 
         for (const auto& folder : entry.deletedFolders)
@@ -271,7 +271,10 @@ bool RefreshReplaceCommon::processSourceChanges (const ChangeMap& changes, bool 
             if (shouldStop())
                 return true;
 
-            removed += services.data.files().removeFolder (sourceId, folder);
+            const auto analysed = countAnalysed (folder, nullptr);
+            const auto count = services.data.files().removeFolder (sourceId, folder);
+            removed += count;
+            removedAnalysed += std::min (count, analysed);
         }
 
         setProgress (getProgress() + 0.2 * b);
@@ -306,8 +309,8 @@ bool RefreshReplaceCommon::processSourceChanges (const ChangeMap& changes, bool 
 
         const auto difference = newFiles.size() - removed;
 
-        if (removed > 0)
-            source->setAnalysedCount (juce::jmax (0, source->getAnalysedCount() - removed));
+        if (removedAnalysed > 0)
+            source->setAnalysedCount (juce::jmax (0, source->getAnalysedCount() - removedAnalysed));
 
         // New files count now, as tagged once the tagger stored them.
         if (difference != 0 || removed > 0)
@@ -374,12 +377,18 @@ juce::Array<juce::File> RefreshReplaceCommon::compareSourceFiles (FileSource& so
         {
             services.log.log ("RefreshLibraryJob:: There are " + juce::String ((int) goneIds.size()) + " deleted files");
 
+            int goneAnalysed = 0;
+
+            for (const auto& entry : stored)
+                if (diskNames.count (entry.first.toStdString()) == 0)
+                    goneAnalysed += countAnalysed (folder, &entry.first);
+
             for (auto id : goneIds)
                 services.data.files().deleteFileById (id);
 
             const auto gone = (int) goneIds.size();
             services.data.sources().changeFileCounts (source, -gone, -gone);
-            source.setAnalysedCount (juce::jmax (0, source.getAnalysedCount() - gone));
+            source.setAnalysedCount (juce::jmax (0, source.getAnalysedCount() - std::min (gone, goneAnalysed)));
 
             // The folder's count follows, or it would look modified on every refresh.
             services.data.folders().addFolderChildCount (folder, -(int) goneIds.size());
@@ -405,6 +414,31 @@ juce::Array<juce::File> RefreshReplaceCommon::compareSourceFiles (FileSource& so
     }
 
     return newFiles;
+}
+
+// The analysed files about to leave, of the folder's tree or the one file of
+// the name in it: the analysed count only loses those.
+int RefreshReplaceCommon::countAnalysed (const juce::File& folder, const juce::String* name)
+{
+    FolderStore::FolderFiles files;
+
+    try
+    {
+        for (const auto id : services.data.folders().getFolderIdsUnderPath (folder))
+        {
+            services.data.folders().collectFolderFiles (id, name, files);
+
+            // A folder's own id comes first.
+            if (name != nullptr)
+                break;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        services.log.log ("RefreshLibraryJob:: can't count the analysed files: " + juce::String (e.what()));
+    }
+
+    return files.analysed;
 }
 
 } // namespace vexa

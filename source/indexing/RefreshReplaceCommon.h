@@ -47,6 +47,7 @@ public:
 
 protected:
     bool shouldStop() const;
+    int countAnalysed (const juce::File& folder, const juce::String* name);
     void setTitle (const juce::String& text);
 
     LibraryJobServices& services;

@@ -525,7 +525,7 @@ void SyncContentsService::handleMove (const SyncEvent& event)
 
         const auto source = findSource (newPath);
         Tagger::ensureFolderRows (data, *source, newPath.getParentDirectory());
-        data.folders().moveFolder (newPath, oldPath);
+        followMove (data.folders().moveFolder (newPath, oldPath));
         return;
     }
 
@@ -559,10 +559,26 @@ void SyncContentsService::handleMove (const SyncEvent& event)
     Tagger::ensureFolderRows (data, *source, newPath.getParentDirectory());
 
     const auto movedUnderOldName = newPath.getSiblingFile (oldPath.getFileName());
-    data.folders().moveFile (movedUnderOldName, oldPath);
+    followMove (data.folders().moveFile (movedUnderOldName, oldPath));
 
     if (movedUnderOldName != newPath)
         data.folders().renameFile (newPath, movedUnderOldName);
+}
+
+// The instances read the moved files' items again (new paths, maybe a new
+// library); files that went into another library take their counts there.
+void SyncContentsService::followMove (const FolderStore::MovedFiles& moved)
+{
+    changedFileIds.insert (moved.fileIds.begin(), moved.fileIds.end());
+
+    if (moved.fileIds.empty() || moved.fromSourceId == moved.toSourceId)
+        return;
+
+    const auto count = (int) moved.fileIds.size();
+
+    for (const auto& [sourceId, sign] : { std::make_pair (moved.fromSourceId, -1), std::make_pair (moved.toSourceId, 1) })
+        if (const auto source = library.getSource (sourceId))
+            changeCounts (*source, sign * count, sign * moved.analysed);
 }
 
 void SyncContentsService::handlePackFileDeleted (const FileSource& constSource, const juce::File& path)
@@ -615,6 +631,7 @@ void SyncContentsService::removeFolder (const juce::File& folder)
 
     const auto& source = overlapping.front();
     const auto folderIds = data.folders().getFolderIdsUnderPath (folder);
+    const auto going = filesIn (folderIds, nullptr);
     int removed = 0;
 
     if (folderIds.size() == 1)
@@ -629,7 +646,7 @@ void SyncContentsService::removeFolder (const juce::File& folder)
     }
 
     if (removed > 0)
-        changeCounts (*source, -removed, -removed);
+        changeCounts (*source, -removed, -std::min (removed, going.analysed));
 }
 
 bool SyncContentsService::removeFile (const juce::File& file)
@@ -644,6 +661,8 @@ bool SyncContentsService::removeFile (const juce::File& file)
     if (overlapping.empty())
         return false;
 
+    const auto name = file.getFileName();
+    const auto going = filesIn (data.folders().getFolderIdsUnderPath (file.getParentDirectory()), &name);
     data.files().deleteFileById (fileId);
 
     // The writer logs a failed delete; the counts only follow a row that went.
@@ -651,21 +670,47 @@ bool SyncContentsService::removeFile (const juce::File& file)
         return false;
 
     data.folders().addFolderChildCount (file.getParentDirectory(), -1);
-    changeCounts (*overlapping.front(), -1, -1);
+    changeCounts (*overlapping.front(), -1, -std::min (1, going.analysed));
     return true;
 }
 
-void SyncContentsService::changeCounts (FileSource& source, int fileDelta, int taggedDelta)
+// The files of the folders; with a name, the file of that name in the first
+// folder (a folder's own id comes before those below it).
+FolderStore::FolderFiles SyncContentsService::filesIn (const std::vector<int>& folderIds, const juce::String* name)
+{
+    FolderStore::FolderFiles files;
+
+    try
+    {
+        for (const auto id : folderIds)
+        {
+            data.folders().collectFolderFiles (id, name, files);
+
+            if (name != nullptr)
+                break;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("SyncContentsService:: can't count the analysed files: " + juce::String (e.what()));
+    }
+
+    return files;
+}
+
+// Every stored file is a tagged one: the tagged count moves with the files.
+void SyncContentsService::changeCounts (FileSource& source, int fileDelta, int analysedDelta)
 {
     try
     {
-        data.sources().changeFileCounts (source, fileDelta, taggedDelta);
+        data.sources().changeFileCounts (source, fileDelta, fileDelta);
     }
     catch (const std::exception& e)
     {
         log.log ("SyncContentsService:: can't store the tagged count: " + juce::String (e.what()));
     }
 
+    source.setAnalysedCount (juce::jlimit (0, source.getFileCount(), source.getAnalysedCount() + analysedDelta));
     library.setTotalFileCount (std::max (0, library.getTotalFileCount() + fileDelta));
 }
 

@@ -100,6 +100,7 @@ private:
     void handleUpdate (const juce::File& file);
     void handleDelete (const juce::File& path);
     void handleMove (const SyncEvent& event);
+    void followMove (const FolderStore::MovedFiles& moved);
     void handlePackFileDeleted (const FileSource& source, const juce::File& path);
     void eventsLost (const juce::File& root);
     void refreshNextSource();
@@ -111,7 +112,9 @@ private:
     void addNewFile (const juce::File& file);
     void takeUpWordMatchingChoice();
     void markNotDownloaded (FileSource& source, int fileId);
-    void changeCounts (FileSource& source, int fileDelta, int taggedDelta);
+    // The file and tagged counts move together; the analysed one by its own delta.
+    void changeCounts (FileSource& source, int fileDelta, int analysedDelta);
+    FolderStore::FolderFiles filesIn (const std::vector<int>& folderIds, const juce::String* name);
 
     int fileIdOf (const juce::File& file);
     LibraryState::SourcePtr findSource (const juce::File& path) const;

@@ -511,3 +511,35 @@ TEST_F (AnalysisDataServiceTest, ACountInTheBackgroundLeavesOutTheResultsWritten
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+// The count reads the files once on a thread of its own, and whatever it
+// caches stays resident in that thread's heap arena after it is freed: over
+// a library far bigger than its cache, SQLite's memory rises by much less
+// than the default cache of 2 MB while it counts.
+TEST_F (AnalysisDataServiceTest, ACountInTheBackgroundCachesFewPagesOfALargeLibrary)
+{
+    constexpr int numFiles = 8000;
+    addSource (1, SourceStatus::UpToDate, numFiles);
+    // 600-byte folder paths: about 5 MB of pages.
+    execute ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string (numFiles)
+             + ") INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
+               "SELECT i, '', printf('%.600c', 'x'), 1, 0, 1, 'file' || i || '.wav', -1, 0 FROM n");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return dataService->getSearchIndex().isReady(); }));
+
+    sqlite3_int64 before = 0, current = 0, highest = 0;
+    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
+    service.updateAnalysisStatusInBackground();
+    ASSERT_TRUE (service.isUpdatingInBackground());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return ! service.isUpdatingInBackground(); }));
+    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+
+    EXPECT_EQ (library->getSource (1)->getAnalysedCount(), 0);
+    EXPECT_LT (highest - before, 1024 * 1024) << "SQLite's memory rose by " << (highest - before) << " bytes during the count";
+}
+
+} // namespace vexa

@@ -326,6 +326,43 @@ TEST_F (LibraryStorage, RemovingAFolderLeavesItsLookAlikeSiblings)
     EXPECT_NE (folderId (disk ("Lib/KickA1")), -1);
 }
 
+// A folder new deep in a library joins its stored parent: the stored folders
+// above it keep their ids, parents and counts, a new file in one of them
+// counted; a row another library left at a listed path is taken over.
+TEST_F (LibraryStorage, ANewFolderDeepInALibraryLeavesItsStoredAncestorsAsTheyWere)
+{
+    const auto sourceId = addLibrary (disk ("Lib"));
+    const auto a = service.folders().getOrAddFolder (disk ("Lib/A"), sourceId);
+    const auto b = service.folders().getOrAddFolder (disk ("Lib/A/B"), sourceId);
+    service.folders().addFolderChildCountById (a, 3);
+    service.folders().addFolderChildCountById (b, 2);
+    const auto otherId = addLibrary (disk ("Other"));
+    const auto foreign = service.folders().addFolder (disk ("Lib/A/Left"), otherId, folderId (disk ("Other")), 7);
+
+    const auto added = service.folders().addFolders (*library->getSource (sourceId), { disk ("Lib/A/B/New"), disk ("Lib/A/Left") },
+                                                     { { disk ("Lib/A/B"), 1 }, { disk ("Lib/A/B/New"), 1 } });
+
+    // Parent, file count and library of a row.
+    const auto row = [this] (int id)
+    {
+        const auto column = [&] (const char* name) { return std::to_string (scalar ("SELECT " + std::string (name) + " FROM folders WHERE id = " + std::to_string (id))); };
+        return column ("parent_id") + " " + column ("child_count") + " " + column ("source_id");
+    };
+    const auto expected = [] (int parentId, int count, int source)
+    {
+        return std::to_string (parentId) + " " + std::to_string (count) + " " + std::to_string (source);
+    };
+
+    EXPECT_EQ (row (a), expected (folderId (disk ("Lib")), 3, sourceId));
+    EXPECT_EQ (row (b), expected (a, 3, sourceId)) << "its new file counted, its stored ones kept";
+    const auto newId = folderId (disk ("Lib/A/B/New"));
+    EXPECT_EQ (row (newId), expected (b, 1, sourceId));
+    EXPECT_EQ (folderId (disk ("Lib/A/Left")), foreign);
+    EXPECT_EQ (row (foreign), expected (a, 0, sourceId));
+    EXPECT_EQ (added, (FolderStore::FolderMap { { disk ("Lib"), folderId (disk ("Lib")) }, { disk ("Lib/A"), a }, { disk ("Lib/A/B"), b },
+                                                { disk ("Lib/A/B/New"), newId }, { disk ("Lib/A/Left"), foreign } }));
+}
+
 TEST_F (LibraryStorage, LibraryReplacementRebasesPathsAndKeepsIds)
 {
     const auto drums = addLibrary (disk ("Lib/Drums"));

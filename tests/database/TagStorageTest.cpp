@@ -763,3 +763,35 @@ TEST_F (TagStorage, TagCountsOfSourcesAreTakenWithoutASort)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+// The count reads every tag row once on a thread of its own, and whatever it
+// caches stays resident in that thread's heap arena after it is freed: over
+// a library far bigger than its cache, SQLite's memory rises by much less
+// than the default cache of 2 MB while it counts.
+TEST_F (TagStorage, ABackgroundTagCountCachesFewPagesOfALargeLibrary)
+{
+    service.tags().loadTags();
+    const auto sourceId = addSource ("one");
+    const auto fileId = addFile (sourceId, ".", "a.wav", { "Kick" });
+    const auto kick = idOf ("Kick");
+
+    // 8,000 rows of 600-byte paths: about 5 MB of pages.
+    const auto values = std::to_string (fileId) + " + i, " + std::to_string (kick) + ", printf('%.600c', 'x'), 'a.wav', "
+                        + std::to_string (sourceId) + ", 0, 0, 0, -1";
+    exec ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
+          "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id) SELECT "
+          + values + " FROM n");
+
+    sqlite3_int64 before = 0, current = 0, highest = 0;
+    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
+    const auto counts = service.fileTags().countTagsInBackground ({ sourceId }, true);
+    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+
+    ASSERT_EQ (counts, (std::vector<std::pair<int, int>> { { kick, 8001 } }));
+    EXPECT_LT (highest - before, 1024 * 1024) << "SQLite's memory rose by " << (highest - before) << " bytes during the count";
+}
+
+} // namespace vexa

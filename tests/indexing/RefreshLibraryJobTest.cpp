@@ -102,6 +102,36 @@ TEST_F (RefreshLibraryJobTest, AfterEachRefreshTheSourceCountsEqualARecount)
     }
 }
 
+TEST_F (RefreshLibraryJobTest, FilesAndFoldersDeletedOnDiskTakeOnlyTheirOwnAnalysedFilesFromTheCount)
+{
+    const auto source = makeLibrary();
+    const auto analysedCount = [this]
+    {
+        return number ("SELECT count(*) FROM files LEFT JOIN sample_meta AS sm ON sm.id = files.id "
+                       "WHERE hash <> '' AND filesize IS NOT NULL AND date_added IS NOT NULL AND coalesce (sm.peak_level, 0) <> -1");
+    };
+
+    // Three analysed, two of them in folders that stay; the rest not.
+    test::openDirectly (databaseFile).exec ("UPDATE files SET hash = 'h', filesize = 1, date_added = '2026-01-01' "
+                                            "WHERE name IN ('kick 1.wav', 'hat.wav', 'snare 3.wav')");
+    source->setAnalysedCount (3);
+    ASSERT_EQ (analysedCount(), 3);
+
+    // A deleted folder with one analysed file of three, and an unanalysed file.
+    (folder / "Lib/B").deleteRecursively();
+    (folder / "Lib/A/kick 2.wav").deleteFile();
+    EXPECT_TRUE (refresh());
+    EXPECT_EQ (analysedCount(), 2);
+    EXPECT_EQ (source->getAnalysedCount(), 2);
+
+    // An analysed file on its own.
+    (folder / "Lib/A/kick 1.wav").deleteFile();
+    EXPECT_TRUE (refresh());
+    EXPECT_EQ (analysedCount(), 1);
+    EXPECT_EQ (source->getAnalysedCount(), 1);
+    EXPECT_EQ (source->getFileCount(), 2);
+}
+
 TEST_F (RefreshLibraryJobTest, StrayFilesMarkAFolderModifiedButNeverChangeItsRows)
 {
     makeLibrary();

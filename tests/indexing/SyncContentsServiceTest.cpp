@@ -91,13 +91,16 @@ namespace
 
         FileSource& sourceState() { return *library->getSource (source->getId()); }
 
-        // Counts as the database, the source and the library hold them.
-        std::string counts()
+        // A source's file and tagged counts as the database and the source hold them.
+        std::string sourceCounts (int sourceId)
         {
-            return query ("SELECT file_count || '/' || tagged_count FROM filesources WHERE id = " + std::to_string (source->getId()))
-                   + " " + std::to_string (sourceState().getFileCount()) + "/" + std::to_string (sourceState().getTaggedCount())
-                   + " " + std::to_string (library->getTotalFileCount());
+            const auto state = library->getSource (sourceId);
+            return query ("SELECT file_count || '/' || tagged_count FROM filesources WHERE id = " + std::to_string (sourceId))
+                   + " " + std::to_string (state->getFileCount()) + "/" + std::to_string (state->getTaggedCount());
         }
+
+        // Counts as the database, the source and the library hold them.
+        std::string counts() { return sourceCounts (source->getId()) + " " + std::to_string (library->getTotalFileCount()); }
 
         test::TempFolder folder;
         juce::File databaseFile = folder / "vexa.db3";
@@ -230,6 +233,55 @@ TEST_F (SyncContentsServiceTest, ARenameOrMoveKeepsTheRowItsIdAndItsAnalysis)
     ASSERT_TRUE (waitFor ([&] { return query ("SELECT path FROM files WHERE id = " + std::to_string (id)) == "C"; }));
 }
 
+// Moved on disk into another library, files and whole folders take their
+// counts along: file, tagged and analysed counts of both libraries, the
+// folders' file counts, and the instances' items read again.
+TEST_F (SyncContentsServiceTest, FilesAndFoldersMovedIntoAnotherLibraryTakeTheirCountsAlong)
+{
+    test::FixtureSource other (data, folder / "Other", "Other");
+    service->startWatching (other.getRoot());
+
+    const auto loose = addThroughSync ("loose.wav");
+    const auto a = addThroughSync ("Drums/a.wav");
+    const auto b = addThroughSync ("Drums/Sub/b.wav");
+    addThroughSync ("stays.wav");
+    ASSERT_TRUE (waitFor ([&] { return counts() == "4/4 4/4 4"; })) << counts();
+
+    // loose.wav and a.wav analysed, as the analysis service counts them.
+    {
+        auto writer = data.getDatabase();
+        writer.database().exec ("UPDATE files SET hash = 'h', filesize = 1, date_added = '2026-01-01' WHERE id IN ("
+                                + std::to_string (loose) + ", " + std::to_string (a) + ")");
+    }
+    library->setUnanalysedCount (source->getId(), 2);
+
+    const auto state = [&]
+    {
+        const auto folderFiles = [&] (int sourceId)
+        {
+            return query ("SELECT sum(child_count) FROM folders WHERE source_id = " + std::to_string (sourceId));
+        };
+
+        return sourceCounts (source->getId()) + " " + std::to_string (sourceState().getAnalysedCount()) + " "
+               + folderFiles (source->getId()) + " | " + sourceCounts (other.getId()) + " "
+               + std::to_string (other.get().getAnalysedCount()) + " " + folderFiles (other.getId()) + " | "
+               + std::to_string (library->getTotalFileCount());
+    };
+    ASSERT_EQ (state(), "4/4 4/4 2 4 | 0/0 0/0 0 0 | 4");
+
+    ASSERT_TRUE (root().getChildFile ("loose.wav").moveFileTo (other.getRoot().getChildFile ("loose.wav")));
+    EXPECT_TRUE (waitFor ([&] { return state() == "3/3 3/3 1 3 | 1/1 1/1 1 1 | 4"; })) << state();
+    EXPECT_TRUE (waitFor ([&] { return instances.forgotten.count (loose) == 1; }));
+
+    ASSERT_TRUE (root().getChildFile ("Drums").moveFileTo (other.getRoot().getChildFile ("Drums")));
+    EXPECT_TRUE (waitFor ([&] { return state() == "1/1 1/1 0 1 | 3/3 3/3 2 3 | 4"; })) << state();
+    EXPECT_EQ (query ("SELECT group_concat(DISTINCT source_id) FROM files WHERE id IN (" + std::to_string (a) + ", " + std::to_string (b) + ")"),
+               std::to_string (other.getId()));
+    EXPECT_TRUE (waitFor ([&] { return instances.forgotten.count (a) == 1 && instances.forgotten.count (b) == 1; }))
+        << "their items hold the old paths";
+    EXPECT_GE (instances.searches, 2);
+}
+
 TEST_F (SyncContentsServiceTest, ADeleteAndANewFileInOneBurstAreNeverTakenForARename)
 {
     const auto oldId = addThroughSync ("A/old.wav");
@@ -276,6 +328,37 @@ TEST_F (SyncContentsServiceTest, DeletedFilesAndFoldersLeaveWithTheirCountsAndOt
     EXPECT_TRUE (waitFor ([&] { return counts() == "1/1 1/1 1"; })) << counts();
     EXPECT_EQ (query ("SELECT count(*) FROM file_tags WHERE file_id NOT IN (SELECT id FROM files)"), "0");
     EXPECT_EQ (query ("SELECT count(*) FROM folders WHERE path LIKE '%Drums%'"), "0");
+}
+
+// Analysed files deleted on disk leave the analysed count too, or the share
+// analysed the header shows would grow past the files there are.
+TEST_F (SyncContentsServiceTest, DeletedAnalysedFilesLeaveTheAnalysedCount)
+{
+    std::vector<int> analysed;
+
+    for (const auto* name : { "kept.wav", "loose.wav", "Drums/a.wav", "Drums/Sub/c.wav" })
+        analysed.push_back (addThroughSync (name));
+
+    addThroughSync ("Drums/b.wav");
+    {
+        juce::StringArray ids;
+
+        for (const auto id : analysed)
+            ids.add (juce::String (id));
+
+        auto writer = data.getDatabase();
+        writer.database().exec ("UPDATE files SET hash = 'h', filesize = 1, date_added = '2026-01-01' WHERE id IN ("
+                                + ids.joinIntoString (", ").toStdString() + ")");
+    }
+    library->setUnanalysedCount (source->getId(), 1);
+    const auto state = [&] { return counts() + " " + std::to_string (sourceState().getAnalysedCount()); };
+    ASSERT_EQ (state(), "5/5 5/5 5 4");
+
+    ASSERT_TRUE (root().getChildFile ("loose.wav").deleteFile());
+    EXPECT_TRUE (waitFor ([&] { return state() == "4/4 4/4 4 3"; })) << state();
+
+    ASSERT_TRUE (root().getChildFile ("Drums").deleteRecursively());
+    EXPECT_TRUE (waitFor ([&] { return state() == "1/1 1/1 1 1"; })) << state();
 }
 
 TEST_F (SyncContentsServiceTest, AVanishedRootStartsTheMissingCheckAndItsReturnClearsKeepMissing)

@@ -4,6 +4,7 @@
 #include "ui/editor/Collapser.h"
 #include "ui/editor/EditorWindowPages.h"
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/IconCache.h"
 #include "ui/editor/InstanceError.h"
 #include "ui/kit/Modals.h"
 #include "ui/editor/QueuedWindowEvents.h"
@@ -110,6 +111,9 @@ private:
     AppActions* const actions;
     // The X connection is the process's: one pump serves every open editor.
     juce::SharedResourcePointer<QueuedWindowEvents> queuedWindowEvents;
+    // The parsed icons, shared by the open editors and freed with the last;
+    // made before any view asks for one.
+    juce::SharedResourcePointer<IconCache> icons;
 
     Modals modals { actions };
     EditorWindowPages windowPages { modals, actions };

@@ -1,28 +1,11 @@
 #include "ui/kit/Icons.h"
 
-#include <VexaBinaryData.h>
+#include "ui/kit/IconCache.h"
 
-#include <map>
+#include <VexaBinaryData.h>
 
 namespace vexa
 {
-
-namespace
-{
-    // Each compiled-in SVG parsed once; later requests copy the drawable, which
-    // is far cheaper than reading the XML again (a page of 300 library rows
-    // asks for a few icons per row). Freed with the framework's shutdown.
-    struct ParsedIcons : juce::DeletedAtShutdown
-    {
-        ~ParsedIcons() override { clearSingletonInstance(); }
-
-        std::map<const char*, std::unique_ptr<juce::Drawable>> drawables;
-
-        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ParsedIcons)
-    };
-
-    JUCE_IMPLEMENT_SINGLETON (ParsedIcons)
-} // namespace
 
 Icons::Source Icons::source (const juce::String& name)
 {
@@ -38,9 +21,10 @@ std::unique_ptr<juce::Drawable> Icons::parse (Source svg)
 {
     if (svg.isEmpty())
         return std::make_unique<juce::DrawableComposite>();
-    auto& parsed = ParsedIcons::getInstance()->drawables[svg.data];
-    if (parsed == nullptr)
-        parsed = juce::Drawable::createFromImageData (svg.data, svg.size);
+    // Parsed once for as long as an editor holds the cache; without a holder
+    // the cache lives for this call only.
+    const juce::SharedResourcePointer<IconCache> cache;
+    const auto* parsed = cache->find (svg.data, svg.size);
     if (parsed == nullptr)
         return std::make_unique<juce::DrawableComposite>();
     return parsed->createCopy();

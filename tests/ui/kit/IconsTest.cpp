@@ -1,4 +1,5 @@
 #include "ui/kit/IconButton.h"
+#include "ui/kit/IconCache.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/WarningIcon.h"
 
@@ -36,6 +37,26 @@ TEST (Icons, EveryIconIsASingleColourBlackDrawingAtItsViewBox)
     EXPECT_GE (icons, 45);
     EXPECT_FALSE (Icons::source ("_list_icn").isEmpty()) << "the list's heart";
     EXPECT_EQ (Icons::create ("no_such_icon")->getNumChildComponents(), 0);
+}
+
+// An editor holds the parsed icons; when the last holder goes, none stays
+// behind in the process for the next instance's editor.
+TEST (Icons, ParsedIconsAreSharedByTheirHoldersAndFreedWithTheLast)
+{
+    {
+        const juce::SharedResourcePointer<IconCache> editor, another;
+        Icons::create ("warning_icn", juce::Colours::red);
+        Icons::create ("warning_icn");
+        Icons::create ("tags_icn");
+        EXPECT_EQ (editor->numParsed(), 2u);
+        EXPECT_EQ (another->numParsed(), 2u);
+    }
+
+    Icons::create ("warning_icn");
+    const juce::SharedResourcePointer<IconCache> next;
+    EXPECT_EQ (next->numParsed(), 0u);
+    EXPECT_GT (Icons::create ("warning_icn")->getNumChildComponents(), 0);
+    EXPECT_EQ (next->numParsed(), 1u);
 }
 
 TEST (Icons, ButtonsRecolourTheirIconPerState)
