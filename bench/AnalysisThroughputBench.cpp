@@ -4,8 +4,9 @@
 // and some loops of 2 to 4 s, with names that carry tempos and keys. The real
 // analysis thread, worker and data service; the message loop runs the write
 // ticks. Reported: files per second (wall clock), the analysis thread's CPU
-// time per file, and the message thread's time per write tick (the timer's
-// and the change message's), by its own CPU time and by the clock.
+// time per file, the message thread's time per write tick (the timer's and
+// the change message's), by its own CPU time and by the clock, and the
+// background checkpoints of the log meanwhile.
 
 #include "BenchLibraries.h"
 #include "ProcessFigures.h"
@@ -142,7 +143,7 @@ namespace
         }
 
         double longestCpuMs = 0.0, longestMs = 0.0, totalCpuMs = 0.0;
-        int ticks = 0, cpuTicksOver2Ms = 0;
+        int ticks = 0, cpuTicksOver2Ms = 0, wallTicksOver2Ms = 0;
 
     private:
         template <typename Work>
@@ -157,6 +158,7 @@ namespace
             longestMs = std::max (longestMs, ms);
             totalCpuMs += cpuMs;
             cpuTicksOver2Ms += cpuMs > 2.0 ? 1 : 0;
+            wallTicksOver2Ms += ms > 2.0 ? 1 : 0;
             ++ticks;
         }
     };
@@ -217,6 +219,7 @@ namespace
         }
 
         double filesPerSecond = 0.0, analysisCpuMsPerFile = 0.0;
+        int checkpoints = 0;
         TimedAnalysisDataService* lastService = nullptr;
         std::unique_ptr<TimedAnalysisDataService> service;
 
@@ -238,6 +241,7 @@ namespace
             worker.addChangeListener (service.get());
             service->updateAnalysisStatus();
 
+            const auto checkpointsBefore = writer->writer().getBackgroundCheckpointCount();
             const auto start = std::chrono::steady_clock::now();
             const auto threadsBefore = bench::threadCpuMsById();
             worker.startAnalysing();
@@ -266,6 +270,7 @@ namespace
                 break;
             }
 
+            checkpoints = writer->writer().getBackgroundCheckpointCount() - checkpointsBefore;
             filesPerSecond = (double) files.size() / taken.count();
             analysisCpuMsPerFile = analysisCpuMs / (double) files.size();
             lastService = service.get();
@@ -280,6 +285,8 @@ namespace
             state.counters["longest_tick_cpu_ms"] = lastService->longestCpuMs;
             state.counters["longest_tick_ms"] = lastService->longestMs;
             state.counters["cpu_ticks_over_2ms"] = lastService->cpuTicksOver2Ms;
+            state.counters["wall_ticks_over_2ms"] = lastService->wallTicksOver2Ms;
+            state.counters["checkpoints"] = checkpoints;
         }
 
         state.SetLabel (juce::String ((int) files.size()).toStdString() + " short WAV/FLAC/Ogg files, " + std::to_string (libraryCount)

@@ -124,11 +124,17 @@ namespace
     // one transaction: what storing them costs at the least. Milliseconds of
     // the thread's CPU time, as for the scan, which a loaded machine neither
     // hides nor inflates.
-    double bareInsertMs (vexa::LocalDataService& data, const std::vector<TableRows>& tables)
+    struct Taken
+    {
+        double cpuMs = 0.0, wallMs = 0.0;
+    };
+
+    Taken bareInsertMs (vexa::LocalDataService& data, const std::vector<TableRows>& tables)
     {
         return data.withWriter ([&] (vexa::LocalDataService::WriterAccess& writer)
         {
             const auto start = vexa::bench::threadCpuMs();
+            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
             SQLite::Transaction transaction (writer.database());
 
             for (const auto& rows : tables)
@@ -163,20 +169,21 @@ namespace
             }
 
             transaction.commit();
-            return vexa::bench::threadCpuMs() - start;
+            return Taken { vexa::bench::threadCpuMs() - start, juce::Time::getMillisecondCounterHiRes() - wallStart };
         });
     }
 
     // Scans a generated tree of 20,000 audio files into a fresh database:
     // files per second, and the scan's CPU time over a bare insert of the
     // rows it stored ("vs bare insert", each scan beside its own bare insert;
-    // the scan runs on the calling thread).
+    // the scan runs on the calling thread; "wall vs bare insert" the same by
+    // the clock).
     void scanAndTag (benchmark::State& state)
     {
         const auto root = makeTree ("scan-bench", 20, 10, 100);
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("scan-bench-db");
         int run = 0;
-        double scanMs = 0.0, bareMs = 0.0;
+        double scanMs = 0.0, bareMs = 0.0, scanWallMs = 0.0, bareWallMs = 0.0;
 
         for (auto _ : state)
         {
@@ -185,10 +192,12 @@ namespace
             state.ResumeTiming();
 
             const auto start = vexa::bench::threadCpuMs();
+            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
             vexa::ScanAndTagJob job (library->services, nullptr, {});
             job.setFolder (root);
             job.run();
             const auto takenMs = vexa::bench::threadCpuMs() - start;
+            scanWallMs += juce::Time::getMillisecondCounterHiRes() - wallStart;
 
             state.PauseTiming();
             if (! job.getResult().complete || job.getResult().source->getFileCount() != 20000)
@@ -197,7 +206,9 @@ namespace
             const auto rows = readScannedRows (library->data);
             library.reset();
             auto bare = std::make_unique<Library> (folder.getChildFile ("bare" + juce::String (run) + ".db3"));
-            bareMs += bareInsertMs (bare->data, rows);
+            const auto bareTaken = bareInsertMs (bare->data, rows);
+            bareMs += bareTaken.cpuMs;
+            bareWallMs += bareTaken.wallMs;
             scanMs += takenMs;
             bare.reset();
             state.ResumeTiming();
@@ -208,6 +219,7 @@ namespace
         {
             state.counters["bare_insert_ms"] = bareMs / (double) state.iterations();
             state.counters["vs bare insert"] = scanMs / bareMs;
+            state.counters["wall vs bare insert"] = scanWallMs / bareWallMs;
         }
         folder.deleteRecursively();
         root.deleteRecursively();

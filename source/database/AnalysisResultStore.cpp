@@ -13,7 +13,13 @@ AnalysisResultStore::AnalysisResultStore (WriterConnection& connectionToUse, Mai
 {
     connection.define ({
         { StatementId::updateFileAnalysis,     "UPDATE files SET loop = :LOOP, length = :LENGTH, hash = :HASH, filesize = :FILESIZE, date_added = :DATEADDED WHERE id = :ID" },
-        { StatementId::updateFileTagsAnalysis, "UPDATE file_tags SET loop = :LOOP , length = :LENGTH, filesize = :FILESIZE, date_added = :DATEADDED WHERE file_id = :ID" },
+        // The size and date a scan stored are usually what the analysis reads
+        // again: rows that hold them already are left alone, and so are the
+        // pages of their indices.
+        { StatementId::updateFileTagsAnalysis, "UPDATE file_tags SET loop = :LOOP , length = :LENGTH WHERE file_id = :ID" },
+        { StatementId::updateFileTagsFileAttributes,
+          "UPDATE file_tags SET filesize = :FILESIZE, date_added = :DATEADDED WHERE file_id = :ID "
+          "AND (filesize IS NOT :FILESIZE OR date_added IS NOT :DATEADDED)" },
         // An analysis writes what it measured and leaves the user's settings
         // alone; a tempo or key already stored (edited, or from a store pack) stays.
         { StatementId::upsertAnalysisSampleMeta,
@@ -63,13 +69,51 @@ bool AnalysisResultStore::writeAnalysisResult (AnalysisResult& result)
 size_t AnalysisResultStore::writeAnalysisResults (std::vector<AnalysisResult>& records,
                                                   const std::function<bool()>& roomForAnother)
 {
+    // Each record a nested savepoint of its own would journal every page it
+    // touches once more: the batch is written in one, and only when the
+    // database refuses a record is it written again record by record, so
+    // that the ones before the refused one are kept.
+    size_t tried = 0;
+
+    try
+    {
+        WriterSavepoint transaction (connection, "writeAnalysisResults");
+
+        while (tried < records.size() && (tried == 0 || roomForAnother()))
+            storeAnalysisResult (records[tried++]);
+
+        transaction.commit();
+        return tried;
+    }
+    catch (const SQLite::Exception& e)
+    {
+        // With the write-ahead log the write lock is taken at the first
+        // write: a busy database refuses the batch's first statement, and the
+        // next tick tries again rather than this one waiting twice.
+        if (e.getErrorCode() == SQLITE_BUSY && tried <= 1)
+        {
+            log.log ("LocalDataService:: Write analysis result : Database is busy.");
+            return 0;
+        }
+    }
+    catch (const std::exception&)
+    {
+    }
+
+    // A record written before the refusal carries the stored tempo and key,
+    // which it writes again to the same effect.
+    return writeAnalysisResultsOneByOne (records, tried);
+}
+
+size_t AnalysisResultStore::writeAnalysisResultsOneByOne (std::vector<AnalysisResult>& records, size_t count)
+{
     size_t written = 0;
 
     try
     {
         WriterSavepoint transaction (connection, "writeAnalysisResults");
 
-        while (written < records.size() && (written == 0 || roomForAnother()))
+        while (written < count)
         {
             if (! writeAnalysisResult (records[written]))
                 break;
@@ -102,12 +146,16 @@ void AnalysisResultStore::storeAnalysisResult (AnalysisResult& result)
     files.exec();
 
     auto& fileTags = writer.statement (StatementId::updateFileTagsAnalysis);
-    fileTags.bind (":LOOP", loop);
-    fileTags.bind (":LENGTH", result.length);
-    fileTags.bind (":FILESIZE", (int64_t) result.fileSize);
-    fileTags.bind (":DATEADDED", (int64_t) result.dateAdded);
-    fileTags.bind (":ID", result.fileId);
+    fileTags.bind (1, loop);
+    fileTags.bind (2, result.length);
+    fileTags.bind (3, result.fileId);
     fileTags.exec();
+
+    auto& attributes = writer.statement (StatementId::updateFileTagsFileAttributes);
+    attributes.bind (1, (int64_t) result.fileSize);
+    attributes.bind (2, (int64_t) result.dateAdded);
+    attributes.bind (3, result.fileId);
+    attributes.exec();
 
     // Part of the same transaction: a file never ends up marked analysed
     // without its row, which would keep it from being offered again.

@@ -25,8 +25,8 @@ public:
     bool writeAnalysisResult (AnalysisResult& result);
 
     // Writes the records in the order given in one transaction, each as
-    // writeAnalysisResult does (a nested savepoint), while roomForAnother()
-    // allows one more; the first is always tried. A record that should be
+    // writeAnalysisResult does, while roomForAnother() allows one more; the
+    // first is always tried. A record that should be
     // tried again ends the batch there. Returns how many of the first records
     // count as written (they then carry what is stored), or 0 when the
     // transaction could not be committed.
@@ -39,6 +39,10 @@ public:
     bool hasFilesMissingMetadata();
 
 private:
+    // The first count records as writeAnalysisResults wrote them before it
+    // was made to write a batch in one: each in a savepoint of its own.
+    size_t writeAnalysisResultsOneByOne (std::vector<AnalysisResult>& records, size_t count);
+
     WriterConnection& connection;
     MainLog& log;
 };

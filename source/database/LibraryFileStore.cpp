@@ -62,6 +62,11 @@ LibraryFileStore::LibraryFileStore (WriterConnection& connectionToUse, FolderSto
         { StatementId::countSourceFilesNotInStatus, "SELECT count(id) FROM files WHERE source_id = :SOURCEID AND status <> :REMOTESTATUS" },
         { StatementId::updateFilesStatusOfSource,   "UPDATE files SET status = :STATUS WHERE source_id = :SOURCEID" },
         { StatementId::countFilesAtPathInSource,    "SELECT count(id) FROM files WHERE path=? AND name=? AND source_id=?" },
+        { StatementId::insertScannedFile,           "INSERT INTO files (hash, path, status, timestamp, source_id, name, length, loop, folder_id, filesize, date_added) "
+                                                    "VALUES ('', ?1, 1, ?2, ?3, ?4, -1, 0, ?5, ?6, ?7)" },
+        { StatementId::insertScannedFileTag,        "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id, filesize, date_added) "
+                                                    "VALUES (?1, ?2, ?3, ?4, ?5, -1, 0, ?6, ?7, ?8, ?9)" },
+        { StatementId::selectFolderIdByPath,        "SELECT id FROM folders WHERE path = ?" },
         { StatementId::replaceFile,                 "REPLACE INTO files VALUES (NULL, :HASH, :PATH, :STATUS, :TIMESTAMP, :SOURCEID, :NAME, :LENGTH, :LOOP, (select id from folders where path = :FOLDER), NULL, :FILESIZE, :DATEADDED, :DOWNLOADURL, :PREVIEWURL)" },
         { StatementId::countFilesPerSource,         "SELECT source_id, count(id) FROM files GROUP BY files.source_id" },
         { StatementId::deleteFile,                  "DELETE FROM files WHERE id = ?" },
@@ -75,7 +80,36 @@ LibraryFileStore::LibraryFileStore (WriterConnection& connectionToUse, FolderSto
 
 bool LibraryFileStore::addLocalFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& matchedTags)
 {
-    return models.apply (insertLocalFile (file, source, matchedTags));
+    const ScannedFile scanned { file, matchedTags };
+    const auto outcome = insertLocalFiles (source, &scanned, 1);
+
+    if (! outcome.has_value())
+        return false;
+
+    models.apply (outcome->changes);
+    return outcome->stored.front();
+}
+
+std::vector<bool> LibraryFileStore::addLocalFiles (const FileSource& source, const std::vector<ScannedFile>& files)
+{
+    if (files.empty())
+        return {};
+
+    if (const auto outcome = insertLocalFiles (source, files.data(), files.size()))
+    {
+        models.apply (outcome->changes);
+        return outcome->stored;
+    }
+
+    // What the database refused failed the whole batch: each file is written
+    // again on its own, so that a refused one costs only itself.
+    std::vector<bool> stored (files.size(), false);
+
+    if (files.size() > 1)
+        for (size_t i = 0; i < files.size(); ++i)
+            stored[i] = addLocalFile (files[i].file, source, files[i].matchedTags);
+
+    return stored;
 }
 
 int LibraryFileStore::addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath)
@@ -97,98 +131,200 @@ int LibraryFileStore::removeFolder (int sourceId, const juce::File& folder)
     return count;
 }
 
-std::optional<TagChanges> LibraryFileStore::insertLocalFile (const juce::File& file, const FileSource& source,
-                                                             const std::vector<TagNode::Ptr>& matchedTags)
+namespace
 {
-    const auto folder = file.getParentDirectory();
-    const auto relativePath = pathBelowRoot (folder, source.getRoot());
-
-    if (relativePath.isEmpty())
+    // A folder of a batch, looked up once for all its files.
+    struct BatchFolder
     {
-        log.log ("LocalDataService:: File not added, it lies outside its library " + juce::String (source.getId()) + ": " + file.getFullPathName());
-        return std::nullopt;
+        juce::File folder;
+        juce::String relativePath;
+        std::string path, relative;
+        std::optional<int> id;
+    };
+
+    // What one file of a batch stores, worked out before any row is written.
+    struct BatchFile
+    {
+        size_t index = 0;
+        size_t folder = 0;
+        std::string name;
+        FileAttributes attributes;
+        int fileId = -1;
+        std::vector<std::pair<int, juce::int64>> tags;
+    };
+
+    // Both rows of a file end with its folder's id (NULL without a row), size and creation time.
+    void bindFolderAndAttributes (SQLite::Statement& statement, int first, const BatchFolder& folder, const BatchFile& file)
+    {
+        if (folder.id.has_value())
+            statement.bind (first, *folder.id);
+        else
+            statement.bind (first);
+
+        statement.bind (first + 1, (int64_t) file.attributes.size);
+        statement.bind (first + 2, (int64_t) file.attributes.createdMs);
     }
+}
 
-    // Attributes of a file that vanished or can't be read come back as 0.
-    const auto name = file.getFileName();
-    const auto folderPath = folder.getFullPathName();
-    const auto attributes = FileAttributes::read (file);
-    const auto lastWritten = (int64_t) attributes.modifiedMs;
-    const auto created = (int64_t) attributes.createdMs;
-    const auto size = (int64_t) attributes.size;
+std::optional<LibraryFileStore::BatchOutcome> LibraryFileStore::insertLocalFiles (const FileSource& source, const ScannedFile* files,
+                                                                                  size_t count)
+{
+    BatchOutcome outcome;
+    outcome.stored.assign (count, false);
 
-    if (! attributes.isFile)
-        log.log ("LocalDataService:: File to add is not on disk, stored without times: " + file.getFullPathName());
+    // Said once the batch has its outcome: a batch refused is written again
+    // file by file, which says it then.
+    juce::StringArray notes;
+    auto tell = [&]
+    {
+        for (const auto& line : notes)
+            log.log (line);
+    };
+
+    std::vector<BatchFolder> folders;
+    std::vector<BatchFile> batch;
+    batch.reserve (count);
+    const auto root = source.getRoot();
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& file = files[i].file;
+        const auto folder = file.getParentDirectory();
+
+        // A scan lists a folder's files together.
+        if (folders.empty() || folders.back().folder != folder)
+        {
+            const auto relativePath = pathBelowRoot (folder, root);
+            folders.push_back ({ folder, relativePath, sqlText (folder.getFullPathName()), sqlText (relativePath), std::nullopt });
+        }
+
+        if (folders.back().relativePath.isEmpty())
+        {
+            notes.add ("LocalDataService:: File not added, it lies outside its library " + juce::String (source.getId()) + ": "
+                       + file.getFullPathName());
+            continue;
+        }
+
+        // Attributes of a file that vanished or can't be read come back as 0.
+        BatchFile entry;
+        entry.index = i;
+        entry.folder = folders.size() - 1;
+        entry.name = sqlText (file.getFileName());
+        entry.attributes = FileAttributes::read (file);
+
+        if (! entry.attributes.isFile)
+            notes.add ("LocalDataService:: File to add is not on disk, stored without times: " + file.getFullPathName());
+
+        const auto& matchedTags = files[i].matchedTags;
+
+        for (const auto& tag : matchedTags)
+            if (tag != nullptr && std::none_of (entry.tags.begin(), entry.tags.end(), [&] (const auto& t) { return t.first == tag->getId(); }))
+                entry.tags.emplace_back (tag->getId(), stringHash (tag->getName()));
+
+        // Store tags say where a file was bought, not what it is.
+        if (std::none_of (matchedTags.begin(), matchedTags.end(), isRealTag))
+            entry.tags.emplace_back (TagNode::untaggedId, untaggedHash());
+
+        batch.push_back (std::move (entry));
+    }
 
     try
     {
-        WriterSavepoint transaction (connection, "addLocalFile");
+        WriterSavepoint transaction (connection, "addLocalFiles");
         auto writer = connection.access();
-        std::vector<int> tagIds;
 
-        // The table has no key on the path, so a file stored once is refused here.
+        auto& folderId = writer.statement (StatementId::selectFolderIdByPath);
+
+        for (auto& folder : folders)
         {
-            auto& existing = writer.statement (StatementId::countFilesAtPathInSource);
-            existing.bind (1, sqlText (relativePath));
-            existing.bind (2, sqlText (name));
-            existing.bind (3, source.getId());
+            if (folder.relativePath.isEmpty())
+                continue;
+
+            folderId.reset();
+            folderId.bindNoCopy (1, folder.path);
+
+            if (folderId.executeStep())
+                folder.id = folderId.getColumn (0).getInt();
+        }
+
+        folderId.reset();
+
+        // The table has no key on the path, so a file stored once (earlier in
+        // the batch too) is refused here.
+        auto& existing = writer.statement (StatementId::countFilesAtPathInSource);
+        auto& insertFile = writer.statement (StatementId::insertScannedFile);
+        const auto sourceId = source.getId();
+
+        for (auto& entry : batch)
+        {
+            const auto& folder = folders[entry.folder];
+            existing.reset();
+            existing.bindNoCopy (1, folder.relative);
+            existing.bindNoCopy (2, entry.name);
+            existing.bind (3, sourceId);
             const auto stored = existing.executeStep() && existing.getColumn (0).getInt() != 0;
             existing.reset();
 
             if (stored)
             {
-                log.log ("LocalDataService:: File not added to db, it is stored already: " + file.getFullPathName());
-                return std::nullopt;
+                notes.add ("LocalDataService:: File not added to db, it is stored already: " + files[entry.index].file.getFullPathName());
+                continue;
             }
+
+            insertFile.reset();
+            insertFile.bindNoCopy (1, folder.relative);
+            insertFile.bind (2, (int64_t) entry.attributes.modifiedMs);
+            insertFile.bind (3, sourceId);
+            insertFile.bindNoCopy (4, entry.name);
+
+            bindFolderAndAttributes (insertFile, 5, folder, entry);
+            insertFile.exec();
+
+            entry.fileId = (int) writer.database().getLastInsertRowid();
+            outcome.stored[entry.index] = true;
         }
 
-        auto& insertFile = writer.statement (StatementId::replaceFile);
-        insertFile.bind (":HASH", std::string());
-        insertFile.bind (":PATH", sqlText (relativePath));
-        insertFile.bind (":STATUS", (int) DownloadStatus::local);
-        insertFile.bind (":TIMESTAMP", lastWritten);
-        insertFile.bind (":SOURCEID", source.getId());
-        insertFile.bind (":NAME", sqlText (name));
-        insertFile.bind (":LENGTH", -1);
-        insertFile.bind (":LOOP", 0);
-        insertFile.bind (":FOLDER", sqlText (folderPath));
-        insertFile.bind (":FILESIZE", size);
-        insertFile.bind (":DATEADDED", created);
-        insertFile.exec();
+        // Each table written in one run: the pages each one's indices touch
+        // stay in the cache while it is written.
+        auto& insertTag = writer.statement (StatementId::insertScannedFileTag);
 
-        const auto fileId = (int) writer.database().getLastInsertRowid();
-
-        auto insertTagRow = [&] (int tagId, juce::int64 tagHash)
+        for (const auto& entry : batch)
         {
-            auto& insertTag = writer.statement (StatementId::insertFileTag);
-            insertTag.bind (":FILEID", fileId);
-            insertTag.bind (":TAGID", tagId);
-            insertTag.bind (":FILEPATH", sqlText (relativePath));
-            insertTag.bind (":FILENAME", sqlText (name));
-            insertTag.bind (":SOURCEID", source.getId());
-            insertTag.bind (":LENGTH", -1);
-            insertTag.bind (":LOOP", 0);
-            insertTag.bind (":TAGHASH", (int64_t) tagHash);
-            insertTag.bind (":FOLDER", sqlText (folderPath));
-            insertTag.bind (":FILESIZE", size);
-            insertTag.bind (":DATEADDED", created);
-            insertTag.exec();
-            tagIds.push_back (tagId);
-        };
+            if (entry.fileId < 0)
+                continue;
 
-        for (const auto& tag : matchedTags)
-            if (tag != nullptr && std::find (tagIds.begin(), tagIds.end(), tag->getId()) == tagIds.end())
-                insertTagRow (tag->getId(), stringHash (tag->getName()));
+            const auto& folder = folders[entry.folder];
+            std::vector<int> tagIds;
 
-        // Store tags say where a file was bought, not what it is.
-        if (std::none_of (matchedTags.begin(), matchedTags.end(), isRealTag))
-            insertTagRow (TagNode::untaggedId, untaggedHash());
+            for (const auto& [tagId, tagHash] : entry.tags)
+            {
+                insertTag.reset();
+                insertTag.bind (1, entry.fileId);
+                insertTag.bind (2, tagId);
+                insertTag.bindNoCopy (3, folder.relative);
+                insertTag.bindNoCopy (4, entry.name);
+                insertTag.bind (5, sourceId);
+                insertTag.bind (6, (int64_t) tagHash);
+
+                bindFolderAndAttributes (insertTag, 7, folder, entry);
+                insertTag.exec();
+                tagIds.push_back (tagId);
+            }
+
+            outcome.changes.append (fileTagsOf (entry.fileId, tagIds));
+        }
 
         transaction.commit();
-        return fileTagsOf (fileId, tagIds);
+        tell();
+        return outcome;
     }
     catch (const SQLite::Exception& e)
     {
+        if (count > 1)
+            return std::nullopt;
+
+        tell();
+
         if (e.getErrorCode() == SQLITE_CONSTRAINT)
             log.log ("LocalDataService:: File not added to db because of CONSTRAINT error");
         else
@@ -196,6 +332,10 @@ std::optional<TagChanges> LibraryFileStore::insertLocalFile (const juce::File& f
     }
     catch (const std::exception& e)
     {
+        if (count > 1)
+            return std::nullopt;
+
+        tell();
         log.log ("LocalDataService:: Exception adding tagged file " + juce::String (e.what()));
     }
 

@@ -42,6 +42,17 @@ public:
     // (none, or store tags only) also gets the Untagged row. True only when
     // they were written.
     bool addLocalFile (const juce::File& file, const FileSource& source, const std::vector<TagNode::Ptr>& matchedTags);
+
+    struct ScannedFile
+    {
+        juce::File file;
+        std::vector<TagNode::Ptr> matchedTags;
+    };
+
+    // The files of one source in list order, each stored as addLocalFile
+    // stores it (the same rows, ids and refusals, a file stored earlier in
+    // the list included): whether each was written.
+    std::vector<bool> addLocalFiles (const FileSource& source, const std::vector<ScannedFile>& files);
     // A store pack's sample, with the folder that will hold it once
     // downloaded: its new id. Throws std::runtime_error when nothing was added.
     int addPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
@@ -77,9 +88,16 @@ public:
     bool fileExists (const juce::File& file, const FileSource* source = nullptr);
 
 private:
-    // The writes above without the models.
-    std::optional<TagChanges> insertLocalFile (const juce::File& file, const FileSource& source,
-                                               const std::vector<TagNode::Ptr>& matchedTags);
+    // The writes above without the models. A batch is written in one
+    // savepoint, the files' rows first and then their tag rows; nothing when
+    // the database refused any of it (rolled back, and logged only for a
+    // batch of one).
+    struct BatchOutcome
+    {
+        std::vector<bool> stored;
+        TagChanges changes;
+    };
+    std::optional<BatchOutcome> insertLocalFiles (const FileSource& source, const ScannedFile* files, size_t count);
     std::pair<int, TagChanges> insertPackItem (const PackContentsItem& item, int sourceId, const juce::String& folderPath);
     FileRemoval deleteFileRows (int fileId);
     std::pair<int, FileRemoval> deleteFolderRows (int sourceId, const juce::File& folder);

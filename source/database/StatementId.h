@@ -75,6 +75,9 @@ enum class StatementId
     recountUntaggedUse,
     selectUntaggedUseCount,
     replaceFile,
+    insertScannedFile,
+    insertScannedFileTag,
+    selectFolderIdByPath,
     countFilesPerSource,
     deleteSourceFiles,
     deleteFile,
@@ -105,6 +108,7 @@ enum class StatementId
     selectSourceIdsByHash,
     updateFileAnalysis,
     updateFileTagsAnalysis,
+    updateFileTagsFileAttributes,
     replaceSampleMeta,
     upsertAnalysisSampleMeta,
 

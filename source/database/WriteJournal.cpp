@@ -65,8 +65,10 @@ void WriteJournal::rowChanging (void* context, sqlite3* connection, int operatio
         return;
     }
 
-    const std::lock_guard<std::mutex> guard (journal.lock);
-    journal.pending.insert (journal.pending.end(), ids, ids + numIds);
+    // A file's row and its tag rows come one after another: its id once.
+    for (int i = 0; i < numIds; ++i)
+        if (journal.pending.empty() || journal.pending.back() != ids[i])
+            journal.pending.push_back (ids[i]);
 }
 
 // Rows a rollback restores are read again too: harmless, and never missed.

@@ -46,6 +46,8 @@ private:
 
 
     mutable std::mutex lock;
+    // Touched only inside the connection's own hooks, which SQLite runs one
+    // at a time under the connection's mutex: no lock of ours per row.
     std::vector<int> pending;
     std::deque<std::pair<uint64_t, std::vector<int>>> batches;
     uint64_t lastBatch = 0;

@@ -118,14 +118,51 @@ void Tagger::matchAndStoreFiles (ThreadWithModal* job, FileSource& source, const
     std::map<int, int> tagCounts;
     int successCount = 0, failCount = 0;
 
+    // Matched files are stored a batch at a time, in list order; what a file
+    // counts follows only once the database took it.
+    std::vector<LibraryFileStore::ScannedFile> batch;
+    std::vector<std::vector<int>> batchCounts;
+    batch.reserve ((size_t) storeBatchSize);
+    batchCounts.reserve ((size_t) storeBatchSize);
+
+    auto storeBatch = [&]
+    {
+        if (batch.empty())
+            return;
+
+        const auto scanned = std::move (batch);
+        const auto counts = std::move (batchCounts);
+        batch.clear();
+        batchCounts.clear();
+        const auto stored = services.data.files().addLocalFiles (source, scanned);
+
+        for (size_t i = 0; i < scanned.size(); ++i)
+        {
+            if (stored[i])
+            {
+                // A file the database refused carries no tag rows, so it adds no uses.
+                for (auto id : counts[i])
+                    ++tagCounts[id];
+            }
+            else
+            {
+                result.notAddedFiles.add (scanned[i].file);
+            }
+        }
+    };
+
     try
     {
         for (const auto& file : files)
         {
             if (asked (job, abortThread))
+            {
+                // The files matched before the request are stored, as each was when it was matched.
+                storeBatch();
                 return;
+            }
 
-            const auto tags = getTagsForFile (source, file);
+            auto tags = getTagsForFile (source, file);
             ++result.tagsPerFileHistogram[(int) tags.size()];
 
             std::vector<int> countedIds;
@@ -147,22 +184,19 @@ void Tagger::matchAndStoreFiles (ThreadWithModal* job, FileSource& source, const
                     ++result.tagsPerFileHistogram[0];
             }
 
-            // A file the database refused carries no tag rows, so it adds no uses.
-            if (services.data.files().addLocalFile (file, source, tags))
-            {
-                for (auto id : countedIds)
-                    ++tagCounts[id];
-            }
-            else
-            {
-                result.notAddedFiles.add (file);
-            }
+            batch.push_back ({ file, std::move (tags) });
+            batchCounts.push_back (std::move (countedIds));
+
+            if ((int) batch.size() >= storeBatchSize)
+                storeBatch();
 
             if (job != nullptr)
                 job->setProgress ((source.getTaggedCount() / (double) numFiles) * progressSpan + progressStart);
 
             source.setTaggedCount (juce::jmin (source.getFileCount(), source.getTaggedCount() + 1));
         }
+
+        storeBatch();
 
         if (services.usageEvents != nullptr)
         {
@@ -182,6 +216,8 @@ void Tagger::matchAndStoreFiles (ThreadWithModal* job, FileSource& source, const
     }
     catch (const std::exception& e)
     {
+        // The files before the one that failed are stored.
+        storeBatch();
         services.log.log ("RefreshLibraryJob:: Exception in tagging : " + juce::String (e.what()));
     }
 

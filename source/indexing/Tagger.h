@@ -65,6 +65,8 @@ public:
     static constexpr const char* useRegexMarker = "config/useRegex";
     static constexpr const char* savepointName = "tagFiles";
     static constexpr const char* noSourceError = "File doesn't belong to an existing source";
+    // Files matched before they are stored together.
+    static constexpr int storeBatchSize = 128;
 
 private:
     static bool isUsable (const TagNode::Ptr& tag) { return tag != nullptr && ! tag->isStoreTag(); }

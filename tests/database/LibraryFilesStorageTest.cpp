@@ -215,6 +215,26 @@ TEST_F (LibraryFilesStorage, AFileThatCannotBeWrittenCompletelyIsNotWrittenAtAll
     EXPECT_EQ (test::queryText (databaseFile, "SELECT count(*) FROM file_tags"), "0");
 }
 
+// A batch looks its folders up when it is written: a folder row that came
+// after one batch (a watched folder's new sub-folder) is the folder of the
+// files of the next, in their tag rows too.
+TEST_F (LibraryFilesStorage, EachBatchOfScannedFilesFindsTheFolderRowsOfItsOwnTime)
+{
+    test::FixtureSource source (service, folder / "Library");
+    const auto late = source.getRoot().getChildFile ("Late");
+    const auto a = late.getChildFile ("a.wav"), b = late.getChildFile ("b.wav");
+    ASSERT_TRUE (test::writeWav (a) && test::writeWav (b));
+
+    EXPECT_EQ (service.files().addLocalFiles (source.get(), { { a, { kick } } }), std::vector<bool> { true });
+    const auto lateId = service.folders().addFolder (late, source.getId(), source.folderIdOf (source.getRoot()), 0);
+    EXPECT_EQ (service.files().addLocalFiles (source.get(), { { b, { kick, house } }, { a, {} } }), (std::vector<bool> { true, false }));
+
+    EXPECT_EQ (test::queryRows (databaseFile, "SELECT f.name, ifnull(f.folder_id, 'none'), group_concat(ifnull(t.folder_id, 'none')) "
+                                              "FROM files f JOIN file_tags t ON t.file_id = f.id GROUP BY f.id ORDER BY f.id"),
+               (Rows { "a.wav|none|none", "b.wav|" + std::to_string (lateId) + "|" + std::to_string (lateId) + "," + std::to_string (lateId) }));
+    EXPECT_EQ (tags->getFileTags (lastFileId()), (std::vector<int> { 101, 102 }));
+}
+
 TEST_F (LibraryFilesStorage, RowsWhoseFileVanishedStayFindable)
 {
     test::FixtureSource source (service, folder / "Library");

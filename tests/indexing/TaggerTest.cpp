@@ -1,8 +1,13 @@
 #include "indexing/Tagger.h"
+#include "platform/FileAttributes.h"
+#include "state/StringHash.h"
 #include "support/LibraryJobFixture.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 namespace vexa
 {
@@ -23,6 +28,110 @@ namespace
             info.fileCount = fileCount;
             info.status = SourceStatus::Tagging;
             return library->addSource (id, root, rootFolderId, name, info, false);
+        }
+
+        // Stores each file on its own with the statements a file was always
+        // stored with (the folder looked up inside each insert, one savepoint
+        // per file): the reference a batched store must match row for row.
+        // The files it refused, in order.
+        static juce::Array<juce::File> storeOneByOne (const juce::File& databaseFile, const FileSource& source,
+                                                      const std::vector<std::pair<juce::File, std::vector<TagNode::Ptr>>>& files)
+        {
+            SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement existing (db, "SELECT count(id) FROM files WHERE path=? AND name=? AND source_id=?");
+            SQLite::Statement insertFile (db, "REPLACE INTO files VALUES (NULL, :HASH, :PATH, :STATUS, :TIMESTAMP, :SOURCEID, :NAME, :LENGTH, :LOOP, "
+                                              "(select id from folders where path = :FOLDER), NULL, :FILESIZE, :DATEADDED, :DOWNLOADURL, :PREVIEWURL)");
+            SQLite::Statement insertTag (db, "INSERT INTO file_tags VALUES(NULL, :FILEID, :TAGID, :FILEPATH, :FILENAME, :SOURCEID,:LENGTH,:LOOP,:TAGHASH, "
+                                             "(select id from folders where path = :FOLDER),:FILESIZE,:DATEADDED)");
+            const auto root = source.getRoot();
+            juce::Array<juce::File> refused;
+
+            for (const auto& [file, tags] : files)
+            {
+                const auto folder = file.getParentDirectory();
+
+                if (folder != root && ! folder.isAChildOf (root))
+                {
+                    refused.add (file);
+                    continue;
+                }
+
+                const auto path = (folder == root ? juce::String (".") : folder.getRelativePathFrom (root)).toStdString();
+                const auto name = file.getFileName().toStdString();
+                const auto attributes = FileAttributes::read (file);
+
+                existing.reset();
+                existing.bind (1, path);
+                existing.bind (2, name);
+                existing.bind (3, source.getId());
+                const auto stored = existing.executeStep() && existing.getColumn (0).getInt() != 0;
+                existing.reset();
+
+                if (stored)
+                {
+                    refused.add (file);
+                    continue;
+                }
+
+                db.exec ("SAVEPOINT one");
+
+                try
+                {
+                    insertFile.reset();
+                    insertFile.clearBindings();
+                    insertFile.bind (":HASH", std::string());
+                    insertFile.bind (":PATH", path);
+                    insertFile.bind (":STATUS", 1);
+                    insertFile.bind (":TIMESTAMP", (int64_t) attributes.modifiedMs);
+                    insertFile.bind (":SOURCEID", source.getId());
+                    insertFile.bind (":NAME", name);
+                    insertFile.bind (":LENGTH", -1);
+                    insertFile.bind (":LOOP", 0);
+                    insertFile.bind (":FOLDER", folder.getFullPathName().toStdString());
+                    insertFile.bind (":FILESIZE", (int64_t) attributes.size);
+                    insertFile.bind (":DATEADDED", (int64_t) attributes.createdMs);
+                    insertFile.exec();
+                    const auto fileId = (int) db.getLastInsertRowid();
+                    std::vector<int> written;
+
+                    auto tagRow = [&] (int tagId, const juce::String& tagName)
+                    {
+                        insertTag.reset();
+                        insertTag.bind (":FILEID", fileId);
+                        insertTag.bind (":TAGID", tagId);
+                        insertTag.bind (":FILEPATH", path);
+                        insertTag.bind (":FILENAME", name);
+                        insertTag.bind (":SOURCEID", source.getId());
+                        insertTag.bind (":LENGTH", -1);
+                        insertTag.bind (":LOOP", 0);
+                        insertTag.bind (":TAGHASH", (int64_t) stringHash (tagName));
+                        insertTag.bind (":FOLDER", folder.getFullPathName().toStdString());
+                        insertTag.bind (":FILESIZE", (int64_t) attributes.size);
+                        insertTag.bind (":DATEADDED", (int64_t) attributes.createdMs);
+                        insertTag.exec();
+                        written.push_back (tagId);
+                    };
+
+                    for (const auto& tag : tags)
+                        if (tag != nullptr && std::find (written.begin(), written.end(), tag->getId()) == written.end())
+                            tagRow (tag->getId(), tag->getName());
+
+                    if (std::none_of (tags.begin(), tags.end(), [] (const auto& t) { return t != nullptr && ! t->isStoreTag(); }))
+                        tagRow (TagNode::untaggedId, TagNode::untaggedName);
+
+                    db.exec ("RELEASE one");
+                }
+                catch (const std::exception&)
+                {
+                    insertFile.tryReset();
+                    insertTag.tryReset();
+                    db.exec ("ROLLBACK TO one");
+                    db.exec ("RELEASE one");
+                    refused.add (file);
+                }
+            }
+
+            return refused;
         }
 
         // A job that never runs its own thread: the tagger reads its exit request and hands it progress.
@@ -85,6 +194,70 @@ TEST_F (TaggerTest, CountsReportsAndDuplicatesFollowWhatEachFileMatched)
     EXPECT_EQ (number ("SELECT use_count FROM tags WHERE name = 'Untagged'"), 2);
     EXPECT_EQ (rows ("SELECT path, child_count FROM folders WHERE path LIKE '%qq%' ORDER BY path"),
                (Rows { (folder / "Lib/qqa").getFullPathName().toStdString() + "|2", (folder / "Lib/qqb").getFullPathName().toStdString() + "|4" }));
+}
+
+// Batches hold files of several folders in turn, names that need quoting,
+// files listed twice (within a batch and across batches), a vanished file, a
+// file beside the root, a folder without a row and a file the database
+// refuses: the rows, their ids and the refusals are those of storing each
+// file on its own.
+TEST_F (TaggerTest, FilesStoredInBatchesGetTheRowsAndIdsOfFilesStoredOneByOne)
+{
+    const auto source = makeSource ("Lib 'q' %_", 1000);
+    const char* const folderNames[] { "Kicks", "Snares 2", "It's \"quoted\"", "\xc3\x9c" "ber/T\xc3\xb6ne", "Deep/er/still", "No Row" };
+    const char* const words[] { "kick", "snare", "Vexa", "zzq", "hat", "bass 808" };
+    juce::Array<juce::File> folders, files;
+
+    for (auto name : { "Kicks", "Snares 2", "It's \"quoted\"", "\xc3\x9c" "ber", "\xc3\x9c" "ber/T\xc3\xb6ne", "Deep", "Deep/er", "Deep/er/still" })
+        folders.add (source->getRoot().getChildFile (juce::String::fromUTF8 (name)));
+
+    // Folders taken in turn, so consecutive files rarely share one.
+    for (int i = 0; i < 3 * Tagger::storeBatchSize; ++i)
+    {
+        const auto folderName = juce::String::fromUTF8 (folderNames[(i / 3) % 6]);
+        const auto name = juce::String (words[i % 6]) + (i % 7 == 0 ? " it's 100%_" : " ") + juce::String (i) + ".wav";
+        files.add (wav (source->getRoot().getFileName() + "/" + folderName + "/" + name));
+    }
+
+    files.insert (10, files[3]);                          // again in the same batch
+    files.add (files[20]);                                 // again in a later one
+    files.insert (Tagger::storeBatchSize + 5, wav ("beside.wav"));
+    const auto vanished = files[40];
+    vanished.deleteFile();
+    const auto refusedName = files[Tagger::storeBatchSize * 2 + 7].getFileName().toStdString();
+    service.getDatabase().database().exec ("CREATE TRIGGER refuse_one BEFORE INSERT ON file_tags WHEN NEW.file_name = '"
+                                           + juce::String (refusedName).replace ("'", "''").toStdString()
+                                           + "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    Tagger tagger (services);
+    tagger.tagFiles (nullptr, source, folders, files, 0.0, 1.0);
+
+    // The reference starts from the same database with no file rows.
+    const auto reference = folder / "reference.db3";
+    {
+        SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        db.exec ("VACUUM INTO '" + reference.getFullPathName().replace ("'", "''").toStdString() + "'");
+    }
+    {
+        SQLite::Database db (reference.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
+        db.exec ("DELETE FROM files; DELETE FROM file_tags; DELETE FROM sqlite_sequence WHERE name IN ('files', 'file_tags')");
+    }
+
+    std::vector<std::pair<juce::File, std::vector<TagNode::Ptr>>> matched;
+    for (const auto& file : files)
+        matched.emplace_back (file, tagger.getTagsForFile (*source, file));
+
+    const auto refused = storeOneByOne (reference, *source, matched);
+
+    EXPECT_EQ (tagger.getResult().notAddedFiles, refused);
+    EXPECT_EQ (refused.size(), 4);
+    for (const auto* sql : { "SELECT * FROM files ORDER BY id", "SELECT * FROM file_tags ORDER BY id",
+                             "SELECT * FROM sqlite_sequence WHERE name IN ('files', 'file_tags') ORDER BY name" })
+        EXPECT_EQ (rows (sql), test::queryRows (reference, sql)) << sql;
+
+    EXPECT_EQ (number ("SELECT count(*) FROM files WHERE folder_id IS NULL"), number ("SELECT count(*) FROM files WHERE path LIKE 'No Row%'"));
+    EXPECT_GT (number ("SELECT count(*) FROM files WHERE path LIKE 'No Row%'"), 0);
+    EXPECT_EQ (text ("SELECT timestamp || '|' || filesize FROM files WHERE name = '" + vanished.getFileName().toStdString() + "'"), "0|0");
 }
 
 TEST_F (TaggerTest, TheTaggedCountNeverPassesTheFileCount)
