@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace vexa
@@ -517,53 +518,65 @@ TEST_F (AnalysisDataServiceTest, ACountInTheBackgroundLeavesOutTheResultsWritten
 namespace vexa
 {
 
-// The count reads the files once on a thread of its own, and whatever it
-// caches stays resident in that thread's heap arena after it is freed: over
-// a library far bigger than its cache, SQLite's memory rises by much less
-// than the default cache of 2 MB while it counts.
+namespace
+{
+    // 8,000 files in 600-byte folder paths: about 5 MB of pages, far more than
+    // a small cache holds.
+    void addLargeLibrary (AnalysisDataServiceTest& fixture, bool analysed)
+    {
+        constexpr int numFiles = 8000;
+        fixture.addSource (1, SourceStatus::UpToDate, numFiles);
+        fixture.execute ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string (numFiles)
+                      + ") INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop, filesize, date_added) "
+                        "SELECT i, " + (analysed ? "'h'" : "''") + ", printf('%.600c', 'x'), 1, 0, 1, 'file' || i || '.wav', "
+                      + (analysed ? "10" : "-1") + ", 0, " + (analysed ? "1, '2026-01-01'" : "NULL, NULL") + " FROM n");
+        ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                                { return fixture.dataService->getSearchIndex().isReady(); }));
+    }
+
+    // How far SQLite's memory rose while the work ran.
+    sqlite3_int64 sqliteMemoryRiseDuring (const std::function<void()>& work)
+    {
+        sqlite3_int64 before = 0, current = 0, highest = 0;
+        sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
+        work();
+        sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+        return highest - before;
+    }
+}
+
+// A count or a question that reads the files once on a thread of its own
+// caches few pages: whatever it caches stays resident in that thread's heap
+// arena after it is freed, so SQLite's memory must rise by much less than the
+// default cache of 2 MB.
 TEST_F (AnalysisDataServiceTest, ACountInTheBackgroundCachesFewPagesOfALargeLibrary)
 {
-    constexpr int numFiles = 8000;
-    addSource (1, SourceStatus::UpToDate, numFiles);
-    // 600-byte folder paths: about 5 MB of pages.
-    execute ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string (numFiles)
-             + ") INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
-               "SELECT i, '', printf('%.600c', 'x'), 1, 0, 1, 'file' || i || '.wav', -1, 0 FROM n");
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return dataService->getSearchIndex().isReady(); }));
-
-    sqlite3_int64 before = 0, current = 0, highest = 0;
-    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
-    service.updateAnalysisStatusInBackground();
-    ASSERT_TRUE (service.isUpdatingInBackground());
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return ! service.isUpdatingInBackground(); }));
-    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+    addLargeLibrary (*this, false);
+    const auto rise = sqliteMemoryRiseDuring ([&]
+    {
+        service.updateAnalysisStatusInBackground();
+        ASSERT_TRUE (service.isUpdatingInBackground());
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! service.isUpdatingInBackground(); }));
+    });
 
     EXPECT_EQ (library->getSource (1)->getAnalysedCount(), 0);
-    EXPECT_LT (highest - before, 1024 * 1024) << "SQLite's memory rose by " << (highest - before) << " bytes during the count";
+    EXPECT_LT (rise, 1024 * 1024) << "SQLite's memory rose by " << rise << " bytes during the count";
 }
 
 TEST_F (AnalysisDataServiceTest, AskingInTheBackgroundWhetherAnythingIsLeftCachesFewPagesOfALargeLibrary)
 {
-    constexpr int numFiles = 8000;
-    addSource (1, SourceStatus::UpToDate, numFiles);
-    // Every file analysed, so the question reads the whole table: about 5 MB of pages.
-    execute ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string (numFiles)
-             + ") INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop, filesize, date_added) "
-               "SELECT i, 'h', printf('%.600c', 'x'), 1, 0, 1, 'file' || i || '.wav', 10, 0, 1, '2026-01-01' FROM n");
-    ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                            { return dataService->getSearchIndex().isReady(); }));
-
-    sqlite3_int64 before = 0, current = 0, highest = 0;
-    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
+    // Every file analysed, so the question reads the whole table.
+    addLargeLibrary (*this, true);
     std::optional<bool> answer;
-    service.findUnanalysedFilesInBackground ([&] (bool found) { answer = found; });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return answer.has_value(); }));
-    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+    const auto rise = sqliteMemoryRiseDuring ([&]
+    {
+        service.findUnanalysedFilesInBackground ([&] (bool found) { answer = found; });
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return answer.has_value(); }));
+    });
 
+    ASSERT_TRUE (answer.has_value());
     EXPECT_FALSE (*answer);
-    EXPECT_LT (highest - before, 1024 * 1024) << "SQLite's memory rose by " << (highest - before) << " bytes during the question";
+    EXPECT_LT (rise, 1024 * 1024) << "SQLite's memory rose by " << rise << " bytes during the question";
 }
 
 } // namespace vexa
