@@ -211,20 +211,7 @@ void SampleSelectionActions::removeSampleFromDatabase (const juce::File& file, i
     {
         const auto folder = file.getParentDirectory();
         const auto name = file.getFileName();
-        FolderStore::FolderFiles going;
-
-        try
-        {
-            // The folder's own id comes first.
-            const auto folderIds = data.folders().getFolderIdsUnderPath (folder);
-
-            if (! folderIds.empty())
-                data.folders().collectFolderFiles (folderIds.front(), &name, going);
-        }
-        catch (const std::exception& e)
-        {
-            log.log ("AppActions:: Could not read the sample's row : " + juce::String (e.what()));
-        }
+        const auto going = data.folders().filesOf (data.folders().getFolderIdsUnderPath (folder), &name);
 
         data.files().deleteFileById (fileId);
 

@@ -503,6 +503,28 @@ std::optional<juce::File> FolderStore::getFolderPath (int folderId)
 }
 
 //==============================================================================
+FolderStore::FolderFiles FolderStore::filesOf (const std::vector<int>& folderIds, const juce::String* name)
+{
+    FolderFiles files;
+
+    try
+    {
+        for (const auto id : folderIds)
+        {
+            collectFolderFiles (id, name, files);
+
+            if (name != nullptr)
+                break;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log.log ("LocalDataService:: can't count the analysed files: " + juce::String (e.what()));
+    }
+
+    return files;
+}
+
 void FolderStore::collectFolderFiles (int folderId, const juce::String* name, FolderFiles& collected)
 {
     auto writer = connection.access();

@@ -67,9 +67,10 @@ public:
         int analysed = 0;
     };
 
-    // Adds the folder's files (all of them, or the one of the name) to what
-    // is collected. Errors reach the caller.
-    void collectFolderFiles (int folderId, const juce::String* name, FolderFiles& collected);
+    // The files of the folders; with a name, the file of that name in the
+    // first folder (a folder's own id comes before those below it). An error
+    // is logged and counts nothing more.
+    FolderFiles filesOf (const std::vector<int>& folderIds, const juce::String* name);
 
     // What a move took along, and the libraries its files left and joined
     // (the same one for a move inside a library). Empty when nothing moved.
@@ -95,6 +96,9 @@ private:
     // The folder's id when the source holds a row at its path.
     int findSourceFolderId (const juce::File& folder, int sourceId);
     int requireFolderId (const juce::File& folder);
+    // Adds the folder's files (all of them, or the one of the name) to what
+    // is collected. Errors reach the caller.
+    void collectFolderFiles (int folderId, const juce::String* name, FolderFiles& collected);
     int storeFolderRow (const juce::File& folder, int sourceId, std::optional<int> parentFolderId, int fileCount);
 
     WriterConnection& connection;

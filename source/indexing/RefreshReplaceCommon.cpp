@@ -420,25 +420,8 @@ juce::Array<juce::File> RefreshReplaceCommon::compareSourceFiles (FileSource& so
 // the name in it: the analysed count only loses those.
 int RefreshReplaceCommon::countAnalysed (const juce::File& folder, const juce::String* name)
 {
-    FolderStore::FolderFiles files;
-
-    try
-    {
-        for (const auto id : services.data.folders().getFolderIdsUnderPath (folder))
-        {
-            services.data.folders().collectFolderFiles (id, name, files);
-
-            // A folder's own id comes first.
-            if (name != nullptr)
-                break;
-        }
-    }
-    catch (const std::exception& e)
-    {
-        services.log.log ("RefreshLibraryJob:: can't count the analysed files: " + juce::String (e.what()));
-    }
-
-    return files.analysed;
+    auto& folders = services.data.folders();
+    return folders.filesOf (folders.getFolderIdsUnderPath (folder), name).analysed;
 }
 
 } // namespace vexa

@@ -631,7 +631,7 @@ void SyncContentsService::removeFolder (const juce::File& folder)
 
     const auto& source = overlapping.front();
     const auto folderIds = data.folders().getFolderIdsUnderPath (folder);
-    const auto going = filesIn (folderIds, nullptr);
+    const auto going = data.folders().filesOf (folderIds, nullptr);
     int removed = 0;
 
     if (folderIds.size() == 1)
@@ -662,7 +662,7 @@ bool SyncContentsService::removeFile (const juce::File& file)
         return false;
 
     const auto name = file.getFileName();
-    const auto going = filesIn (data.folders().getFolderIdsUnderPath (file.getParentDirectory()), &name);
+    const auto going = data.folders().filesOf (data.folders().getFolderIdsUnderPath (file.getParentDirectory()), &name);
     data.files().deleteFileById (fileId);
 
     // The writer logs a failed delete; the counts only follow a row that went.
@@ -672,30 +672,6 @@ bool SyncContentsService::removeFile (const juce::File& file)
     data.folders().addFolderChildCount (file.getParentDirectory(), -1);
     changeCounts (*overlapping.front(), -1, -std::min (1, going.analysed));
     return true;
-}
-
-// The files of the folders; with a name, the file of that name in the first
-// folder (a folder's own id comes before those below it).
-FolderStore::FolderFiles SyncContentsService::filesIn (const std::vector<int>& folderIds, const juce::String* name)
-{
-    FolderStore::FolderFiles files;
-
-    try
-    {
-        for (const auto id : folderIds)
-        {
-            data.folders().collectFolderFiles (id, name, files);
-
-            if (name != nullptr)
-                break;
-        }
-    }
-    catch (const std::exception& e)
-    {
-        log.log ("SyncContentsService:: can't count the analysed files: " + juce::String (e.what()));
-    }
-
-    return files;
 }
 
 // Every stored file is a tagged one: the tagged count moves with the files.

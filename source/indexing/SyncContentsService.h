@@ -114,7 +114,6 @@ private:
     void markNotDownloaded (FileSource& source, int fileId);
     // The file and tagged counts move together; the analysed one by its own delta.
     void changeCounts (FileSource& source, int fileDelta, int analysedDelta);
-    FolderStore::FolderFiles filesIn (const std::vector<int>& folderIds, const juce::String* name);
 
     int fileIdOf (const juce::File& file);
     LibraryState::SourcePtr findSource (const juce::File& path) const;
