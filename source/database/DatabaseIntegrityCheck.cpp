@@ -125,22 +125,34 @@ DatabaseIntegrityCheck::Outcome DatabaseIntegrityCheck::check (const juce::File&
 
     const auto shm = sibling (databaseFile, shmSuffix);
     const bool hadWal = wal.exists(), hadShm = shm.exists();
-    auto outcome = quickCheck (databaseFile, SQLite::OPEN_READONLY);
+    // What is read on a copy, or what was known when no copy can be made.
+    const auto checkCopy = [&databaseFile] (Outcome outcome, const char* what)
+    {
+        const DatabaseCopy copy (databaseFile);
+
+        if (copy.getFile() == juce::File())
+            return outcome;
+
+        outcome = quickCheck (copy.getFile(), SQLite::OPEN_READWRITE);
+        outcome.reason = juce::String (what) + outcome.reason;
+        return outcome;
+    };
+
+    // Even a reader rewrites a log's index in place: a database with a log
+    // beside it is checked on a copy, so that the group set aside when it is
+    // damaged is byte for byte what was there.
+    auto outcome = hadWal ? checkCopy ({ Verdict::notChecked, {} }, "with its log taken in: ")
+                          : Outcome { Verdict::notChecked, {} };
+
+    if (outcome.verdict == Verdict::notChecked && ! outcome.readThrough && outcome.reason.isEmpty())
+        outcome = quickCheck (databaseFile, SQLite::OPEN_READONLY);
 
     // A journal left by a crash is rolled back by the first connection that
     // may write, which this one may not; what the rollback makes is checked
     // on a copy, so that a damaged or hostile journal is never played into
     // the file itself.
     if (outcome.verdict == Verdict::notChecked && outcome.hotJournal)
-    {
-        const DatabaseCopy copy (databaseFile);
-
-        if (copy.getFile() != juce::File())
-        {
-            outcome = quickCheck (copy.getFile(), SQLite::OPEN_READWRITE);
-            outcome.reason = "after its journal's rollback: " + outcome.reason;
-        }
-    }
+        outcome = checkCopy (outcome, "after its journal's rollback: ");
 
     // A reader of a database in write-ahead-log mode makes the log and its index
     // when they are missing, and without its checkpoint leaves them: those two,
