@@ -54,7 +54,7 @@ public:
     static constexpr int busyTimeoutMs = 100;
     // A tick's writes, commit included, end within this; with what comes
     // before and after them it stays well within 2 ms of the message thread.
-    static constexpr double defaultWriteBudgetMs = 0.9;
+    static constexpr double defaultWriteBudgetMs = 0.8;
 
     // Results are written through the writer; the library register names the
     // files and holds the sources' statuses.

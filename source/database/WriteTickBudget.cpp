@@ -21,9 +21,11 @@ bool WriteTickBudget::roomForAnother (double nowMs) noexcept
 void WriteTickBudget::committed (double nowMs) noexcept
 {
     // Measured from the last check: when the records ran out first, that
-    // takes in their last store too, which errs on the safe side.
-    constexpr double fade = 0.75;
-    commitEstimateMs = std::max (nowMs - lastMark, commitEstimateMs * fade);
+    // takes in their last store too, which errs on the safe side. A commit
+    // held up past the whole budget (a disk, a busy core) says no more about
+    // the next one than a commit of the whole budget would.
+    constexpr double fade = 0.8;
+    commitEstimateMs = std::max (std::min (nowMs - lastMark, budget), commitEstimateMs * fade);
 }
 
 } // namespace vexa

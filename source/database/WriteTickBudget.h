@@ -7,7 +7,7 @@ namespace vexa
 // while the time spent, one more result as long as the last and the commit
 // still fit in the budget, so that the tick ends within it, commit included.
 // The commit's cost is learnt from the ticks before: the slowest recent one,
-// fading by a quarter a tick. Times in milliseconds of one clock; one tick at
+// at most the budget, fading by a fifth a tick. Times in milliseconds of one clock; one tick at
 // a time, on one thread.
 class WriteTickBudget
 {

@@ -56,8 +56,9 @@ TEST (WriteTickBudget, EachTickTakesTheMostResultsWhoseWritesAndCommitFitItsBudg
         WriteTickBudget budget;
         double clockMs = 1000.0;
 
-        // The first tick learns what a commit costs; from then on, and with
+        // The first ticks learn what a commit costs; from then on, and with
         // the commit steady, every tick takes the same number.
+        runTick (budget, clockMs, c.budgetMs, c.resultMs, c.commitMs);
         runTick (budget, clockMs, c.budgetMs, c.resultMs, c.commitMs);
 
         for (int i = 0; i < 5; ++i)
@@ -84,15 +85,15 @@ TEST (WriteTickBudget, ASlowCommitKeepsTheNextTicksShortUntilItFades)
     // A commit held up for 4 ms (a disk or a busy core): the ticks after it
     // write one result each rather than risk another long one.
     runTick (budget, clockMs, 1.0, 0.06, 4.0);
+    EXPECT_DOUBLE_EQ (budget.getCommitEstimateMs(), 1.0) << "learnt as no more than the budget";
     EXPECT_EQ (runTick (budget, clockMs, 1.0, 0.06, 0.42).results, 1);
-    EXPECT_GT (budget.getCommitEstimateMs(), 1.0);
 
     int ticks = 0;
 
     while (runTick (budget, clockMs, 1.0, 0.06, 0.42).results < 9 && ticks < 50)
         ++ticks;
 
-    EXPECT_LT (ticks, 15) << "back to full ticks once the slow commit has faded";
+    EXPECT_LT (ticks, 6) << "back to full ticks once the slow commit has faded";
     EXPECT_NEAR (budget.getCommitEstimateMs(), 0.42, 1.0e-9);
 }
 
