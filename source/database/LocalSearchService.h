@@ -3,6 +3,7 @@
 #include "database/BuiltStatement.h"
 #include "database/SearchRunner.h"
 #include "database/SearchSql.h"
+#include "database/SqlAnswerThread.h"
 #include "state/SearchQuery.h"
 
 #include <juce_core/juce_core.h>
@@ -25,8 +26,9 @@ class VexaModel;
 // turns the model's SearchQuery into SQL (SearchSql), picks how to run it
 // (SearchPlan), counts the result and fills the paged sample list around a
 // requested row (SearchRunner), records the tags and keys of the result and
-// keeps the multi-selection within it. Message thread only; every call runs
-// synchronously and holds no read transaction when it returns.
+// keeps the multi-selection within it. Message thread only; every call but
+// findMatchingSamples runs synchronously and holds no read transaction when
+// it returns.
 class LocalSearchService
 {
 public:
@@ -53,6 +55,18 @@ public:
     // result counted and paged, its tags and keys recorded and the selection
     // kept within it. A search that fails leaves the previous result in place.
     void getMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText);
+
+    // The same search for a user's action, which needn't see its result at
+    // once: where SQL alone would answer and take long (a large library
+    // before the index is ready) it is answered on a thread of its own and
+    // shown when it comes; the list shows the previous result until then,
+    // and only the latest such search is shown.
+    void findMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText);
+    // Whether a search asked of findMatchingSamples is still to be shown.
+    bool isAnswerPending() const noexcept { return sqlThread.isBusy(); }
+    // Libraries of fewer files than this are answered on the message thread.
+    static constexpr int answerOffThreadFromFiles = 50000;
+    void setAnswerOffThreadFromFiles (int files) noexcept { offThreadFromFiles = files; }
 
     // Pages the current result to another window without counting it again.
     void loadWindow (int windowStart, int windowSize);
@@ -109,6 +123,9 @@ public:
 
 private:
     void syncSelectionTable (const SearchQuery& query);
+    bool answersOffThread (const SearchQuery& query);
+    void showAnswer (const SearchQuery& query, int rowToInclude, bool resetRandomHistory, const SearchRunner::SqlAnswer& answer);
+    void keepSelectionWithinResult (const SearchQuery& query);
     void log (const juce::String& text) const;
 
     bool showingSelection = false;
@@ -117,6 +134,9 @@ private:
     LibraryState& libraryState;
     MainLog& mainLog;
     SearchRunner runner;
+    int offThreadFromFiles = answerOffThreadFromFiles;
+    // Last: its thread ends before anything its answers reach goes.
+    SqlAnswerThread sqlThread;
 
     JUCE_DECLARE_NON_COPYABLE (LocalSearchService)
 };
