@@ -61,6 +61,20 @@ void LocalSearchService::syncSelectionTable (const SearchQuery& query)
     model.getMultipleSelectionModel()->syncTempTableFor (query);
 }
 
+SearchQuery LocalSearchService::currentQuery (bool clearText) const
+{
+    auto query = model.buildSearchQuery (false);
+    if (clearText)
+        query.text = {};
+    return query;
+}
+
+void LocalSearchService::restoreWindow (std::pair<int, int> window, int currentRow)
+{
+    list.setWindow (window.first, window.second);
+    list.setCurrentRow (currentRow);
+}
+
 //==============================================================================
 void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText)
 {
@@ -75,9 +89,7 @@ void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomH
 
     list.centreWindowOn (rowToInclude, resetRandomHistory);
 
-    auto query = model.buildSearchQuery (false);
-    if (clearText)
-        query.text = {};
+    auto query = currentQuery (clearText);
     syncSelectionTable (query);
 
     // The result counted here serves this search's page, tags and keys.
@@ -86,8 +98,7 @@ void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomH
     if (! runQuery (query))
     {
         // The previous result stays, with its window.
-        list.setWindow (previousWindow.first, previousWindow.second);
-        list.setCurrentRow (previousRow);
+        restoreWindow (previousWindow, previousRow);
         return;
     }
 
@@ -135,11 +146,7 @@ bool LocalSearchService::answersOffThread (const SearchQuery& query)
 
 void LocalSearchService::findMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText)
 {
-    auto asked = model.buildSearchQuery (false);
-    if (clearText)
-        asked.text = {};
-
-    if (! answersOffThread (asked))
+    if (! answersOffThread (currentQuery (clearText)))
     {
         getMatchingSamples (rowToInclude, resetRandomHistory, clearText);
         return;
@@ -152,13 +159,8 @@ void LocalSearchService::findMatchingSamples (int rowToInclude, bool resetRandom
     const auto previousWindow = list.getWindowRange();
     const auto previousRow = list.getCurrentRow();
     list.centreWindowOn (rowToInclude, false);
-
-    auto query = model.buildSearchQuery (false);
-    if (clearText)
-        query.text = {};
-
-    list.setWindow (previousWindow.first, previousWindow.second);
-    list.setCurrentRow (previousRow);
+    const auto query = currentQuery (clearText);
+    restoreWindow (previousWindow, previousRow);
 
     sqlThread.ask (query, runner.countKnownFor (query), libraryState.getTotalFileCount(), tagsMayNarrow (query) && ! query.isEmpty(),
                    [this, query, rowToInclude, resetRandomHistory] (const SearchRunner::SqlAnswer& answer)

@@ -124,6 +124,9 @@ public:
 private:
     void syncSelectionTable (const SearchQuery& query);
     bool answersOffThread (const SearchQuery& query);
+    // The model's search, without its text when asked.
+    SearchQuery currentQuery (bool clearText) const;
+    void restoreWindow (std::pair<int, int> window, int currentRow);
     void showAnswer (const SearchQuery& query, int rowToInclude, bool resetRandomHistory, const SearchRunner::SqlAnswer& answer);
     void keepSelectionWithinResult (const SearchQuery& query);
     void log (const juce::String& text) const;
