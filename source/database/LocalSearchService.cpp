@@ -1,5 +1,6 @@
 #include "database/LocalSearchService.h"
 
+#include "database/SearchIndex.h"
 #include "platform/MainLog.h"
 #include "state/LibraryState.h"
 #include "state/MultipleSelectionModel.h"
@@ -162,10 +163,20 @@ void LocalSearchService::findMatchingSamples (int rowToInclude, bool resetRandom
     const auto query = currentQuery (clearText);
     restoreWindow (previousWindow, previousRow);
 
+    // An index that becomes ready meanwhile answers at once, in place of SQL.
+    auto indexReadyMeanwhile = [index = searchIndex, wasReady = searchIndex != nullptr && searchIndex->isReady()]
+    {
+        return ! wasReady && index != nullptr && index->isReady();
+    };
+
     sqlThread.ask (query, runner.countKnownFor (query), libraryState.getTotalFileCount(), tagsMayNarrow (query) && ! query.isEmpty(),
-                   [this, query, rowToInclude, resetRandomHistory] (const SearchRunner::SqlAnswer& answer)
+                   indexReadyMeanwhile,
+                   [this, query, rowToInclude, resetRandomHistory, clearText, indexReadyMeanwhile] (const SearchRunner::SqlAnswer& answer)
                    {
-                       showAnswer (query, rowToInclude, resetRandomHistory, answer);
+                       if (indexReadyMeanwhile())
+                           findMatchingSamples (rowToInclude, resetRandomHistory, clearText);
+                       else
+                           showAnswer (query, rowToInclude, resetRandomHistory, answer);
                    });
 }
 

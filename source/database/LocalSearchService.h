@@ -44,7 +44,11 @@ public:
     // Lets the process-wide in-memory index answer the searches it can
     // (LocalDataService::getSearchIndex); SQL answers the rest, and all of
     // them until the index is ready.
-    void useSearchIndex (SearchIndex& index) noexcept { runner.setIndex (&index); }
+    void useSearchIndex (SearchIndex& index) noexcept
+    {
+        searchIndex = &index;
+        runner.setIndex (&index);
+    }
 
     // Opens (or re-opens) the read-only connection. Errors reach the caller.
     void open (const juce::File& databaseFile);
@@ -137,6 +141,7 @@ private:
     LibraryState& libraryState;
     MainLog& mainLog;
     SearchRunner runner;
+    SearchIndex* searchIndex = nullptr;
     int offThreadFromFiles = answerOffThreadFromFiles;
     // Last: its thread ends before anything its answers reach goes.
     SqlAnswerThread sqlThread;

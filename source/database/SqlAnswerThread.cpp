@@ -11,8 +11,9 @@ SqlAnswerThread::SqlAnswerThread (SampleListModel& list, TagsModel& tagsModel, F
       runner (std::make_unique<SearchRunner> (list, tagsModel, favouritesModel, libraryState, mainLog)),
       thread (std::make_unique<LatestAnswerThread>())
 {
-    // Only the thread's statements are interrupted, and only by a newer question.
-    runner->answerOnItsOwnThread ([this] { return running.load() != asked.load(); });
+    // Only the thread's statements are interrupted: by a newer question, or
+    // once their answer is moot.
+    runner->answerOnItsOwnThread ([this] { return running.load() != asked.load() || (runningMoot != nullptr && runningMoot()); });
 }
 
 SqlAnswerThread::~SqlAnswerThread()
@@ -42,15 +43,16 @@ void SqlAnswerThread::forget()
 }
 
 void SqlAnswerThread::ask (const SearchQuery& query, const std::optional<SearchRunner::Count>& known, int librarySize,
-                           bool withTags, std::function<void (const Answer&)> then)
+                           bool withTags, std::function<bool()> moot, std::function<void (const Answer&)> then)
 {
     const auto question = ++asked;
 
-    thread->ask<Answer> ([this, question, query, known, librarySize, withTags, databaseFile = file]
+    thread->ask<Answer> ([this, question, query, known, librarySize, withTags, moot, databaseFile = file]
     {
         running = question;
+        runningMoot = moot;
 
-        if (running.load() != asked.load())
+        if (running.load() != asked.load() || (moot != nullptr && moot()))
             return Answer();
 
         try

@@ -32,9 +32,11 @@ public:
     // Forgets the question out, waits for its thread and closes the connection.
     void close();
 
-    // known: the count the library's own figures give (SearchRunner::countKnownFor).
+    // known: the count the library's own figures give (SearchRunner::countKnownFor);
+    // moot (any thread): true once the answer is better had another way,
+    // which stops its statements (then is told of a failed answer).
     void ask (const SearchQuery& query, const std::optional<SearchRunner::Count>& known, int librarySize, bool withTags,
-              std::function<void (const Answer&)> then);
+              std::function<bool()> moot, std::function<void (const Answer&)> then);
 
     // Whether a question is out (running, or its answer not yet handed back).
     bool isBusy() const noexcept { return thread != nullptr && thread->isBusy(); }
@@ -48,6 +50,7 @@ private:
     juce::File file;
     // Questions asked, and the one whose statements run (the thread's).
     std::atomic<uint64_t> asked { 0 }, running { 0 };
+    std::function<bool()> runningMoot;   // the thread's
     // Last, so that its job ends before anything it reads goes.
     std::unique_ptr<LatestAnswerThread> thread;
 

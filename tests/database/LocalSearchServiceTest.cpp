@@ -2,6 +2,7 @@
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
+#include "database/SearchIndex.h"
 #include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
@@ -297,6 +298,31 @@ TEST_F (LocalSearchServiceTest, OnlyTheLatestSearchAskedOffTheMessageThreadIsSho
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }));
     test::flushMessages();
     EXPECT_EQ (scrollThrough(), snare);
+}
+
+// An index that becomes ready while SQL's answer is out answers in its place.
+TEST_F (LocalSearchServiceTest, AnIndexReadyWhileTheSqlAnswerIsOutAnswersInItsPlace)
+{
+    auto& index = dataService->getSearchIndex();
+    service.useSearchIndex (index);
+    service.setAnswerOffThreadFromFiles (1);
+    index.stop();
+
+    model.setSearchText ("snare");
+    service.findMatchingSamples (0, true, false);
+    ASSERT_TRUE (service.isAnswerPending());
+
+    // The answer waits for the message loop: the index is ready before it comes.
+    index.start (databaseFile);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) test::generousWaitMs;
+    while (! index.isReady() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (index.isReady());
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }));
+    EXPECT_TRUE (service.lastAnsweredByIndex());
+    EXPECT_EQ (list.getTotalSize(), (int) expected().size());
+    EXPECT_EQ (scrollThrough(), expected());
 }
 
 TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectionTable)
