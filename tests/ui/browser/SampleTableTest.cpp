@@ -427,6 +427,9 @@ TEST_F (EmptyStorePackTable, OnlyAStorePackOffersTheLoginAndFilteringToTheEmptyP
 TEST_F (SampleTable, AKeystrokeSqlAnswersSlowlyLeavesTheTableAsItWasUntilItsAnswerComes)
 {
     openEditor();
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
     auto& search = actions().getSearchService();
     search.setAnswerOffThreadFromFiles (1);
     // From here on no index answers: SQL does.
@@ -435,6 +438,12 @@ TEST_F (SampleTable, AKeystrokeSqlAnswersSlowlyLeavesTheTableAsItWasUntilItsAnsw
     const int everything = list().getTotalSize();
     const auto firstName = list().getItem (0)->getName();
     actions().getSearchActions().setSearchText ("zzzz-nothing-matches");
+    EXPECT_TRUE (search.isAnswerPending());
+
+    // The window is drawn meanwhile, with the rows it showed.
+    table().repaint();
+    if (auto* peer = editor->getPeer())
+        peer->performAnyPendingRepaintsNow();
     EXPECT_TRUE (search.isAnswerPending());
     EXPECT_EQ (list().getTotalSize(), everything);
     EXPECT_EQ (list().getItem (0)->getName(), firstName);
@@ -456,6 +465,7 @@ TEST_F (SampleTable, AKeystrokeSqlAnswersSlowlyLeavesTheTableAsItWasUntilItsAnsw
     EXPECT_EQ (list().getItem (0)->getName(), firstName);
     EXPECT_TRUE (visibleRowsLoaded());
     EXPECT_FALSE (table().getNoResultsLabel().isVisible());
+    editor->removeFromDesktop();
 }
 
 TEST_F (SampleTable, ASearchWithoutResultsShowsTheSuggestions)
