@@ -35,8 +35,9 @@ struct SearchPageRow
     juce::String previewUrl;
     int status = 0;
     std::vector<int> tagIds;
-    // The list already holds this row's item, as the last window placed it.
-    bool reused = false;
+    // The last window load put this row in the list: its place among that
+    // load's rows (-1 for a row read afresh).
+    int reusedFrom = -1;
 };
 
 } // namespace vexa

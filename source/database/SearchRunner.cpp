@@ -62,7 +62,10 @@ SearchRunner::SearchRunner (SampleListModel& listToFill, TagsModel& tags, Favour
 {
 }
 
-SearchRunner::~SearchRunner() = default;
+SearchRunner::~SearchRunner()
+{
+    list.forgetRowMaker (this);
+}
 
 void SearchRunner::open (const juce::File& databaseFile)
 {
@@ -165,7 +168,7 @@ bool SearchRunner::runQuery (const SearchQuery& query)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
-    if (! applyPage (rows))
+    if (! applyPage (std::move (rows), true))
     {
         // A row the list was to keep has gone from it meanwhile: the whole
         // window is read again.
@@ -251,8 +254,9 @@ void SearchRunner::showSqlAnswer (const SearchQuery& query, const SqlAnswer& ans
     served.reset();
     answeredByIndex = false;
     showCountAndWindow (query, answer.count.value_or (Count()));
-    // Rows of SQL are never kept from an earlier window.
-    applyPage (answer.rows);
+    // Rows of SQL are never kept from an earlier window, so none can be
+    // missing: their items are made when shown, as for any other search.
+    applyPage (answer.rows, true);
 }
 
 int SearchRunner::countMatches (const SearchQuery& query)
@@ -356,7 +360,7 @@ void SearchRunner::runSampleQuery (const SearchQuery& query)
     try
     {
         served.reset();
-        applyPage (fetchPage (query, libraryState.getTotalFileCount()));
+        applyPage (fetchPage (query, libraryState.getTotalFileCount()), false);
     }
     catch (const std::exception& e)
     {
@@ -442,11 +446,12 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, std::vector<
 
     // The rows this window shares with the last one of the same result are
     // not read again: nothing the index holds of them has changed since.
-    auto keptFirst = first, keptLast = first;
+    auto keptFirst = first, keptLast = first, servedFirst = first;
     if (served.has_value() && served->serial == ordered->serial)
     {
         keptFirst = std::clamp (served->first, first, last);
         keptLast = std::clamp (served->last, keptFirst, last);
+        servedFirst = served->first;
     }
 
     const auto slice = [this] (size_t from, size_t to)
@@ -462,7 +467,7 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, std::vector<
     {
         rows.emplace_back();
         rows.back().fileId = ordered->fileIds[i];
-        rows.back().reused = true;
+        rows.back().reusedFrom = (int) (i - servedFirst);
     }
 
     auto after = SearchPageRows::fromIndex (getConnection(), *data, slice (keptLast, last));
@@ -534,30 +539,80 @@ std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery&
     return SearchPageRows::fromStatement (statement);
 }
 
-bool SearchRunner::applyPage (const std::vector<SampleRow>& rows)
+bool SearchRunner::applyPage (std::vector<SampleRow> rows, bool holdRows)
 {
-    for (size_t index = 0; index < rows.size(); ++index)
+    if (! holdRows)
     {
-        const auto& row = rows[index];
-
-        if (! row.reused)
+        // The list may still hold rows of the last load by id: those stay.
+        for (size_t index = 0; index < rows.size(); ++index)
         {
-            applyRow ((int) index, row);
-            continue;
+            jassert (rows[index].reusedFrom < 0);
+            applyRow ((int) index, rows[index]);
         }
+
+        return true;
+    }
+
+    // Another runner may share the list (one answering on its own thread):
+    // the rows held are made by the runner that read them.
+    list.setRowMaker (this);
+
+    auto previous = std::move (windowRows);
+    auto previousMade = std::move (windowRowMade);
+    windowRows = std::move (rows);
+    windowRowMade.assign (windowRows.size(), false);
+
+    // A row shared with the last load keeps its made item; one never made
+    // keeps the row as read then, unless the list has let items go since.
+    const auto forgotten = list.getItemsForgotten();
+    const bool readRowsStillHold = forgotten == windowRowsForgotten;
+    windowRowsForgotten = forgotten;
+
+    for (size_t index = 0; index < windowRows.size(); ++index)
+    {
+        auto& row = windowRows[index];
 
         try
         {
-            if (list.placeCachedItem ((int) index, row.fileId) == nullptr)
-                return false;
+            if (const auto from = (size_t) row.reusedFrom; row.reusedFrom >= 0)
+            {
+                if (from >= previous.size() || previous[from].fileId != row.fileId)
+                    return false;
+
+                if (previousMade[from])
+                {
+                    if (list.placeCachedItem ((int) index, row.fileId) == nullptr)
+                        return false;
+
+                    windowRowMade[index] = true;
+                    continue;
+                }
+
+                if (! readRowsStillHold)
+                    return false;
+
+                row = std::move (previous[from]);
+            }
+
+            list.holdLoadedRow ((int) index, row.fileId, row.sourceId, (int) index);
         }
         catch (const std::exception& e)
         {
+            // A file whose library is gone stays an empty row; the rest of the page still loads.
             log ("LocalSearchService:: Exception search for files with tag : " + juce::String (e.what()));
         }
     }
 
     return true;
+}
+
+void SearchRunner::makeWindowRow (int indexInPage, int loadedRow)
+{
+    if (loadedRow < 0 || (size_t) loadedRow >= windowRows.size())
+        return;
+
+    windowRowMade[(size_t) loadedRow] = true;
+    applyRow (indexInPage, windowRows[(size_t) loadedRow]);
 }
 
 void SearchRunner::applyRow (int index, const SampleRow& row)

@@ -5,6 +5,7 @@
 #include "database/SearchPlan.h"
 #include "state/FileIdSet.h"
 #include "state/SearchQuery.h"
+#include "state/WindowRowMaker.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,9 +28,11 @@ class SampleListModel;
 class TagsModel;
 
 // Runs the search statements on one instance's own read-only connection and
-// fills its paged sample list with their rows. Message thread only; holds no
-// read transaction between calls.
-class SearchRunner
+// fills its paged sample list with their rows: the list holds a window's rows
+// by file id, and the runner makes a row's item from the row it read when the
+// row is first shown or asked for. Message thread only; holds no read
+// transaction between calls.
+class SearchRunner : private WindowRowMaker
 {
 public:
     static constexpr int busyTimeoutMs = 250;
@@ -40,7 +43,7 @@ public:
 
     SearchRunner (SampleListModel& list, TagsModel& tagsModel, FavouritesModel& favouritesModel,
                   LibraryState& libraryState, MainLog& mainLog);
-    ~SearchRunner();
+    ~SearchRunner() override;
 
     // The shared in-memory index that answers the searches it can; without
     // one (or until it is ready) SQL answers them all.
@@ -158,8 +161,11 @@ private:
     std::vector<SampleRow> fetchPage (const SearchQuery& query, int librarySize);
     void applyCount (const Count& count);
     // False when a row to be kept as it was is no longer held by the list.
-    bool applyPage (const std::vector<SampleRow>& rows);
+    // The rows are held by id until shown, or (runSampleQuery's page, over
+    // a window the list still holds) made now.
+    bool applyPage (std::vector<SampleRow> rows, bool holdRows);
     void applyRow (int indexInPage, const SampleRow& row);
+    void makeWindowRow (int indexInPage, int loadedRow) override;
     std::set<int> fetchIntegers (const BuiltStatement& built);
     LibraryCount countLibraryOfSnapshot();
     SQLite::Database& getConnection();
@@ -190,6 +196,12 @@ private:
         size_t first = 0, last = 0;
     };
     std::optional<ServedRows> served;
+    // The rows of the last window load, by their place in it; which of them
+    // have their items made; and the list's count of items let go when they
+    // were read (a row never made is kept as read only while nothing was).
+    std::vector<SampleRow> windowRows;
+    std::vector<bool> windowRowMade;
+    juce::uint32 windowRowsForgotten = 0;
     bool servedNow = false;
     bool answeredByIndex = false;
     // The library's file counts, reused until another connection changes the database.

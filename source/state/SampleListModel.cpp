@@ -54,7 +54,11 @@ juce::File SampleListModel::fileFor (int sourceId, const juce::String& folder, c
 SampleListModel::ItemPtr SampleListModel::getItem (int row)
 {
     if (isRowLoaded (row))
-        return window[(size_t) (row - windowStart)];
+    {
+        const auto index = (size_t) (row - windowStart);
+        makeHeldRow (index);
+        return window[index].item;
+    }
 
     auto& placeholder = placeholders[row];
 
@@ -68,6 +72,67 @@ bool SampleListModel::isRowLoaded (int row) const
 {
     const auto index = row - windowStart;
     return index >= 0 && index < (int) window.size();
+}
+
+void SampleListModel::holdLoadedRow (int indexInPage, int fileId, int sourceId, int loadedRow)
+{
+    jassert (indexInPage >= 0 && loadedRow >= 0);
+    const auto row = windowStart + indexInPage;
+
+    // getSourceRoot reports an unknown source to the caller, as for a made row.
+    libraryState.getSourceRoot (sourceId);
+
+    if (fileId == selectedId)
+        currentRow = row;
+
+    if ((int) window.size() < indexInPage + 1)
+        window.resize ((size_t) indexInPage + 1);
+
+    window[(size_t) indexInPage] = WindowRow { nullptr, fileId, loadedRow };
+    heldRowsByIdStale = true;
+
+    // The table shows this row's pending object: it is filled now.
+    if (placeholders.count (row) > 0)
+        makeHeldRow ((size_t) indexInPage);
+}
+
+void SampleListModel::makeHeldRow (size_t indexInPage)
+{
+    auto& slot = window[indexInPage];
+
+    if (slot.item != nullptr || slot.loadedRow < 0 || rowMaker == nullptr)
+        return;
+
+    const auto loadedRow = std::exchange (slot.loadedRow, -1);
+    rowMaker->makeWindowRow ((int) indexInPage, loadedRow);
+}
+
+SampleListModel::ItemPtr SampleListModel::makeHeldRowOf (int fileId)
+{
+    if (heldRowsByIdStale)
+    {
+        heldRowsById.clear();
+
+        for (size_t i = 0; i < window.size(); ++i)
+            if (window[i].item == nullptr && window[i].loadedRow >= 0)
+                heldRowsById.emplace_back (window[i].fileId, i);
+
+        std::sort (heldRowsById.begin(), heldRowsById.end());
+        heldRowsByIdStale = false;
+    }
+
+    const auto found = std::lower_bound (heldRowsById.begin(), heldRowsById.end(), std::make_pair (fileId, (size_t) 0));
+
+    if (found == heldRowsById.end() || found->first != fileId)
+        return nullptr;
+
+    const auto index = found->second;
+
+    if (index >= window.size() || window[index].fileId != fileId)
+        return nullptr;
+
+    makeHeldRow (index);
+    return window[index].item;
 }
 
 SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int fileId, const juce::String& folder,
@@ -145,7 +210,8 @@ SampleListModel::ItemPtr SampleListModel::placeInWindow (int indexInPage, ItemPt
     if ((int) window.size() < indexInPage + 1)
         window.resize ((size_t) indexInPage + 1);
 
-    window[(size_t) indexInPage] = item;
+    auto& slot = window[(size_t) indexInPage];
+    slot = WindowRow { item, item->getListId(), -1 };
     return item;
 }
 
@@ -181,6 +247,7 @@ void SampleListModel::centreWindowOn (int row, bool clearHistory)
 void SampleListModel::resizeWindow (int numRows)
 {
     window.resize ((size_t) std::max (0, numRows));
+    heldRowsByIdStale = true;
 }
 
 void SampleListModel::clearWindow()
@@ -199,8 +266,9 @@ void SampleListModel::clearWindow()
         {
             std::unordered_set<const AudioLibraryItem*> kept;
 
-            for (const auto& item : window)
-                kept.insert (item.get());
+            for (const auto& row : window)
+                if (row.item != nullptr)
+                    kept.insert (row.item.get());
 
             for (auto entry = cache.begin(); entry != cache.end();)
             {
@@ -214,12 +282,14 @@ void SampleListModel::clearWindow()
 
     window.clear();
     window.shrink_to_fit();
+    heldRowsByIdStale = true;
     previewsFolder = getPreviewsFolderLocation();
 }
 
 void SampleListModel::reverseWindow()
 {
     std::reverse (window.begin(), window.end());
+    heldRowsByIdStale = true;
 }
 
 void SampleListModel::clearPlaceholders()
@@ -232,9 +302,9 @@ FileIdSet SampleListModel::getLoadedIds() const
     std::vector<int> ids;
     ids.reserve (window.size());
 
-    for (const auto& item : window)
-        if (item != nullptr)
-            ids.push_back (item->getListId());
+    for (const auto& row : window)
+        if (row.item != nullptr || row.loadedRow >= 0)
+            ids.push_back (row.fileId);
 
     return FileIdSet (std::move (ids));
 }
@@ -254,6 +324,7 @@ void SampleListModel::setTotalSizeToLibrarySize()
 void SampleListModel::reset()
 {
     window.clear();
+    heldRowsByIdStale = true;
 
     {
         const juce::ScopedLock sl (cacheLock);
@@ -319,11 +390,22 @@ int SampleListModel::previousRandomRow()
 }
 
 //==============================================================================
-SampleListModel::ItemPtr SampleListModel::getCachedItem (int fileId) const
+SampleListModel::ItemPtr SampleListModel::getCachedItem (int fileId)
 {
-    const juce::ScopedLock sl (cacheLock);
-    const auto found = cache.find (fileId);
-    return found != cache.end() ? found->second : nullptr;
+    {
+        const juce::ScopedLock sl (cacheLock);
+
+        if (const auto found = cache.find (fileId); found != cache.end())
+            return found->second;
+    }
+
+    // The window's rows are the message thread's; a held row asked for by
+    // its file is made, as the table would make it, so that one item stands
+    // for the file wherever it is asked for.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return nullptr;
+
+    return makeHeldRowOf (fileId);
 }
 
 SampleListModel::ItemPtr SampleListModel::getOrCreateCachedItem (int fileId, const juce::String& name,
@@ -359,6 +441,8 @@ void SampleListModel::removeFromCache (const std::set<int>& fileIds)
 
     for (const auto id : fileIds)
         cache.erase (id);
+
+    ++itemsForgotten;
 }
 
 void SampleListModel::clearCache()
@@ -367,6 +451,7 @@ void SampleListModel::clearCache()
 
     const juce::ScopedLock sl (cacheLock);
     cache.clear();
+    ++itemsForgotten;
 }
 
 void SampleListModel::pruneCache()
@@ -381,7 +466,7 @@ void SampleListModel::pruneCache()
 
     for (const auto row : randomHistory)
         if (isRowLoaded (row))
-            if (const auto& item = window[(size_t) (row - windowStart)])
+            if (const auto& item = window[(size_t) (row - windowStart)].item)
                 kept.push_back (item);
 
     cache.clear();
@@ -420,8 +505,8 @@ void SampleListModel::favouriteChanged (int fileId)
     };
 
     // Rows of the window may have left the cache when it was pruned.
-    for (const auto& item : window)
-        tell (item);
+    for (const auto& row : window)
+        tell (row.item);
 
     if (everyItem)
     {

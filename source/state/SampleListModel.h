@@ -6,10 +6,12 @@
 #include "state/FavouritesModel.h"
 #include "state/FileIdSet.h"
 #include "state/LibraryState.h"
+#include "state/WindowRowMaker.h"
 #include "platform/MainLog.h"
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,9 +26,11 @@ namespace vexa
 // The current search result as the sample table sees it: the total size, one
 // loaded window of rows, "Pending" placeholders for rows outside it, a cache
 // of items by file id, the selected row, a cursor and the random-pick history.
-// Tells the items it holds when their favourite flag changes. One per plug-in
-// instance. Message thread, except the item cache, whose operations may be
-// called from any thread.
+// A window row may be held by its file id alone until it is shown or asked
+// for: only then is its item made, by the window's row maker. Tells the items
+// it holds when their favourite flag changes. One per plug-in instance.
+// Message thread, except the item cache, whose operations may be called from
+// any thread (a row held by id is made only on the message thread).
 class SampleListModel : public juce::ChangeBroadcaster,
                         public AnalysisResultListener,
                         public FavouritesListener
@@ -46,6 +50,7 @@ public:
     ~SampleListModel() override;
 
     // Rows and window
+    // Makes the row's item first if the window holds the row by id only.
     ItemPtr getItem (int row);
     bool isRowLoaded (int row) const;
     // Throws std::out_of_range for an unregistered source.
@@ -57,6 +62,17 @@ public:
     // row (which only a full row fills). Throws std::out_of_range when the
     // item's source is no longer registered.
     ItemPtr placeCachedItem (int indexInPage, int fileId);
+    // Holds the row by its file id: the maker makes its item from its loaded
+    // row when the row is first shown or asked for, or now when the table
+    // already holds a pending object for the row. Throws std::out_of_range
+    // for an unregistered source, as a made row does.
+    void holdLoadedRow (int indexInPage, int fileId, int sourceId, int loadedRow);
+    void setRowMaker (WindowRowMaker* maker) noexcept { rowMaker = maker; }
+    void forgetRowMaker (const WindowRowMaker* maker) noexcept
+    {
+        if (rowMaker == maker)
+            rowMaker = nullptr;
+    }
     ItemPtr makeItem (int fileId, const juce::String& folder, const juce::String& fileName, int sourceId,
                       juce::int64 fileSize, juce::int64 dateAdded, const juce::String& downloadLink,
                       const juce::String& previewLink);
@@ -97,8 +113,9 @@ public:
     bool hasRandomHistory() const noexcept { return randomHistory.size() >= 2; }
     const std::vector<int>& getRandomHistory() const noexcept { return randomHistory; }
 
-    // Item cache; every operation holds the cache lock.
-    ItemPtr getCachedItem (int fileId) const;
+    // Item cache; every operation holds the cache lock. On the message
+    // thread, a window row held by the file's id has its item made first.
+    ItemPtr getCachedItem (int fileId);
     ItemPtr getOrCreateCachedItem (int fileId, const juce::String& name, const juce::File& file, int sourceId,
                                    juce::int64 fileSize, juce::int64 dateAdded, const juce::String& downloadLink,
                                    const juce::String& previewLink);
@@ -110,6 +127,9 @@ public:
     // Keeps only the selected item and the loaded items of the random history.
     void pruneCache();
     size_t getCacheSize() const;
+    // Counts the calls that let items go (removed or cleared): a row held by
+    // id since an earlier count may be out of date.
+    juce::uint32 getItemsForgotten() const noexcept { return itemsForgotten.load(); }
 
     // Writes a stored analysis into the cached item of its file, if any.
     void analysisResultReceived (const AnalysisResult& result) override;
@@ -120,6 +140,17 @@ public:
 private:
     juce::File fileFor (int sourceId, const juce::String& folder, const juce::String& fileName);
     ItemPtr placeInWindow (int indexInPage, ItemPtr item);
+    void makeHeldRow (size_t indexInPage);
+    ItemPtr makeHeldRowOf (int fileId);
+
+    // A window row: its item once made; until then, the index of its row
+    // among those the maker loaded (-1 when there is none to make).
+    struct WindowRow
+    {
+        ItemPtr item;
+        int fileId = 0;
+        int loadedRow = -1;
+    };
 
     // The folder paths of the rows made so far, by library and folder text: a
     // page's thousand rows share few folders, so each folder's path is worked
@@ -146,7 +177,13 @@ private:
     RowCallback rowCallback;
     mutable juce::CriticalSection cacheLock;
     std::unordered_map<int, ItemPtr> cache;
-    std::vector<ItemPtr> window;
+    std::vector<WindowRow> window;
+    WindowRowMaker* rowMaker = nullptr;
+    // The held rows by file id, sorted, worked out again on the first
+    // look-up after the window changed.
+    std::vector<std::pair<int, size_t>> heldRowsById;
+    bool heldRowsByIdStale = true;
+    std::atomic<juce::uint32> itemsForgotten { 0 };
     int totalSize = 0;
     std::map<int, ItemPtr> placeholders;
     MainLog& log;

@@ -149,6 +149,19 @@ namespace
             }, 20000);
         }
 
+        static Answer::Row rowOf (const AudioLibraryItem& item)
+        {
+            Answer::Row r { item.getListId(), item.getName(), {}, item.getTempo(), item.getKey(), item.getLength(),
+                            (int) item.getDownloadStatus(), item.isLoop(), item.getFileSize(), item.getDateAdded(),
+                            item.getHash(), item.getGain(), item.getPeakLevel(), item.getFile().getFullPathName(),
+                            item.getDownloadUrl(), item.getPreviewUrl(), item.getUseFilters(), item.getLowPassSlope(),
+                            item.getHighPassSlope(), item.getLowPassCutoff(), item.getLowPassResonance(),
+                            item.getHighPassCutoff(), item.getHighPassResonance(), item.getFadeIn(), item.getFadeOut() };
+            for (const auto& tag : item.getTags())
+                r.tags.push_back (tag->getId());
+            return r;
+        }
+
         static Answer keystroke (SearchRunner& runner, SampleListModel& list, const SearchQuery& query)
         {
             const SearchRunner::SearchScope scope (runner);
@@ -165,15 +178,7 @@ namespace
                 if (item == nullptr || item->getListId() < 0)
                     break;
 
-                Answer::Row r { item->getListId(), item->getName(), {}, item->getTempo(), item->getKey(), item->getLength(),
-                                (int) item->getDownloadStatus(), item->isLoop(), item->getFileSize(), item->getDateAdded(),
-                                item->getHash(), item->getGain(), item->getPeakLevel(), item->getFile().getFullPathName(),
-                                item->getDownloadUrl(), item->getPreviewUrl(), item->getUseFilters(), item->getLowPassSlope(),
-                                item->getHighPassSlope(), item->getLowPassCutoff(), item->getLowPassResonance(),
-                                item->getHighPassCutoff(), item->getHighPassResonance(), item->getFadeIn(), item->getFadeOut() };
-                for (const auto& tag : item->getTags())
-                    r.tags.push_back (tag->getId());
-                answer.rows.push_back (r);
+                answer.rows.push_back (rowOf (*item));
             }
 
             answer.tags = runner.fetchAvailableTags (query);
@@ -541,6 +546,125 @@ TEST_F (SearchIndexTest, AScrollStepKeepsTheRowsItSharesWithTheWindowBeforeAndRe
         // An item the list let go of (its file removed elsewhere) is made again.
         indexList.removeFromCache ({ indexList.getItem (2100)->getListId() });
         windowAt (2000, "after a shared row left the list");
+    }
+}
+
+// A second runner on the same list, as one answering on its own thread has,
+// neither takes over nor, once gone, orphans the rows the first one read.
+TEST_F (SearchIndexTest, ARunnerSharingTheListLeavesTheRowsToTheRunnerThatReadThem)
+{
+    SearchQuery search;
+    const auto bySql = keystroke (sql, sqlList, search);
+    ASSERT_FALSE (bySql.rows.empty());
+
+    auto expectRowsShown = [&] (const char* when)
+    {
+        for (int row = 0; row < 5; ++row)
+        {
+            const auto item = indexList.getItem (row);
+            ASSERT_NE (item, nullptr) << "row " << row << " " << when;
+            EXPECT_TRUE (rowOf (*item) == bySql.rows.at ((size_t) row)) << "row " << row << " " << when;
+        }
+    };
+
+    const SearchRunner::SearchScope scope (indexed);
+    {
+        SearchRunner beside { indexList, *tagsModel, *favourites, *libraryState, *mainLog };
+        indexList.clearCache();
+        ASSERT_TRUE (indexed.runQuery (search));
+        expectRowsShown ("with another runner beside");
+
+        indexList.clearCache();
+        ASSERT_TRUE (indexed.runQuery (search));
+    }
+
+    expectRowsShown ("after the other runner went");
+}
+
+// A keystroke's window holds its thousand rows by file id: only the rows
+// shown, or asked for by file, get their items, and each is what a load of
+// every row gives; a scroll step makes none of the rows it brings in, and a
+// row whose file changed before it was shown shows the change.
+TEST_F (SearchIndexTest, AKeystrokeMakesTheItemsOfTheRowsShownOrAskedForAndNoOthers)
+{
+    for (const bool ascending : { true, false })
+    {
+        const auto label = juce::String (ascending ? " ascending" : " descending");
+        SearchQuery search;
+        search.ascending = ascending;
+
+        auto windowAt = [&] (int offset)
+        {
+            auto window = search;
+            window.skipCount = offset > 0;
+            window.offset = offset;
+            sqlList.setWindow (offset, window.limit);
+            indexList.setWindow (offset, window.limit);
+            return window;
+        };
+
+        // Shows the rows as the table would and compares them with SQL's.
+        auto expectShown = [&] (const Answer& bySql, int first, int last, const juce::String& what)
+        {
+            const int start = indexList.getWindowRange().first;
+            for (int row = first; row <= last; ++row)
+            {
+                const auto item = indexList.getItem (row);
+                ASSERT_NE (item, nullptr) << what << " row " << row << label;
+                EXPECT_TRUE (rowOf (*item) == bySql.rows.at ((size_t) (row - start))) << what << " row " << row << label;
+            }
+        };
+
+        const SearchRunner::SearchScope scope (indexed);
+        auto first = windowAt (0);
+        const auto bySql = keystroke (sql, sqlList, first);
+        ASSERT_EQ (bySql.rows.size(), (size_t) first.limit) << label;
+
+        indexList.clearCache();
+        ASSERT_TRUE (indexed.runQuery (first)) << label;
+        ASSERT_TRUE (indexed.lastAnsweredByIndex()) << label;
+        EXPECT_EQ (indexList.getTotalSize(), bySql.total) << label;
+        EXPECT_EQ (indexList.getLoadedIds().size(), (size_t) first.limit) << "every row is in the window" << label;
+        EXPECT_EQ (indexList.getCacheSize(), 0u) << "no row was shown" << label;
+
+        // The rows on screen, then one asked for by its file (the selection, a
+        // drag, an analysis result) are made, alone.
+        expectShown (bySql, 0, 29, "shown");
+        EXPECT_EQ (indexList.getCacheSize(), 30u) << label;
+        const auto askedFor = indexList.getCachedItem (bySql.rows[700].id);
+        ASSERT_NE (askedFor, nullptr) << label;
+        EXPECT_EQ (indexList.getItem (700), askedFor) << "one item for the file, wherever it is asked for" << label;
+        expectShown (bySql, 700, 700, "asked for");
+
+        AnalysisResult analysed;
+        analysed.fileId = bySql.rows[800].id;
+        analysed.length = 4321.0;
+        analysed.tempo = 133.0;
+        analysed.key = 5;
+        indexList.analysisResultReceived (analysed);
+        EXPECT_EQ (indexList.getItem (800)->getTempo(), 133.0) << "an analysis result reaches a row not yet shown" << label;
+        EXPECT_EQ (indexList.getItem (800)->getKey(), 5) << label;
+        EXPECT_EQ (indexList.getCacheSize(), 32u) << label;
+
+        // Half a window on: the rows it brings in are made when shown, and
+        // the shared rows never shown are as SQL reads them.
+        auto step = windowAt (500);
+        const auto stepSql = keystroke (sql, sqlList, step);
+        ASSERT_TRUE (indexed.runQuery (step)) << label;
+        EXPECT_LE (indexList.getCacheSize(), 32u) << "a scroll step makes no row" << label;
+        EXPECT_EQ (indexList.getItem (800), indexList.getCachedItem (analysed.fileId)) << label;
+        expectShown (stepSql, 1200, 1229, "brought in by the step");
+        expectShown (stepSql, 900, 910, "shared, never shown");
+
+        // A file of a shared row never shown changes: the row shows the change.
+        EXPECT_LE (indexList.getCacheSize(), 32u + 30u + 11u) << label;
+        const auto changedId = stepSql.rows.at (900).id;
+        dataService->sampleSettings().setTempo (changedId, ascending ? 97.5 : 66.0);
+        auto next = windowAt (1000);
+        const auto nextSql = keystroke (sql, sqlList, next);
+        ASSERT_TRUE (indexed.runQuery (next)) << label;
+        EXPECT_EQ (indexList.getCachedItem (changedId)->getTempo(), ascending ? 97.5 : 66.0) << label;
+        expectShown (nextSql, 1000, 1999, "after a change");
     }
 }
 
