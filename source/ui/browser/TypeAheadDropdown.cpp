@@ -297,12 +297,13 @@ void TypeAheadDropdown::updateFixedChips()
     }
 }
 
+// What moves, shows or hides draws itself again; the field is not drawn again
+// as a whole at every keystroke, nor the table under its list.
 void TypeAheadDropdown::relayout()
 {
     resized();
     if (auto* parent = getParentComponent())
         parent->resized();
-    repaint();
 }
 
 //==============================================================================
@@ -431,6 +432,8 @@ void TypeAheadDropdown::gatherSuggestions (bool keepAll)
 
     model->rebuild();
     list.updateContent();
+    // A row keeps its number with another suggestion in it.
+    list.repaint();
     list.scrollToEnsureRowIsOnscreen (0);
     list.getVerticalScrollBar().setCurrentRangeStart (0);
     list.selectRow (0);
@@ -473,10 +476,13 @@ void TypeAheadDropdown::updateChips (const std::vector<TagNode::Ptr>& filterTags
     const auto anyFilter = ! filterTags.empty() || locationFilter->isFiltering() || searchFilter->onlyShowMultiselected.get()
                            || searchFilter->showRecentFiles.get() || searchFilter->onlyShowFavouriteSounds.get()
                            || searchFilter->showLoops.get() != 0;
+    const auto shownWhenEmpty = editor.getTextToShowWhenEmpty();
     if (anyFilter)
         editor.setTextToShowWhenEmpty ({}, juce::Colour (Palette::dimGrey));
     else
         editor.setTextToShowWhenEmpty (TRANS (placeholder), juce::Colours::white);
+    if (editor.getTextToShowWhenEmpty() != shownWhenEmpty)
+        editor.repaint();
     chipRow.setTags (filterTags, false);
     relayout();
 }

@@ -17,6 +17,7 @@
 #include "ui/kit/TagsHeading.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/MouseEvents.h"
+#include "ui/support/PaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -684,6 +685,53 @@ TEST_F (SearchFieldWithoutLibrary, WithoutALibraryTheFieldIsFadedAndTheSwitchGre
     EXPECT_NEAR (mode.getModeLabel().getAlpha(), 0.4f, 0.01f);
     EXPECT_NEAR (mode.getIconAlpha(), 0.5f, 0.01f);
     EXPECT_FALSE (mode.getNextArrow().isEnabled());
+}
+
+// Every keystroke's search and result reach the field (its chips, its
+// placeholder, its layout): what changes nothing shown draws nothing again,
+// neither the field as a whole nor the table under its list.
+TEST_F (SearchField, AFilterChangeThatChangesNothingShownDrawsNothingAgain)
+{
+    openEditor();
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    actions().getTagActions().selectTag (tagsModel->getTagById (GeneratedLibrary::firstTagId));
+    flushMessages();
+    auto& f = field();
+    ASSERT_EQ (f.getChipRow().getShownTags().size(), 1u);
+    PaintCounter onField;
+    f.addAndMakeVisible (onField);
+    onField.setBounds (f.getLocalBounds());
+    const auto paintNow = [this]
+    {
+        flushMessages();
+        if (auto* peer = editor->getPeer())
+            peer->performAnyPendingRepaintsNow();
+        runMessageLoopUntil ([]
+                             { return false; },
+                             30);
+    };
+    for (int i = 0; i < 3; ++i)
+        paintNow();
+    ASSERT_TRUE (f.isShowing());
+    ASSERT_GT (onField.paints, 0) << "the window was never drawn";
+    onField.paints = 0;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        filter().sendSynchronousChangeMessage();
+        paintNow();
+    }
+    EXPECT_EQ (onField.paints, 0);
+
+    // A chip taken away is drawn.
+    actions().getTagActions().selectTag (tagsModel->getTagById (GeneratedLibrary::firstTagId));
+    paintNow();
+    EXPECT_TRUE (f.getChipRow().getShownTags().empty());
+    EXPECT_GT (onField.paints, 0);
+    f.removeChildComponent (&onField);
+    editor->removeFromDesktop();
 }
 
 } // namespace vexa::test
