@@ -363,7 +363,10 @@ void TypeAheadDropdown::updateDropdown (bool show)
         else
         {
             if (n >= 2 || n == 0)
+            {
+                textOfFilter = t;
                 search.setSearchText (t);
+            }
             keyMode = false;
         }
     }
@@ -693,7 +696,15 @@ void TypeAheadDropdown::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (searchFilter == nullptr)
         return;
     updateChips (searchFilter->getTags (SearchFilterState::allTagKinds));
-    editor.setText (searchFilter->searchText.get(), juce::dontSendNotification);
+    // The filter is broadcast for other changes too: keys typed since the
+    // field's text was last searched, and a space at its end, are kept; a
+    // text set elsewhere (a clear, a saved search) is shown.
+    const auto text = searchFilter->searchText.get();
+    const auto sameSearch = trimmed (editor.getText()) == text;
+    const auto typedSinceSearch = isWaitingForPause() && text == textOfFilter;
+    if (! sameSearch && ! typedSinceSearch)
+        editor.setText (text, juce::dontSendNotification);
+    textOfFilter = text;
     const auto recents = searchFilter->showRecentFiles.get();
     editor.setEnabled (! recents);
     editor.setAlpha (recents ? 0.5f : 1.0f);

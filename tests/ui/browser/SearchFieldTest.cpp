@@ -121,6 +121,40 @@ TEST_F (SearchField, TheFirstLetterOpensTheListAtOnceAndTheSecondSearchesAfterAP
     EXPECT_TRUE (field().getTagSuggestions().empty());
 }
 
+// The search's filter is broadcast at other moments too (a result's counts,
+// a favourite, a library): what was typed during the pause, and a space at
+// the end, stay in the field; the field follows only a text set elsewhere.
+TEST_F (SearchField, KeysTypedDuringThePauseSurviveAFilterBroadcast)
+{
+    openEditor();
+    type ("Ki");
+    waitForQuiet();
+    ASSERT_EQ (filter().searchText.get(), "Ki");
+    for (const auto* typed : { "Kic", "Kick " })
+    {
+        type (typed);
+        ASSERT_TRUE (field().isWaitingForPause());
+        filter().sendSynchronousChangeMessage();
+        EXPECT_EQ (field().getEditor().getText(), juce::String (typed)) << "while waiting";
+        waitForQuiet();
+        filter().sendSynchronousChangeMessage();
+        EXPECT_EQ (field().getEditor().getText(), juce::String (typed)) << "after the search";
+    }
+    EXPECT_EQ (filter().searchText.get(), "Kick");
+
+    // A text set elsewhere (a cleared search) is shown, also over a single
+    // letter (which is not searched) and during the pause.
+    for (const auto* typed : { "K", "Kic" })
+    {
+        type ("Ki");
+        waitForQuiet();
+        type (typed);
+        actions().getSearchActions().clearSearch (false);
+        flushMessages();
+        EXPECT_EQ (field().getEditor().getText(), "") << typed;
+    }
+}
+
 TEST_F (SearchField, SuggestionsComeInGroupsUnderHeadingsAndArrowsSkipTheHeadings)
 {
     openEditor();
