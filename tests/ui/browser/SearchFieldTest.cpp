@@ -727,9 +727,7 @@ TEST_F (SearchFieldWithoutLibrary, WithoutALibraryTheFieldIsFadedAndTheSwitchGre
 TEST_F (SearchField, AFilterChangeThatChangesNothingShownDrawsNothingAgain)
 {
     openEditor();
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
+    test::showOnDesktop (*editor);
     actions().getTagActions().selectTag (tagsModel->getTagById (GeneratedLibrary::firstTagId));
     flushMessages();
     auto& f = field();
@@ -738,14 +736,7 @@ TEST_F (SearchField, AFilterChangeThatChangesNothingShownDrawsNothingAgain)
     f.addAndMakeVisible (onField);
     onField.setBounds (f.getLocalBounds());
     const auto paintNow = [this]
-    {
-        flushMessages();
-        if (auto* peer = editor->getPeer())
-            peer->performAnyPendingRepaintsNow();
-        runMessageLoopUntil ([]
-                             { return false; },
-                             30);
-    };
+    { test::paintPendingAreas (*editor); };
     for (int i = 0; i < 3; ++i)
         paintNow();
     ASSERT_TRUE (f.isShowing());

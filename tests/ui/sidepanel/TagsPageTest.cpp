@@ -499,9 +499,7 @@ TEST_F (TagsPage, NarrowedToNothingItPaintsNoNegativeSize)
 TEST_F (TagsPage, ASearchOrResultChangeDrawsAgainOnlyTheRowsWhoseLookChanged)
 {
     openEditor();
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
+    test::showOnDesktop (*editor);
     auto& list = page().tagList;
     auto* item = firstTagInUse (list).second;
     ASSERT_NE (item, nullptr);
@@ -509,14 +507,7 @@ TEST_F (TagsPage, ASearchOrResultChangeDrawsAgainOnlyTheRowsWhoseLookChanged)
     list.addAndMakeVisible (onList);
     onList.setBounds (list.getLocalBounds());
     const auto paintNow = [this]
-    {
-        test::flushMessages();
-        if (auto* peer = editor->getPeer())
-            peer->performAnyPendingRepaintsNow();
-        test::runMessageLoopUntil ([]
-                                   { return false; },
-                                   30);
-    };
+    { test::paintPendingAreas (*editor); };
     for (int i = 0; i < 3; ++i)
         paintNow();
     ASSERT_TRUE (list.isShowing());
