@@ -696,15 +696,16 @@ void TypeAheadDropdown::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (searchFilter == nullptr)
         return;
     updateChips (searchFilter->getTags (SearchFilterState::allTagKinds));
-    // The filter is broadcast for other changes too: keys typed since the
-    // field's text was last searched, and a space at its end, are kept; a
-    // text set elsewhere (a clear, a saved search) is shown.
-    const auto text = searchFilter->searchText.get();
-    const auto sameSearch = trimmed (editor.getText()) == text;
-    const auto typedSinceSearch = isWaitingForPause() && text == textOfFilter;
-    if (! sameSearch && ! typedSinceSearch)
+    // The filter is broadcast for other changes too (a result's counts, a
+    // favourite): the field takes the filter's text only when it was set
+    // elsewhere (a clear, a saved search), or keys typed since the text was
+    // last searched (a single letter, the pause), and a space at its end,
+    // would be lost.
+    if (const auto text = searchFilter->searchText.get(); text != textOfFilter)
+    {
+        textOfFilter = text;
         editor.setText (text, juce::dontSendNotification);
-    textOfFilter = text;
+    }
     const auto recents = searchFilter->showRecentFiles.get();
     editor.setEnabled (! recents);
     editor.setAlpha (recents ? 0.5f : 1.0f);

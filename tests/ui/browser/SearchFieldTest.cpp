@@ -122,11 +122,15 @@ TEST_F (SearchField, TheFirstLetterOpensTheListAtOnceAndTheSecondSearchesAfterAP
 }
 
 // The search's filter is broadcast at other moments too (a result's counts,
-// a favourite, a library): what was typed during the pause, and a space at
-// the end, stay in the field; the field follows only a text set elsewhere.
+// a favourite, a library): a single letter, what was typed during the pause,
+// and a space at the end stay in the field; it follows a text set elsewhere.
 TEST_F (SearchField, KeysTypedDuringThePauseSurviveAFilterBroadcast)
 {
     openEditor();
+    // A single letter is not searched.
+    type ("K");
+    filter().sendSynchronousChangeMessage();
+    EXPECT_EQ (field().getEditor().getText(), "K");
     type ("Ki");
     waitForQuiet();
     ASSERT_EQ (filter().searchText.get(), "Ki");
