@@ -184,7 +184,7 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
     const bool printEach = juce::SystemStats::getEnvironmentVariable ("VEXA_BENCH_KEYS", {}).isNotEmpty();
     auto& text = open.field->getEditor();
     std::vector<double> times, cpuTimes, indexTimes;
-    int wrongTexts = 0, focusReturns = 0;
+    int wrongTexts = 0;
     auto& actions = *dynamic_cast<AppActions*> (open.host.processor->getController());
     auto& search = actions.getSearchService();
     for (auto _ : state)
@@ -192,15 +192,6 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
         for (const auto& key : keys)
         {
             open.settle();
-            // The window's late focus event can take the focus from the field
-            // before the first key (a key the field never gets, timed without
-            // its search): it is given back, as a click on the field does.
-            if (! text.hasKeyboardFocus (false))
-            {
-                ++focusReturns;
-                text.grabKeyboardFocus();
-                open.settle();
-            }
             const auto start = Clock::now();
             const auto cpuStart = bench::threadCpuMs();
             open.press (key.press);
@@ -232,7 +223,6 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
     std::sort (times.begin(), times.end());
     std::sort (cpuTimes.begin(), cpuTimes.end());
     state.counters["keys"] = (double) times.size();
-    state.counters["focus_returns"] = (double) focusReturns;
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["p95_ms"] = times[times.size() * 95 / 100];
     state.counters["worst_ms"] = times.back();
