@@ -4,8 +4,9 @@
 // its timer would fire), every message the key set off is delivered (the
 // live search with its window of rows, the table's rows, tag chips and count,
 // the search field's chips and suggestions), then the window paints its
-// invalidated areas, and the display has taken in the painted image. Words are typed a letter at a time and deleted again to
-// an empty field; on the search benchmark's library of 100,000 files and
+// invalidated areas, and the display has taken in the painted image. Words
+// are typed a letter at a time and deleted again to an empty field; on the
+// search benchmark's library of 100,000 files and
 // (opt-in, --benchmark_filter=Million) of 1,000,000. VEXA_BENCH_KEYS=1 prints every key's time to stderr.
 
 // The window system's own declarations: the benchmark waits on its pending images.
