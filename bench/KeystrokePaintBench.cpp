@@ -4,9 +4,13 @@
 // its timer would fire), every message the key set off is delivered (the
 // live search with its window of rows, the table's rows, tag chips and count,
 // the search field's chips and suggestions), then the window paints its
-// invalidated areas. Words are typed a letter at a time and deleted again to
-// an empty field; on the search benchmark's library of 100,000 files and
+// invalidated areas, and the display has taken in the painted image. Words
+// are typed a letter at a time and deleted again to an empty field; on the
+// search benchmark's library of 100,000 files and
 // (opt-in, --benchmark_filter=Million) of 1,000,000. VEXA_BENCH_KEYS=1 prints every key's time to stderr.
+
+// The window system's own declarations: the benchmark waits on its pending images.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "BenchEditorHost.h"
 #include "ProcessFigures.h"
@@ -96,10 +100,11 @@ struct OnScreenEditor
         test::runMessageLoopUntil ([]
                                    { return false; },
                                    40);
-        peer->performAnyPendingRepaintsNow();
+        paintAndWait();
         test::runMessageLoopUntil ([]
                                    { return false; },
                                    20);
+        waitForShownImages();
     }
 
     void press (const juce::KeyPress& key)
@@ -110,7 +115,35 @@ struct OnScreenEditor
         if (field->isWaitingForPause())
             field->updateDropdown (true);
         deliverPostedMessages();
+        paintAndWait();
+    }
+
+    // The peer paints nothing while an image it sent is not yet shown (a
+    // repaint timer may have painted part of a key's changes meanwhile): so
+    // the images are waited for first, and the key's own paint after it.
+    void paintAndWait()
+    {
+        waitForShownImages();
         peer->performAnyPendingRepaintsNow();
+        waitForShownImages();
+    }
+
+    void waitForShownImages()
+    {
+#if JUCE_LINUX || JUCE_BSD
+        auto* system = juce::XWindowSystem::getInstance();
+        const auto window = (::Window) peer->getNativeHandle();
+        for (int round = 0; round < 100 && system->getNumPaintsPendingForWindow (window) > 0; ++round)
+        {
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                juce::X11Symbols::getInstance()->xSync (system->getDisplay(), False);
+            }
+            system->processPendingPaintsForWindow (window);
+        }
+        if (system->getNumPaintsPendingForWindow (window) > 0)
+            problem = "the display never took in a painted image";
+#endif
     }
 };
 
@@ -171,8 +204,13 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
             const auto byIndex = search.lastAnsweredByIndex();
             if (byIndex)
                 indexTimes.push_back (ms);
-            if (text.getText().toStdString() != key.textAfter)
+            const auto shown = text.getText().toStdString();
+            if (shown != key.textAfter)
+            {
                 ++wrongTexts;
+                if (printEach)
+                    std::fprintf (stderr, "the field shows \"%s\"\n", shown.c_str());
+            }
             if (printEach)
                 std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU), %d files%s\n", key.textAfter.c_str(), ms, cpu,
                               actions.getSampleList().getTotalSize(), byIndex ? "" : ", by SQL");
@@ -181,6 +219,8 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
     }
     if (wrongTexts > 0)
         state.SkipWithError ("a key did not reach the search field");
+    else if (open.problem.isNotEmpty())
+        state.SkipWithError (open.problem.toRawUTF8());
     std::sort (times.begin(), times.end());
     std::sort (cpuTimes.begin(), cpuTimes.end());
     state.counters["keys"] = (double) times.size();

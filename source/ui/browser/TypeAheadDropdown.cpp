@@ -297,12 +297,13 @@ void TypeAheadDropdown::updateFixedChips()
     }
 }
 
+// What moves, shows or hides draws itself again; the field is not drawn again
+// as a whole at every keystroke, nor the table under its list.
 void TypeAheadDropdown::relayout()
 {
     resized();
     if (auto* parent = getParentComponent())
         parent->resized();
-    repaint();
 }
 
 //==============================================================================
@@ -362,7 +363,10 @@ void TypeAheadDropdown::updateDropdown (bool show)
         else
         {
             if (n >= 2 || n == 0)
+            {
+                textOfFilter = t;
                 search.setSearchText (t);
+            }
             keyMode = false;
         }
     }
@@ -431,6 +435,8 @@ void TypeAheadDropdown::gatherSuggestions (bool keepAll)
 
     model->rebuild();
     list.updateContent();
+    // A row keeps its number with another suggestion in it.
+    list.repaint();
     list.scrollToEnsureRowIsOnscreen (0);
     list.getVerticalScrollBar().setCurrentRangeStart (0);
     list.selectRow (0);
@@ -473,10 +479,13 @@ void TypeAheadDropdown::updateChips (const std::vector<TagNode::Ptr>& filterTags
     const auto anyFilter = ! filterTags.empty() || locationFilter->isFiltering() || searchFilter->onlyShowMultiselected.get()
                            || searchFilter->showRecentFiles.get() || searchFilter->onlyShowFavouriteSounds.get()
                            || searchFilter->showLoops.get() != 0;
+    const auto shownWhenEmpty = editor.getTextToShowWhenEmpty();
     if (anyFilter)
         editor.setTextToShowWhenEmpty ({}, juce::Colour (Palette::dimGrey));
     else
         editor.setTextToShowWhenEmpty (TRANS (placeholder), juce::Colours::white);
+    if (editor.getTextToShowWhenEmpty() != shownWhenEmpty)
+        editor.repaint();
     chipRow.setTags (filterTags, false);
     relayout();
 }
@@ -687,7 +696,16 @@ void TypeAheadDropdown::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (searchFilter == nullptr)
         return;
     updateChips (searchFilter->getTags (SearchFilterState::allTagKinds));
-    editor.setText (searchFilter->searchText.get(), juce::dontSendNotification);
+    // The filter is broadcast for other changes too (a result's counts, a
+    // favourite): the field takes the filter's text only when it was set
+    // elsewhere (a clear, a saved search), or keys typed since the text was
+    // last searched (a single letter, the pause), and a space at its end,
+    // would be lost.
+    if (const auto text = searchFilter->searchText.get(); text != textOfFilter)
+    {
+        textOfFilter = text;
+        editor.setText (text, juce::dontSendNotification);
+    }
     const auto recents = searchFilter->showRecentFiles.get();
     editor.setEnabled (! recents);
     editor.setAlpha (recents ? 0.5f : 1.0f);

@@ -116,6 +116,8 @@ private:
 
     bool listShown = false;
     int lastTextLength = -1;
+    // The search text last given to the filter from this field, or shown from it.
+    juce::String textOfFilter;
     std::vector<TagSuggestion> tags, genres, labels;
     std::vector<LibrarySuggestion> libraries;
     juce::TextEditor editor;

@@ -93,8 +93,12 @@ TagButton::~TagButton()
     TagWidthCache::release();
 }
 
+// A chip row is given its tags again at every search and result change: a
+// chip is drawn again only when what it shows changes.
 void TagButton::setTag (TagNode::Ptr newTag)
 {
+    if (newTag == tag && newTag != nullptr && getLabel() == shownLabel)
+        return;
     const auto hadKeyIcon = ! keyIcon.isEmpty();
     tag = std::move (newTag);
     if (tag != nullptr && tag->isKeyTag() && ! hadKeyIcon)
@@ -104,17 +108,23 @@ void TagButton::setTag (TagNode::Ptr newTag)
         keyIcon.setDrawable (nullptr);
         releaseKeyIcon();
     }
+    shownLabel = getLabel();
     repaint();
 }
 
 void TagButton::setCount (int newCount)
 {
+    if (newCount == count)
+        return;
     count = newCount;
+    shownLabel = getLabel();
     repaint();
 }
 
 void TagButton::setRemovable (bool shouldBeRemovable)
 {
+    if (shouldBeRemovable == removable && cross.isVisible() == (removable && isEnabled()))
+        return;
     removable = shouldBeRemovable;
     cross.setVisible (removable && isEnabled());
     repaint();

@@ -62,6 +62,7 @@ private:
     XButton cross;
     TagNode::Ptr tag;
     int count = 0;
+    juce::String shownLabel;
     TagWidthCache& widths;
     IconImage keyIcon;
     juce::Font font;

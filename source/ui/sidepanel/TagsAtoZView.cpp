@@ -95,7 +95,18 @@ void TagsAtoZView::changeListenerCallback (juce::ChangeBroadcaster* source)
         rebuild();
         viewport.setViewPosition (viewport.getViewPositionX(), start);
     }
-    repaint();
+    // Each keystroke's search and result reach here: only the rows whose
+    // selection, dimming or count changed are drawn again.
+    refreshItems();
+}
+
+void TagsAtoZView::refreshItems()
+{
+    if (holder == nullptr)
+        return;
+    for (auto& section : holder->sections)
+        for (auto& item : section->getItems())
+            item->refresh();
 }
 
 bool TagsAtoZView::isListed (const TagNode::Ptr& tag) const
@@ -487,12 +498,32 @@ bool TagsAtoZView::TagItem::isSelected() const
     return searchFilter != nullptr && searchFilter->containsTag (tag);
 }
 
+TagsAtoZView::TagItem::Look TagsAtoZView::TagItem::currentLook() const
+{
+    Look look;
+    look.selected = isSelected();
+    look.selectable = ! look.selected && tag->getCount() > 0 && actions != nullptr
+                      && actions->getModel().isTagSelectable (tag);
+    look.name = tag->getName();
+    look.count = tag->getCount();
+    look.userTag = tag->isUserTag();
+    return look;
+}
+
+void TagsAtoZView::TagItem::refresh()
+{
+    if (! everDrawn || ! (currentLook() == drawn))
+        repaint();
+}
+
 void TagsAtoZView::TagItem::paint (juce::Graphics& g)
 {
+    drawn = currentLook();
+    everDrawn = true;
     const auto width = getWidth();
     const auto over = isMouseOver();
     juce::Colour colour;
-    if (isSelected())
+    if (drawn.selected)
     {
         const auto dot = tag->getType() == TagNode::genreTag   ? juce::Colour (Palette::violet)
                          : tag->getType() == TagNode::labelTag ? juce::Colour (Palette::success)
@@ -502,8 +533,7 @@ void TagsAtoZView::TagItem::paint (juce::Graphics& g)
         g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaBold, EmbeddedFonts::smallPointHeight));
         colour = over ? juce::Colour (Palette::hover) : juce::Colours::white;
     }
-    else if (tag->getCount() > 0 && actions != nullptr
-             && actions->getModel().isTagSelectable (tag))
+    else if (drawn.selectable)
     {
         g.setFont (fonts->withPointHeight (EmbeddedFonts::signikaRegular, EmbeddedFonts::smallPointHeight));
         colour = over ? juce::Colours::white : juce::Colour (Palette::grey99);

@@ -32,6 +32,7 @@ public:
     void init() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void treeStructureChanged() override;
+    void refreshItems();
     void rebuild();
     void resized() override;
     void paint (juce::Graphics&) override;
@@ -140,9 +141,28 @@ public:
     const TagNode::Ptr& getTag() const noexcept { return tag; }
     juce::String getText() const;
     bool isSelected() const;
+    // Drawn again only when what it shows differs from what it last drew.
+    void refresh();
 
 private:
+    struct Look
+    {
+        bool selected = false;
+        bool selectable = false;
+        juce::String name;
+        int count = 0;
+        bool userTag = false;
+        bool operator== (const Look& other) const
+        {
+            return selected == other.selected && selectable == other.selectable && count == other.count
+                   && userTag == other.userTag && name == other.name;
+        }
+    };
+    Look currentLook() const;
+
     TagNode::Ptr tag;
+    Look drawn;
+    bool everDrawn = false;
     AppActions* actions;
     SearchFilterState* searchFilter;
     juce::SharedResourcePointer<EmbeddedFonts> fonts;

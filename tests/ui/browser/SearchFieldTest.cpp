@@ -17,6 +17,7 @@
 #include "ui/kit/TagsHeading.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/MouseEvents.h"
+#include "ui/support/PaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,44 @@ TEST_F (SearchField, TheFirstLetterOpensTheListAtOnceAndTheSecondSearchesAfterAP
     waitForQuiet();
     EXPECT_EQ (results().getTotalSize(), everything);
     EXPECT_TRUE (field().getTagSuggestions().empty());
+}
+
+// The search's filter is broadcast at other moments too (a result's counts,
+// a favourite, a library): a single letter, what was typed during the pause,
+// and a space at the end stay in the field; it follows a text set elsewhere.
+TEST_F (SearchField, KeysTypedDuringThePauseSurviveAFilterBroadcast)
+{
+    openEditor();
+    // A single letter is not searched.
+    type ("K");
+    filter().sendSynchronousChangeMessage();
+    EXPECT_EQ (field().getEditor().getText(), "K");
+    type ("Ki");
+    waitForQuiet();
+    ASSERT_EQ (filter().searchText.get(), "Ki");
+    for (const auto* typed : { "Kic", "Kick " })
+    {
+        type (typed);
+        ASSERT_TRUE (field().isWaitingForPause());
+        filter().sendSynchronousChangeMessage();
+        EXPECT_EQ (field().getEditor().getText(), juce::String (typed)) << "while waiting";
+        waitForQuiet();
+        filter().sendSynchronousChangeMessage();
+        EXPECT_EQ (field().getEditor().getText(), juce::String (typed)) << "after the search";
+    }
+    EXPECT_EQ (filter().searchText.get(), "Kick");
+
+    // A text set elsewhere (a cleared search) is shown, also over a single
+    // letter (which is not searched) and during the pause.
+    for (const auto* typed : { "K", "Kic" })
+    {
+        type ("Ki");
+        waitForQuiet();
+        type (typed);
+        actions().getSearchActions().clearSearch (false);
+        flushMessages();
+        EXPECT_EQ (field().getEditor().getText(), "") << typed;
+    }
 }
 
 TEST_F (SearchField, SuggestionsComeInGroupsUnderHeadingsAndArrowsSkipTheHeadings)
@@ -684,6 +723,44 @@ TEST_F (SearchFieldWithoutLibrary, WithoutALibraryTheFieldIsFadedAndTheSwitchGre
     EXPECT_NEAR (mode.getModeLabel().getAlpha(), 0.4f, 0.01f);
     EXPECT_NEAR (mode.getIconAlpha(), 0.5f, 0.01f);
     EXPECT_FALSE (mode.getNextArrow().isEnabled());
+}
+
+// Every keystroke's search and result reach the field (its chips, its
+// placeholder, its layout): what changes nothing shown draws nothing again,
+// neither the field as a whole nor the table under its list.
+TEST_F (SearchField, AFilterChangeThatChangesNothingShownDrawsNothingAgain)
+{
+    openEditor();
+    test::showOnDesktop (*editor);
+    actions().getTagActions().selectTag (tagsModel->getTagById (GeneratedLibrary::firstTagId));
+    flushMessages();
+    auto& f = field();
+    ASSERT_EQ (f.getChipRow().getShownTags().size(), 1u);
+    PaintCounter onField;
+    f.addAndMakeVisible (onField);
+    onField.setBounds (f.getLocalBounds());
+    const auto paintNow = [this]
+    { test::paintPendingAreas (*editor); };
+    for (int i = 0; i < 3; ++i)
+        paintNow();
+    ASSERT_TRUE (f.isShowing());
+    ASSERT_GT (onField.paints, 0) << "the window was never drawn";
+    onField.paints = 0;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        filter().sendSynchronousChangeMessage();
+        paintNow();
+    }
+    EXPECT_EQ (onField.paints, 0);
+
+    // A chip taken away is drawn.
+    actions().getTagActions().selectTag (tagsModel->getTagById (GeneratedLibrary::firstTagId));
+    paintNow();
+    EXPECT_TRUE (f.getChipRow().getShownTags().empty());
+    EXPECT_GT (onField.paints, 0);
+    f.removeChildComponent (&onField);
+    editor->removeFromDesktop();
 }
 
 } // namespace vexa::test

@@ -10,6 +10,7 @@
 #include "ui/sidepanel/LeftPanelView.h"
 #include "ui/sidepanel/TagViewSelector.h"
 #include "ui/support/MouseEvents.h"
+#include "ui/support/PaintCounter.h"
 
 namespace vexa
 {
@@ -490,6 +491,60 @@ TEST_F (TagsPage, NarrowedToNothingItPaintsNoNegativeSize)
         selector.paintEntireComponent (g, true);
         EXPECT_EQ (renderer.negative, 0) << "at width " << width;
     }
+}
+
+// Each keystroke's search and result reach the list (the filter, the tags'
+// counts, the layout): a change that alters no row's look draws no row
+// again, and one that does draws only the rows it alters.
+TEST_F (TagsPage, ASearchOrResultChangeDrawsAgainOnlyTheRowsWhoseLookChanged)
+{
+    openEditor();
+    test::showOnDesktop (*editor);
+    auto& list = page().tagList;
+    auto* item = firstTagInUse (list).second;
+    ASSERT_NE (item, nullptr);
+    test::PaintCounter onList;
+    list.addAndMakeVisible (onList);
+    onList.setBounds (list.getLocalBounds());
+    const auto paintNow = [this]
+    { test::paintPendingAreas (*editor); };
+    for (int i = 0; i < 3; ++i)
+        paintNow();
+    ASSERT_TRUE (list.isShowing());
+    ASSERT_GT (onList.paints, 0) << "the window was never drawn";
+    onList.paints = 0;
+
+    auto& filter = *actions().getModel().getSearchFilterState();
+    for (int i = 0; i < 3; ++i)
+    {
+        filter.sendSynchronousChangeMessage();
+        layout().sendSynchronousChangeMessage();
+        tags->getRoot()->sendSynchronousChangeMessage();
+        paintNow();
+    }
+    EXPECT_EQ (onList.paints, 0);
+
+    // A count that changes draws its row again, and that row only.
+    test::PaintCounter onRow;
+    item->addAndMakeVisible (onRow);
+    onRow.setBounds (item->getLocalBounds());
+    auto* other = firstTagInUse (list, 1).second;
+    ASSERT_NE (other, nullptr);
+    test::PaintCounter onOther;
+    other->addAndMakeVisible (onOther);
+    onOther.setBounds (other->getLocalBounds());
+    paintNow();
+    onRow.paints = onOther.paints = 0;
+    tags->addTagCount (item->getTag()->getId(), 1);
+    tags->getRoot()->sendSynchronousChangeMessage();
+    paintNow();
+    EXPECT_GT (onRow.paints, 0);
+    EXPECT_EQ (onOther.paints, 0);
+    tags->addTagCount (item->getTag()->getId(), -1);
+    item->removeChildComponent (&onRow);
+    other->removeChildComponent (&onOther);
+    list.removeChildComponent (&onList);
+    editor->removeFromDesktop();
 }
 
 } // namespace vexa
