@@ -38,6 +38,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <cstdio>
 #include <cstring>
@@ -229,6 +230,27 @@ void installLibraryApart (int numFiles)
     bench::EditorHost::installed() = 0;
 }
 
+// The threads an instance runs, as the message loop sees them between its
+// turns while the instance starts: the most at once (the process's own among
+// them) and how many it started. Each thread that allocates while as many
+// others run takes a heap arena of its own.
+struct ThreadCensus
+{
+    size_t mostAtOnce = 0;
+    std::set<std::string> seen;
+
+    void look()
+    {
+        size_t now = 0;
+        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+        {
+            ++now;
+            seen.insert (task.path().filename().string());
+        }
+        mostAtOnce = std::max (mostAtOnce, now);
+    }
+};
+
 // The resident set and its two parts, pages of files and anonymous memory.
 struct Resident
 {
@@ -245,7 +267,10 @@ struct Resident
 // instances 2 to 20 add. heap_left_MiB: the heap's bytes in use after the
 // last minus before the first; threads_left: threads the instances left
 // running; arenas: the heap's arenas after the last (each thread that
-// allocates while as many others run gets one, and keeps its free top).
+// allocates while as many others run gets one, and keeps its free top);
+// threads_at_once: the most threads the process ran while an instance
+// started; threads_started_first / _after_first: the threads the first
+// started, and each of the others on average, until it was searched.
 void instancesInTurn (benchmark::State& state, int numFiles, int instances)
 {
     for (auto _ : state)
@@ -257,16 +282,21 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
         const auto startHeapMiB = heapInUseMiB();
         const auto startThreads = threadCount();
         Resident afterFirst;
+        size_t threadsAtOnce = 0, startedByFirst = 0, startedByOthers = 0;
 
         for (int i = 0; i < instances; ++i)
         {
             MessageLoop loop;
+            ThreadCensus census;
+            census.look();
+            const auto running = census.seen;
             std::unique_ptr<TonalithPluginProcessor> processor (dynamic_cast<TonalithPluginProcessor*> (createPluginFilter()));
             std::unique_ptr<VexaWaveEditor> editor (dynamic_cast<VexaWaveEditor*> (processor->createEditorIfNeeded()));
 
             {
                 juce::SharedResourcePointer<LocalDataService> data;
-                if (! loop.until ([&] { return editor->isContentBuilt() && data->getSearchIndex().isReady(); }, 300000))
+                if (! loop.until ([&] { return editor->isContentBuilt() && data->getSearchIndex().isReady(); }, 300000,
+                                  [&] { census.look(); }))
                 {
                     state.SkipWithError ("the instance was not ready");
                     return;
@@ -276,6 +306,11 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
                 for (const auto* text : { "k", "kick", "bass", "" })
                     search.setSearchText (text);
             }
+
+            census.look();
+            threadsAtOnce = std::max (threadsAtOnce, census.mostAtOnce);
+            const auto started = census.seen.size() - running.size();
+            (i == 0 ? startedByFirst : startedByOthers) += started;
 
             processor->editorBeingDeleted (editor.get());
             editor.reset();
@@ -300,6 +335,9 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
         state.counters["heap_left_MiB"] = heapInUseMiB() - startHeapMiB;
         state.counters["threads_left"] = (double) threadCount() - (double) startThreads;
         state.counters["arenas"] = (double) arenaCount();
+        state.counters["threads_at_once"] = (double) threadsAtOnce;
+        state.counters["threads_started_first"] = (double) startedByFirst;
+        state.counters["threads_started_after_first"] = (double) startedByOthers / std::max (1, instances - 1);
         state.counters["start_MiB"] = start.all;
         state.counters["peak_MiB"] = bench::peakResidentMiB();
     }

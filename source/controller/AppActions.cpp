@@ -884,7 +884,7 @@ void AppActions::rerunSearch (bool fromTop)
 
     try
     {
-        searchService->getMatchingSamples (0, true, false);
+        searchService->findMatchingSamples (0, true, false);
     }
     catch (const std::exception& e)
     {

@@ -417,7 +417,7 @@ void LifecycleActions::loadData()
     }
 
     if (search.isOpen())
-        search.getMatchingSamples (juce::jmax (0, model.getLayoutState()->firstVisibleRowInSampleList.get()), false, false);
+        search.findMatchingSamples (juce::jmax (0, model.getLayoutState()->firstVisibleRowInSampleList.get()), false, false);
 
     if (sourcesBusy)
     {

@@ -29,7 +29,7 @@ void SearchActions::runSearch (int rowToInclude, bool clearText)
 {
     // Failures are logged by the search, which keeps the previous result.
     if (search.isOpen())
-        search.getMatchingSamples (rowToInclude, true, clearText);
+        search.findMatchingSamples (rowToInclude, true, clearText);
 }
 
 void SearchActions::rerunSearch()

@@ -19,7 +19,9 @@ class VexaModel;
 // The operations of one instance that change what its sample list shows:
 // the filter switches, clearing, the multi-selection views, sort and paging,
 // the search text, saved searches and the left panel's pages. Each that
-// changes the filter runs the search again, synchronously. Message thread.
+// changes the filter runs the search again: at once, or where SQL would take
+// long, answered off the message thread and shown when it comes
+// (LocalSearchService::findMatchingSamples). Message thread.
 class SearchActions
 {
 public:

@@ -563,7 +563,7 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
     // The timer also resets an oversized write-ahead log, which pauses the
     // analysis until it is done.
     if (hasAnythingToWrite() || dataService.lifecycle().checkJournalSize (false))
-        startTimer (writePeriodMs);
+        scheduleNextTick();
 }
 
 void AnalysisDataService::timerCallback()
@@ -608,6 +608,18 @@ void AnalysisDataService::timerCallback()
 
     if (! hasAnythingToWrite())
         stopTimer();
+    else
+        scheduleNextTick();
+}
+
+void AnalysisDataService::scheduleNextTick()
+{
+    const auto period = pendingResults.empty() && pendingOnDemandResults.empty() ? writePeriodMs : backlogPeriodMs;
+
+    // Restarting a timer already running at its period would only take the
+    // timer thread's lock, which that thread may hold.
+    if (getTimerInterval() != period)
+        startTimer (period);
 }
 
 bool AnalysisDataService::writeNextResult()
@@ -640,12 +652,14 @@ bool AnalysisDataService::writeBatch (std::optional<double> budgetMs)
         if (records.empty())
             return true;
 
-        const auto start = juce::Time::getHighResolutionTicks();
-        const auto budgetTicks = juce::Time::secondsToHighResolutionTicks (budgetMs.value_or (0.0) / 1000.0);
+        tickBudget.begin (juce::Time::getMillisecondCounterHiRes(), budgetMs.value_or (0.0));
         const auto written = dataService.analysisResults().writeAnalysisResults (records, [&]
         {
-            return ! budgetMs.has_value() || juce::Time::getHighResolutionTicks() - start < budgetTicks;
+            return ! budgetMs.has_value() || tickBudget.roomForAnother (juce::Time::getMillisecondCounterHiRes());
         });
+
+        if (budgetMs.has_value() && written > 0)
+            tickBudget.committed (juce::Time::getMillisecondCounterHiRes());
 
         const auto fromOnDemand = std::min (written, pendingOnDemandResults.size());
         pendingOnDemandResults.resize (pendingOnDemandResults.size() - fromOnDemand);

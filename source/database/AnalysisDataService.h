@@ -3,6 +3,7 @@
 #include "state/AnalysisResult.h"
 #include "database/LocalDataService.h"
 #include "database/AnalysisResultSource.h"
+#include "database/WriteTickBudget.h"
 #include "state/AnalysisResultListener.h"
 #include "state/LibraryState.h"
 #include "platform/AsyncBroadcaster.h"
@@ -46,10 +47,13 @@ public:
     };
 
     static constexpr int writePeriodMs = 50;
+    // While results a tick had no room for wait: the writes keep up with the
+    // analysis in short ticks rather than wait a whole period.
+    static constexpr int backlogPeriodMs = 10;
     static constexpr int unanalysedBatchSize = 100;
     static constexpr int busyTimeoutMs = 100;
-    // A tick stops taking on results after this long, so that with its
-    // commit and hand-over it stays within 2 ms of the message thread.
+    // A tick's writes, commit included, end within this; with what comes
+    // before and after them it stays well within 2 ms of the message thread.
     static constexpr double defaultWriteBudgetMs = 0.8;
 
     // Results are written through the writer; the library register names the
@@ -63,8 +67,8 @@ public:
 
     void setAnalyser (AnalysisResultSource* worker);
     void setVerboseLog (bool shouldLog) noexcept { verboseLog = shouldLog; }
-    // How long a tick or change callback may go on taking results after its
-    // first; 0 writes one result each.
+    // How long a tick's or change callback's writes may take, commit
+    // included (the first result is always written); 0 writes one result each.
     void setWriteBudgetMs (double ms) noexcept { writeBudgetMs = ms; }
 
     bool hasUnanalysedFiles();
@@ -136,6 +140,8 @@ private:
     // Moves the worker's finished results here; false when the lock is busy.
     bool takeFromWorker();
     bool hasAnythingToWrite() const;
+    // Keeps the timer running, sooner while taken results wait.
+    void scheduleNextTick();
     void prepareStatements();
     void prepareUnanalysedStatement (size_t numExcludedSources);
     void bindUnanalysedQuery (int limit, const std::vector<int>& excludedSources);
@@ -148,6 +154,9 @@ private:
     mutable juce::CriticalSection serviceLock;
     bool verboseLog = false;
     double writeBudgetMs = defaultWriteBudgetMs;
+    WriteTickBudget tickBudget;
+    // A status pass the written results asked for, run after the tick.
+    bool statusPassPosted = false;
     std::map<int, int> unanalysedCounts;
     std::unique_ptr<SQLite::Database> connection;
     std::atomic<bool> connectionOpen { false };

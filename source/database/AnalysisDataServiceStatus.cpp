@@ -176,9 +176,25 @@ void AnalysisDataService::countWrittenResults (const std::vector<AnalysisResult>
             statusPass = statusPass || entry.second == 0;
     }
 
-    // One pass for the whole batch, however many of its results asked for one.
+    // One pass for the whole batch, however many of its results asked for
+    // one, and after the tick: starting its snapshot and thread is no part of
+    // the write. The snapshot begins then, so it still leaves out exactly the
+    // results written after it.
     if (statusPass)
-        updateAnalysisStatusInBackground();
+    {
+        if (! statusPassPosted)
+        {
+            statusPassPosted = true;
+            juce::MessageManager::callAsync ([this, token = std::weak_ptr<bool> (alive)]
+            {
+                if (token.lock() == nullptr)
+                    return;
+
+                statusPassPosted = false;
+                updateAnalysisStatusInBackground();
+            });
+        }
+    }
     else
         for (const auto& [id, count] : remaining)
             libraryState.setUnanalysedCount (id, count);

@@ -1,5 +1,6 @@
 #include "database/LocalSearchService.h"
 
+#include "database/SearchIndex.h"
 #include "platform/MainLog.h"
 #include "state/LibraryState.h"
 #include "state/MultipleSelectionModel.h"
@@ -14,6 +15,13 @@ namespace
     // Above this many result rows the selection is kept within the result by
     // one id query; at or below it, by the ids of the loaded window.
     constexpr int selectionWindowLimit = 1000;
+
+    // A narrowing search lists only the tags its result holds.
+    bool tagsMayNarrow (const SearchQuery& query)
+    {
+        return query.matchAllTags || query.locationFiltered || query.multiSelectionOnly || query.favouritesOnly
+            || ! query.textTags.empty() || query.text.isNotEmpty();
+    }
 }
 
 LocalSearchService::LocalSearchService (VexaModel& modelToUse, SampleListModel& listToUse, TagsModel& tagsModel,
@@ -22,7 +30,8 @@ LocalSearchService::LocalSearchService (VexaModel& modelToUse, SampleListModel& 
       list (listToUse),
       libraryState (library),
       mainLog (log),
-      runner (listToUse, tagsModel, favouritesModel, library, log)
+      runner (listToUse, tagsModel, favouritesModel, library, log),
+      sqlThread (listToUse, tagsModel, favouritesModel, library, log)
 {
 }
 
@@ -32,10 +41,12 @@ void LocalSearchService::open (const juce::File& databaseFile)
 {
     log ("LocalSearchService::open");
     runner.open (databaseFile);
+    sqlThread.open (databaseFile);
 }
 
 void LocalSearchService::close()
 {
+    sqlThread.close();
     runner.close();
 }
 
@@ -51,20 +62,35 @@ void LocalSearchService::syncSelectionTable (const SearchQuery& query)
     model.getMultipleSelectionModel()->syncTempTableFor (query);
 }
 
+SearchQuery LocalSearchService::currentQuery (bool clearText) const
+{
+    auto query = model.buildSearchQuery (false);
+    if (clearText)
+        query.text = {};
+    return query;
+}
+
+void LocalSearchService::restoreWindow (std::pair<int, int> window, int currentRow)
+{
+    list.setWindow (window.first, window.second);
+    list.setCurrentRow (currentRow);
+}
+
 //==============================================================================
 void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText)
 {
     log ("LocalSearchService::getMatchingSamples");
     log ("LocalSearchService:: rowToInclude : " + juce::String (rowToInclude));
 
+    // This search is newer than any still out.
+    sqlThread.forget();
+
     const auto previousWindow = list.getWindowRange();
     const auto previousRow = list.getCurrentRow();
 
     list.centreWindowOn (rowToInclude, resetRandomHistory);
 
-    auto query = model.buildSearchQuery (false);
-    if (clearText)
-        query.text = {};
+    auto query = currentQuery (clearText);
     syncSelectionTable (query);
 
     // The result counted here serves this search's page, tags and keys.
@@ -73,15 +99,11 @@ void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomH
     if (! runQuery (query))
     {
         // The previous result stays, with its window.
-        list.setWindow (previousWindow.first, previousWindow.second);
-        list.setCurrentRow (previousRow);
+        restoreWindow (previousWindow, previousRow);
         return;
     }
 
-    const bool tagsMayNarrow = query.matchAllTags || query.locationFiltered || query.multiSelectionOnly
-                            || query.favouritesOnly || ! query.textTags.empty() || query.text.isNotEmpty();
-
-    if (tagsMayNarrow)
+    if (tagsMayNarrow (query))
     {
         if (query.isEmpty())
             model.clearResultTagIds();
@@ -90,7 +112,11 @@ void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomH
     }
 
     updateAvailableKeys (query);
+    keepSelectionWithinResult (query);
+}
 
+void LocalSearchService::keepSelectionWithinResult (const SearchQuery& query)
+{
     auto& selection = *model.getMultipleSelectionModel();
 
     if (! selection.isEmpty())
@@ -111,8 +137,82 @@ void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomH
     list.clearPlaceholders();
 }
 
+// A large library's SQL reads it whole for most searches; the selection's own
+// table is read on the message thread's connection.
+bool LocalSearchService::answersOffThread (const SearchQuery& query)
+{
+    return libraryState.getTotalFileCount() >= offThreadFromFiles && ! query.multiSelectionOnly
+        && ! runner.indexAnswers (query);
+}
+
+void LocalSearchService::findMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText)
+{
+    if (! answersOffThread (currentQuery (clearText)))
+    {
+        getMatchingSamples (rowToInclude, resetRandomHistory, clearText);
+        return;
+    }
+
+    log ("LocalSearchService:: asking SQL off the message thread, rowToInclude : " + juce::String (rowToInclude));
+
+    // The question reads the window the search will have; the list keeps
+    // the one it shows until the answer comes.
+    const auto previousWindow = list.getWindowRange();
+    const auto previousRow = list.getCurrentRow();
+    list.centreWindowOn (rowToInclude, false);
+    const auto query = currentQuery (clearText);
+    restoreWindow (previousWindow, previousRow);
+
+    // An index that becomes ready meanwhile answers at once, in place of SQL.
+    auto indexReadyMeanwhile = [index = searchIndex, wasReady = searchIndex != nullptr && searchIndex->isReady()]
+    {
+        return ! wasReady && index != nullptr && index->isReady();
+    };
+
+    sqlThread.ask (query, runner.countKnownFor (query), libraryState.getTotalFileCount(), tagsMayNarrow (query) && ! query.isEmpty(),
+                   indexReadyMeanwhile,
+                   [this, query, rowToInclude, resetRandomHistory, clearText, indexReadyMeanwhile] (const SearchRunner::SqlAnswer& answer)
+                   {
+                       if (indexReadyMeanwhile())
+                           findMatchingSamples (rowToInclude, resetRandomHistory, clearText);
+                       else
+                           showAnswer (query, rowToInclude, resetRandomHistory, answer);
+                   });
+}
+
+void LocalSearchService::showAnswer (const SearchQuery& query, int rowToInclude, bool resetRandomHistory,
+                                     const SearchRunner::SqlAnswer& answer)
+{
+    // A failure was logged; the previous result stays.
+    if (! answer.ok || ! runner.isOpen())
+        return;
+
+    list.centreWindowOn (rowToInclude, resetRandomHistory);
+    runner.showSqlAnswer (query, answer);
+    showingSelection = query.multiSelectionOnly;
+    log ("LocalSearchService:: RunQuery Got " + juce::String (list.getTotalSize()) + " files");
+
+    if (tagsMayNarrow (query))
+    {
+        if (query.isEmpty())
+            model.clearResultTagIds();
+        else if (answer.tags.has_value())
+            model.setResultTagIds (*answer.tags);
+    }
+
+    if (answer.keys.has_value())
+        model.setResultKeys (*answer.keys);
+
+    keepSelectionWithinResult (query);
+}
+
 void LocalSearchService::loadWindow (int windowStart, int windowSize)
 {
+    // The list still shows the result before the search out, which will
+    // replace its window.
+    if (sqlThread.isBusy())
+        return;
+
     const auto previousWindow = list.getWindowRange();
 
     if (! list.setWindow (windowStart, windowSize))

@@ -3,6 +3,7 @@
 #include "database/BuiltStatement.h"
 #include "database/SearchRunner.h"
 #include "database/SearchSql.h"
+#include "database/SqlAnswerThread.h"
 #include "state/SearchQuery.h"
 
 #include <juce_core/juce_core.h>
@@ -25,8 +26,9 @@ class VexaModel;
 // turns the model's SearchQuery into SQL (SearchSql), picks how to run it
 // (SearchPlan), counts the result and fills the paged sample list around a
 // requested row (SearchRunner), records the tags and keys of the result and
-// keeps the multi-selection within it. Message thread only; every call runs
-// synchronously and holds no read transaction when it returns.
+// keeps the multi-selection within it. Message thread only; every call but
+// findMatchingSamples runs synchronously and holds no read transaction when
+// it returns.
 class LocalSearchService
 {
 public:
@@ -42,7 +44,11 @@ public:
     // Lets the process-wide in-memory index answer the searches it can
     // (LocalDataService::getSearchIndex); SQL answers the rest, and all of
     // them until the index is ready.
-    void useSearchIndex (SearchIndex& index) noexcept { runner.setIndex (&index); }
+    void useSearchIndex (SearchIndex& index) noexcept
+    {
+        searchIndex = &index;
+        runner.setIndex (&index);
+    }
 
     // Opens (or re-opens) the read-only connection. Errors reach the caller.
     void open (const juce::File& databaseFile);
@@ -53,6 +59,18 @@ public:
     // result counted and paged, its tags and keys recorded and the selection
     // kept within it. A search that fails leaves the previous result in place.
     void getMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText);
+
+    // The same search for a user's action, which needn't see its result at
+    // once: where SQL alone would answer and take long (a large library
+    // before the index is ready) it is answered on a thread of its own and
+    // shown when it comes; the list shows the previous result until then,
+    // and only the latest such search is shown.
+    void findMatchingSamples (int rowToInclude, bool resetRandomHistory, bool clearText);
+    // Whether a search asked of findMatchingSamples is still to be shown.
+    bool isAnswerPending() const noexcept { return sqlThread.isBusy(); }
+    // Libraries of fewer files than this are answered on the message thread.
+    static constexpr int answerOffThreadFromFiles = 50000;
+    void setAnswerOffThreadFromFiles (int files) noexcept { offThreadFromFiles = files; }
 
     // Pages the current result to another window without counting it again.
     void loadWindow (int windowStart, int windowSize);
@@ -112,6 +130,12 @@ public:
 
 private:
     void syncSelectionTable (const SearchQuery& query);
+    bool answersOffThread (const SearchQuery& query);
+    // The model's search, without its text when asked.
+    SearchQuery currentQuery (bool clearText) const;
+    void restoreWindow (std::pair<int, int> window, int currentRow);
+    void showAnswer (const SearchQuery& query, int rowToInclude, bool resetRandomHistory, const SearchRunner::SqlAnswer& answer);
+    void keepSelectionWithinResult (const SearchQuery& query);
     void log (const juce::String& text) const;
 
     bool showingSelection = false;
@@ -120,6 +144,10 @@ private:
     LibraryState& libraryState;
     MainLog& mainLog;
     SearchRunner runner;
+    SearchIndex* searchIndex = nullptr;
+    int offThreadFromFiles = answerOffThreadFromFiles;
+    // Last: its thread ends before anything its answers reach goes.
+    SqlAnswerThread sqlThread;
 
     JUCE_DECLARE_NON_COPYABLE (LocalSearchService)
 };

@@ -16,7 +16,7 @@ namespace
     constexpr int64_t runsAheadPerHelper = 2;
 
     template <typename T>
-    void append (std::string& bytes, const T& value)
+    void append (PagedString& bytes, const T& value)
     {
         bytes.append (reinterpret_cast<const char*> (&value), sizeof (T));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PageAllocator.h"
+
 #include <SQLiteCpp/Database.h>
 
 #include <sqlite3.h>
@@ -70,7 +72,10 @@ private:
     {
         int64_t index = -1;
         bool ready = false;
-        std::string bytes;
+        // A run of a large table outgrows the heap's threshold for blocks of
+        // their own; from the heap, each block freed would raise it for every
+        // thread, and a helper's arena would keep the run's room resident.
+        PagedString bytes;
         std::vector<uint32_t> rowStarts;
     };
 

@@ -15,6 +15,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -24,6 +26,9 @@ namespace vexa
 
 namespace
 {
+    // How many of SQLite's steps run between two checks for an interruption.
+    constexpr int progressSteps = 4096;
+
     juce::String textOf (SQLite::Statement& statement, int column)
     {
         return storage::textOf (statement.getColumn (column));
@@ -74,6 +79,14 @@ void SearchRunner::open (const juce::File& databaseFile)
 
     connection->exec ("PRAGMA mmap_size=" + std::to_string (memoryMapBytes));
     connection->exec (SearchSql::createResultTable);
+
+    if (interrupted == nullptr)
+        return;
+
+    keepScanPageCacheSmall (*connection);
+    sqlite3_progress_handler (connection->getHandle(), progressSteps,
+                              [] (void* check) { return (*static_cast<std::function<bool()>*> (check))() ? 1 : 0; },
+                              &interrupted);
 }
 
 void SearchRunner::close()
@@ -139,7 +152,7 @@ bool SearchRunner::runQuery (const SearchQuery& query)
             if (! query.skipCount)
                 count = countInDatabase (query);
 
-            rows = fetchPage (query);
+            rows = fetchPage (query, libraryState.getTotalFileCount());
         }
     }
     catch (const std::exception& e)
@@ -149,13 +162,7 @@ bool SearchRunner::runQuery (const SearchQuery& query)
         return false;
     }
 
-    list.clearWindow();
-
-    if (! query.skipCount)
-        applyCount (count);
-
-    const int total = list.getTotalSize();
-    list.resizeWindow (total > 0 ? juce::jmin (query.limit, total) : query.limit);
+    showCountAndWindow (query, count);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
@@ -170,6 +177,83 @@ bool SearchRunner::runQuery (const SearchQuery& query)
     log ("LocalSearchService:: Search Took " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
          + " for " + juce::String ((int) rows.size()) + " samples");
     return true;
+}
+
+void SearchRunner::showCountAndWindow (const SearchQuery& query, const Count& count)
+{
+    list.clearWindow();
+
+    if (! query.skipCount)
+        applyCount (count);
+
+    const int total = list.getTotalSize();
+    list.resizeWindow (total > 0 ? juce::jmin (query.limit, total) : query.limit);
+}
+
+//==============================================================================
+bool SearchRunner::indexAnswers (const SearchQuery& query)
+{
+    if (index == nullptr || ! index->isReady() || ! SearchIndexData::canAnswer (query))
+        return false;
+
+    try
+    {
+        ReadTransaction transaction (getConnection());
+        return index->catchUp (getConnection()) != nullptr;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+std::optional<SearchRunner::Count> SearchRunner::countKnownFor (const SearchQuery& query)
+{
+    return countByShortcut (SearchPlan::chooseCount (query, true), query);
+}
+
+SearchRunner::SqlAnswer SearchRunner::answerBySql (const SearchQuery& query, const std::optional<Count>& known,
+                                                   int librarySize, bool withTags)
+{
+    SqlAnswer answer;
+    const SearchScope scope (*this);
+    answeredByIndex = false;
+
+    try
+    {
+        ReadTransaction transaction (getConnection());
+
+        if (! query.skipCount)
+        {
+            const auto method = SearchPlan::chooseCount (query, result.keeping);
+            answer.count = known.has_value() ? *known : countByStatements (method, query);
+        }
+
+        answer.rows = fetchPage (query, librarySize);
+
+        if (withTags)
+            answer.tags = fetchAvailableTags (query);
+
+        answer.keys = keysFor (query, librarySize);
+        answer.ok = true;
+    }
+    catch (const std::exception& e)
+    {
+        // A newer question stopped this one: nothing failed.
+        if (interrupted == nullptr || ! interrupted())
+            log ("LocalSearchService:: Exception search for files with tag : " + juce::String (e.what()));
+    }
+
+    return answer;
+}
+
+void SearchRunner::showSqlAnswer (const SearchQuery& query, const SqlAnswer& answer)
+{
+    served.reset();
+    answeredByIndex = false;
+    showCountAndWindow (query, answer.count.value_or (Count()));
+    // Rows of SQL are never kept from an earlier window.
+    applyPage (answer.rows);
 }
 
 int SearchRunner::countMatches (const SearchQuery& query)
@@ -222,6 +306,11 @@ SearchRunner::Count SearchRunner::countInDatabase (const SearchQuery& query)
     if (const auto shortcut = countByShortcut (method, query))
         return *shortcut;
 
+    return countByStatements (method, query);
+}
+
+SearchRunner::Count SearchRunner::countByStatements (SearchPlan::Count method, const SearchQuery& query)
+{
     log ("LocalSearchService:: counting matching files from database.");
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const int count = countWithStatements (method, query);
@@ -268,7 +357,7 @@ void SearchRunner::runSampleQuery (const SearchQuery& query)
     try
     {
         served.reset();
-        applyPage (fetchPage (query));
+        applyPage (fetchPage (query, libraryState.getTotalFileCount()));
     }
     catch (const std::exception& e)
     {
@@ -435,9 +524,9 @@ std::optional<SearchIndexData::Result> SearchRunner::indexedResultFor (const Sea
     return indexed->data->evaluate (query, indexed->favourites, indexed->selection);
 }
 
-std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery& query)
+std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery& query, int librarySize)
 {
-    const auto page = SearchPlan::choosePage (query, result, libraryState.getTotalFileCount());
+    const auto page = SearchPlan::choosePage (query, result, librarySize);
     const auto built = SearchPlan::statementFor (page, query);
     log ("LocalSearchService:: Query String " + built.getText());
 
@@ -567,8 +656,20 @@ std::optional<std::set<int>> SearchRunner::fetchAvailableKeys (const SearchQuery
                 return indexed->data->keysOf (*wider);
         }
 
-        const auto keys = SearchPlan::chooseKeys (query, result, libraryState.getTotalFileCount());
-        return fetchIntegers (SearchPlan::statementFor (keys, query));
+        return keysFor (query, libraryState.getTotalFileCount());
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception update available keys : " + juce::String (e.what()));
+        return std::nullopt;
+    }
+}
+
+std::optional<std::set<int>> SearchRunner::keysFor (const SearchQuery& query, int librarySize)
+{
+    try
+    {
+        return fetchIntegers (SearchPlan::statementFor (SearchPlan::chooseKeys (query, result, librarySize), query));
     }
     catch (const std::exception& e)
     {

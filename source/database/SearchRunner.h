@@ -11,6 +11,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -48,6 +49,11 @@ public:
 
     // Opens (or re-opens) the read-only connection. Errors reach the caller.
     void open (const juce::File& databaseFile);
+    // The connections opened from here on answer on a thread of their own:
+    // they cache few pages (see keepScanPageCacheSmall), and their statements
+    // end (and throw) as soon as the check is true, so that an answer no
+    // longer wanted stops early.
+    void answerOnItsOwnThread (std::function<bool()> interruptCheck) { interrupted = std::move (interruptCheck); }
     bool isOpen() const noexcept { return connection != nullptr; }
     void close();
 
@@ -70,6 +76,32 @@ public:
 
     // Whether the index, not SQL, answered the last runQuery.
     bool lastAnsweredByIndex() const noexcept { return answeredByIndex; }
+
+    struct Count
+    {
+        int size = 0;
+        bool isLibrarySize = false;
+    };
+
+    // What a search that SQL alone answers gives, read on a thread other than
+    // the message thread (by a runner of its own) and shown on it.
+    struct SqlAnswer
+    {
+        bool ok = false;
+        std::optional<Count> count;
+        std::vector<SearchPageRow> rows;
+        std::optional<std::set<int>> tags, keys;
+    };
+
+    // Whether the index would answer the query now (message thread).
+    bool indexAnswers (const SearchQuery& query);
+    // The count the library's own figures give the query, if any (message thread).
+    std::optional<Count> countKnownFor (const SearchQuery& query);
+    // Any thread, on this runner's own connection: the count (the known one,
+    // when the query takes it), the page, the tags when asked and the keys.
+    SqlAnswer answerBySql (const SearchQuery& query, const std::optional<Count>& known, int librarySize, bool withTags);
+    // Message thread: the answer's count and page put in the list, as runQuery does.
+    void showSqlAnswer (const SearchQuery& query, const SqlAnswer& answer);
 
     // Sets and returns the list's total size. Errors reach the caller.
     int countMatches (const SearchQuery& query);
@@ -99,11 +131,6 @@ public:
 
 private:
     using SampleRow = SearchPageRow;
-    struct Count
-    {
-        int size = 0;
-        bool isLibrarySize = false;
-    };
     struct LibraryCount
     {
         int taggedFiles = 0;
@@ -121,13 +148,16 @@ private:
 
     std::optional<Count> countByShortcut (SearchPlan::Count method, const SearchQuery& query);
     Count countInDatabase (const SearchQuery& query);
+    Count countByStatements (SearchPlan::Count method, const SearchQuery& query);
+    std::optional<std::set<int>> keysFor (const SearchQuery& query, int librarySize);
+    void showCountAndWindow (const SearchQuery& query, const Count& count);
     bool runIndexed (const SearchQuery& query, Count& count, std::vector<SampleRow>& rows);
     std::optional<IndexedSearch> evaluateIndexed (const SearchQuery& query);
     bool pageFromOrderedResult (const SearchQuery& query, std::vector<SampleRow>& rows);
     std::optional<FileIdSet> indexedIds (const SearchQuery& query, int firstRow, int lastRow);
     std::optional<SearchIndexData::Result> indexedResultFor (const SearchQuery& query);
     int countWithStatements (SearchPlan::Count method, const SearchQuery& query);
-    std::vector<SampleRow> fetchPage (const SearchQuery& query);
+    std::vector<SampleRow> fetchPage (const SearchQuery& query, int librarySize);
     void applyCount (const Count& count);
     // False when a row to be kept as it was is no longer held by the list.
     bool applyPage (const std::vector<SampleRow>& rows);
@@ -138,6 +168,7 @@ private:
     void log (const juce::String& text) const;
 
     std::unique_ptr<SQLite::Database> connection;
+    std::function<bool()> interrupted;
     SearchPlan::ResultSoFar result;
     SearchIndex* index = nullptr;
     std::optional<IndexedSearch> indexed;

@@ -1,6 +1,7 @@
 #include "database/WalCheckpointer.h"
 
 #include "database/WriteJournal.h"
+#include "platform/setBackgroundPriority.h"
 
 #include <sqlite3.h>
 
@@ -59,6 +60,11 @@ int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog
 
 void WalCheckpointer::run()
 {
+    // Woken from inside a commit, often the message thread's: at an ordinary
+    // priority the checkpoint took that thread's core for milliseconds while
+    // the commit had yet to return.
+    setBackgroundPriority();
+
     while (! threadShouldExit())
     {
         wake.wait (-1);

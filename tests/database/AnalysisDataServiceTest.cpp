@@ -151,6 +151,7 @@ TEST_F (AnalysisDataServiceTest, ATickStopsAtItsBudgetAndTheNextOnesGoOnInOrder)
     service.addListener (&listener);
     worker.deliver (resultsFor (1, count, 1));
     service.changeListenerCallback (&worker);
+    EXPECT_EQ (service.getTimerInterval(), AnalysisDataService::backlogPeriodMs) << "what is left follows soon";
     service.stopTimer();
     const auto firstTick = std::stoi (query ("SELECT count(*) FROM files WHERE hash <> ''"));
     EXPECT_GT (firstTick, 0);
@@ -164,6 +165,7 @@ TEST_F (AnalysisDataServiceTest, ATickStopsAtItsBudgetAndTheNextOnesGoOnInOrder)
 
     EXPECT_GT (ticks, 2);
     EXPECT_EQ (query ("SELECT count(*) FROM files WHERE hash <> ''"), std::to_string (count));
+    EXPECT_FALSE (service.isTimerRunning()) << "nothing left";
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.received.size() == (size_t) count; }));
     ASSERT_TRUE (test::flushMessages());
 
@@ -305,6 +307,42 @@ TEST_F (AnalysisDataServiceTest, TheLastResultOfALibraryMovesOnlyItsAnalysisBits
     EXPECT_EQ (library->getSource (1)->getAnalysedCount(), 1);
     EXPECT_EQ (library->getSource (2)->getStatus(), SourceStatus::Scanning | SourceStatus::Analysing);
     EXPECT_EQ (library->getSource (2)->getAnalysedCount(), 1);
+}
+
+// Starting the count's snapshot and thread is no part of a write tick: the
+// tick that writes a library's last result only asks for it, and the count
+// still leaves out exactly what was written before it began.
+TEST_F (AnalysisDataServiceTest, TheCountALibrarysLastResultAsksForStartsAfterTheTick)
+{
+    addSource (1, SourceStatus::UpToDate, 2);
+    addSource (2, SourceStatus::UpToDate, 3);
+
+    for (int id = 1; id <= 5; ++id)
+        addFile (id, id <= 2 ? 1 : 2);
+
+    service.updateAnalysisStatus();
+    service.setWriteBudgetMs (60000.0);
+
+    worker.deliver ({ resultFor (3, 2), resultFor (1, 1), resultFor (2, 1) });
+    service.changeListenerCallback (&worker);
+    EXPECT_EQ (analysedFiles (*this), "1,2,3");
+    EXPECT_FALSE (service.isUpdatingInBackground()) << "nothing counted inside the tick";
+
+    worker.deliver ({ resultFor (4, 2) });
+    service.timerCallback();
+    service.stopTimer();
+    EXPECT_FALSE (service.isUpdatingInBackground());
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return library->getSource (1)->getStatus() == SourceStatus::UpToDate
+                                                     && ! service.isUpdatingInBackground(); }));
+    EXPECT_EQ (library->getSource (2)->getAnalysedCount(), 2);
+    EXPECT_EQ (library->getSource (2)->getStatus(), SourceStatus::UpToDate | SourceStatus::Analysing);
+
+    worker.deliver ({ resultFor (5, 2) });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+                                            { return library->getSource (2)->getStatus() == SourceStatus::UpToDate; }));
+    EXPECT_EQ (library->getSource (2)->getAnalysedCount(), 3);
 }
 
 TEST_F (AnalysisDataServiceTest, ABusyDatabaseKeepsTheResultForTheNextTick)

@@ -2,6 +2,7 @@
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
+#include "database/SearchIndex.h"
 #include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
@@ -119,39 +120,43 @@ namespace
         const char* name;
         std::function<void (LocalSearchServiceTest&)> set;
     };
+
+    // The filters each search test runs through.
+    std::vector<Case> filterCases()
+    {
+        return {
+            { "everything", [] (auto&) {} },
+            { "text", [] (auto& t) { t.model.setSearchText ("\"Kick.\""); } },
+            { "tags, any", [] (auto& t) { t.model.toggleSearchTag (t.tags[3], true); t.model.toggleSearchTag (t.tags[7], true); } },
+            { "tags, all", [] (auto& t)
+              {
+                  t.model.getSearchFilterState()->searchMode = true;
+                  for (int id : { 2, 3, 4 })
+                      t.model.toggleSearchTag (t.tags[id], true);
+              } },
+            { "keys", [] (auto& t) { t.model.toggleSearchTag (t.tagsModel->getKeyTag (5), true); t.model.toggleSearchTag (t.tagsModel->getKeyTag (10), true); } },
+            { "loops", [] (auto& t) { t.model.logLoopState (2); } },
+            { "one-shots", [] (auto& t) { t.model.logLoopState (1); } },
+            { "favourites", [] (auto& t) { t.model.toggleOnlyShowFavourites(); } },
+            { "recent", [] (auto& t) { t.model.getSearchFilterState()->showRecentFiles = true; t.model.setSearchText ("ignored"); } },
+            { "hide duplicates", [] (auto& t) { t.model.getSearchFilterState()->hideDuplicates = true; } },
+            { "folder", [] (auto& t)
+              {
+                  t.model.getLocationFilterState()->selectFolder (t.library.folderPaths.at (2), 1, { 2, 3 }, { 2, 1 });
+              } },
+            { "store pack", [] (auto& t) { t.model.getLocationFilterState()->selectPack (test::GeneratedLibrary::packSourceId); } },
+            { "sorted by tempo, descending", [] (auto& t)
+              {
+                  t.model.getSearchFilterState()->sortColumn = SearchQuery::sortByTypeAndTempo;
+                  t.model.getSearchFilterState()->sortAscending = false;
+              } },
+        };
+    }
 }
 
 TEST_F (LocalSearchServiceTest, EachFilterGivesSortedPagedRowsWhoseCountIsTheRowsScrolledThrough)
 {
-    const Case cases[] = {
-        { "everything", [] (auto&) {} },
-        { "text", [] (auto& t) { t.model.setSearchText ("\"Kick.\""); } },
-        { "tags, any", [] (auto& t) { t.model.toggleSearchTag (t.tags[3], true); t.model.toggleSearchTag (t.tags[7], true); } },
-        { "tags, all", [] (auto& t)
-          {
-              t.model.getSearchFilterState()->searchMode = true;
-              for (int id : { 2, 3, 4 })
-                  t.model.toggleSearchTag (t.tags[id], true);
-          } },
-        { "keys", [] (auto& t) { t.model.toggleSearchTag (t.tagsModel->getKeyTag (5), true); t.model.toggleSearchTag (t.tagsModel->getKeyTag (10), true); } },
-        { "loops", [] (auto& t) { t.model.logLoopState (2); } },
-        { "one-shots", [] (auto& t) { t.model.logLoopState (1); } },
-        { "favourites", [] (auto& t) { t.model.toggleOnlyShowFavourites(); } },
-        { "recent", [] (auto& t) { t.model.getSearchFilterState()->showRecentFiles = true; t.model.setSearchText ("ignored"); } },
-        { "hide duplicates", [] (auto& t) { t.model.getSearchFilterState()->hideDuplicates = true; } },
-        { "folder", [] (auto& t)
-          {
-              t.model.getLocationFilterState()->selectFolder (t.library.folderPaths.at (2), 1, { 2, 3 }, { 2, 1 });
-          } },
-        { "store pack", [] (auto& t) { t.model.getLocationFilterState()->selectPack (test::GeneratedLibrary::packSourceId); } },
-        { "sorted by tempo, descending", [] (auto& t)
-          {
-              t.model.getSearchFilterState()->sortColumn = SearchQuery::sortByTypeAndTempo;
-              t.model.getSearchFilterState()->sortAscending = false;
-          } },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : filterCases())
     {
         model.clearSearch();
         model.getSearchFilterState()->reset();
@@ -218,6 +223,106 @@ TEST_F (LocalSearchServiceTest, ScrollingReloadsAWindowWithoutCountingAgain)
     EXPECT_EQ (log.text().upToLastOccurrenceOf ("Search Took", false, false).isNotEmpty(), true);
     EXPECT_EQ (list.getItem (1000)->getListId(), want[1000]);
     EXPECT_EQ (list.getItem (1999)->getListId(), want[1999]);
+}
+
+// A library large enough that SQL takes long, with no index to answer: the
+// search is answered off the message thread. The list keeps what it showed
+// until the answer comes, and then shows what the search made on the message
+// thread shows: the count, every row, the result's tags and keys.
+TEST_F (LocalSearchServiceTest, ASearchAnsweredOffTheMessageThreadShowsWhatOneOnItShows)
+{
+    service.setAnswerOffThreadFromFiles (1);
+
+    for (const auto& c : filterCases())
+    {
+        model.clearSearch();
+        model.getSearchFilterState()->reset();
+        model.setSearchText ("zzzz-nothing-matches");
+        service.getMatchingSamples (0, true, false);
+        ASSERT_EQ (list.getTotalSize(), 0) << c.name;
+
+        model.setSearchText ({});
+        c.set (*this);
+        service.findMatchingSamples (0, true, false);
+        EXPECT_TRUE (service.isAnswerPending()) << c.name;
+        EXPECT_EQ (list.getTotalSize(), 0) << c.name;
+
+        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); })) << c.name;
+        const int total = list.getTotalSize();
+        const auto rows = scrollThrough();
+        const auto tagIds = model.getResultTagIds();
+        const auto keys = model.getResultKeys();
+
+        service.getMatchingSamples (0, true, false);
+        EXPECT_EQ (total, list.getTotalSize()) << c.name;
+        EXPECT_EQ (rows, scrollThrough()) << c.name;
+        EXPECT_EQ (rows, expected()) << c.name;
+        EXPECT_EQ (tagIds, model.getResultTagIds()) << c.name;
+        EXPECT_EQ (keys, model.getResultKeys()) << c.name;
+    }
+}
+
+// Keystrokes in turn: only the latest is shown; scrolling the list meanwhile
+// changes nothing; a search on the message thread makes the one out never shown.
+TEST_F (LocalSearchServiceTest, OnlyTheLatestSearchAskedOffTheMessageThreadIsShown)
+{
+    service.setAnswerOffThreadFromFiles (1);
+    service.getMatchingSamples (0, true, false);
+    const auto everything = list.getTotalSize();
+
+    test::LogCapture log;
+    for (const auto* text : { "kick", "snare", "hat" })
+    {
+        model.setSearchText (text);
+        service.findMatchingSamples (0, true, false);
+    }
+
+    service.loadWindow (1200, pageSize);
+    EXPECT_EQ (list.getWindowRange(), std::make_pair (0, pageSize));
+    EXPECT_EQ (list.getTotalSize(), everything);
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }));
+    test::flushMessages();
+    EXPECT_EQ (scrollThrough(), expected());
+    // One answer shown, the last.
+    const auto text = log.text();
+    EXPECT_EQ (text.indexOf ("RunQuery Got"), text.lastIndexOf ("RunQuery Got"));
+
+    model.setSearchText ("kick");
+    service.findMatchingSamples (0, true, false);
+    model.setSearchText ("snare");
+    service.getMatchingSamples (0, true, false);
+    const auto snare = scrollThrough();
+    EXPECT_EQ (snare, expected());
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }));
+    test::flushMessages();
+    EXPECT_EQ (scrollThrough(), snare);
+}
+
+// An index that becomes ready while SQL's answer is out answers in its place.
+TEST_F (LocalSearchServiceTest, AnIndexReadyWhileTheSqlAnswerIsOutAnswersInItsPlace)
+{
+    auto& index = dataService->getSearchIndex();
+    service.useSearchIndex (index);
+    service.setAnswerOffThreadFromFiles (1);
+    index.stop();
+
+    model.setSearchText ("snare");
+    service.findMatchingSamples (0, true, false);
+    ASSERT_TRUE (service.isAnswerPending());
+
+    // The answer waits for the message loop: the index is ready before it comes.
+    index.start (databaseFile);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) test::generousWaitMs;
+    while (! index.isReady() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (index.isReady());
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }));
+    EXPECT_TRUE (service.lastAnsweredByIndex());
+    EXPECT_EQ (list.getTotalSize(), (int) expected().size());
+    EXPECT_EQ (scrollThrough(), expected());
 }
 
 TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectionTable)

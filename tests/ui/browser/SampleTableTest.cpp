@@ -1,5 +1,7 @@
 #include "controller/ProductActions.h"
 #include "controller/SearchActions.h"
+#include "database/LocalSearchService.h"
+#include "database/SearchIndex.h"
 #include "state/AudioLibraryItem.h"
 #include "state/LayoutState.h"
 #include "state/MultipleSelectionModel.h"
@@ -416,6 +418,54 @@ TEST_F (EmptyStorePackTable, OnlyAStorePackOffersTheLoginAndFilteringToTheEmptyP
         const auto grey = ink.find (LibraryTableView::emptyTextColour);
         EXPECT_GT (grey != ink.end() ? grey->second : 0, 200);
     }
+}
+
+// Where SQL alone answers and would take long (a large library before its
+// search index is ready), a keystroke returns to the message loop at once:
+// the table shows the rows it showed until the answer comes, then the
+// answer's. The first page of a data load does the same.
+TEST_F (SampleTable, AKeystrokeSqlAnswersSlowlyLeavesTheTableAsItWasUntilItsAnswerComes)
+{
+    openEditor();
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    auto& search = actions().getSearchService();
+    search.setAnswerOffThreadFromFiles (1);
+    // From here on no index answers: SQL does.
+    dataService->getSearchIndex().stop();
+
+    const int everything = list().getTotalSize();
+    const auto firstName = list().getItem (0)->getName();
+    actions().getSearchActions().setSearchText ("zzzz-nothing-matches");
+    EXPECT_TRUE (search.isAnswerPending());
+
+    // The window is drawn meanwhile, with the rows it showed.
+    table().repaint();
+    if (auto* peer = editor->getPeer())
+        peer->performAnyPendingRepaintsNow();
+    EXPECT_TRUE (search.isAnswerPending());
+    EXPECT_EQ (list().getTotalSize(), everything);
+    EXPECT_EQ (list().getItem (0)->getName(), firstName);
+    EXPECT_FALSE (table().getNoResultsLabel().isVisible());
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! search.isAnswerPending(); }));
+    flushMessages();
+    EXPECT_EQ (list().getTotalSize(), 0);
+    EXPECT_TRUE (table().getNoResultsLabel().isVisible());
+
+    actions().getModel().setSearchText ({});
+    actions().loadData();
+    EXPECT_TRUE (search.isAnswerPending());
+    EXPECT_EQ (list().getTotalSize(), 0);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! search.isAnswerPending(); }));
+    flushMessages();
+    EXPECT_EQ (list().getTotalSize(), everything);
+    EXPECT_EQ (list().getItem (0)->getName(), firstName);
+    EXPECT_TRUE (visibleRowsLoaded());
+    EXPECT_FALSE (table().getNoResultsLabel().isVisible());
+    editor->removeFromDesktop();
 }
 
 TEST_F (SampleTable, ASearchWithoutResultsShowsTheSuggestions)

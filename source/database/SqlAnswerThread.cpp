@@ -1,0 +1,74 @@
+#include "database/SqlAnswerThread.h"
+
+#include "platform/MainLog.h"
+
+namespace vexa
+{
+
+SqlAnswerThread::SqlAnswerThread (SampleListModel& list, TagsModel& tagsModel, FavouritesModel& favouritesModel,
+                                  LibraryState& libraryState, MainLog& mainLog)
+    : log (mainLog),
+      runner (std::make_unique<SearchRunner> (list, tagsModel, favouritesModel, libraryState, mainLog)),
+      thread (std::make_unique<LatestAnswerThread>())
+{
+    // Only the thread's statements are interrupted: by a newer question, or
+    // once their answer is moot.
+    runner->answerOnItsOwnThread ([this] { return running.load() != asked.load() || (runningMoot != nullptr && runningMoot()); });
+}
+
+SqlAnswerThread::~SqlAnswerThread()
+{
+    close();
+}
+
+void SqlAnswerThread::open (const juce::File& databaseFile)
+{
+    close();
+    file = databaseFile;
+}
+
+void SqlAnswerThread::close()
+{
+    forget();
+    // Joins the thread; what it would have told is dropped.
+    thread = std::make_unique<LatestAnswerThread>();
+    runner->close();
+    file = juce::File();
+}
+
+void SqlAnswerThread::forget()
+{
+    ++asked;
+    thread->forget();
+}
+
+void SqlAnswerThread::ask (const SearchQuery& query, const std::optional<SearchRunner::Count>& known, int librarySize,
+                           bool withTags, std::function<bool()> moot, std::function<void (const Answer&)> then)
+{
+    const auto question = ++asked;
+
+    thread->ask<Answer> ([this, question, query, known, librarySize, withTags, moot, databaseFile = file]
+    {
+        running = question;
+        runningMoot = moot;
+
+        if (running.load() != asked.load() || (moot != nullptr && moot()))
+            return Answer();
+
+        try
+        {
+            if (! runner->isOpen())
+                runner->open (databaseFile);
+        }
+        catch (const std::exception& e)
+        {
+            log.log ("LocalSearchService:: Exception opening the search connection : " + juce::String (e.what()));
+            return Answer();
+        }
+
+        return runner->answerBySql (query, known, librarySize, withTags);
+    },
+    [then = std::move (then)] (Answer answer) { then (answer); });
+}
+
+} // namespace vexa
