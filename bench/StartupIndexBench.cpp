@@ -14,9 +14,10 @@
 //   keystrokes' own time left out;
 // - key_max_ms / key_median_ms / keys: those keystrokes (answered by SQL until
 //   the index is ready, by the index after);
-// - close_ms / image_ms: closing the session at the end (editor and
-//   instance, on the message thread, where the writer closes) and, of it,
-//   writing the index image kept beside the database (-1: none written);
+// - close_ms / image_ms: closing the session at the end (editor and the
+//   last instance, with it the process-wide services, on the message thread,
+//   where the writer closes) and, of it, writing the index image kept beside
+//   the database (-1: none written);
 //   image_before_ms: the same image written by the session before a kept run.
 
 #include "InstalledLibrary.h"
@@ -98,7 +99,9 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
         Session session;
         auto& processor = session.processor;
         auto& editor = session.editor;
-        juce::SharedResourcePointer<LocalDataService> data;
+        // Held until the close: the last instance closing takes the services with it.
+        std::optional<juce::SharedResourcePointer<LocalDataService>> data;
+        data.emplace();
 
         const char* const texts[] = { "kick", "bass", "k", "vinyl", "", "120bpm", "ba", "lofi_dr" };
         std::vector<double> keys;
@@ -109,7 +112,7 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
         std::atomic<double> readyMs { -1.0 };
         std::thread watcher ([&]
         {
-            while (! data->getSearchIndex().isReady() && msSince (start) < 120000.0)
+            while (! (*data)->getSearchIndex().isReady() && msSince (start) < 120000.0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             readyMs = msSince (start);
         });
@@ -155,6 +158,7 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
         state.counters["peak_MB"] = peakResidentMiB() * 1048576.0 / 1.0e6;
 
         state.PauseTiming();
+        data.reset();
         const auto [closeMs, imageMs] = closeAndTime (processor, editor);
         state.counters["close_ms"] = closeMs;
         state.counters["image_ms"] = imageMs;

@@ -792,14 +792,18 @@ void AppActions::onSourceAction()
     // Counting reads the whole library: off the message thread. The list and
     // the analysis follow the count, as they did when it was read here.
     using Count = std::pair<int, juce::String>;
-    libraryCount.ask<Count> ([path = searchService->getDatabasePath()]
+    libraryCount.ask<Count> ([path = searchService->getDatabasePath()] (const StopToken& stop) -> std::optional<Count>
     {
         try
         {
-            return Count { LocalSearchService::countTaggedFilesIn (path), {} };
+            return Count { LocalSearchService::countTaggedFilesIn (path, stop), {} };
         }
         catch (const std::exception& e)
         {
+            // Stopped: nobody waits for this count any more.
+            if (stop.isStopped())
+                return std::nullopt;
+
             return Count { -1, e.what() };
         }
     },

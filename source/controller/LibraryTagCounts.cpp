@@ -43,6 +43,7 @@ void LibraryTagCounts::refresh()
 {
     ++generation;
     counting = false;
+    counter.stop();
     services.data.fileTags().refreshTagCounts (sourceIds(), account.isLoggedIn());
 }
 
@@ -51,18 +52,21 @@ void LibraryTagCounts::refreshInBackground()
     const int thisGeneration = ++generation;
     counting = true;
 
-    // A count still running is stale already: it is counted again when it
-    // ends, rather than waited for here.
+    // A count still running is stale already: it stops, and the libraries
+    // are counted again when it ends, rather than waited for here.
     if (counter.isBusy())
+    {
+        counter.stop();
         return;
+    }
 
     auto ids = sourceIds();
     const bool loggedIn = account.isLoggedIn();
     auto& fileTags = services.data.fileTags();
 
-    counter.run ([this, &fileTags, ids = std::move (ids), loggedIn, thisGeneration, token = std::weak_ptr<bool> (alive)]
+    counter.run ([this, &fileTags, ids = std::move (ids), loggedIn, thisGeneration, token = std::weak_ptr<bool> (alive)] (const StopToken& stop)
     {
-        auto counts = std::make_shared<std::vector<std::pair<int, int>>> (fileTags.countTagsInBackground (ids, loggedIn));
+        auto counts = std::make_shared<std::optional<std::vector<std::pair<int, int>>>> (fileTags.countTagsInBackground (ids, loggedIn, stop));
 
         juce::MessageManager::callAsync ([this, &fileTags, counts, thisGeneration, token]
         {
@@ -80,7 +84,10 @@ void LibraryTagCounts::refreshInBackground()
                 return;
             }
 
-            fileTags.applyTagCounts (*counts);
+            // A count that failed or stopped half way leaves the counts shown.
+            if (counts->has_value())
+                fileTags.applyTagCounts (**counts);
+
             counting = false;
         });
     });

@@ -147,8 +147,13 @@ void LifecycleActions::startup()
     {
         cleanUpStaleFiles();
 
-        // Asked here, off the message thread: the question may read every file's row.
-        const bool metadataMissing = library.countBusySources() == 0 && dataService.analysisResults().hasFilesMissingMetadata();
+        // Asked here, off the message thread: the question may read every
+        // file's row, and stops when the instance goes.
+        const auto instanceGoes = [] { return juce::Thread::currentThreadShouldExit(); };
+        const bool metadataMissing = library.countBusySources() == 0 && dataService.analysisResults().hasFilesMissingMetadata (instanceGoes);
+
+        if (instanceGoes())
+            return;
 
         runOnMessageThread ([this, metadataMissing, token = std::weak_ptr<bool> (alive)]
         {

@@ -1,5 +1,6 @@
 #include "database/AnalysisDataService.h"
 #include "database/ScanPageCache.h"
+#include "database/StoppableRead.h"
 
 #include "database/StorageHelpers.h"
 #include "state/DownloadStatus.h"
@@ -227,18 +228,23 @@ void AnalysisDataService::findUnanalysedFilesInBackground (std::function<void (b
         return;
     }
 
-    unanalysedCheck.ask<bool> ([this, path, excluded = libraryState.getKeepMissingSourceIds()]
+    unanalysedCheck.ask<bool> ([this, path, excluded = libraryState.getKeepMissingSourceIds()] (const StopToken& stop) -> std::optional<bool>
     {
         try
         {
             SQLite::Database reader (path, SQLite::OPEN_READONLY, busyTimeoutMs);
             keepScanPageCacheSmall (reader);
+            const StoppableRead stoppable (reader, [&stop] { return stop.isStopped(); });
             SQLite::Statement statement (reader, unanalysedSql (excluded.size()).toStdString());
             bindUnanalysed (statement, 1, excluded);
             return statement.executeStep();
         }
         catch (const std::exception& e)
         {
+            // Stopped: nobody waits for the answer any more.
+            if (stop.isStopped())
+                return std::nullopt;
+
             logLine ("Has unanalysed files exception " + juce::String (e.what()));
             return true;
         }
@@ -408,7 +414,8 @@ void AnalysisDataService::updateAnalysisStatusInBackground()
     countingConnection = snapshot;
     const auto job = ++backgroundJob;
 
-    background.run ([this, snapshot, job, token = std::weak_ptr<bool> (alive)]
+    // Stopped by an interrupt on its own connection (see stopBackground).
+    background.run ([this, snapshot, job, token = std::weak_ptr<bool> (alive)] (const StopToken&)
                     {
         std::optional<std::map<int, int>> counts;
 

@@ -32,7 +32,8 @@ void AnalysisDataService::startJournalReset()
 
     // The analysis thread waits on the service lock meanwhile; the message
     // thread's ticks skip.
-    background.run ([this, job, token = std::weak_ptr<bool> (alive)]
+    // Never stopped half way: the connection is closed and opened again.
+    background.run ([this, job, token = std::weak_ptr<bool> (alive)] (const StopToken&)
                     {
         {
             const juce::ScopedLock sl (serviceLock);

@@ -1,5 +1,6 @@
 #include "database/AnalysisResultStore.h"
 
+#include "database/StoppableRead.h"
 #include "database/WriterSavepoint.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -176,18 +177,22 @@ void AnalysisResultStore::storeAnalysisResult (AnalysisResult& result)
     meta.reset();
 }
 
-bool AnalysisResultStore::hasFilesMissingMetadata()
+bool AnalysisResultStore::hasFilesMissingMetadata (const std::function<bool()>& shouldStop)
 {
     auto writer = connection.access();
 
     try
     {
+        // Only while the writer is held: nothing else runs on it meanwhile.
+        const StoppableRead stoppable (writer.database(), shouldStop);
         SQLite::Statement query (writer.database(), "SELECT id FROM files WHERE (filesize IS NULL OR date_added IS NULL) LIMIT 1");
         return query.executeStep();
     }
     catch (const std::exception& e)
     {
-        log.log ("LocalDataService:: Exception testing files needing filesize or date added: " + juce::String (e.what()));
+        if (! shouldStop())
+            log.log ("LocalDataService:: Exception testing files needing filesize or date added: " + juce::String (e.what()));
+
         return false;
     }
 }

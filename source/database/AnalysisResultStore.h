@@ -35,8 +35,9 @@ public:
     // The writes of writeAnalysisResult without a transaction; errors reach the caller.
     void storeAnalysisResult (AnalysisResult& result);
 
-    // True when some file still lacks its size or date added.
-    bool hasFilesMissingMetadata();
+    // True when some file still lacks its size or date added; false when
+    // `shouldStop` ended the read first.
+    bool hasFilesMissingMetadata (const std::function<bool()>& shouldStop);
 
 private:
     // The first count records as writeAnalysisResults wrote them before it

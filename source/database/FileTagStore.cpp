@@ -3,6 +3,7 @@
 #include "database/ModelUpdater.h"
 #include "database/ScanPageCache.h"
 #include "database/StorageHelpers.h"
+#include "database/StoppableRead.h"
 #include "database/WriterSavepoint.h"
 #include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
@@ -619,7 +620,8 @@ std::vector<std::pair<int, int>> FileTagStore::readTagCounts (const std::vector<
     return counts;
 }
 
-std::vector<std::pair<int, int>> FileTagStore::countTagsInBackground (const std::vector<int>& sourceIds, bool userLoggedIn)
+std::optional<std::vector<std::pair<int, int>>> FileTagStore::countTagsInBackground (const std::vector<int>& sourceIds, bool userLoggedIn,
+                                                                                     const StopToken& stop)
 {
     std::vector<std::pair<int, int>> counts;
 
@@ -637,13 +639,20 @@ std::vector<std::pair<int, int>> FileTagStore::countTagsInBackground (const std:
             SQLite::Database reader (path.getFullPathName().toStdString(), SQLite::OPEN_READONLY,
                                      WriterConnection::busyTimeoutMs);
             keepScanPageCacheSmall (reader);
+            const StoppableRead stoppable (reader, [&stop] { return stop.isStopped(); });
             countTagsOn (reader, sourceIds, userLoggedIn, counts);
         }
     }
     catch (const std::exception& e)
     {
-        log.log ("LocalDataService:: Couldn't get tag counts " + juce::String (e.what()));
+        if (! stop.isStopped())
+            log.log ("LocalDataService:: Couldn't get tag counts " + juce::String (e.what()));
+
+        return std::nullopt;
     }
+
+    if (stop.isStopped())
+        return std::nullopt;
 
     return counts;
 }

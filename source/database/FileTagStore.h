@@ -3,6 +3,7 @@
 #include "database/TagChanges.h"
 #include "database/WriterConnection.h"
 #include "platform/MainLog.h"
+#include "platform/StopToken.h"
 #include "state/TagNode.h"
 
 #include <juce_core/juce_core.h>
@@ -69,9 +70,10 @@ public:
     // without undownloaded store samples unless logged in.
     void refreshTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn);
     // The same count in two halves: the read, on a read-only connection of its
-    // own (any thread; the rows read before an error), and the models' update
-    // (the models' thread).
-    std::vector<std::pair<int, int>> countTagsInBackground (const std::vector<int>& sourceIds, bool userLoggedIn);
+    // own (any thread; none when it failed or was stopped half way), and the
+    // models' update (the models' thread).
+    std::optional<std::vector<std::pair<int, int>>> countTagsInBackground (const std::vector<int>& sourceIds, bool userLoggedIn,
+                                                                           const StopToken& stop);
     void applyTagCounts (const std::vector<std::pair<int, int>>& counts);
 
 private:

@@ -100,9 +100,12 @@ public:
     int countTaggedFiles();
     void refreshLibrarySampleCount();
     // The library's size as countTaggedFiles counts it, read on a connection
-    // of its own: for a thread other than the message thread. Errors reach
-    // the caller.
-    static int countTaggedFilesIn (const std::string& databasePath) { return SearchRunner::countTaggedFilesIn (databasePath); }
+    // of its own: for a thread other than the message thread. Errors, and a
+    // stop asked half way, reach the caller.
+    static int countTaggedFilesIn (const std::string& databasePath, const StopToken& stop)
+    {
+        return SearchRunner::countTaggedFilesIn (databasePath, stop);
+    }
     // The database the searches read; empty when closed.
     std::string getDatabasePath() const { return runner.getDatabasePath(); }
 

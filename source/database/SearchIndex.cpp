@@ -146,7 +146,8 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
             fingerprint = std::exchange (openingFingerprint, {});
     }
 
-    auto finish = [this] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor)
+    auto finish = [this] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor,
+                          juce::String image = {})
     {
         const std::lock_guard<std::mutex> guard (handOverLock);
 
@@ -155,6 +156,7 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
             loaded = std::move (data);
             loadedBatch = batch;
             loadedDataVersion = dataVersion;
+            loadedImage = std::move (image);
             loadedGeneration = loadedFor;
         }
 
@@ -191,11 +193,14 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
         if (fingerprint.isNotEmpty())
         {
             juce::String why;
+            const auto image = DatabaseIntegrityCheck::fingerprint (SearchIndexImage::fileFor (databaseFile));
             if (auto kept = SearchIndexImage::read (databaseFile, fingerprint, settingsLimit.load(), why))
             {
                 log ("LocalSearchService:: search index read from the one kept: " + juce::String (kept->numFiles()) + " files in "
                      + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0) + " ms");
-                return finish (std::move (kept), fromBatch, *dataVersion, loadGeneration);
+                // Replaced while it was read, and what it holds now is unknown.
+                const auto held = DatabaseIntegrityCheck::fingerprint (SearchIndexImage::fileFor (databaseFile));
+                return finish (std::move (kept), fromBatch, *dataVersion, loadGeneration, held == image ? held : juce::String());
             }
 
             if (why.isNotEmpty())
@@ -245,6 +250,7 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
         if (currentGeneration != generation)
         {
             current.reset();
+            currentImage.clear();
             currentGeneration = generation;
             ++version;
         }
@@ -252,6 +258,7 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
         if (loaded != nullptr && loadedGeneration == generation)
         {
             current = std::move (loaded);
+            currentImage = std::exchange (loadedImage, {});
             appliedBatch = loadedBatch;
             writerDataVersion = loadedDataVersion;
             ++version;
@@ -276,6 +283,7 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
     {
         log ("LocalSearchService:: the database was changed by another connection; loading the search index again");
         current.reset();
+        currentImage.clear();
         ++version;
         startLoading (databaseFile);
         return nullptr;
@@ -286,6 +294,8 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
 
     if (! changed.empty())
     {
+        currentImage.clear();
+
         try
         {
             current->refresh (searchConnection, changed);
@@ -345,9 +355,17 @@ void SearchIndex::keepAfterClosing (const juce::File& databaseFile)
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto fingerprint = DatabaseIntegrityCheck::fingerprint (databaseFile);
 
-    if (fingerprint.isNotEmpty() && SearchIndexImage::write (*current, databaseFile, fingerprint))
+    if (fingerprint.isEmpty())
+        return;
+
+    // Still exactly what the image beside the database holds, which only
+    // needs the database's state named again, not a hundred megabytes written.
+    const bool held = currentImage.isNotEmpty() && DatabaseIntegrityCheck::fingerprint (image) == currentImage
+                      && SearchIndexImage::restamp (databaseFile, fingerprint);
+
+    if (held || SearchIndexImage::write (*current, databaseFile, fingerprint))
         log ("LocalSearchService:: search index kept beside the database in "
-             + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0) + " ms");
+             + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0) + " ms" + (held ? " (stamped anew)" : ""));
 }
 
 bool SearchIndex::isReady() const

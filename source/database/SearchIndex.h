@@ -85,6 +85,9 @@ private:
 
     // Message thread.
     std::unique_ptr<SearchIndexData> current;
+    // The kept image's own fingerprint while `current` is exactly what it
+    // holds (read from it, nothing changed since); empty otherwise.
+    juce::String currentImage;
     uint64_t appliedBatch = 0;
     juce::int64 writerDataVersion = -1;
     uint64_t currentGeneration = 0;
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<SearchIndexData> loaded;
     uint64_t loadedBatch = 0;
     juce::int64 loadedDataVersion = -1;
+    juce::String loadedImage;
     uint64_t loadedGeneration = 0;
     uint64_t generation = 0;   // counts starts and stops; a stale load is dropped
     uint64_t loadingFromBatch = 0;

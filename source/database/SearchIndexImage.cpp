@@ -257,6 +257,29 @@ bool SearchIndexImage::write (SearchIndexData& d, const juce::File& databaseFile
     return false;
 }
 
+bool SearchIndexImage::restamp (const juce::File& databaseFile, const juce::String& fingerprint)
+{
+    const auto target = fileFor (databaseFile);
+    const auto stamp = fingerprint.toStdString();
+    Header header {};
+
+    if (stamp.empty() || stamp.size() > sizeof (header.fingerprint) || ! target.existsAsFile() || ! isOurs (target))
+        return false;
+
+    std::unique_ptr<std::FILE, FileCloser> file (std::fopen (target.getFullPathName().toRawUTF8(), "r+b"));
+    if (file == nullptr || std::fread (&header, sizeof (header), 1, file.get()) != 1
+        || std::memcmp (header.magic, magic, sizeof (magic)) != 0 || header.version != formatVersion
+        || (juce::int64) header.payloadBytes != target.getSize() - (juce::int64) sizeof (header))
+        return false;
+
+    header.fingerprintBytes = (uint32_t) stamp.size();
+    std::memset (header.fingerprint, 0, sizeof (header.fingerprint));
+    std::memcpy (header.fingerprint, stamp.data(), stamp.size());
+
+    return std::fseek (file.get(), 0, SEEK_SET) == 0 && std::fwrite (&header, sizeof (header), 1, file.get()) == 1
+           && std::fflush (file.get()) == 0;
+}
+
 //==============================================================================
 std::unique_ptr<SearchIndexData> SearchIndexImage::read (const juce::File& databaseFile, const juce::String& fingerprint,
                                                          size_t settingsLimit, juce::String& why)

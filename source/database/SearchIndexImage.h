@@ -26,6 +26,14 @@ public:
     // A folder, link or other thing at the path is never replaced.
     static bool write (SearchIndexData& data, const juce::File& databaseFile, const juce::String& fingerprint);
 
+    // The image at the database's path stamped anew for the database in the
+    // state the fingerprint names, its index left as it is: for an index
+    // that is still exactly what the image holds. Only the header's stamp is
+    // written, so a cut-off write leaves a stamp that names no state, and the
+    // image is then ignored. False when it can't (the image is then as stale
+    // as before).
+    static bool restamp (const juce::File& databaseFile, const juce::String& fingerprint);
+
     // The index kept for the database in the state the fingerprint names;
     // nothing when there is none, or it is stale or damaged (why says which).
     static std::unique_ptr<SearchIndexData> read (const juce::File& databaseFile, const juce::String& fingerprint,

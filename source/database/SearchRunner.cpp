@@ -4,6 +4,7 @@
 #include "database/SearchPageRows.h"
 #include "database/StorageHelpers.h"
 #include "database/SearchSql.h"
+#include "database/StoppableRead.h"
 #include "state/TagsModel.h"
 #include "platform/MainLog.h"
 #include "state/AudioLibraryItem.h"
@@ -858,10 +859,11 @@ int SearchRunner::countTaggedFiles()
     return statement.executeStep() ? statement.getColumn (0).getInt() : 0;
 }
 
-int SearchRunner::countTaggedFilesIn (const std::string& databasePath)
+int SearchRunner::countTaggedFilesIn (const std::string& databasePath, const StopToken& stop)
 {
     SQLite::Database reader (databasePath, SQLite::OPEN_READONLY, busyTimeoutMs);
     keepScanPageCacheSmall (reader);
+    const StoppableRead stoppable (reader, [&stop] { return stop.isStopped(); });
     SQLite::Statement statement (reader, SearchSql::countTaggedFilesQuery);
     return statement.executeStep() ? statement.getColumn (0).getInt() : 0;
 }

@@ -3,6 +3,7 @@
 #include "database/SearchIndex.h"
 #include "database/SearchPageRow.h"
 #include "database/SearchPlan.h"
+#include "platform/StopToken.h"
 #include "state/FileIdSet.h"
 #include "state/SearchQuery.h"
 #include "state/WindowRowMaker.h"
@@ -125,8 +126,9 @@ public:
     // Errors reach the caller.
     int countTaggedFiles();
     // The same count on a read-only connection of its own to the database
-    // file, for another thread. Errors reach the caller.
-    static int countTaggedFilesIn (const std::string& databasePath);
+    // file, for another thread. Errors, and a stop asked half way, reach the
+    // caller as an exception.
+    static int countTaggedFilesIn (const std::string& databasePath, const StopToken& stop);
     // Empty when closed.
     std::string getDatabasePath() const { return connection != nullptr ? connection->getFilename() : std::string(); }
 

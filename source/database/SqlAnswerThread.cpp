@@ -47,7 +47,7 @@ void SqlAnswerThread::ask (const SearchQuery& query, const std::optional<SearchR
 {
     const auto question = ++asked;
 
-    thread->ask<Answer> ([this, question, query, known, librarySize, withTags, moot, databaseFile = file]
+    thread->ask<Answer> ([this, question, query, known, librarySize, withTags, moot, databaseFile = file] (const StopToken&) -> std::optional<Answer>
     {
         running = question;
         runningMoot = moot;

@@ -25,10 +25,15 @@ AnalyticsDestination::AnalyticsDestination (const juce::String& sessionIdToUse, 
 
 AnalyticsDestination::~AnalyticsDestination()
 {
-    // A just-logged event (the shut-down one) gets one period to leave.
+    // A just-logged event (the shut-down one) gets one period to leave, and
+    // leaves at once: the dispatcher stops waiting out its period and sends
+    // what is queued one after another. The closing instance waits for those
+    // sends only, and no more once one fails.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) initialPeriodMs;
+    closing = true;
+    notify();
 
-    while (getQueuedCount() > 0 && active.load() && juce::Time::getMillisecondCounter() < deadline)
+    while (getQueuedCount() > 0 && active.load() && ! failedWhileClosing.load() && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (10);
 
     signalThreadShouldExit();
@@ -128,6 +133,11 @@ void AnalyticsDestination::run()
 
             droppedLogged = false;
         }
+        else if (closing.load())
+        {
+            failedWhileClosing = true;
+            return;
+        }
 
         waitPeriod();
     }
@@ -186,7 +196,7 @@ void AnalyticsDestination::failed()
 
 void AnalyticsDestination::waitPeriod()
 {
-    for (int waited = 0; waited < currentPeriodMs.load() && ! threadShouldExit(); waited += exitPollMs)
+    for (int waited = 0; waited < currentPeriodMs.load() && ! threadShouldExit() && ! closing.load(); waited += exitPollMs)
         wait (juce::jmin (exitPollMs, currentPeriodMs.load() - waited));
 }
 

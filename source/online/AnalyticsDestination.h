@@ -62,6 +62,8 @@ private:
     const int initialPeriodMs;
     std::atomic<int> currentPeriodMs;
     std::atomic<bool> active { false };
+    // Set by the destructor: what is queued goes at once, until a send fails.
+    std::atomic<bool> closing { false }, failedWhileClosing { false };
 
     juce::CriticalSection lock; // stop, stream, queue
     bool stop = false;

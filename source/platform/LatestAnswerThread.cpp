@@ -8,6 +8,7 @@ namespace vexa
 LatestAnswerThread::~LatestAnswerThread()
 {
     alive.reset();
+    thread.stop();
     thread.finish();
 }
 
@@ -15,15 +16,18 @@ void LatestAnswerThread::forget()
 {
     latest = {};
     askAgain = false;
+    thread.stop();
 }
 
 void LatestAnswerThread::askFor (Question question)
 {
     latest = std::move (question);
 
+    // The question running is answered to nobody: it stops, and this one follows.
     if (thread.isBusy())
     {
         askAgain = true;
+        thread.stop();
         return;
     }
 
@@ -34,9 +38,9 @@ void LatestAnswerThread::start()
 {
     askAgain = false;
 
-    thread.run ([this, question = latest, token = std::weak_ptr<bool> (alive)]
+    thread.run ([this, question = latest, token = std::weak_ptr<bool> (alive)] (const StopToken& stop)
     {
-        auto then = question();
+        auto then = question (stop);
 
         juce::MessageManager::callAsync ([this, token, then = std::move (then)]
         {
@@ -47,7 +51,7 @@ void LatestAnswerThread::start()
 
             if (askAgain)
                 start();
-            else if (auto asked = std::exchange (latest, {}); asked != nullptr)
+            else if (auto asked = std::exchange (latest, {}); asked != nullptr && then != nullptr)
                 then();
         });
     });

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vexa
 {
@@ -12,21 +13,28 @@ namespace vexa
 // not hold the message thread, and hands the answer back on the message
 // thread to the latest asker only: a question asked while another runs
 // replaces it and is asked once that one ends, so no answer older than the
-// latest question arrives. Message thread; destruction joins the thread and
-// drops what it would have told.
+// latest question arrives. A question replaced or forgotten is asked to stop,
+// and so is one still running at destruction, which joins the thread and
+// drops what it would have told. Message thread.
 class LatestAnswerThread
 {
 public:
     LatestAnswerThread() = default;
     ~LatestAnswerThread();
 
-    // `work` runs on the thread; `answer` gets its result on the message thread.
+    // `work` runs on the thread and polls its stop; `answer` gets its result
+    // on the message thread. No result (a read stopped half way) is no answer.
     template <typename Result>
-    void ask (std::function<Result()> work, std::function<void (Result)> answer)
+    void ask (std::function<std::optional<Result> (const StopToken&)> work, std::function<void (Result)> answer)
     {
-        askFor ([work = std::move (work), answer = std::move (answer)]() -> std::function<void()>
+        askFor ([work = std::move (work), answer = std::move (answer)] (const StopToken& stop) -> std::function<void()>
         {
-            return [answer, result = work()] { answer (result); };
+            auto result = work (stop);
+
+            if (! result.has_value())
+                return {};
+
+            return [answer, result = std::move (*result)] { answer (result); };
         });
     }
 
@@ -37,8 +45,9 @@ public:
     void forget();
 
 private:
-    // Runs on the thread and returns what to do with its answer on the message thread.
-    using Question = std::function<std::function<void()>()>;
+    // Runs on the thread and returns what to do with its answer on the
+    // message thread, or nothing when it has none.
+    using Question = std::function<std::function<void()> (const StopToken&)>;
 
     void askFor (Question question);
     void start();

@@ -5,13 +5,15 @@ namespace vexa
 
 SingleJobThread::~SingleJobThread()
 {
+    stop();
     finish();
 }
 
-void SingleJobThread::run (std::function<void()> job)
+void SingleJobThread::run (std::function<void (const StopToken&)> job)
 {
     finish();
-    thread = std::thread (std::move (job));
+    jobStop = StopToken();
+    thread = std::thread ([job = std::move (job), stop = jobStop] { job (stop); });
 }
 
 void SingleJobThread::finish()

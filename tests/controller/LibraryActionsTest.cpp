@@ -1,7 +1,9 @@
 #include "controller/LibraryActions.h"
+#include "controller/LibraryTagCounts.h"
 #include "controller/ScanReport.h"
 #include "state/LayoutState.h"
 #include "state/LocationFilterState.h"
+#include "support/CountedTagRows.h"
 #include "support/LibraryJobFixture.h"
 #include "support/LogCapture.h"
 #include "support/ModelServicesForTests.h"
@@ -592,6 +594,30 @@ TEST_F (LibraryActionsTest, RenamingASourceChangesItsRowAndItsName)
     actions.renameSource (source->getId(), "It's 100% _mine_");
     EXPECT_EQ (source->getName(), "It's 100% _mine_");
     EXPECT_EQ (text ("SELECT name FROM filesources"), "It's 100% _mine_");
+}
+
+} // namespace vexa
+
+namespace vexa
+{
+
+// The library's tag counts read every tag row on a thread of their own; an
+// instance that goes meanwhile does not wait for the read to reach its end.
+TEST_F (LibraryActionsTest, TagCountsInTheBackgroundStopWhenTheirOwnerGoes)
+{
+    const auto source = addLibraryWithContents (makeFolder ("lib"));
+    ASSERT_NE (source, nullptr);
+    const test::CountedTagRows tagRows (databaseFile, source->getId(), number ("SELECT tag_id FROM file_tags LIMIT 1"),
+                                        number ("SELECT file_id FROM file_tags LIMIT 1"));
+
+    {
+        LibraryTagCounts counts (model, services, *modelServices.account);
+        counts.refreshInBackground();
+        ASSERT_TRUE (test::waitUntil ([&] { return tagRows.read() > 1000; }));
+    }
+
+    EXPECT_LT (tagRows.read(), test::CountedTagRows::total) << "the owner waited for the count to read every row";
+    EXPECT_TRUE (test::flushMessages());
 }
 
 } // namespace vexa

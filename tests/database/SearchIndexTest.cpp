@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vexa
 {
 namespace
@@ -840,6 +842,35 @@ TEST_F (SearchIndexKeptTest, TheIndexKeptAtACleanCloseIsReadAtTheNextOpenAndTheC
 
     // Written by the writer right as it opens, before the kept index is read.
     reopenAndCompare ("kept", [this] { dataService->sampleSettings().setTempo (12, 177.0); });
+}
+
+// A session that searched the kept index and changed nothing in it keeps the
+// same image, only stamped for the database as it closed; one that changed a
+// file writes it afresh. Either is read at the next open.
+TEST_F (SearchIndexKeptTest, AnUnchangedIndexKeepsItsImageStampedAnewAndAChangedOneWritesItAgain)
+{
+    const auto imageNode = [this]
+    {
+        struct stat info {};
+        return ::stat (image.getFullPathName().toRawUTF8(), &info) == 0 ? (juce::int64) info.st_ino : (juce::int64) -1;
+    };
+
+    closeAlone();
+    const auto written = imageNode();
+    ASSERT_TRUE (imageHoldsTheDatabase());
+
+    reopenAndCompare ("kept");
+    // A write the index does not hold: the database's file changes, the index does not.
+    dataService->withWriter ([] (LocalDataService::WriterAccess& w) { w.database().exec ("CREATE TABLE unrelated (n INTEGER)"); });
+    closeAlone();
+    EXPECT_EQ (imageNode(), written) << "an index that changed in nothing was written again";
+    EXPECT_TRUE (imageHoldsTheDatabase());
+
+    reopenAndCompare ("stamped anew", [this] { dataService->sampleSettings().setTempo (12, 177.0); });
+    closeAlone();
+    EXPECT_NE (imageNode(), written) << "an index that changed kept the image it was read from";
+    EXPECT_TRUE (imageHoldsTheDatabase());
+    reopenAndCompare ("written again");
 }
 
 TEST_F (SearchIndexKeptTest, AKeptIndexTheDatabaseChangedSinceIsIgnored)

@@ -9,6 +9,7 @@
 #include "support/DatabaseTestHelpers.h"
 #include "support/FakeOverlay.h"
 #include "support/FixtureRows.h"
+#include "support/CountedTagRows.h"
 #include "support/TagTestHelpers.h"
 #include "support/TestHelpers.h"
 #include "support/LogCapture.h"
@@ -758,7 +759,7 @@ TEST_F (TagStorage, TagCountsOfSourcesAreTakenWithoutASort)
 
         std::vector<std::pair<int, int>> inOrder { { idOf ("Snare"), 1 }, { idOf ("Kick"), loggedIn ? 3 : 2 } };
         std::sort (inOrder.begin(), inOrder.end());
-        EXPECT_EQ (service.fileTags().countTagsInBackground ({ sourceId }, loggedIn), inOrder) << "logged in " << loggedIn;
+        EXPECT_EQ (service.fileTags().countTagsInBackground ({ sourceId }, loggedIn, StopToken()), inOrder) << "logged in " << loggedIn;
     }
 }
 
@@ -787,11 +788,44 @@ TEST_F (TagStorage, ABackgroundTagCountCachesFewPagesOfALargeLibrary)
 
     sqlite3_int64 before = 0, current = 0, highest = 0;
     sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
-    const auto counts = service.fileTags().countTagsInBackground ({ sourceId }, true);
+    const auto counts = service.fileTags().countTagsInBackground ({ sourceId }, true, StopToken());
     sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
 
     ASSERT_EQ (counts, (std::vector<std::pair<int, int>> { { kick, 8001 } }));
     EXPECT_LT (highest - before, 1024 * 1024) << "SQLite's memory rose by " << (highest - before) << " bytes during the count";
+}
+
+} // namespace vexa
+
+namespace vexa
+{
+
+// A count nobody waits for any more stops part way through the tag rows, and
+// a count stopped part way is no answer at all, never an empty or a partial
+// one that would then be shown.
+TEST_F (TagStorage, ABackgroundTagCountStoppedHalfWayEndsThereAndGivesNoAnswer)
+{
+    service.tags().loadTags();
+    const auto sourceId = addSource ("one");
+    const auto fileId = addFile (sourceId, ".", "a.wav", { "Kick" });
+    const test::CountedTagRows tagRows (databaseFile, sourceId, idOf ("Kick"), fileId);
+
+    for (const auto loggedIn : { true, false })
+    {
+        const auto before = tagRows.read();
+        const StopToken stop;
+        std::thread stopper ([&]
+        {
+            test::waitUntil ([&] { return tagRows.read() > before + 1000; });
+            stop.stop();
+        });
+
+        const auto counts = service.fileTags().countTagsInBackground ({ sourceId }, loggedIn, stop);
+        stopper.join();
+
+        EXPECT_FALSE (counts.has_value()) << "logged in " << loggedIn;
+        EXPECT_LT (tagRows.read() - before, test::CountedTagRows::total) << "the count read every row; logged in " << loggedIn;
+    }
 }
 
 } // namespace vexa

@@ -323,4 +323,47 @@ TEST_F (AnalyticsTest, TheBackOffPeriodStopsAtItsCap)
     destination.setActive (false);
 }
 
+// A destination going (the last instance closing) sends what is queued, a
+// just-logged shut-down event among it, at once rather than after its period,
+// and stops trying at the first failure: the closing instance waits for those
+// sends, not for the period.
+TEST_F (AnalyticsTest, AGoingDestinationSendsItsQueueAtOnceAndStopsAtTheFirstFailure)
+{
+    constexpr int longPeriodMs = 60000;
+
+    for (const bool refusing : { false, true })
+    {
+        const auto before = server.requestsTo (AnalyticsDestination::endpointPath).size();
+        server.setReply (AnalyticsDestination::endpointPath, refusing ? "busy" : "{}", refusing ? Fault::status500 : Fault::none);
+
+        {
+            AnalyticsDestination destination ("session", longPeriodMs);
+            destination.setActive (true);
+
+            AnalyticsDestination::Event event;
+            event.userId = "u";
+            event.parameters.set ("eventType", "Login");
+            destination.logEvent (event);
+            ASSERT_TRUE (server.waitForRequests (AnalyticsDestination::endpointPath, before + 1, 20000));
+
+            // Queued behind the period the first send began.
+            event.parameters.set ("eventType", "Shutdown");
+            destination.logEvent (event);
+            destination.logEvent (event);
+        }
+
+        const auto requests = server.requestsTo (AnalyticsDestination::endpointPath);
+
+        // Refused, what failed is tried once more at most and the rest are lost.
+        if (refusing)
+        {
+            EXPECT_LE (requests.size() - before, 2u);
+            continue;
+        }
+
+        ASSERT_EQ (requests.size() - before, 3u);
+        EXPECT_EQ (fieldsOf (requests.back().body)["eventType"], "Shutdown");
+    }
+}
+
 } // namespace vexa

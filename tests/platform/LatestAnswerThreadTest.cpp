@@ -18,9 +18,9 @@ namespace
         std::atomic<bool> open { false };
         std::atomic<int> entered { 0 };
 
-        std::function<int()> question (int value)
+        std::function<std::optional<int> (const StopToken&)> question (int value)
         {
-            return [this, value]
+            return [this, value] (const StopToken&) -> std::optional<int>
             {
                 ++entered;
                 while (! open.load())
@@ -63,20 +63,63 @@ TEST (LatestAnswerThread, AForgottenOrDestroyedQuestionIsNeverAnswered)
     int answers = 0;
     {
         LatestAnswerThread thread;
-        thread.ask<int> ([] { return 1; }, [&] (int) { ++answers; });
+        thread.ask<int> ([] (const StopToken&) { return std::optional<int> (1); }, [&] (int) { ++answers; });
         thread.forget();
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! thread.isBusy(); }));
 
         // Forgotten, then asked again: that one is answered.
-        thread.ask<int> ([] { return 2; }, [&] (int value) { answers += value; });
+        thread.ask<int> ([] (const StopToken&) { return std::optional<int> (2); }, [&] (int value) { answers += value; });
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! thread.isBusy(); }));
         EXPECT_EQ (answers, 2);
 
-        thread.ask<int> ([] { return 5; }, [&] (int value) { answers += value; });
+        thread.ask<int> ([] (const StopToken&) { return std::optional<int> (5); }, [&] (int value) { answers += value; });
     }
 
     ASSERT_TRUE (test::flushMessages());
     EXPECT_EQ (answers, 2) << "an answer after the thread's owner went";
+}
+
+// A question nobody waits for any more (replaced, forgotten, or its owner
+// gone) is asked to stop, and one that stops half way gives no answer.
+TEST (LatestAnswerThread, AQuestionNobodyWaitsForIsAskedToStopAndAStoppedOneIsNeverAnswered)
+{
+    std::atomic<int> entered { 0 }, stopped { 0 };
+    const auto untilStopped = [&] (const StopToken& stop) -> std::optional<int>
+    {
+        ++entered;
+        test::waitUntil ([&] { return stop.isStopped(); }, 10000);
+
+        if (! stop.isStopped())
+            return 1;
+
+        ++stopped;
+        return std::nullopt;
+    };
+    std::vector<int> answers;
+    const auto note = [&] (int value) { answers.push_back (value); };
+
+    {
+        LatestAnswerThread thread;
+        thread.ask<int> (untilStopped, note);
+        ASSERT_TRUE (test::waitUntil ([&] { return entered.load() == 1; }));
+        thread.ask<int> ([] (const StopToken&) { return std::optional<int> (2); }, note);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! thread.isBusy(); }));
+        EXPECT_EQ (stopped.load(), 1) << "a replaced question ran to its end";
+        EXPECT_EQ (answers, std::vector<int> ({ 2 }));
+
+        thread.ask<int> (untilStopped, note);
+        ASSERT_TRUE (test::waitUntil ([&] { return entered.load() == 2; }));
+        thread.forget();
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! thread.isBusy(); }));
+        EXPECT_EQ (stopped.load(), 2) << "a forgotten question ran to its end";
+
+        thread.ask<int> (untilStopped, note);
+        ASSERT_TRUE (test::waitUntil ([&] { return entered.load() == 3; }));
+    }
+
+    EXPECT_EQ (stopped.load(), 3) << "the owner waited for its question to end";
+    ASSERT_TRUE (test::flushMessages());
+    EXPECT_EQ (answers, std::vector<int> ({ 2 }));
 }
 
 } // namespace vexa
