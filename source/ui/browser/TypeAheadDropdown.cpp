@@ -470,6 +470,10 @@ void TypeAheadDropdown::commitTypedWords()
     auto& tagActions = actions->getTagActions();
     for (const auto& word : splitWords (trimmed (editor.getText())))
         tagActions.addTextTag (word);
+    // The words are chips now: the field empties even when the filter's text
+    // was already empty (Return before the pause searched them).
+    textOfFilter = {};
+    editor.setText ({}, juce::dontSendNotification);
     actions->getModel().setSearchText ({});
     searchFilter->sendChangeMessage();
 }

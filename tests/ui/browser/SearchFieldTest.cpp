@@ -159,6 +159,25 @@ TEST_F (SearchField, KeysTypedDuringThePauseSurviveAFilterBroadcast)
     }
 }
 
+// Return straight after the typing, before its pause ends: the words become
+// chips and leave the field, whatever the filter's text was then.
+TEST_F (SearchField, ReturnBeforeThePauseMovesTheTypedWordsIntoChips)
+{
+    openEditor();
+    for (const auto* typed : { "noise", "no" })
+    {
+        // The first letter opens the list; the rest wait for the pause.
+        type (juce::String (typed).substring (0, 1));
+        type (typed);
+        ASSERT_TRUE (field().isWaitingForPause()) << typed;
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey))) << typed;
+        flushMessages();
+        EXPECT_EQ (field().getEditor().getText(), "") << typed;
+        EXPECT_EQ (chipNames().back(), juce::String (typed)) << typed;
+        EXPECT_EQ (filter().searchText.get(), "") << typed;
+    }
+}
+
 TEST_F (SearchField, SuggestionsComeInGroupsUnderHeadingsAndArrowsSkipTheHeadings)
 {
     openEditor();
