@@ -15,7 +15,6 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -26,9 +25,6 @@ namespace vexa
 
 namespace
 {
-    // How many of SQLite's steps run between two checks for an interruption.
-    constexpr int progressSteps = 4096;
-
     juce::String textOf (SQLite::Statement& statement, int column)
     {
         return storage::textOf (statement.getColumn (column));
@@ -87,13 +83,12 @@ void SearchRunner::open (const juce::File& databaseFile)
         return;
 
     keepScanPageCacheSmall (*connection);
-    sqlite3_progress_handler (connection->getHandle(), progressSteps,
-                              [] (void* check) { return (*static_cast<std::function<bool()>*> (check))() ? 1 : 0; },
-                              &interrupted);
+    stoppable = std::make_unique<StoppableRead> (*connection, interrupted);
 }
 
 void SearchRunner::close()
 {
+    stoppable.reset();
     connection.reset();
 
     // A new connection counts its data versions afresh: a count kept from

@@ -33,6 +33,8 @@ class TagsModel;
 // by file id, and the runner makes a row's item from the row it read when the
 // row is first shown or asked for. Message thread only; holds no read
 // transaction between calls.
+class StoppableRead;
+
 class SearchRunner : private WindowRowMaker
 {
 public:
@@ -174,6 +176,8 @@ private:
     void log (const juce::String& text) const;
 
     std::unique_ptr<SQLite::Database> connection;
+    // On a runner answering on its own thread: its reads stop once interrupted.
+    std::unique_ptr<StoppableRead> stoppable;
     std::function<bool()> interrupted;
     SearchPlan::ResultSoFar result;
     SearchIndex* index = nullptr;
