@@ -21,7 +21,13 @@ KeyCell::~KeyCell()
 void KeyCell::setItem (std::shared_ptr<AudioLibraryItem> newItem)
 {
     ItemListening::swap (item, std::move (newItem), *this);
-    repaint();
+    if (look() != paintedLook)
+        repaint();
+}
+
+juce::String KeyCell::look() const
+{
+    return item != nullptr ? textFor (item->getKey()) : juce::String();
 }
 
 juce::String KeyCell::textFor (int key)
@@ -33,6 +39,7 @@ juce::String KeyCell::textFor (int key)
 
 void KeyCell::paint (juce::Graphics& g)
 {
+    paintedLook = look();
     if (item == nullptr)
         return;
     g.setFont ((*fonts)[1].withHeight (16.0f));

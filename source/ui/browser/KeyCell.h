@@ -32,6 +32,10 @@ public:
 
 private:
     std::shared_ptr<AudioLibraryItem> item;
+    // What paint draws, and what it last drew: a cell given another sample
+    // that looks the same draws nothing again.
+    juce::String look() const;
+    juce::String paintedLook;
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyCell)

@@ -290,7 +290,6 @@ juce::Component* LibraryTableModel::refreshComponentForCell (int row, int column
             cell->setItem (item);
             cell->setHighlighted (selected);
             cell->onRowClick = selectRow;
-            cell->repaint();
             return cell;
         }
         case keyColumn:
@@ -705,7 +704,28 @@ void LibraryTableModel::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
 
     restoreHeaderSort();
-    listBox->repaint();
+    // A result that shows the same rows with the same looks draws nothing;
+    // the cells that follow their samples draw their own changes.
+    auto shown = ShownRows::of (*listBox, sampleList->getTotalSize(), [this] (int row)
+                                { return lookOfRow (row); });
+    if (shown != lastShown)
+        listBox->repaint();
+    lastShown = std::move (shown);
+}
+
+juce::String LibraryTableModel::lookOfRow (int row) const
+{
+    const auto item = itemForRow (row);
+    if (item == nullptr)
+        return {};
+    const auto selected = listBox->isRowSelected (row);
+    juce::String look;
+    look << (selected ? "s" : "-")
+         << (row == hoveredRow ? "h" : "-") << (multiSelection->contains (item) ? "m" : "-")
+         << juce::String::toHexString ((int) textColourFor (*item, selected).getARGB()) << "|"
+         << formatLengthShort (item->getLength()) << "|" << formatFileSize ((double) item->getFileSize()) << "|"
+         << formatDateAdded (item->getDateAdded());
+    return look;
 }
 
 void LibraryTableModel::showRow (int row, bool select)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/browser/ShownRows.h"
 #include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,6 +135,7 @@ private:
     void restoreHeaderSort();
     TagButtonCollection* createTagsCell();
     void widenTagsColumnFor (const TagButtonCollection& cell);
+    juce::String lookOfRow (int row) const;
 
     juce::TableListBox* listBox;
     int hoveredRow = -1;
@@ -153,6 +155,8 @@ private:
     int anchorRow = -1;
     bool selectingProgrammatically = false;
     bool restoreScrollPending = true;
+    // What the rows showed after the last result arrived.
+    ShownRows lastShown;
 
     JUCE_DECLARE_NON_COPYABLE (LibraryTableModel)
 };

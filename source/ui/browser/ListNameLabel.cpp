@@ -45,7 +45,16 @@ ListNameLabel::~ListNameLabel()
 void ListNameLabel::setItem (std::shared_ptr<AudioLibraryItem> newItem)
 {
     item = std::move (newItem);
-    repaint();
+    if (look() != paintedLook)
+        repaint();
+}
+
+juce::String ListNameLabel::look() const
+{
+    if (item == nullptr)
+        return {};
+    return juce::String::toHexString ((int) getTextColour().getARGB()) + (settings->useSystemFonts.get() ? "s" : "-")
+           + item->getName();
 }
 
 void ListNameLabel::setSelected (bool isSelected)
@@ -72,6 +81,7 @@ juce::Colour ListNameLabel::getTextColour() const
 
 void ListNameLabel::paint (juce::Graphics& g)
 {
+    paintedLook = look();
     if (item == nullptr)
         return;
     const auto colour = getTextColour();

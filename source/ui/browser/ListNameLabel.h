@@ -64,6 +64,10 @@ private:
     void timerCallback() override;
 
     std::shared_ptr<AudioLibraryItem> item;
+    // What paint draws, and what it last drew: a cell given another sample
+    // that looks the same draws nothing again.
+    juce::String look() const;
+    juce::String paintedLook;
     juce::SharedResourcePointer<LibraryState> library;
     juce::SharedResourcePointer<SettingsState> settings;
     juce::SharedResourcePointer<EmbeddedFonts> fonts;

@@ -42,17 +42,29 @@ void LoopIndicator::setItem (std::shared_ptr<AudioLibraryItem> newItem)
     {
         setTooltip (tooltipFor (*item));
     }
-    repaint();
+    if (look() != paintedLook)
+        repaint();
+}
+
+juce::String LoopIndicator::look() const
+{
+    if (item == nullptr || item->getFileSize() == 0 || item->getPeakLevel() == SampleFile::peakLevelNotMeasured)
+        return {};
+    juce::String shown (highlighted ? "h" : "-");
+    return shown + (item->getLength() <= 0 ? "-" : (item->isLoop() ? "loop" : "one-shot"));
 }
 
 void LoopIndicator::setHighlighted (bool on)
 {
+    if (on == highlighted)
+        return;
     highlighted = on;
     repaint();
 }
 
 void LoopIndicator::paint (juce::Graphics& g)
 {
+    paintedLook = look();
     if (item == nullptr || item->getFileSize() == 0 || item->getPeakLevel() == SampleFile::peakLevelNotMeasured)
         return;
 

@@ -47,6 +47,10 @@ private:
     IconImage loopImages[2], oneShotImages[2];
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
     std::shared_ptr<AudioLibraryItem> item;
+    // What paint draws, and what it last drew: a cell given another sample
+    // that looks the same draws nothing again.
+    juce::String look() const;
+    juce::String paintedLook;
     AppActions* actions = nullptr;
     bool highlighted = false;
 

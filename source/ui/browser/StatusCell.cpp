@@ -70,7 +70,18 @@ void StatusCell::setItem (ItemPtr newItem)
     // A cell handed another row stops easing the previous row's ring.
     if (item == nullptr || item->getDownloadStatus() != DownloadStatus::downloading)
         stopTimer();
-    repaint();
+    if (look() != paintedLook)
+        repaint();
+}
+
+juce::String StatusCell::look() const
+{
+    if (item == nullptr)
+        return {};
+    const auto status = item->getDownloadStatus();
+    if (status == DownloadStatus::downloading)
+        return "downloading " + juce::String (displayedProgress);
+    return juce::String ((int) status);
 }
 
 void StatusCell::resized()
@@ -80,6 +91,7 @@ void StatusCell::resized()
 
 void StatusCell::paint (juce::Graphics& g)
 {
+    paintedLook = look();
     if (item == nullptr)
         return;
     const float centreX = (float) getWidth() / 2.0f - 7.0f;

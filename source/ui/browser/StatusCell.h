@@ -61,6 +61,10 @@ private:
 
     AppActions* actions = nullptr;
     ItemPtr item;
+    // What paint draws, and what it last drew: a cell given another sample
+    // that looks the same draws nothing again.
+    juce::String look() const;
+    juce::String paintedLook;
     IconButton downloadButton;
     std::unique_ptr<juce::Drawable> localIcon, downloadedIcon;
     float displayedProgress = 0.0f;

@@ -65,12 +65,22 @@ bool BpmCell::isStretching() const
 void BpmCell::setItem (ItemPtr newItem)
 {
     ItemListening::swap (item, std::move (newItem), *this);
-    repaint();
+    if (look() != paintedLook)
+        repaint();
     updateTooltip();
+}
+
+juce::String BpmCell::look() const
+{
+    if (editing || editorOnly || item == nullptr)
+        return {};
+    return (selected ? "s" : "-") + getDisplayText();
 }
 
 void BpmCell::setSelected (bool isSelected)
 {
+    if (isSelected == selected)
+        return;
     selected = isSelected;
     repaint();
 }
@@ -182,6 +192,7 @@ juce::String BpmCell::getDisplayText() const
 
 void BpmCell::paint (juce::Graphics& g)
 {
+    paintedLook = look();
     if (editing || editorOnly || item == nullptr)
         return;
     g.setFont ((*fonts)[1].withHeight (16.0f));

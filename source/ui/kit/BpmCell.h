@@ -77,6 +77,10 @@ private:
     bool isStretching() const;
 
     ItemPtr item;
+    // What paint draws, and what it last drew: a cell given another sample
+    // that looks the same draws nothing again.
+    juce::String look() const;
+    juce::String paintedLook;
     AppActions* actions = nullptr;
     TimestretcherState* stretchState = nullptr;
     HostState* hostState = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/kit/UncachedText.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vexa
 {
@@ -199,13 +200,63 @@ void TagButton::paint (juce::Graphics& g)
     g.setColour (juce::Colour (textColour));
     g.setFont (font);
     const auto textWidth = (int) w - (removable ? 20 : 6);
+    // Inside the rounded fill by its corners' radius, every pixel is the fill's.
+    const auto opaqueFill = tag->isTextTag() ? juce::Rectangle<int>() : juce::Rectangle<int> (3, 3, (int) w - 4, (int) h - 4);
     if (tag->isKeyTag())
     {
         keyIcon.drawWithin (g, { 7.0f, h / 2.0f - 4.0f, 13.0f, 10.0f }, juce::RectanglePlacement::stretchToFit);
-        UncachedText::draw (g, getLabel(), juce::Rectangle<int> (25, 5, textWidth, (int) h - 6), juce::Justification::centredLeft, false);
+        drawLabel (g, juce::Rectangle<int> (25, 5, textWidth, (int) h - 6), opaqueFill);
     }
     else
-        UncachedText::draw (g, getLabel(), juce::Rectangle<int> (9, 5, textWidth, (int) h - 6), juce::Justification::centredLeft, false);
+        drawLabel (g, juce::Rectangle<int> (9, 5, textWidth, (int) h - 6), opaqueFill);
+}
+
+// A label whose every inked pixel lies on the chip's opaque fill is drawn,
+// and kept as drawn onto that fill; later it is copied: the same pixels,
+// without laying out and filling each glyph again. At another scale, or
+// where the glyphs reach past the fill, it is drawn each time.
+void TagButton::drawLabel (juce::Graphics& g, juce::Rectangle<int> area, juce::Rectangle<int> opaqueFill)
+{
+    const auto label = getLabel();
+    if (opaqueFill.isEmpty() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        return UncachedText::draw (g, label, area, juce::Justification::centredLeft, false);
+    if (label.isEmpty() || ! g.clipRegionIntersects (area))
+        return;
+    const auto key = label + "|" + area.toString() + "|" + opaqueFill.toString();
+    if (const auto* kept = widths.findLabel (key))
+    {
+        // Cut by the clip, the fill beneath may show the colour behind it.
+        if (kept->image.isNull() || ! g.getClipBounds().contains (kept->bounds()))
+            UncachedText::draw (g, label, area, juce::Justification::centredLeft, false);
+        else
+            g.drawImageAt (kept->image, kept->position.x, kept->position.y);
+        return;
+    }
+
+    UncachedText::draw (g, label, area, juce::Justification::centredLeft, false);
+    juce::GlyphArrangement arrangement;
+    arrangement.addCurtailedLineOfText (font, label, 0.0f, 0.0f, (float) area.getWidth(), false);
+    arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
+                               (float) area.getWidth(), (float) area.getHeight(), juce::Justification::centredLeft);
+    juce::Path outlines;
+    arrangement.createPath (outlines);
+    // One pixel round the outlines holds every pixel they touch; the image
+    // starts at or before each glyph's origin, so that a glyph is placed in it
+    // at the same fraction of a pixel as on the chip.
+    auto inked = outlines.getBounds().getSmallestIntegerContainer().expanded (1);
+    for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+        inked = inked.getUnion (inked.withLeft ((int) std::floor (arrangement.getGlyph (i).getLeft())));
+    TagWidthCache::KeptLabel made;
+    if (! inked.isEmpty() && opaqueFill.contains (inked))
+    {
+        made.position = inked.getPosition();
+        made.image = juce::Image (juce::Image::ARGB, inked.getWidth(), inked.getHeight(), false);
+        juce::Graphics into (made.image);
+        into.fillAll (juce::Colour (chipFill));
+        into.setColour (juce::Colour (textColour));
+        arrangement.draw (into, juce::AffineTransform::translation ((float) -inked.getX(), (float) -inked.getY()));
+    }
+    widths.keepLabel (key, std::move (made));
 }
 
 void TagButton::resized()

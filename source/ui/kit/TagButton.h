@@ -56,6 +56,7 @@ public:
 
 private:
     void showCrossHelp (bool show);
+    void drawLabel (juce::Graphics&, juce::Rectangle<int> area, juce::Rectangle<int> opaqueFill);
 
     bool removable = true;
     juce::String removeTooltip, removeHelpText, removeHelpTitle, chipHelpText, chipHelpTitle;

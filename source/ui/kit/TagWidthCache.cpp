@@ -3,6 +3,7 @@
 #include "ui/kit/ShortSpinLock.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vexa
 {
@@ -51,6 +52,21 @@ int TagWidthCache::getTextWidth (const juce::String& text)
     const auto width = (int) std::ceil (font.getStringWidthFloat (text.toUpperCase()));
     widths.emplace (text, width);
     return width;
+}
+
+const TagWidthCache::KeptLabel* TagWidthCache::findLabel (const juce::String& key) const
+{
+    const auto found = labels.find (key);
+    return found != labels.end() ? &found->second : nullptr;
+}
+
+void TagWidthCache::keepLabel (const juce::String& key, KeptLabel label)
+{
+    // Bounded: a library's tags are few, but renamed and new ones add keys.
+    if (labels.size() >= maxKeptLabels)
+        labels.clear();
+    ++labelsMade;
+    labels.insert_or_assign (key, std::move (label));
 }
 
 } // namespace vexa

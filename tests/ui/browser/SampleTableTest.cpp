@@ -22,6 +22,7 @@
 #include "ui/support/EditorFixture.h"
 #include "ui/support/Ink.h"
 #include "ui/support/MouseEvents.h"
+#include "ui/support/PaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -579,6 +580,53 @@ TEST_F (SampleTable, AColumnResizeKeepsTheRowsTagChipsAndANewResultRemakesThem)
     actions().getSearchActions().rerunSearch();
     flushMessages();
     EXPECT_EQ (markedChips(), 0) << "a new result left the chips of the last one";
+}
+
+// A keystroke whose answer shows the same rows in the same order, with the
+// same looks, draws nothing of the table again; an answer with other rows
+// draws them.
+TEST_F (SampleTable, AnAnswerShowingTheSameRowsDrawsNothingOfTheTableAgain)
+{
+    openEditor();
+    showOnDesktop (*editor);
+    auto& view = table();
+    // Over the rows, below the header (whose sort arrow an order shows).
+    auto& box = view.getListBox();
+    PaintCounter onTable;
+    view.addAndMakeVisible (onTable);
+    onTable.setBounds (view.getLocalArea (&box, box.getViewport()->getBounds()));
+    for (int i = 0; i < 3; ++i)
+        paintPendingAreas (*editor);
+    ASSERT_GT (onTable.paints, 0) << "the window was never drawn";
+    ASSERT_GT (list().getTotalSize(), 100);
+    // Whatever the opening left to draw is drawn first.
+    for (int round = 0; round < 20 && onTable.paints > 0; ++round)
+    {
+        onTable.paints = 0;
+        runMessageLoopUntil ([]
+                             { return false; },
+                             100);
+        paintPendingAreas (*editor);
+    }
+
+    onTable.paints = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        filter().sendChangeMessage();
+        actions().getSearchActions().rerunSearch();
+        paintPendingAreas (*editor);
+    }
+    EXPECT_EQ (onTable.paints, 0) << "the same rows were drawn again";
+
+    // Another order shows other files in the same places.
+    const auto firstShown = list().getItem (0);
+    model().sortOrderChanged (M::nameColumn, false);
+    flushMessages();
+    ASSERT_NE (list().getItem (0), firstShown);
+    paintPendingAreas (*editor);
+    EXPECT_GT (onTable.paints, 0) << "other rows were not drawn";
+    view.removeChildComponent (&onTable);
+    editor->removeFromDesktop();
 }
 
 } // namespace vexa::test

@@ -146,6 +146,65 @@ TEST (TagChips, DisablingARowOfFixedChipsKeepsTheirCrossesHidden)
     EXPECT_FALSE (chip.getCross().isVisible());
 }
 
+// A chip's label is drawn once and kept as drawn onto the chip's fill; every
+// later paint of that label, by this chip or another, copies it and shows the
+// same pixels. A typed word's label has no fill beneath it and is drawn each time.
+TEST (TagChips, ALabelIsDrawnOnceThenCopiedWithTheSamePixels)
+{
+    struct Case
+    {
+        TagNode::TagType type;
+        int count;
+        bool removable, kept;
+    };
+    const Case cases[] = {
+        { TagNode::standardTag, 0, false, true }, { TagNode::standardTag, 12, true, true },
+        { TagNode::genreTag, 0, false, true },    { TagNode::labelTag, 0, true, true },
+        { TagNode::keyTag, 0, false, true },      { TagNode::textTag, 0, true, false },
+    };
+    const auto paintOf = [] (TagButton& chip)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 30, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff1e1e1e));
+        g.setOrigin (chip.getPosition());
+        chip.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    for (const auto& c : cases)
+    {
+        TagButton first, second;
+        auto& widths = TagWidthCache::acquire();
+        const auto tag = makeTag ("Kick Drum", c.type);
+        if (c.type == TagNode::keyTag)
+            tag->setKey (3);
+        for (auto* chip : { &first, &second })
+        {
+            chip->setRemovable (c.removable);
+            chip->setTag (tag);
+            chip->setCount (c.count);
+            chip->setBounds (7, 3, chip->getWidthNeeded(), TagButton::preferredHeight);
+        }
+        const auto madeBefore = widths.getNumLabelsMade();
+        const auto drawn = paintOf (first);
+        EXPECT_EQ (widths.getNumLabelsMade(), madeBefore + (c.kept ? 1 : 0)) << first.getLabel();
+        const auto again = paintOf (first);
+        const auto other = paintOf (second);
+        EXPECT_EQ (widths.getNumLabelsMade(), madeBefore + (c.kept ? 1 : 0)) << first.getLabel();
+        EXPECT_TRUE (samePixels (drawn, again)) << first.getLabel();
+        EXPECT_TRUE (samePixels (drawn, other)) << first.getLabel();
+        TagWidthCache::release();
+    }
+}
+
 TEST (TagChips, ChipsSizeThemselvesAndPaintEveryType)
 {
     for (auto type : { TagNode::standardTag, TagNode::keyTag, TagNode::textTag, TagNode::genreTag, TagNode::labelTag,
