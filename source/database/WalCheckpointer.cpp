@@ -2,6 +2,7 @@
 
 #include "database/WriteJournal.h"
 #include "platform/setBackgroundPriority.h"
+#include "platform/setOrdinaryPriority.h"
 
 #include <sqlite3.h>
 
@@ -60,17 +61,22 @@ int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog
 
 void WalCheckpointer::run()
 {
-    // Woken from inside a commit, often the message thread's: at an ordinary
-    // priority the checkpoint took that thread's core for milliseconds while
-    // the commit had yet to return.
-    setBackgroundPriority();
-
     while (! threadShouldExit())
     {
+        // Woken from inside a commit, often the message thread's: woken at an
+        // ordinary priority the checkpoint took that thread's core for
+        // milliseconds while the commit had yet to return.
+        setBackgroundPriority();
         wake.wait (-1);
 
         if (threadShouldExit() || ! checkpointWanted.exchange (false))
             continue;
+
+        // Running now, and about to take the locks SQLite shares between every
+        // connection of the process: in the background class a busy core
+        // could leave it holding them, and the message thread's next read or
+        // commit waiting, for hundreds of milliseconds.
+        setOrdinaryPriority();
 
         // Opened for each checkpoint, so no connection of ours outlives a
         // close, a reset or an export of the file. Through the pragma, which

@@ -16,8 +16,8 @@ class WriteJournal;
 // commits: SQLite would run one inside whichever commit crossed the log's
 // limit, often on the message thread, and a checkpoint waits for the disk.
 // Here the commit only raises a flag; a thread of its own checkpoints on a
-// short-lived connection of its own, in passive mode and at background
-// priority, so writers never wait for it. Attach and detach under the writer's lock; the hook runs there too.
+// short-lived connection of its own, in passive mode, waiting for work at
+// background priority, so writers never wait for it. Attach and detach under the writer's lock; the hook runs there too.
 class WalCheckpointer : private juce::Thread
 {
 public:

@@ -10,6 +10,13 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#if defined(__linux__)
+ #include <pthread.h>
+ #include <sched.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
+
 namespace vexa
 {
 
@@ -99,5 +106,87 @@ TEST (WalCheckpointer, TheWriterJournalsEveryCommitAndStillCheckpointsOnItsOwnTh
         << "the log is checkpointed by the thread, not inside a commit";
     writer.disconnect();
 }
+
+#if defined(__linux__)
+namespace
+{
+    // The default file system of SQLite, watched: which class the checkpoint
+    // thread is in whenever its connection opens or looks for a file.
+    struct WatchedFileSystem
+    {
+        static inline sqlite3_vfs* base = nullptr;
+        static inline sqlite3_vfs watched {};
+        static inline std::atomic<int> calls { 0 }, callsInTheBackground { 0 };
+        static inline std::atomic<long> thread { 0 };
+
+        static void note()
+        {
+            char name[32] = {};
+            pthread_getname_np (pthread_self(), name, sizeof (name));
+            if (std::string (name) != "wal checkpoint")
+                return;
+
+            thread = (long) syscall (SYS_gettid);
+            ++calls;
+            if (sched_getscheduler (0) == SCHED_IDLE)
+                ++callsInTheBackground;
+        }
+
+        static int open (sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+        {
+            note();
+            return base->xOpen (base, name, file, flags, outFlags);
+        }
+
+        static int access (sqlite3_vfs*, const char* name, int flags, int* result)
+        {
+            note();
+            return base->xAccess (base, name, flags, result);
+        }
+
+        WatchedFileSystem()
+        {
+            base = sqlite3_vfs_find (nullptr);
+            watched = *base;
+            watched.zName = "watched";
+            watched.xOpen = &open;
+            watched.xAccess = &access;
+            sqlite3_vfs_register (&watched, 1);
+        }
+
+        ~WatchedFileSystem()
+        {
+            sqlite3_vfs_unregister (&watched);
+            sqlite3_vfs_register (base, 1);
+        }
+    };
+}
+
+// The thread waits for work in the background class, so that a commit
+// waking it keeps its core; its checkpoint runs in the ordinary one, since
+// it holds locks every connection of the process takes, and in the
+// background class any busy core would keep it from giving them back.
+TEST (WalCheckpointer, ACheckpointRunsInTheOrdinaryClassAndTheThreadWaitsInTheBackground)
+{
+    WatchedFileSystem watching;
+    test::TempFolder folder;
+    const auto file = folder / "wal.db3";
+    SQLite::Database db (file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec ("PRAGMA journal_mode=WAL");
+
+    WalCheckpointer checkpointer;
+    checkpointer.attach (db.getHandle(), file);
+    writeRows (db);
+
+    ASSERT_TRUE (test::waitUntil ([&] { return checkpointer.getCheckpointCount() > 0; }, 20000));
+    EXPECT_GT (WatchedFileSystem::calls.load(), 0) << "the checkpoint's connection was not seen";
+    EXPECT_EQ (WatchedFileSystem::callsInTheBackground.load(), 0)
+        << "of " << WatchedFileSystem::calls.load() << " calls of the checkpoint's connection, in the background class";
+
+    // Done, it waits again in the background class.
+    EXPECT_TRUE (test::waitUntil ([&] { return sched_getscheduler ((pid_t) WatchedFileSystem::thread.load()) == SCHED_IDLE; }, 5000));
+    checkpointer.detach();
+}
+#endif
 
 } // namespace vexa
