@@ -2,7 +2,6 @@
 
 #include "database/WriteJournal.h"
 #include "platform/setBackgroundPriority.h"
-#include "platform/setOrdinaryPriority.h"
 
 #include <sqlite3.h>
 
@@ -24,10 +23,12 @@ void WalCheckpointer::attach (sqlite3* writer, const juce::File& databaseFile, W
     file = databaseFile;
     checkpointWanted = false;
     checkpoints = 0;
+    stopping = false;
 
     // Replaces SQLite's automatic checkpoint on this connection.
     sqlite3_wal_hook (writer, &WalCheckpointer::onCommit, this);
     startThread();
+    waker = std::thread ([this] { passOnWakes(); });
 }
 
 void WalCheckpointer::detach()
@@ -38,9 +39,29 @@ void WalCheckpointer::detach()
     sqlite3_wal_hook (attachedWriter, nullptr, nullptr);
     attachedWriter = nullptr;
     attachedJournal = nullptr;
+    stopping = true;
     signalThreadShouldExit();
     wake.signal();
+    start.signal();
+    waker.join();
     stopThread (-1);
+}
+
+void WalCheckpointer::passOnWakes()
+{
+    // Woken from inside a commit, often the message thread's: a checkpoint
+    // woken at the ordinary priority took that thread's core for
+    // milliseconds while the commit had yet to return. In the background
+    // class this thread runs only where a core is free, and the checkpoint
+    // it wakes runs there.
+    juce::Thread::setCurrentThreadName ("wal wake");
+    setBackgroundPriority();
+
+    while (! stopping)
+    {
+        wake.wait (-1);
+        start.signal();
+    }
 }
 
 int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog)
@@ -61,22 +82,17 @@ int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog
 
 void WalCheckpointer::run()
 {
+    // At the ordinary priority throughout: a checkpoint takes the locks SQLite
+    // shares between every connection of the process, and in the background
+    // class a busy core could leave it holding them, and the message thread's
+    // next read or commit waiting, for hundreds of milliseconds. (A thread
+    // that left the ordinary class could not come back without privileges.)
     while (! threadShouldExit())
     {
-        // Woken from inside a commit, often the message thread's: woken at an
-        // ordinary priority the checkpoint took that thread's core for
-        // milliseconds while the commit had yet to return.
-        setBackgroundPriority();
-        wake.wait (-1);
+        start.wait (-1);
 
         if (threadShouldExit() || ! checkpointWanted.exchange (false))
             continue;
-
-        // Running now, and about to take the locks SQLite shares between every
-        // connection of the process: in the background class a busy core
-        // could leave it holding them, and the message thread's next read or
-        // commit waiting, for hundreds of milliseconds.
-        setOrdinaryPriority();
 
         // Opened for each checkpoint, so no connection of ours outlives a
         // close, a reset or an export of the file. Through the pragma, which

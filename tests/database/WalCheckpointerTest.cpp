@@ -13,8 +13,6 @@
 #if defined(__linux__)
  #include <pthread.h>
  #include <sched.h>
- #include <sys/syscall.h>
- #include <unistd.h>
 #endif
 
 namespace vexa
@@ -117,7 +115,6 @@ namespace
         static inline sqlite3_vfs* base = nullptr;
         static inline sqlite3_vfs watched {};
         static inline std::atomic<int> calls { 0 }, callsInTheBackground { 0 };
-        static inline std::atomic<long> thread { 0 };
 
         static void note()
         {
@@ -126,7 +123,6 @@ namespace
             if (std::string (name) != "wal checkpoint")
                 return;
 
-            thread = (long) syscall (SYS_gettid);
             ++calls;
             if (sched_getscheduler (0) == SCHED_IDLE)
                 ++callsInTheBackground;
@@ -162,11 +158,12 @@ namespace
     };
 }
 
-// The thread waits for work in the background class, so that a commit
-// waking it keeps its core; its checkpoint runs in the ordinary one, since
-// it holds locks every connection of the process takes, and in the
-// background class any busy core would keep it from giving them back.
-TEST (WalCheckpointer, ACheckpointRunsInTheOrdinaryClassAndTheThreadWaitsInTheBackground)
+// What wakes the checkpoint waits in the background class, so that a commit
+// waking it keeps its core; the checkpoint itself, waiting or running, is in
+// the ordinary one, since it holds locks every connection of the process
+// takes, and in the background class any busy core would keep it from giving
+// them back (nor could it leave that class again without privileges).
+TEST (WalCheckpointer, ACheckpointRunsInTheOrdinaryClassAndIsWokenFromTheBackground)
 {
     WatchedFileSystem watching;
     test::TempFolder folder;
@@ -183,9 +180,18 @@ TEST (WalCheckpointer, ACheckpointRunsInTheOrdinaryClassAndTheThreadWaitsInTheBa
     EXPECT_EQ (WatchedFileSystem::callsInTheBackground.load(), 0)
         << "of " << WatchedFileSystem::calls.load() << " calls of the checkpoint's connection, in the background class";
 
-    // Done, it waits again in the background class.
-    EXPECT_TRUE (test::waitUntil ([&] { return sched_getscheduler ((pid_t) WatchedFileSystem::thread.load()) == SCHED_IDLE; }, 5000));
+    // Each thread of the process by name, with its class.
+    const auto classOf = [] (const std::string& name)
+    {
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
+                return sched_getscheduler ((pid_t) task.getFileName().getIntValue());
+        return -1;
+    };
+    EXPECT_EQ (classOf ("wal checkpoint"), SCHED_OTHER) << "the checkpoint waits in the ordinary class";
+    EXPECT_EQ (classOf ("wal wake"), SCHED_IDLE) << "what wakes it waits in the background class";
     checkpointer.detach();
+    EXPECT_EQ (classOf ("wal wake"), -1) << "detached, its threads are gone";
 }
 #endif
 
