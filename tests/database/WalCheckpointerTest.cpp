@@ -25,6 +25,16 @@ namespace
     constexpr int rowBytes = 65536;
     constexpr juce::int64 writtenBytes = (juce::int64) commits * rowBytes;
 
+    // A database in write-ahead log mode, in a folder of its own.
+    struct LogDatabase
+    {
+        test::TempFolder folder;
+        juce::File file = folder / "wal.db3";
+        SQLite::Database db { file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE };
+
+        LogDatabase() { db.exec ("PRAGMA journal_mode=WAL"); }
+    };
+
     void writeRows (SQLite::Database& db)
     {
         db.exec ("CREATE TABLE IF NOT EXISTS bulk (data BLOB)");
@@ -36,10 +46,9 @@ namespace
 
 TEST (WalCheckpointer, TheThreadCopiesTheLogIntoTheFileUntilDetached)
 {
-    test::TempFolder folder;
-    const auto file = folder / "wal.db3";
-    SQLite::Database db (file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec ("PRAGMA journal_mode=WAL");
+    LogDatabase wal;
+    auto& db = wal.db;
+    const auto& file = wal.file;
 
     WalCheckpointer checkpointer;
     checkpointer.attach (db.getHandle(), file);
@@ -166,10 +175,9 @@ namespace
 TEST (WalCheckpointer, ACheckpointRunsInTheOrdinaryClassAndIsWokenFromTheBackground)
 {
     WatchedFileSystem watching;
-    test::TempFolder folder;
-    const auto file = folder / "wal.db3";
-    SQLite::Database db (file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec ("PRAGMA journal_mode=WAL");
+    LogDatabase wal;
+    auto& db = wal.db;
+    const auto& file = wal.file;
 
     WalCheckpointer checkpointer;
     checkpointer.attach (db.getHandle(), file);
