@@ -149,6 +149,11 @@ void AnalysisDataService::closeConnection()
 {
     const juce::ScopedLock sl (serviceLock);
     connectionOpen = false;
+    {
+        const std::lock_guard<std::mutex> hold (batchLock);
+        batchStatement.reset();
+        batchConnection.reset();
+    }
     snapshotConnection.reset();
     unanalysedStatement.reset();
     countsStatement.reset();
@@ -260,6 +265,7 @@ std::vector<AnalysisDataService::UnanalysedFile> AnalysisDataService::getUnanaly
 
     const auto excluded = libraryState.getKeepMissingSourceIds();
     std::vector<UnanalysedFile> files;
+    std::string path;
 
     {
         const juce::ScopedLock sl (serviceLock);
@@ -267,28 +273,48 @@ std::vector<AnalysisDataService::UnanalysedFile> AnalysisDataService::getUnanaly
         if (connection == nullptr)
             return files;
 
-        try
-        {
-            bindUnanalysedQuery (unanalysedBatchSize, excluded);
+        path = connection->getFilename();
+    }
 
-            while (unanalysedStatement->executeStep())
-            {
-                UnanalysedFile entry;
-                entry.fileId = unanalysedStatement->getColumn (0).getInt();
-                entry.sourceId = unanalysedStatement->getColumn (1).getInt();
-                const juce::String folder = unanalysedStatement->getColumn (2).getString();
-                const juce::String name = unanalysedStatement->getColumn (3).getString();
-                entry.file = libraryState.getSourceFile (entry.sourceId, folder, name);
-                files.push_back (entry);
-            }
+    // On a connection of its own, under a lock of its own: over a big library
+    // the query takes long, and the message thread's counts, status and
+    // writes wait for the service lock.
+    const std::lock_guard<std::mutex> hold (batchLock);
 
-            unanalysedStatement->reset();
-        }
-        catch (const std::exception& e)
+    try
+    {
+        if (batchConnection == nullptr || batchConnection->getFilename() != path)
         {
-            logLine ("Cant get next unanalysed file " + juce::String (e.what()));
-            return files;
+            batchStatement.reset();
+            batchConnection = std::make_unique<SQLite::Database> (path, SQLite::OPEN_READONLY, busyTimeoutMs);
+            keepScanPageCacheSmall (*batchConnection);
         }
+
+        if (batchStatement == nullptr || batchStatementExclusions != excluded.size())
+        {
+            batchStatement = std::make_unique<SQLite::Statement> (*batchConnection, unanalysedSql (excluded.size()).toStdString());
+            batchStatementExclusions = excluded.size();
+        }
+
+        bindUnanalysed (*batchStatement, unanalysedBatchSize, excluded);
+
+        while (batchStatement->executeStep())
+        {
+            UnanalysedFile entry;
+            entry.fileId = batchStatement->getColumn (0).getInt();
+            entry.sourceId = batchStatement->getColumn (1).getInt();
+            const juce::String folder = batchStatement->getColumn (2).getString();
+            const juce::String name = batchStatement->getColumn (3).getString();
+            entry.file = libraryState.getSourceFile (entry.sourceId, folder, name);
+            files.push_back (entry);
+        }
+
+        batchStatement->reset();
+    }
+    catch (const std::exception& e)
+    {
+        logLine ("Cant get next unanalysed file " + juce::String (e.what()));
+        return files;
     }
 
     logVerbose ("Got " + juce::String ((int) files.size()) + " unanalysed files ");

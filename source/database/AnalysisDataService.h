@@ -15,6 +15,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <mutex>
 #include <functional>
 #include <map>
 #include <memory>
@@ -100,7 +101,8 @@ public:
 
     // Whether results are taken from the worker but not yet written.
     // The worker asks under the service lock before fetching a new batch, so
-    // no file is offered again while its result waits.
+    // no file is offered again while its result waits (the worker makes
+    // every result: once none waits, none can until it reads the batch).
     bool hasUnwrittenResults() const;
 
     // Whether an oversized write-ahead log is being reset off the message
@@ -162,6 +164,11 @@ private:
     std::atomic<bool> connectionOpen { false };
     std::unique_ptr<SQLite::Statement> unanalysedStatement, countsStatement, analysisRowStatement;
     size_t unanalysedStatementExclusions = 0;
+    // The worker's next batch, read apart from the service lock.
+    std::mutex batchLock;
+    std::unique_ptr<SQLite::Database> batchConnection;
+    std::unique_ptr<SQLite::Statement> batchStatement;
+    size_t batchStatementExclusions = 0;
     LocalDataService& dataService;
     LibraryState& libraryState;
     MainLog& log;

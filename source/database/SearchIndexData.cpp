@@ -134,7 +134,7 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
     tagRowCodes.reserve (largestRowId);
     {
         SearchIndexRowReader rows (db, std::string ("file_id, ") + rowColumns, "file_tags", (1u << 2) | (1u << 9),
-                                   options.helperThreads, cancel, options.rowsPerRun);
+                                   options.helperThreads, cancel, options.rowsPerRun, 2);
         FileValues v;
         // Slots from here on were made in the run being read.
         size_t firstSlotOfRun = 0;
@@ -151,6 +151,11 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
                 answerable = false;
             tagRowSlots.push_back (slot);
             tagRowCodes.push_back (codeOfTag (tag));
+
+            // The file's next tag, every other value as its row before: what
+            // that row found holds for this one too.
+            if (rows.repeatsRowBefore())
+                return;
 
             v.flags = alive;
             bool isNull = false;

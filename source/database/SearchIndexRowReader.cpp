@@ -15,6 +15,9 @@ namespace
     // while it takes one, few enough to hold little.
     constexpr int64_t runsAheadPerHelper = 2;
 
+    // Marks a repeat's start in a run.
+    constexpr uint32_t repeatBit = 1u << 31;
+
     template <typename T>
     void append (PagedString& bytes, const T& value)
     {
@@ -45,13 +48,14 @@ namespace
 
 SearchIndexRowReader::SearchIndexRowReader (SQLite::Database& db, const std::string& columns, const std::string& table,
                                             uint32_t textColumnBits, int helperThreads, const std::atomic<bool>& cancelFlag,
-                                            int64_t runRows)
+                                            int64_t runRows, int varyingColumns)
     : database (db),
       sql ("SELECT " + columns + " FROM " + table + " WHERE id >= ?1 AND id < ?2 ORDER BY id"),
       textColumns (textColumnBits),
       helpers (std::max (0, helperThreads)),
       cancel (cancelFlag),
-      rowsPerRun (std::max<int64_t> (runRows, 1))
+      rowsPerRun (std::max<int64_t> (runRows, 1)),
+      varying (varyingColumns > 1 ? varyingColumns : 0)
 {
     // Apart: together they would be read by a scan of the whole table.
     SQLite::Statement smallest (database, "SELECT min(id) FROM " + table);
@@ -70,6 +74,8 @@ SearchIndexRowReader::SearchIndexRowReader (SQLite::Database& db, const std::str
     numColumns = probe.getColumnCount();
     if (numColumns > maxColumns)
         throw std::logic_error ("too many columns for the index's row reader");
+    if (varying >= numColumns)
+        varying = 0;
 
     oneSnapshot = helpers == 0;
 }
@@ -102,15 +108,28 @@ void SearchIndexRowReader::readRun (sqlite3_stmt* statement, int64_t index, Run&
     sqlite3_bind_int64 (statement, 1, from);
     sqlite3_bind_int64 (statement, 2, index == numRuns - 1 ? std::numeric_limits<int64_t>::max() : from + rowsPerRun);
 
+    // The last whole row: where it starts, where its first column ends and
+    // where its columns past the varying ones start.
+    size_t wholeStart = 0, wholeFirstEnd = 0, wholeRestStart = 0, wholeEnd = 0;
+    bool anyWhole = false;
+
     int result = SQLITE_ROW;
     while ((result = sqlite3_step (statement)) == SQLITE_ROW)
     {
-        run.rowStarts.push_back ((uint32_t) run.bytes.size());
+        const auto start = run.bytes.size();
+        size_t firstEnd = start, restStart = start;
 
         for (int i = 0; i < numColumns; ++i)
         {
+            if (i == 1)
+                firstEnd = run.bytes.size();
+            if (i == varying)
+                restStart = run.bytes.size();
+
+            // The value itself, without the statement's checks on every call.
+            auto* value = sqlite3_column_value (statement, i);
             // The type first: reading a value as another type may convert it.
-            const auto type = sqlite3_column_type (statement, i);
+            const auto type = sqlite3_value_type (value);
             run.bytes.push_back ((char) type);
 
             if (type == SQLITE_NULL)
@@ -118,8 +137,8 @@ void SearchIndexRowReader::readRun (sqlite3_stmt* statement, int64_t index, Run&
 
             if ((textColumns & (1u << i)) != 0)
             {
-                const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (statement, i));
-                const auto bytes = sqlite3_column_bytes (statement, i);
+                const auto* text = reinterpret_cast<const char*> (sqlite3_value_text (value));
+                const auto bytes = sqlite3_value_bytes (value);
                 append (run.bytes, (int32_t) bytes);
                 run.bytes.append (text != nullptr ? text : "", (size_t) bytes);
                 run.bytes.push_back ('\0');
@@ -127,14 +146,37 @@ void SearchIndexRowReader::readRun (sqlite3_stmt* statement, int64_t index, Run&
             else if (type == SQLITE_INTEGER)
             {
                 // As SQLite reads an integer as a real.
-                append (run.bytes, (int64_t) sqlite3_column_int64 (statement, i));
+                append (run.bytes, (int64_t) sqlite3_value_int64 (value));
             }
             else
             {
-                append (run.bytes, (int64_t) sqlite3_column_int64 (statement, i));
-                append (run.bytes, sqlite3_column_double (statement, i));
+                append (run.bytes, (int64_t) sqlite3_value_int64 (value));
+                append (run.bytes, sqlite3_value_double (value));
             }
         }
+
+        const auto end = run.bytes.size();
+        if (end >= repeatBit)
+            throw std::runtime_error ("a run too large for the index's row reader");
+        const auto* bytes = run.bytes.data();
+
+        if (varying > 0 && anyWhole && firstEnd - start == wholeFirstEnd - wholeStart
+            && end - restStart == wholeEnd - wholeRestStart
+            && std::memcmp (bytes + start, bytes + wholeStart, firstEnd - start) == 0
+            && std::memcmp (bytes + restStart, bytes + wholeRestStart, end - restStart) == 0)
+        {
+            // Only the varying columns are kept.
+            run.bytes.resize (restStart);
+            run.rowStarts.push_back ((uint32_t) start | repeatBit);
+            continue;
+        }
+
+        wholeStart = start;
+        wholeFirstEnd = firstEnd;
+        wholeRestStart = restStart;
+        wholeEnd = end;
+        anyWhole = true;
+        run.rowStarts.push_back ((uint32_t) start);
     }
 
     if (result != SQLITE_DONE)
@@ -199,8 +241,11 @@ void SearchIndexRowReader::forEachRow (const std::function<void (const Value*)>&
 
         for (const auto start : run.rowStarts)
         {
-            const char* p = run.bytes.data() + start;
-            for (int i = 0; i < numColumns; ++i)
+            // A repeat holds only the varying columns; the others stay the row before's.
+            repeat = (start & repeatBit) != 0;
+            const char* p = run.bytes.data() + (start & ~repeatBit);
+            const auto count = repeat ? varying : numColumns;
+            for (int i = 0; i < count; ++i)
             {
                 auto& v = values[i];
                 v = Value();
@@ -228,6 +273,7 @@ void SearchIndexRowReader::forEachRow (const std::function<void (const Value*)>&
 
             row (values);
         }
+        repeat = false;
     };
 
     if (helpers == 0)

@@ -51,10 +51,13 @@ public:
 
     // columns: what is read of each row of the table (whose row id is named
     // id), at most maxColumns; textColumns: a bit per column whose text the
-    // loader reads. Cancelling makes forEachRow throw.
+    // loader reads. Cancelling makes forEachRow throw. varyingColumns > 1: a
+    // row whose first column and every column from varyingColumns on hold
+    // what the row before it held is handed over as a repeat (see
+    // repeatsRowBefore); 0 hands every row over whole.
     SearchIndexRowReader (SQLite::Database& database, const std::string& columns, const std::string& table,
                           uint32_t textColumns, int helperThreads, const std::atomic<bool>& cancel,
-                          int64_t rowsPerRun = 2048);
+                          int64_t rowsPerRun = 2048, int varyingColumns = 0);
     ~SearchIndexRowReader();
 
     static constexpr int maxColumns = 16;
@@ -62,6 +65,11 @@ public:
     // Calls row for each row in table order with the row's values, and
     // runStarts at the first row of each run.
     void forEachRow (const std::function<void (const Value*)>& row, const std::function<void()>& runStarts = {});
+
+    // In forEachRow's row: whether this row repeats the one before it, every
+    // column but the varying ones alike (same type and bytes). Its values past
+    // the varying ones are then the row before's, so they read the same.
+    bool repeatsRowBefore() const noexcept { return repeat; }
 
     // Whether every row handed over came from one connection's snapshot.
     bool isFromOneSnapshot() const noexcept { return oneSnapshot; }
@@ -76,6 +84,7 @@ private:
         // their own; from the heap, each block freed would raise it for every
         // thread, and a helper's arena would keep the run's room resident.
         PagedString bytes;
+        // Each row's first byte, its top bit set for a repeat.
         std::vector<uint32_t> rowStarts;
     };
 
@@ -90,6 +99,8 @@ private:
     const std::atomic<bool>& cancel;
     int numColumns = 0;
     int64_t rowsPerRun = 2048;
+    int varying = 0;
+    bool repeat = false;
     int64_t firstId = 0, numRuns = 0;
     bool oneSnapshot = true;
 

@@ -23,10 +23,12 @@ void WalCheckpointer::attach (sqlite3* writer, const juce::File& databaseFile, W
     file = databaseFile;
     checkpointWanted = false;
     checkpoints = 0;
+    stopping = false;
 
     // Replaces SQLite's automatic checkpoint on this connection.
     sqlite3_wal_hook (writer, &WalCheckpointer::onCommit, this);
     startThread();
+    waker = std::thread ([this] { passOnWakes(); });
 }
 
 void WalCheckpointer::detach()
@@ -37,9 +39,29 @@ void WalCheckpointer::detach()
     sqlite3_wal_hook (attachedWriter, nullptr, nullptr);
     attachedWriter = nullptr;
     attachedJournal = nullptr;
+    stopping = true;
     signalThreadShouldExit();
     wake.signal();
+    start.signal();
+    waker.join();
     stopThread (-1);
+}
+
+void WalCheckpointer::passOnWakes()
+{
+    // Woken from inside a commit, often the message thread's: a checkpoint
+    // woken at the ordinary priority took that thread's core for
+    // milliseconds while the commit had yet to return. In the background
+    // class this thread runs only where a core is free, and the checkpoint
+    // it wakes runs there.
+    juce::Thread::setCurrentThreadName ("wal wake");
+    setBackgroundPriority();
+
+    while (! stopping)
+    {
+        wake.wait (-1);
+        start.signal();
+    }
 }
 
 int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog)
@@ -60,14 +82,14 @@ int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog
 
 void WalCheckpointer::run()
 {
-    // Woken from inside a commit, often the message thread's: at an ordinary
-    // priority the checkpoint took that thread's core for milliseconds while
-    // the commit had yet to return.
-    setBackgroundPriority();
-
+    // At the ordinary priority throughout: a checkpoint takes the locks SQLite
+    // shares between every connection of the process, and in the background
+    // class a busy core could leave it holding them, and the message thread's
+    // next read or commit waiting, for hundreds of milliseconds. (A thread
+    // that left the ordinary class could not come back without privileges.)
     while (! threadShouldExit())
     {
-        wake.wait (-1);
+        start.wait (-1);
 
         if (threadShouldExit() || ! checkpointWanted.exchange (false))
             continue;

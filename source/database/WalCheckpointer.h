@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 struct sqlite3;
 
@@ -16,8 +17,9 @@ class WriteJournal;
 // commits: SQLite would run one inside whichever commit crossed the log's
 // limit, often on the message thread, and a checkpoint waits for the disk.
 // Here the commit only raises a flag; a thread of its own checkpoints on a
-// short-lived connection of its own, in passive mode and at background
-// priority, so writers never wait for it. Attach and detach under the writer's lock; the hook runs there too.
+// short-lived connection of its own, in passive mode, woken through a thread
+// at background priority (so it starts where a core is free) and run at the
+// ordinary one, so writers never wait for it. Attach and detach under the writer's lock; the hook runs there too.
 class WalCheckpointer : private juce::Thread
 {
 public:
@@ -42,11 +44,15 @@ public:
 private:
     static int onCommit (void* self, sqlite3*, const char*, int pagesInLog);
     void run() override;
+    // The waker's loop: passes each wake on to the checkpoint thread.
+    void passOnWakes();
 
     sqlite3* attachedWriter = nullptr;
     WriteJournal* attachedJournal = nullptr;
     juce::File file;
-    juce::WaitableEvent wake;
+    juce::WaitableEvent wake, start;
+    std::thread waker;
+    std::atomic<bool> stopping { false };
     std::atomic<bool> checkpointWanted { false };
     std::atomic<int> checkpoints { 0 };
     std::mutex checkpointMutex;

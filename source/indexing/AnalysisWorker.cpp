@@ -149,11 +149,16 @@ int AnalysisWorker::analyseBatch()
 {
     if (batchQueue.empty())
     {
-        // A file whose result is not written yet would be offered again.
-        const juce::ScopedLock sl (service.getServiceLock());
+        // A file whose result is not written yet would be offered again. Only
+        // this thread makes results, so none can come before the batch is
+        // read: the lock is not held over that read, which takes long over a
+        // big library while the message thread waits for the lock.
+        {
+            const juce::ScopedLock sl (service.getServiceLock());
 
-        if (hasResults() || hasOnDemandResults() || service.hasUnwrittenResults())
-            return writtenCheckMs;
+            if (hasResults() || hasOnDemandResults() || service.hasUnwrittenResults())
+                return writtenCheckMs;
+        }
 
         const auto files = service.getUnanalysedFiles();
 

@@ -8,8 +8,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 namespace vexa
 {
@@ -67,6 +72,106 @@ namespace
     {
         return f.query ("SELECT group_concat(id) FROM (SELECT id FROM files WHERE hash <> '' ORDER BY id)");
     }
+
+    // SQLite's default file system with a gate: the first lock a connection
+    // takes on a thread of the gated name waits there until the gate opens.
+    struct GatedFileSystem
+    {
+        struct File
+        {
+            sqlite3_file base;
+            sqlite3_file* real;
+        };
+
+        static inline sqlite3_vfs* system = nullptr;
+        static inline sqlite3_vfs gated {};
+        static inline sqlite3_io_methods methods {};
+        static inline std::mutex lock;
+        static inline std::condition_variable changed;
+        static inline bool entered = false, open = false;
+        static inline std::string threadName;
+
+        static sqlite3_file* real (sqlite3_file* f) { return reinterpret_cast<File*> (f)->real; }
+
+        static void wait()
+        {
+            char name[32] = {};
+            pthread_getname_np (pthread_self(), name, sizeof (name));
+            std::unique_lock<std::mutex> guard (lock);
+            if (open || threadName != name)
+                return;
+            entered = true;
+            changed.notify_all();
+            changed.wait (guard, [] { return open; });
+        }
+
+        static int openFile (sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+        {
+            auto* f = reinterpret_cast<File*> (file);
+            f->base.pMethods = nullptr;
+            f->real = static_cast<sqlite3_file*> (sqlite3_malloc (system->szOsFile));
+            std::memset (f->real, 0, (size_t) system->szOsFile);
+            const auto result = system->xOpen (system, name, f->real, flags, outFlags);
+            if (f->real->pMethods != nullptr)
+                f->base.pMethods = &methods;
+            else
+                sqlite3_free (f->real);
+            return result;
+        }
+
+        GatedFileSystem (std::string nameOfThread)
+        {
+            threadName = std::move (nameOfThread);
+            entered = open = false;
+            system = sqlite3_vfs_find (nullptr);
+            gated = *system;
+            gated.zName = "gated";
+            gated.szOsFile = (int) sizeof (File);
+            gated.xOpen = &openFile;
+
+            methods.iVersion = 3;
+            methods.xClose = [] (sqlite3_file* f) { auto* r = real (f); const auto result = r->pMethods->xClose (r); sqlite3_free (r); return result; };
+            methods.xRead = [] (sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real (f)->pMethods->xRead (real (f), b, n, o); };
+            methods.xWrite = [] (sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return real (f)->pMethods->xWrite (real (f), b, n, o); };
+            methods.xTruncate = [] (sqlite3_file* f, sqlite3_int64 size) { return real (f)->pMethods->xTruncate (real (f), size); };
+            methods.xSync = [] (sqlite3_file* f, int flags) { return real (f)->pMethods->xSync (real (f), flags); };
+            methods.xFileSize = [] (sqlite3_file* f, sqlite3_int64* size) { return real (f)->pMethods->xFileSize (real (f), size); };
+            methods.xLock = [] (sqlite3_file* f, int level) { wait(); return real (f)->pMethods->xLock (real (f), level); };
+            methods.xUnlock = [] (sqlite3_file* f, int level) { return real (f)->pMethods->xUnlock (real (f), level); };
+            methods.xCheckReservedLock = [] (sqlite3_file* f, int* out) { return real (f)->pMethods->xCheckReservedLock (real (f), out); };
+            methods.xFileControl = [] (sqlite3_file* f, int op, void* arg) { return real (f)->pMethods->xFileControl (real (f), op, arg); };
+            methods.xSectorSize = [] (sqlite3_file* f) { return real (f)->pMethods->xSectorSize (real (f)); };
+            methods.xDeviceCharacteristics = [] (sqlite3_file* f) { return real (f)->pMethods->xDeviceCharacteristics (real (f)); };
+            methods.xShmMap = [] (sqlite3_file* f, int page, int size, int extend, void volatile** out) { return real (f)->pMethods->xShmMap (real (f), page, size, extend, out); };
+            methods.xShmLock = [] (sqlite3_file* f, int offset, int n, int flags) { wait(); return real (f)->pMethods->xShmLock (real (f), offset, n, flags); };
+            methods.xShmBarrier = [] (sqlite3_file* f) { real (f)->pMethods->xShmBarrier (real (f)); };
+            methods.xShmUnmap = [] (sqlite3_file* f, int deleteFlag) { return real (f)->pMethods->xShmUnmap (real (f), deleteFlag); };
+            methods.xFetch = [] (sqlite3_file* f, sqlite3_int64 o, int n, void** out) { return real (f)->pMethods->xFetch (real (f), o, n, out); };
+            methods.xUnfetch = [] (sqlite3_file* f, sqlite3_int64 o, void* p) { return real (f)->pMethods->xUnfetch (real (f), o, p); };
+            sqlite3_vfs_register (&gated, 1);
+        }
+
+        ~GatedFileSystem()
+        {
+            release();
+            sqlite3_vfs_unregister (&gated);
+            sqlite3_vfs_register (system, 1);
+        }
+
+        bool waitUntilEntered()
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            return changed.wait_for (guard, std::chrono::seconds (10), [] { return entered; });
+        }
+
+        void release()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            open = true;
+            changed.notify_all();
+        }
+    };
+
 }
 
 TEST_F (AnalysisDataServiceTest, OffersOnlyFilesThatNeedAnalysisOutsideKeptMissingLibraries)
@@ -615,6 +720,45 @@ TEST_F (AnalysisDataServiceTest, AskingInTheBackgroundWhetherAnythingIsLeftCache
     ASSERT_TRUE (answer.has_value());
     EXPECT_FALSE (*answer);
     EXPECT_LT (rise, 1024 * 1024) << "SQLite's memory rose by " << rise << " bytes during the question";
+}
+
+// The worker reads its next batch without the service lock: over a big
+// library that read takes long, and the message thread's status, counts and
+// writes wait for the lock. The batch is still what it was.
+TEST_F (AnalysisDataServiceTest, TheNextBatchIsReadWithoutHoldingTheServiceLock)
+{
+    addSource (1, SourceStatus::UpToDate);
+    addFile (1, 1);
+    addFile (2, 1);
+
+    GatedFileSystem gate ("next batch");
+    // Its connections opened again, through the gate.
+    service.open (databaseFile, true);
+    ASSERT_TRUE (service.isOpen());
+
+    std::vector<AnalysisDataService::UnanalysedFile> files;
+    std::thread reader ([&]
+    {
+        pthread_setname_np (pthread_self(), "next batch");
+        files = service.getUnanalysedFiles();
+    });
+
+    const bool entered = gate.waitUntilEntered();
+    auto lockTaken = std::async (std::launch::async, [&]
+    {
+        const juce::ScopedLock sl (service.getServiceLock());
+        return true;
+    });
+    const bool free = lockTaken.wait_for (std::chrono::seconds (2)) == std::future_status::ready;
+    gate.release();
+    reader.join();
+    lockTaken.wait();
+
+    ASSERT_TRUE (entered) << "the read never reached the database";
+    EXPECT_TRUE (free) << "the service lock was held while the batch was read";
+    ASSERT_EQ (files.size(), 2u);
+    EXPECT_EQ (files[0].fileId, 1);
+    EXPECT_EQ (files[1].fileId, 2);
 }
 
 } // namespace vexa

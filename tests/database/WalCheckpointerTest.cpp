@@ -10,6 +10,11 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#if defined(__linux__)
+ #include <pthread.h>
+ #include <sched.h>
+#endif
+
 namespace vexa
 {
 
@@ -19,6 +24,16 @@ namespace
     constexpr int commits = 300;
     constexpr int rowBytes = 65536;
     constexpr juce::int64 writtenBytes = (juce::int64) commits * rowBytes;
+
+    // A database in write-ahead log mode, in a folder of its own.
+    struct LogDatabase
+    {
+        test::TempFolder folder;
+        juce::File file = folder / "wal.db3";
+        SQLite::Database db { file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE };
+
+        LogDatabase() { db.exec ("PRAGMA journal_mode=WAL"); }
+    };
 
     void writeRows (SQLite::Database& db)
     {
@@ -31,10 +46,9 @@ namespace
 
 TEST (WalCheckpointer, TheThreadCopiesTheLogIntoTheFileUntilDetached)
 {
-    test::TempFolder folder;
-    const auto file = folder / "wal.db3";
-    SQLite::Database db (file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec ("PRAGMA journal_mode=WAL");
+    LogDatabase wal;
+    auto& db = wal.db;
+    const auto& file = wal.file;
 
     WalCheckpointer checkpointer;
     checkpointer.attach (db.getHandle(), file);
@@ -99,5 +113,94 @@ TEST (WalCheckpointer, TheWriterJournalsEveryCommitAndStillCheckpointsOnItsOwnTh
         << "the log is checkpointed by the thread, not inside a commit";
     writer.disconnect();
 }
+
+#if defined(__linux__)
+namespace
+{
+    // The default file system of SQLite, watched: which class the checkpoint
+    // thread is in whenever its connection opens or looks for a file.
+    struct WatchedFileSystem
+    {
+        static inline sqlite3_vfs* base = nullptr;
+        static inline sqlite3_vfs watched {};
+        static inline std::atomic<int> calls { 0 }, callsInTheBackground { 0 };
+
+        static void note()
+        {
+            char name[32] = {};
+            pthread_getname_np (pthread_self(), name, sizeof (name));
+            if (std::string (name) != "wal checkpoint")
+                return;
+
+            ++calls;
+            if (sched_getscheduler (0) == SCHED_IDLE)
+                ++callsInTheBackground;
+        }
+
+        static int open (sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+        {
+            note();
+            return base->xOpen (base, name, file, flags, outFlags);
+        }
+
+        static int access (sqlite3_vfs*, const char* name, int flags, int* result)
+        {
+            note();
+            return base->xAccess (base, name, flags, result);
+        }
+
+        WatchedFileSystem()
+        {
+            base = sqlite3_vfs_find (nullptr);
+            watched = *base;
+            watched.zName = "watched";
+            watched.xOpen = &open;
+            watched.xAccess = &access;
+            sqlite3_vfs_register (&watched, 1);
+        }
+
+        ~WatchedFileSystem()
+        {
+            sqlite3_vfs_unregister (&watched);
+            sqlite3_vfs_register (base, 1);
+        }
+    };
+}
+
+// What wakes the checkpoint waits in the background class, so that a commit
+// waking it keeps its core; the checkpoint itself, waiting or running, is in
+// the ordinary one, since it holds locks every connection of the process
+// takes, and in the background class any busy core would keep it from giving
+// them back (nor could it leave that class again without privileges).
+TEST (WalCheckpointer, ACheckpointRunsInTheOrdinaryClassAndIsWokenFromTheBackground)
+{
+    WatchedFileSystem watching;
+    LogDatabase wal;
+    auto& db = wal.db;
+    const auto& file = wal.file;
+
+    WalCheckpointer checkpointer;
+    checkpointer.attach (db.getHandle(), file);
+    writeRows (db);
+
+    ASSERT_TRUE (test::waitUntil ([&] { return checkpointer.getCheckpointCount() > 0; }, 20000));
+    EXPECT_GT (WatchedFileSystem::calls.load(), 0) << "the checkpoint's connection was not seen";
+    EXPECT_EQ (WatchedFileSystem::callsInTheBackground.load(), 0)
+        << "of " << WatchedFileSystem::calls.load() << " calls of the checkpoint's connection, in the background class";
+
+    // Each thread of the process by name, with its class.
+    const auto classOf = [] (const std::string& name)
+    {
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
+                return sched_getscheduler ((pid_t) task.getFileName().getIntValue());
+        return -1;
+    };
+    EXPECT_EQ (classOf ("wal checkpoint"), SCHED_OTHER) << "the checkpoint waits in the ordinary class";
+    EXPECT_EQ (classOf ("wal wake"), SCHED_IDLE) << "what wakes it waits in the background class";
+    checkpointer.detach();
+    EXPECT_EQ (classOf ("wal wake"), -1) << "detached, its threads are gone";
+}
+#endif
 
 } // namespace vexa
