@@ -288,7 +288,19 @@ std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery
     std::vector<int> ids;
     ids.reserve (wanted);
 
-    if (! result.everyFile && (total <= sortedResultLimit || total * 16 <= (size_t) liveFiles))
+    // Sorting compares names or values at random, about log2(rows wanted)
+    // times per file of the result; walking the column's order reads its
+    // entries in turn until the rows wanted are found, about live files ÷
+    // result entries per row, with the marks set and cleared besides. The
+    // cheaper is taken.
+    size_t comparisonsPerFile = 1;
+    while (((size_t) 1 << comparisonsPerFile) < first + wanted)
+        ++comparisonsPerFile;
+    constexpr size_t stepsPerComparison = 4;
+    const auto sortCost = total * comparisonsPerFile * stepsPerComparison;
+    const auto walkCost = (first + wanted) * (size_t) liveFiles / total + fileIds.size() / 16;
+
+    if (! result.everyFile && sortCost <= walkCost)
     {
         auto slots = result.slots;
         std::partial_sort (slots.begin(), slots.begin() + (std::ptrdiff_t) (first + wanted), slots.end(),
