@@ -57,6 +57,10 @@ public:
     // library holds what it can't compare as SQL does).
     SearchIndexData* catchUp (SQLite::Database& searchConnection);
 
+    // What catchUp last gave, as it is now, without catching up (null when
+    // gone); only the message thread may read it.
+    const SearchIndexData* held() const noexcept { return current.get(); }
+
     // Changes each time catchUp changes what the index holds.
     uint64_t getVersion() const noexcept { return version; }
 

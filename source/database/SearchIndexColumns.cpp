@@ -333,7 +333,21 @@ bool SearchIndexColumns::describe (int fileId, Row& row) const
         if (const auto tag = tagOfCode[tags[i]]; tag != nullInt)
             row.tagIds.push_back (tag);
 
+    ++described;
     return true;
+}
+
+std::optional<int> SearchIndexColumns::sourceOf (int fileId) const noexcept
+{
+    if (fileId < 0 || (size_t) fileId >= slotOfFile.size() || slotOfFile[(size_t) fileId] == 0)
+        return std::nullopt;
+
+    const auto slot = (uint32_t) slotOfFile[(size_t) fileId] - 1;
+
+    if ((flags[slot] & alive) == 0)
+        return std::nullopt;
+
+    return sourceIds[slot] == nullInt ? 0 : (int) sourceIds[slot];
 }
 
 uint32_t SearchIndexColumns::internFolder (const char* text, size_t length)

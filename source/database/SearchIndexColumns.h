@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PageAllocator.h"
+#include "state/DownloadStatus.h"
 #include "state/SearchQuery.h"
 
 #include <juce_core/juce_core.h>
@@ -44,10 +45,39 @@ public:
     using SlotList = PagedVector<uint32_t>;
 
     // The matching files (one per content with duplicates hidden), unordered.
+    // A search that selects the whole library (less, logged out, the store's
+    // samples not downloaded) lists none of them: it is counted and paged
+    // off the columns and their orders as they are.
     struct Result
     {
         SlotList slots;
+        bool everyFile = false;
+        bool lessNotDownloaded = false;
+        size_t everyFileCount = 0;
+
+        size_t size() const noexcept { return everyFile ? everyFileCount : slots.size(); }
     };
+
+    // Whether a live slot is one of an every-file result's.
+    bool inEveryFile (const Result& result, uint32_t slot) const noexcept
+    {
+        return (flags[slot] & alive) != 0 && ! (result.lessNotDownloaded && statuses[slot] == (int32_t) DownloadStatus::remote);
+    }
+
+    template <typename Visit>
+    void forEachSlot (const Result& result, Visit&& visit) const
+    {
+        if (! result.everyFile)
+        {
+            for (auto slot : result.slots)
+                visit (slot);
+            return;
+        }
+
+        for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
+            if (inEveryFile (result, slot))
+                visit (slot);
+    }
 
     // A file's sample settings as the page query reads them.
     struct Settings
@@ -84,6 +114,10 @@ public:
 
     // False when the file isn't in the index.
     bool describe (int fileId, Row& row) const;
+    // The file's library, without the rest of its row; nothing when the file isn't in the index.
+    std::optional<int> sourceOf (int fileId) const noexcept;
+    // How many rows describe has given (the search reads only the rows shown).
+    size_t rowsDescribed() const noexcept { return described; }
 
     int numFiles() const noexcept { return liveFiles; }
     // The bytes its arrays hold (room reserved and never written is not held).
@@ -268,6 +302,7 @@ protected:
     PagedVector<uint64_t> heldRuns;                       // 2^heldRunBits bits, once a name is stored
 
     mutable PagedVector<uint8_t> scratch;
+    mutable size_t described = 0;
     std::string foldedName;                               // store's own, kept for its room
 };
 

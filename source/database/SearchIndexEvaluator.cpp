@@ -152,6 +152,28 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
         std::sort (favouriteIds.begin(), favouriteIds.end());
     }
 
+    // Nothing but, logged out, the store's samples not downloaded left out:
+    // the whole library, counted without listing it.
+    if (words.empty() && ! byTags && ! bySource && ! byKey && ! bySelection && ! query.favouritesOnly
+        && query.loopMode == SearchQuery::allSamples && ! query.hideDuplicates
+        && (query.notLoggedIn || ! query.notDownloadedOnly))
+    {
+        Result result;
+        result.everyFile = true;
+        result.lessNotDownloaded = query.notLoggedIn;
+        result.everyFileCount = (size_t) liveFiles;
+
+        if (result.lessNotDownloaded)
+        {
+            size_t count = 0;
+            for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
+                count += inEveryFile (result, slot) ? 1 : 0;
+            result.everyFileCount = count;
+        }
+
+        return result;
+    }
+
     // The runs of the words of three or more bytes: a name must hold them
     // all, and no name holds one that was never seen.
     uint64_t wordRuns = 0;
@@ -334,7 +356,7 @@ std::set<int> SearchIndexEvaluator::tagsOf (const Result& result) const
     std::vector<uint8_t> seen;
     std::set<int> others;
 
-    for (auto slot : result.slots)
+    forEachSlot (result, [&] (uint32_t slot)
     {
         const auto* tags = tagPool.data() + tagStarts[slot];
         for (uint16_t i = 0; i < tagCounts[slot]; ++i)
@@ -351,7 +373,7 @@ std::set<int> SearchIndexEvaluator::tagsOf (const Result& result) const
                 others.insert (tag);
             }
         }
-    }
+    });
 
     for (size_t tag = 0; tag < seen.size(); ++tag)
         if (seen[tag] != 0)
@@ -366,14 +388,14 @@ std::set<int> SearchIndexEvaluator::keysOf (const Result& result) const
     std::array<bool, commonKeys> seen {};
     std::set<int> found;
 
-    for (auto slot : result.slots)
+    forEachSlot (result, [&] (uint32_t slot)
     {
         const int key = (flags[slot] & keyNull) != 0 ? 0 : keys[slot];
         if (key >= 0 && key < commonKeys)
             seen[(size_t) key] = true;
         else
             found.insert (key);
-    }
+    });
 
     for (int key = 0; key < commonKeys; ++key)
         if (seen[(size_t) key])

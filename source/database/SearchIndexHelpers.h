@@ -29,8 +29,6 @@ namespace vexa::searchIndexHelpers
     constexpr int32_t notDownloadedStatus = DownloadStatus::remote;
     // Beyond this a file id would make the id table too large to keep.
     constexpr int64_t largestFileId = 200000000;
-    // Smaller results are sorted; larger ones are read off the column's order.
-    constexpr size_t sortedResultLimit = 4096;
 
     inline void foldInPlace (std::string& text)
     {

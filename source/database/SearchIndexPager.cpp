@@ -273,7 +273,7 @@ void SearchIndexPager::fixOrder (int order)
 
 std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery& query)
 {
-    const auto total = result.slots.size();
+    const auto total = result.size();
     const auto first = (size_t) std::max (0, query.offset);
 
     if (first >= total)
@@ -288,7 +288,19 @@ std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery
     std::vector<int> ids;
     ids.reserve (wanted);
 
-    if (total <= sortedResultLimit || total * 16 <= (size_t) liveFiles)
+    // Sorting compares names or values at random, about log2(rows wanted)
+    // times per file of the result; walking the column's order reads its
+    // entries in turn until the rows wanted are found, about live files ÷
+    // result entries per row, with the marks set and cleared besides. The
+    // cheaper is taken.
+    size_t comparisonsPerFile = 1;
+    while (((size_t) 1 << comparisonsPerFile) < first + wanted)
+        ++comparisonsPerFile;
+    constexpr size_t stepsPerComparison = 4;
+    const auto sortCost = total * comparisonsPerFile * stepsPerComparison;
+    const auto walkCost = (first + wanted) * (size_t) liveFiles / total + fileIds.size() / 16;
+
+    if (! result.everyFile && sortCost <= walkCost)
     {
         auto slots = result.slots;
         std::partial_sort (slots.begin(), slots.begin() + (std::ptrdiff_t) (first + wanted), slots.end(),
@@ -303,9 +315,23 @@ std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery
     if (order != byId)
         fixOrder (order);
 
-    scratch.assign (fileIds.size(), 0);
-    for (auto slot : result.slots)
-        scratch[slot] = 1;
+    // The whole library is read off the order as it is: nothing to mark.
+    if (! result.everyFile)
+    {
+        scratch.assign (fileIds.size(), 0);
+        for (auto slot : result.slots)
+            scratch[slot] = 1;
+    }
+
+    const auto inResult = [this, &result] (uint32_t slot)
+    {
+        return result.everyFile ? inEveryFile (result, slot) : scratch[slot] != 0;
+    };
+    const auto unmark = [this, &result]
+    {
+        if (! result.everyFile)
+            std::fill (scratch.begin(), scratch.end(), 0);
+    };
 
     size_t skipped = 0;
 
@@ -316,7 +342,7 @@ std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery
         for (size_t i = 0; i < numIds && ids.size() < wanted; ++i)
         {
             const auto entry = slotOfFile[ascending ? i : numIds - 1 - i];
-            if (entry == 0 || scratch[(size_t) entry - 1] == 0)
+            if (entry == 0 || ! inResult ((uint32_t) entry - 1))
                 continue;
             if (skipped < first)
                 ++skipped;
@@ -324,7 +350,7 @@ std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery
                 ids.push_back (fileIds[(size_t) entry - 1]);
         }
 
-        std::fill (scratch.begin(), scratch.end(), 0);
+        unmark();
         return ids;
     }
 
@@ -341,7 +367,7 @@ std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery
         for (size_t i = 0; i < groupEnd - groupStart && ids.size() < wanted; ++i)
         {
             const auto slot = sorted[ascending ? groupStart + i : groupEnd - 1 - i];
-            if (scratch[slot] == 0)
+            if (! inResult (slot))
                 continue;
             if (skipped < first)
                 ++skipped;
@@ -352,7 +378,7 @@ std::vector<int> SearchIndexPager::page (const Result& result, const SearchQuery
         groupStart = groupEnd;
     }
 
-    std::fill (scratch.begin(), scratch.end(), 0);
+    unmark();
     return ids;
 }
 

@@ -38,6 +38,8 @@ struct SearchPageRow
     // The last window load put this row in the list: its place among that
     // load's rows (-1 for a row read afresh).
     int reusedFrom = -1;
+    // Held by file id (and library) alone: the rest is read when it is shown.
+    bool unread = false;
 };
 
 } // namespace vexa

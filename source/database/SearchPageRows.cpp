@@ -144,6 +144,26 @@ std::vector<SearchPageRow> SearchPageRows::fromIndex (SQLite::Database& connecti
     return rows;
 }
 
+std::vector<SearchPageRow> SearchPageRows::heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds)
+{
+    std::vector<SearchPageRow> rows;
+    rows.reserve (fileIds.size());
+
+    for (auto id : fileIds)
+    {
+        const auto source = data.sourceOf (id);
+        if (! source.has_value())
+            continue;
+
+        rows.emplace_back();
+        rows.back().fileId = id;
+        rows.back().sourceId = *source;
+        rows.back().unread = true;
+    }
+
+    return rows;
+}
+
 std::vector<SearchPageRow> SearchPageRows::fromStatement (SQLite::Statement& statement)
 {
     std::vector<SearchPageRow> rows;

@@ -23,6 +23,10 @@ public:
     static std::vector<SearchPageRow> fromIndex (SQLite::Database& connection, const SearchIndexData& data,
                                                  const std::vector<int>& fileIds);
 
+    // The same files held by id and library alone (unread), for their rows
+    // to be read when they are shown; a file the index lacks is left out.
+    static std::vector<SearchPageRow> heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds);
+
     // The rows of the page query, one file per row group. Errors reach the caller.
     static std::vector<SearchPageRow> fromStatement (SQLite::Statement& statement);
 

@@ -1,3 +1,5 @@
+// Longer than most files: the SQL statements, the index answers and the window rows
+// they fill share one connection, one list and one result kept between them.
 #include "database/SearchRunner.h"
 
 #include "database/ScanPageCache.h"
@@ -390,18 +392,15 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vect
     {
         const auto method = SearchPlan::chooseCount (query, false);
         const auto shortcut = countByShortcut (method, query);
-        count = shortcut.has_value() ? *shortcut : Count { (int) search.result.slots.size(), false };
+        count = shortcut.has_value() ? *shortcut : Count { (int) search.result.size(), false };
     }
 
-    rows = SearchPageRows::fromIndex (getConnection(), *data, data->page (search.result, query));
+    rows = SearchPageRows::heldByIdFromIndex (*data, data->page (search.result, query));
 
-    // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
-    if (! query.ascending && ! SearchSql::ordersByColumn (query))
-        for (auto& row : rows)
-            std::reverse (row.tagIds.begin(), row.tagIds.end());
+    holdWindowOf (*data, query);
 
     log ("LocalSearchService:: Search index answered in " + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1)
-         + " ms: " + juce::String ((int) search.result.slots.size()) + " files");
+         + " ms: " + juce::String ((int) search.result.size()) + " files");
 
     // Kept for the tags and keys of the same search only.
     if (result.keeping)
@@ -456,7 +455,7 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, std::vector<
                                  ordered->fileIds.begin() + (std::ptrdiff_t) to);
     };
 
-    rows = SearchPageRows::fromIndex (getConnection(), *data, slice (first, keptFirst));
+    rows = SearchPageRows::heldByIdFromIndex (*data, slice (first, keptFirst));
     rows.reserve (last - first);
 
     for (auto i = keptFirst; i < keptLast; ++i)
@@ -466,16 +465,11 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, std::vector<
         rows.back().reusedFrom = (int) (i - servedFirst);
     }
 
-    auto after = SearchPageRows::fromIndex (getConnection(), *data, slice (keptLast, last));
+    auto after = SearchPageRows::heldByIdFromIndex (*data, slice (keptLast, last));
     rows.insert (rows.end(), std::make_move_iterator (after.begin()), std::make_move_iterator (after.end()));
     served = ServedRows { ordered->serial, first, last };
     servedNow = true;
-
-    // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
-    if (! query.ascending && ! SearchSql::ordersByColumn (query))
-        for (auto& row : rows)
-            std::reverse (row.tagIds.begin(), row.tagIds.end());
-
+    holdWindowOf (*data, query);
     return true;
 }
 
@@ -602,13 +596,92 @@ bool SearchRunner::applyPage (std::vector<SampleRow> rows, bool holdRows)
     return true;
 }
 
+void SearchRunner::holdWindowOf (const SearchIndexData& data, const SearchQuery& query)
+{
+    windowData = &data;
+    // Ordered by file id alone, SQL reads each file's tag rows backwards when descending.
+    windowReversesTags = ! query.ascending && ! SearchSql::ordersByColumn (query);
+}
+
 void SearchRunner::makeWindowRow (int indexInPage, int loadedRow)
 {
     if (loadedRow < 0 || (size_t) loadedRow >= windowRows.size())
         return;
 
+    if (windowRows[(size_t) loadedRow].unread)
+        readHeldRows ((size_t) loadedRow);
+
+    // A file gone meanwhile stays an empty row, as one whose library is gone.
+    if (windowRows[(size_t) loadedRow].unread)
+        return;
+
     windowRowMade[(size_t) loadedRow] = true;
     applyRow (indexInPage, windowRows[(size_t) loadedRow]);
+}
+
+// The table asks for its rows one by one, top to bottom: those around the
+// first are read with it, so a screenful costs one read.
+void SearchRunner::readHeldRows (size_t loadedRow)
+{
+    constexpr size_t before = 8, together = 64;
+    const auto first = loadedRow > before ? loadedRow - before : 0;
+    const auto last = std::min (windowRows.size(), first + together);
+
+    std::vector<std::pair<int, size_t>> places;
+    std::vector<int> ids;
+    for (auto i = first; i < last; ++i)
+    {
+        if (windowRows[i].unread)
+        {
+            places.emplace_back (windowRows[i].fileId, i);
+            ids.push_back (windowRows[i].fileId);
+        }
+    }
+
+    std::vector<SampleRow> read;
+
+    try
+    {
+        // The index as the window was placed by, or caught up since: a file's
+        // row is what it now holds. Loaded again, or gone, SQL reads the rows.
+        if (windowData != nullptr && index != nullptr && index->held() == windowData && windowData->isAnswerable())
+            read = SearchPageRows::fromIndex (getConnection(), *windowData, ids);
+        else
+            read = rowsBySql (ids);
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception search for files with tag : " + juce::String (e.what()));
+        return;
+    }
+
+    std::sort (places.begin(), places.end());
+
+    for (auto& row : read)
+    {
+        const auto found = std::lower_bound (places.begin(), places.end(), std::make_pair (row.fileId, (size_t) 0));
+        if (found == places.end() || found->first != row.fileId)
+            continue;
+
+        if (windowReversesTags)
+            std::reverse (row.tagIds.begin(), row.tagIds.end());
+
+        row.reusedFrom = windowRows[found->second].reusedFrom;
+        windowRows[found->second] = std::move (row);
+    }
+}
+
+std::vector<SearchRunner::SampleRow> SearchRunner::rowsBySql (const std::vector<int>& fileIds)
+{
+    SearchQuery rowsOf;
+    rowsOf.multiSelectionOnly = true;
+    rowsOf.selectedIds = std::set<int> (fileIds.begin(), fileIds.end());
+    rowsOf.limit = -1;
+
+    const auto built = SearchSql::buildQuery (rowsOf, false, false);
+    SQLite::Statement statement (getConnection(), built.getText().toStdString());
+    built.bindTo (statement);
+    return SearchPageRows::fromStatement (statement);
 }
 
 void SearchRunner::applyRow (int index, const SampleRow& row)

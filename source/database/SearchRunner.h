@@ -170,6 +170,11 @@ private:
     bool applyPage (std::vector<SampleRow> rows, bool holdRows);
     void applyRow (int indexInPage, const SampleRow& row);
     void makeWindowRow (int indexInPage, int loadedRow) override;
+    // Reads the window's unread rows around this one: from the index they
+    // were placed by while it still holds them, else by SQL.
+    void readHeldRows (size_t loadedRow);
+    std::vector<SampleRow> rowsBySql (const std::vector<int>& fileIds);
+    void holdWindowOf (const SearchIndexData& data, const SearchQuery& query);
     std::set<int> fetchIntegers (const BuiltStatement& built);
     LibraryCount countLibraryOfSnapshot();
     SQLite::Database& getConnection();
@@ -208,6 +213,10 @@ private:
     std::vector<SampleRow> windowRows;
     std::vector<bool> windowRowMade;
     juce::uint32 windowRowsForgotten = 0;
+    // The index the window's unread rows were placed by, and whether their
+    // tags read backwards (by file id, descending).
+    const SearchIndexData* windowData = nullptr;
+    bool windowReversesTags = false;
     bool servedNow = false;
     bool answeredByIndex = false;
     // The library's file counts, reused until another connection changes the database.

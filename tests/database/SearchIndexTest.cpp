@@ -670,6 +670,117 @@ TEST_F (SearchIndexTest, AKeystrokeMakesTheItemsOfTheRowsShownOrAskedForAndNoOth
     }
 }
 
+TEST_F (SearchIndexTest, ASearchOfTheWholeLibraryListsNoFileAndIsCountedAndPagedAsTheSqlDoes)
+{
+    const auto* data = dataService->getSearchIndex().held();
+    ASSERT_NE (data, nullptr);
+
+    struct WholeCase
+    {
+        const char* name;
+        std::function<void (SearchQuery&)> set;
+        bool whole;
+    };
+    const WholeCase wholeCases[] {
+        { "everything", [] (SearchQuery&) {}, true },
+        { "logged out only", [] (SearchQuery& q) { q.notLoggedIn = true; }, true },
+        { "logged out, not downloaded", [] (SearchQuery& q) { q.notLoggedIn = true; q.notDownloadedOnly = true; }, true },
+        { "descending by date", [] (SearchQuery& q) { q.sortColumn = SearchQuery::sortByDateAdded; q.ascending = false; }, true },
+        { "not downloaded", [] (SearchQuery& q) { q.notDownloadedOnly = true; }, false },
+        { "one character", [] (SearchQuery& q) { q.text = "k"; }, false },
+        { "loops", [] (SearchQuery& q) { q.loopMode = SearchQuery::loopsOnly; }, false },
+        { "hide duplicates", [] (SearchQuery& q) { q.hideDuplicates = true; }, false },
+    };
+
+    for (const auto& c : wholeCases)
+    {
+        SearchQuery query;
+        c.set (query);
+        const auto result = data->evaluate (query, {}, {});
+        EXPECT_EQ (result.everyFile, c.whole) << c.name;
+        if (c.whole)
+        {
+            EXPECT_TRUE (result.slots.empty()) << "the whole library is not listed: " << c.name;
+        }
+
+        for (const auto& [offset, limit] : { std::pair<int, int> { 0, 1000 }, { 4900, 1000 }, { 4999, 5 } })
+        {
+            query.offset = offset;
+            query.limit = limit;
+            expectSameAnswer (query, juce::String (c.name) + " from " + juce::String (offset));
+        }
+    }
+}
+
+TEST_F (SearchIndexTest, AKeystrokeReadsFromTheIndexOnlyTheRowsTheTableShows)
+{
+    const auto* data = dataService->getSearchIndex().held();
+    ASSERT_NE (data, nullptr);
+
+    for (const bool ascending : { true, false })
+    {
+        const auto label = juce::String (ascending ? " ascending" : " descending");
+        SearchQuery search;
+        search.ascending = ascending;
+        search.sortColumn = ascending ? SearchQuery::sortByName : 0;
+        // Items made afresh on both sides: a kept item keeps its tags' order.
+        sqlList.clearCache();
+        const auto bySql = keystroke (sql, sqlList, search);
+        ASSERT_EQ (bySql.rows.size(), (size_t) search.limit) << label;
+
+        const SearchRunner::SearchScope scope (indexed);
+        indexList.clearCache();
+        const auto before = data->rowsDescribed();
+        ASSERT_TRUE (indexed.runQuery (search)) << label;
+        ASSERT_TRUE (indexed.lastAnsweredByIndex()) << label;
+        EXPECT_EQ (indexList.getLoadedIds().size(), (size_t) search.limit) << "every row is in the window" << label;
+        EXPECT_EQ (data->rowsDescribed(), before) << "no row read before it is shown" << label;
+
+        // A screenful, then a row far down: each read with the rows around it.
+        for (int row = 0; row < 30; ++row)
+        {
+            const auto item = indexList.getItem (row);
+            ASSERT_NE (item, nullptr) << row << label;
+            EXPECT_TRUE (rowOf (*item) == bySql.rows[(size_t) row]) << "row " << row << label;
+        }
+        EXPECT_LE (data->rowsDescribed() - before, (size_t) 64) << label;
+
+        const auto far = indexList.getItem (700);
+        ASSERT_NE (far, nullptr) << label;
+        EXPECT_TRUE (rowOf (*far) == bySql.rows[700]) << label;
+        EXPECT_LE (data->rowsDescribed() - before, (size_t) 128) << label;
+    }
+
+    // The index loaded again (another connection wrote) before the rows are
+    // shown: they are read by SQL, as the file now is.
+    SearchQuery search;
+    sqlList.clearCache();
+    const auto shownId = keystroke (sql, sqlList, search).rows.at (100).id;
+    const SearchRunner::SearchScope scope (indexed);
+    ASSERT_TRUE (indexed.runQuery (search));
+    ASSERT_TRUE (indexed.lastAnsweredByIndex());
+    {
+        auto other = test::openDirectly (databaseFile);
+        other.exec ("UPDATE sample_meta SET tempo = 171.5 WHERE id = " + std::to_string (shownId));
+    }
+    {
+        auto probe = test::openDirectly (databaseFile, SQLite::OPEN_READONLY);
+        probe.exec ("BEGIN");
+        EXPECT_EQ (dataService->getSearchIndex().catchUp (probe), nullptr) << "the index is loading again";
+        probe.exec ("COMMIT");
+    }
+
+    sqlList.clearCache();
+    const auto afterSql = keystroke (sql, sqlList, search);
+    for (int row = 90; row < 130; ++row)
+    {
+        const auto item = indexList.getItem (row);
+        ASSERT_NE (item, nullptr) << row;
+        EXPECT_TRUE (rowOf (*item) == afterSql.rows[(size_t) row]) << "row " << row << " after the reload";
+    }
+    EXPECT_EQ (indexList.getItem (100)->getTempo(), 171.5);
+}
+
 TEST_F (SearchIndexTest, SettingsBeyondTheIndexTableAreReadForThePageAndStillGiveWhatTheSqlGives)
 {
     // Only a few different settings kept: the one-off ones are read by id.
