@@ -175,8 +175,9 @@ void SearchActions::selectResultRange (int firstRow, int lastRow)
     if (! search.isOpen())
         return;
 
+    // The rows are those shown, even while a newer search's answer is out.
     // The query may read a large selection from its table: bring it up to date first.
-    const auto query = model.buildSearchQuery (false);
+    const auto query = search.getShownQuery();
     model.getMultipleSelectionModel()->syncTempTableFor (query);
     search.selectMatchingIds (query, false, false, firstRow, lastRow);
 }
@@ -191,7 +192,7 @@ void SearchActions::selectAllResults()
     // The selection's table is written when a search reads it (showing the
     // selection only), not here: most selections are edited, never listed.
     if (list.getTotalSize() > largeResultRows)
-        model.getMultipleSelectionModel()->syncTempTableFor (model.buildSearchQuery (false));
+        model.getMultipleSelectionModel()->syncTempTableFor (search.getShownQuery());
 }
 
 //==============================================================================

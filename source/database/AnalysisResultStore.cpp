@@ -1,5 +1,6 @@
 #include "database/AnalysisResultStore.h"
 
+#include "database/ScanPageCache.h"
 #include "database/StoppableRead.h"
 #include "database/WriterSavepoint.h"
 
@@ -185,6 +186,7 @@ bool AnalysisResultStore::hasFilesMissingMetadata (const std::function<bool()>& 
     {
         // Only while the writer is held: nothing else runs on it meanwhile.
         const StoppableRead stoppable (writer.database(), shouldStop);
+        const ScanPageCache scan (writer.database());
         SQLite::Statement query (writer.database(), "SELECT id FROM files WHERE (filesize IS NULL OR date_added IS NULL) LIMIT 1");
         return query.executeStep();
     }

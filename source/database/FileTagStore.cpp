@@ -151,6 +151,7 @@ TagChanges FileTagStore::readFileTagMap()
     };
     map->reserve ((size_t) largest ("SELECT MAX(id) FROM files") + 1, (size_t) largest ("SELECT MAX(id) FROM file_tags"));
 
+    const ScanPageCache scan (writer.database());
     SQLite::Statement query (writer.database(), "SELECT file_id, tag_id FROM file_tags ORDER BY file_id, id");
 
     while (query.executeStep())

@@ -48,6 +48,7 @@ void LocalSearchService::close()
 {
     sqlThread.close();
     runner.close();
+    shownQuery.reset();
 }
 
 void LocalSearchService::log (const juce::String& text) const
@@ -190,6 +191,7 @@ void LocalSearchService::showAnswer (const SearchQuery& query, int rowToInclude,
     list.centreWindowOn (rowToInclude, resetRandomHistory);
     runner.showSqlAnswer (query, answer);
     showingSelection = query.multiSelectionOnly;
+    shownQuery = query;
     log ("LocalSearchService:: RunQuery Got " + juce::String (list.getTotalSize()) + " files");
 
     if (tagsMayNarrow (query))
@@ -236,6 +238,7 @@ bool LocalSearchService::runQuery (const SearchQuery& query)
         return false;
 
     showingSelection = query.multiSelectionOnly;
+    shownQuery = query;
     log ("LocalSearchService:: RunQuery Got " + juce::String (list.getTotalSize()) + " files");
     return true;
 }
@@ -289,9 +292,14 @@ void LocalSearchService::selectMatchingIds (const SearchQuery& query, bool restr
         selection.replaceSelection (std::move (ids));
 }
 
+SearchQuery LocalSearchService::getShownQuery() const
+{
+    return shownQuery.has_value() ? *shownQuery : model.buildSearchQuery (false);
+}
+
 void LocalSearchService::addRowsToSelection (int firstRow, int lastRow)
 {
-    const auto query = model.buildSearchQuery (false);
+    const auto query = getShownQuery();
     syncSelectionTable (query);
     selectMatchingIds (query, false, true, firstRow, lastRow);
 }
@@ -302,7 +310,7 @@ void LocalSearchService::selectAllMatching()
     selection.clear();
 
     if (list.getTotalSize() > selectionWindowLimit)
-        selectMatchingIds (model.buildSearchQuery (false), false, false, -1, -1);
+        selectMatchingIds (getShownQuery(), false, false, -1, -1);
     else
         selection.replaceSelection (list.getLoadedIds());
 }

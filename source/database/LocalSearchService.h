@@ -89,8 +89,12 @@ public:
     void updateAvailableKeys (SearchQuery& query);
 
     void selectMatchingIds (const SearchQuery& query, bool restrict, bool addRange, int firstRow, int lastRow);
+    // Rows and "all" are those the list shows: while a newer search's answer
+    // is out they are the shown result's, not the model's newer search's.
     void addRowsToSelection (int firstRow, int lastRow);
     void selectAllMatching();
+    // The search whose result the list shows (the model's, before any).
+    SearchQuery getShownQuery() const;
 
     // The library item of the file, from the list's cache or the database;
     // empty when it can't be loaded.
@@ -139,6 +143,7 @@ private:
     void log (const juce::String& text) const;
 
     bool showingSelection = false;
+    std::optional<SearchQuery> shownQuery;
     VexaModel& model;
     SampleListModel& list;
     LibraryState& libraryState;

@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <string>
+
 namespace vexa
 {
 
@@ -15,5 +17,36 @@ inline void keepScanPageCacheSmall (SQLite::Database& connection)
     static constexpr const char* scanPageCache = "PRAGMA cache_size=-256"; // KiB
     connection.exec (scanPageCache);
 }
+
+// The same for one read through a connection that lives on: its cache is
+// kept small while the read runs (on a thread that goes once it is done) and
+// may grow again afterwards, with the pages later reads cache.
+class ScanPageCache
+{
+public:
+    explicit ScanPageCache (SQLite::Database& connectionToUse)
+        : connection (connectionToUse), cacheSize (connection.execAndGet ("PRAGMA cache_size").getInt())
+    {
+        keepScanPageCacheSmall (connection);
+    }
+
+    ~ScanPageCache()
+    {
+        try
+        {
+            connection.exec ("PRAGMA cache_size=" + std::to_string (cacheSize));
+        }
+        catch (...)
+        {
+        }
+    }
+
+private:
+    SQLite::Database& connection;
+    const int cacheSize;
+
+    ScanPageCache (const ScanPageCache&) = delete;
+    ScanPageCache& operator= (const ScanPageCache&) = delete;
+};
 
 } // namespace vexa

@@ -850,6 +850,7 @@ SearchRunner::LibraryCount SearchRunner::countLibraryOfSnapshot()
 
 int SearchRunner::countTaggedFiles()
 {
+    const ScanPageCache scan (getConnection());
     SQLite::Statement statement (getConnection(), SearchSql::countTaggedFilesQuery);
     return statement.executeStep() ? statement.getColumn (0).getInt() : 0;
 }

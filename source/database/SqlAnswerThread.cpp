@@ -13,7 +13,7 @@ SqlAnswerThread::SqlAnswerThread (SampleListModel& list, TagsModel& tagsModel, F
 {
     // Only the thread's statements are interrupted: by a newer question, or
     // once their answer is moot.
-    runner->answerOnItsOwnThread ([this] { return running.load() != asked.load() || (runningMoot != nullptr && runningMoot()); });
+    runner->answerOnItsOwnThread ([this] { return runningStop.isStopped() || (runningMoot != nullptr && runningMoot()); });
 }
 
 SqlAnswerThread::~SqlAnswerThread()
@@ -38,21 +38,20 @@ void SqlAnswerThread::close()
 
 void SqlAnswerThread::forget()
 {
-    ++asked;
     thread->forget();
 }
 
 void SqlAnswerThread::ask (const SearchQuery& query, const std::optional<SearchRunner::Count>& known, int librarySize,
                            bool withTags, std::function<bool()> moot, std::function<void (const Answer&)> then)
 {
-    const auto question = ++asked;
-
-    thread->ask<Answer> ([this, question, query, known, librarySize, withTags, moot, databaseFile = file] (const StopToken&) -> std::optional<Answer>
+    thread->ask<Answer> ([this, query, known, librarySize, withTags, moot, databaseFile = file] (const StopToken& stop) -> std::optional<Answer>
     {
-        running = question;
+        runningStop = stop;
         runningMoot = moot;
 
-        if (running.load() != asked.load() || (moot != nullptr && moot()))
+        if (stop.isStopped())
+            return std::nullopt;
+        if (moot != nullptr && moot())
             return Answer();
 
         try
@@ -66,7 +65,10 @@ void SqlAnswerThread::ask (const SearchQuery& query, const std::optional<SearchR
             return Answer();
         }
 
-        return runner->answerBySql (query, known, librarySize, withTags);
+        auto answer = runner->answerBySql (query, known, librarySize, withTags);
+        if (stop.isStopped())
+            return std::nullopt;
+        return answer;
     },
     [then = std::move (then)] (Answer answer) { then (answer); });
 }

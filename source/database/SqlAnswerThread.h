@@ -2,10 +2,10 @@
 
 #include "database/SearchRunner.h"
 #include "platform/LatestAnswerThread.h"
+#include "platform/StopToken.h"
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -48,9 +48,9 @@ private:
     MainLog& log;
     std::unique_ptr<SearchRunner> runner;
     juce::File file;
-    // Questions asked, and the one whose statements run (the thread's).
-    std::atomic<uint64_t> asked { 0 }, running { 0 };
-    std::function<bool()> runningMoot;   // the thread's
+    // The stop and the moot check of the question whose statements run (the thread's).
+    StopToken runningStop;
+    std::function<bool()> runningMoot;
     // Last, so that its job ends before anything it reads goes.
     std::unique_ptr<LatestAnswerThread> thread;
 

@@ -9,17 +9,32 @@ SingleJobThread::~SingleJobThread()
     finish();
 }
 
-void SingleJobThread::run (std::function<void (const StopToken&)> job)
+void SingleJobThread::run (std::function<void (const StopToken&)> work)
 {
     finish();
     jobStop = StopToken();
-    thread = std::thread ([job = std::move (job), stop = jobStop] { job (stop); });
+    job = std::make_shared<Job>();
+    workers->start ([work = std::move (work), stop = jobStop, running = job]() mutable
+    {
+        work (stop);
+        // What the job holds goes before its owner hears it is done.
+        work = nullptr;
+
+        const std::lock_guard<std::mutex> hold (running->lock);
+        running->done = true;
+        running->ended.notify_all();
+    });
 }
 
 void SingleJobThread::finish()
 {
-    if (thread.joinable())
-        thread.join();
+    if (job == nullptr)
+        return;
+
+    std::unique_lock<std::mutex> hold (job->lock);
+    job->ended.wait (hold, [this] { return job->done; });
+    hold.unlock();
+    job.reset();
 }
 
 } // namespace vexa

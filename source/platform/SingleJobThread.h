@@ -1,18 +1,24 @@
 #pragma once
 
+#include "platform/SharedWorkerThreads.h"
 #include "platform/StopToken.h"
 
+#include <juce_core/juce_core.h>
+
+#include <condition_variable>
 #include <functional>
-#include <thread>
+#include <memory>
+#include <mutex>
 
 namespace vexa
 {
 
-// Runs one job at a time on a thread of its own, for work that must not hold
-// the message thread. Its owner starts a job, asks whether one runs, and
-// joins it once the job has told it is done (or on destruction). Each job is
+// Runs one job at a time off the message thread, for work that must not hold
+// it, on the threads every such owner shares (see SharedWorkerThreads). Its
+// owner starts a job, asks whether one runs, and waits for it once the job has
+// told it is done (or on destruction). Each job is
 // handed a stop of its own, asked when its owner no longer needs the job and
-// before the join on destruction, so that a long read ends rather than keep
+// before the wait on destruction, so that a long read ends rather than keep
 // the owner waiting. Owner's thread only.
 class SingleJobThread
 {
@@ -20,9 +26,9 @@ public:
     SingleJobThread() = default;
     ~SingleJobThread();
 
-    bool isBusy() const noexcept { return thread.joinable(); }
+    bool isBusy() const noexcept { return job != nullptr; }
 
-    // Joins a job still running first.
+    // Waits for a job still running first.
     void run (std::function<void (const StopToken&)> job);
 
     // Asks the running job, if any, to stop; does not wait for it.
@@ -32,8 +38,16 @@ public:
     void finish();
 
 private:
+    struct Job
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+    };
+
+    juce::SharedResourcePointer<SharedWorkerThreads> workers;
     StopToken jobStop;
-    std::thread thread;
+    std::shared_ptr<Job> job;
 
     SingleJobThread (const SingleJobThread&) = delete;
     SingleJobThread& operator= (const SingleJobThread&) = delete;

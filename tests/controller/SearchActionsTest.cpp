@@ -1,5 +1,7 @@
 #include "controller/SeededInstance.h"
+#include "database/LocalSearchService.h"
 #include "database/SavedSearchModel.h"
+#include "database/SearchIndex.h"
 #include "state/LayoutState.h"
 #include "state/LocationFilterState.h"
 #include "state/SearchFilterState.h"
@@ -171,6 +173,35 @@ TEST_F (SearchActionsTest, SelectRangeAndSelectAllPutTheResultRowsIntoTheSelecti
     EXPECT_FALSE (selection.needsTableSync()) << "the ids live in the selection's table";
     EXPECT_EQ (list().getTotalSize(), (int) all.size());
     expectListMatchesTheSearch ("the whole result selected");
+}
+
+// With no index to answer, a large library's search is answered off the
+// message thread; until it comes the list shows the result before, and the
+// select-all button and a range of rows select what it shows.
+TEST_F (SearchActionsTest, SelectAllAndARangeWhileASearchIsAnsweredTakeTheRowsShown)
+{
+    auto& service = actions().getSearchService();
+    const auto shown = expected();
+    ASSERT_GT (shown.size(), (size_t) SearchActions::largeResultRows);
+    ASSERT_EQ (firstRows (60), firstExpected (60));
+
+    dataService->getSearchIndex().stop();
+    service.setAnswerOffThreadFromFiles (1);
+    search().setSearchText ("snare");
+    ASSERT_TRUE (service.isAnswerPending());
+
+    auto& selection = *model().getMultipleSelectionModel();
+    search().selectAllResults();
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), std::set<int> (shown.begin(), shown.end()));
+
+    search().clearMultiSelection();
+    search().selectResultRange (5, 14);
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), std::set<int> (shown.begin() + 5, shown.begin() + 15));
+    ASSERT_TRUE (service.isAnswerPending());
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&service] { return ! service.isAnswerPending(); }));
+    test::flushMessages();
+    expectListMatchesTheSearch ("the answer shown");
 }
 
 TEST_F (SearchActionsTest, SelectedOnlyOverAThousandRowsRunsBehindThePleaseWaitOverlay)

@@ -325,6 +325,40 @@ TEST_F (LocalSearchServiceTest, AnIndexReadyWhileTheSqlAnswerIsOutAnswersInItsPl
     EXPECT_EQ (scrollThrough(), expected());
 }
 
+// While a newer search's answer is out the list still shows the result before
+// it: "select all" and a range of rows select what is shown, and the answer,
+// when it comes, keeps the selection within its own result as any search does.
+TEST_F (LocalSearchServiceTest, SelectingWhileAnAnswerIsOutSelectsTheRowsShown)
+{
+    service.setAnswerOffThreadFromFiles (1);
+    service.getMatchingSamples (0, true, false);
+    const auto shown = expected();
+    ASSERT_GT (shown.size(), 1000u);
+
+    model.setSearchText ("snare");
+    service.findMatchingSamples (0, true, false);
+    ASSERT_TRUE (service.isAnswerPending());
+
+    service.selectAllMatching();
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), std::set<int> (shown.begin(), shown.end()));
+
+    selection.clear();
+    service.addRowsToSelection (5, 14);
+    const std::set<int> range (shown.begin() + 5, shown.begin() + 15);
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), range);
+    ASSERT_TRUE (service.isAnswerPending());
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }));
+    test::flushMessages();
+    const auto snare = expected();
+    ASSERT_EQ (scrollThrough(), snare);
+    std::set<int> kept;
+    for (auto id : snare)
+        if (range.count (id) > 0)
+            kept.insert (id);
+    EXPECT_EQ (selection.getSelectedIds().toStdSet(), kept);
+}
+
 TEST_F (LocalSearchServiceTest, SelectingAllOfALargeResultGoesThroughTheSelectionTable)
 {
     service.getMatchingSamples (0, true, false);

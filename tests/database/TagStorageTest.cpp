@@ -829,3 +829,55 @@ TEST_F (TagStorage, ABackgroundTagCountStoppedHalfWayEndsThereAndGivesNoAnswer)
 }
 
 } // namespace vexa
+
+namespace vexa
+{
+
+// The start-up thread reads every file's tags and asks whether any file lacks
+// its metadata through the writer, which lives on: the pages those reads
+// cache sit in that thread's own heap arena, which the heap keeps resident
+// once the thread is gone, so each read caches few pages and the writer's own
+// cache setting comes back after it.
+TEST_F (TagStorage, TheStartUpReadsThroughTheWriterCacheFewPagesAndLeaveItsCacheSettingAsItWas)
+{
+    service.tags().loadTags();
+    const auto sourceId = addSource ("one");
+    const auto firstId = addFile (sourceId, ".", "a.wav", { "Kick" });
+    const auto id = std::to_string (firstId);
+    exec ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+          "INSERT INTO files (hash, path, status, timestamp, source_id, name, length, loop, folder_id, filesize, date_added) "
+          "SELECT hash, path, status, timestamp, source_id, name || '-' || n.i || '-with-a-long-enough-name.wav', length, loop, "
+          "folder_id, filesize, date_added FROM files, n WHERE files.id = " + id);
+    exec ("INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id, filesize, date_added) "
+          "SELECT f.id, t.tag_id, f.path, f.name, f.source_id, f.length, f.loop, t.tag_hash, f.folder_id, f.filesize, f.date_added "
+          "FROM files f, (SELECT tag_id, tag_hash FROM file_tags WHERE file_id = " + id + ") t WHERE f.id != " + id);
+    ASSERT_GT (std::stoll (value ("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size")), 8000000);
+
+    const auto cacheSetting = value ("PRAGMA cache_size");
+    const auto cachedAfter = [&] (const std::function<void()>& read)
+    {
+        exec ("PRAGMA shrink_memory");
+        read();
+        return service.withWriter ([&] (LocalDataService::WriterAccess& w)
+        {
+            int used = 0, highest = 0;
+            sqlite3_db_status (w.database().getHandle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+            return used;
+        });
+    };
+
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        { "the file tag map", [&] { tags->clearFileTagMap(); service.fileTags().loadFileTagMap(); } },
+        { "files missing metadata", [&] { EXPECT_FALSE (service.analysisResults().hasFilesMissingMetadata ([] { return false; })); } },
+    };
+
+    for (const auto& [name, read] : reads)
+    {
+        EXPECT_LT (cachedAfter (read), 400 * 1024) << name;
+        EXPECT_EQ (value ("PRAGMA cache_size"), cacheSetting) << name;
+    }
+
+    EXPECT_EQ (tags->getFileTags (firstId + 40000).size(), 1u) << "the map was read whole";
+}
+
+} // namespace vexa

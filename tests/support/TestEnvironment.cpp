@@ -1,3 +1,4 @@
+#include "state/DataFolder.h"
 #include "support/QuietXErrors.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,22 @@ namespace
         return pattern;
     }
 
+    // An instance a test starts opens the database at its default place, the
+    // data folder this process's tests share; what a test left there goes
+    // with it, so each test starts with no database there, as it does alone.
+    struct DataFolderDatabaseCleanup : ::testing::EmptyTestEventListener
+    {
+        void OnTestEnd (const ::testing::TestInfo&) override
+        {
+            // Not getDataFolder(): that makes the folder, which a test may want missing.
+            const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                    .getChildFile (vexa::dataFolder::folderName);
+
+            for (const char* suffix : { "", "-wal", "-shm", "-journal", "-index", "-index.part" })
+                folder.getChildFile (juce::String (vexa::dataFolder::databaseFileName) + suffix).deleteFile();
+        }
+    };
+
     // The framework kills a thread that outlives its stop time-out and says so
     // only in its log; a kill usually ends the process, so the log names the
     // stopping thread's stack, which is where the too-short time-out lives.
@@ -76,6 +93,7 @@ int main (int argc, char** argv)
     const auto privateRoot = makePrivateHome();
 
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new DataFolderDatabaseCleanup());
 
     int result = 0;
     ThreadKillReporter reporter;

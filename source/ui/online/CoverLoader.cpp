@@ -67,7 +67,8 @@ CoverLoader::CoverLoader() = default;
 
 CoverLoader::~CoverLoader()
 {
-    pool.removeAllJobs (true, downloadTimeoutMs);
+    if (pool != nullptr)
+        pool->removeAllJobs (true, downloadTimeoutMs);
     masterReference.clear();
 }
 
@@ -96,7 +97,9 @@ CoverLoader::Request CoverLoader::load (const juce::String& title, const juce::S
 {
     Request request;
     request.flag = std::make_shared<std::atomic<bool>> (false);
-    pool.addJob (new Job (*this, title, url, side, request.flag, std::move (done)), true);
+    if (pool == nullptr)
+        pool = std::make_unique<juce::ThreadPool> (numThreads);
+    pool->addJob (new Job (*this, title, url, side, request.flag, std::move (done)), true);
     return request;
 }
 
@@ -131,7 +134,7 @@ void CoverLoader::clearMemoryCache()
 bool CoverLoader::waitUntilIdle (int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (pool.getNumJobs() > 0)
+    while (pool != nullptr && pool->getNumJobs() > 0)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;

@@ -79,7 +79,9 @@ private:
     // One lock per title being fetched: two packs of one title share a file.
     std::shared_ptr<std::mutex> lockFor (const juce::String& title);
 
-    juce::ThreadPool pool { numThreads };
+    // Made with the first cover asked: an instance that shows none starts no
+    // thread for them (each would take a heap arena kept for the process).
+    std::unique_ptr<juce::ThreadPool> pool;
     std::mutex titleLocksGuard;
     std::map<juce::String, std::weak_ptr<std::mutex>> titleLocks;
     std::map<juce::String, std::pair<juce::Image, std::list<juce::String>::iterator>> memory;

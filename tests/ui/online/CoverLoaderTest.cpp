@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 
 namespace vexa::test
@@ -21,6 +22,22 @@ namespace
         return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
     }
 } // namespace
+
+// Every thread that allocates takes a heap arena the process keeps, so the
+// loader starts its threads with the first cover asked, not when an instance
+// that may show none makes it.
+TEST (CoverLoader, StartsNoThreadUntilACoverIsAsked)
+{
+    const auto threads = []
+    {
+        return std::distance (std::filesystem::directory_iterator ("/proc/self/task"), std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
+    CoverLoader loader;
+    EXPECT_EQ (threads(), before);
+    EXPECT_TRUE (loader.waitUntilIdle (0));
+    EXPECT_FALSE (loader.getCached ("Title", 64).isValid());
+}
 
 // A cover's link is checked at every hop, not only the first: the store may
 // redirect it, but never past five hops, to another scheme, or to plain

@@ -4,6 +4,7 @@
 #include "state/FavouritesModel.h"
 #include "state/MultipleSelectionModel.h"
 #include "state/SampleListModel.h"
+#include "state/SourceStatus.h"
 #include "state/SelectedSampleState.h"
 #include "state/TagsModel.h"
 #include "ui/browser/RightPanelView.h"
@@ -39,6 +40,21 @@ struct MultiselectInEditor : EditorFixture
         librarySize = 2500;
         EditorFixture::SetUp();
         openEditor();
+
+        // The start-up's analysis ends by running the search again, which
+        // keeps the selection within the result: a selection the library
+        // mostly lacks would lose its ids whenever that came after it.
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! analysisBusy(); }));
+        flushMessages();
+    }
+
+    // The generated local libraries are kept missing, so only the pack is analysed.
+    bool analysisBusy() const
+    {
+        for (const auto& source : library->getSources())
+            if (source->hasStatus (SourceStatus::busyMask) && ! library->isKeepMissing (source->getId()))
+                return true;
+        return library->getBeingAnalysedSourceId() != LibraryState::noAnalysisSource;
     }
 
     RightPanelView& panel() { return *dynamic_cast<RightPanelView*> (childNamed ("RightPanelView")); }

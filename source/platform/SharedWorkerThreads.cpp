@@ -1,0 +1,65 @@
+#include "platform/SharedWorkerThreads.h"
+
+namespace vexa
+{
+
+SharedWorkerThreads::~SharedWorkerThreads()
+{
+    {
+        const std::lock_guard<std::mutex> hold (queue->lock);
+        queue->closing = true;
+    }
+    queue->wake.notify_all();
+
+    for (auto& thread : threads)
+    {
+        // The last owner may go inside a job of another: that thread ends on
+        // its own once the job returns.
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
+}
+
+void SharedWorkerThreads::start (std::function<void()> job)
+{
+    const std::lock_guard<std::mutex> hold (queue->lock);
+    const bool threadWaits = queue->idle > queue->waiting.size();
+    queue->waiting.push_back (std::move (job));
+
+    if (threadWaits)
+        queue->wake.notify_one();
+    else
+        threads.emplace_back ([kept = queue] { work (*kept); });
+}
+
+size_t SharedWorkerThreads::threadCount() const
+{
+    const std::lock_guard<std::mutex> hold (queue->lock);
+    return threads.size();
+}
+
+void SharedWorkerThreads::work (Queue& queue)
+{
+    std::unique_lock<std::mutex> hold (queue.lock);
+
+    for (;;)
+    {
+        ++queue.idle;
+        queue.wake.wait (hold, [&queue] { return queue.closing || ! queue.waiting.empty(); });
+        --queue.idle;
+
+        if (queue.waiting.empty())
+            return;
+
+        auto job = std::move (queue.waiting.front());
+        queue.waiting.pop_front();
+        hold.unlock();
+        job();
+        job = nullptr;
+        hold.lock();
+    }
+}
+
+} // namespace vexa

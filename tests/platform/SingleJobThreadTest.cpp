@@ -1,0 +1,90 @@
+#include "platform/SingleJobThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace vexa
+{
+
+namespace
+{
+    bool threadRuns (pid_t thread)
+    {
+        return std::filesystem::exists ("/proc/self/task/" + std::to_string (thread));
+    }
+
+    // The system's id of the thread the job ran on.
+    pid_t threadOfOneJob (SingleJobThread& owner)
+    {
+        pid_t ranOn = 0;
+        owner.run ([&ranOn] (const StopToken&) { ranOn = (pid_t) syscall (SYS_gettid); });
+        owner.finish();
+        return ranOn;
+    }
+}
+
+// Each thread that allocates keeps a heap arena resident for the life of the
+// process, so jobs in turn, of one owner or of several, run on a thread kept
+// for them; jobs at once still each have a thread, so none waits for another;
+// and the kept threads go with the last owner.
+TEST (SingleJobThread, JobsInTurnShareAKeptThreadJobsAtOnceRunTogetherAndTheThreadsGoWithTheLastOwner)
+{
+    pid_t firstJob = 0;
+
+    {
+        SingleJobThread first, second;
+        firstJob = threadOfOneJob (first);
+        EXPECT_TRUE (threadRuns (firstJob)) << "the thread is kept between jobs";
+        EXPECT_EQ (threadOfOneJob (first), firstJob);
+        EXPECT_EQ (threadOfOneJob (second), firstJob);
+        EXPECT_NE (firstJob, (pid_t) syscall (SYS_gettid));
+
+        // The first job waits until the second has started.
+        std::atomic<bool> secondStarted { false }, secondSeenByFirst { false };
+        first.run ([&] (const StopToken&)
+        {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            while (! secondStarted && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            secondSeenByFirst = secondStarted.load();
+        });
+        second.run ([&] (const StopToken&) { secondStarted = true; });
+        first.finish();
+        second.finish();
+        EXPECT_TRUE (secondSeenByFirst) << "a job waited for another";
+        EXPECT_TRUE (first.isBusy() == false && second.isBusy() == false);
+    }
+
+    EXPECT_FALSE (threadRuns (firstJob)) << "the thread outlived its last owner";
+}
+
+TEST (SingleJobThread, AStoppedJobIsToldAndWhatItHoldsGoesBeforeItsOwnerHearsItIsDone)
+{
+    SingleJobThread owner;
+    auto held = std::make_shared<int> (1);
+    std::weak_ptr<int> watch = held;
+    std::atomic<bool> sawStop { false };
+
+    owner.run ([held = std::move (held), &sawStop] (const StopToken& stop)
+    {
+        while (! stop.isStopped())
+            std::this_thread::yield();
+        sawStop = true;
+    });
+    EXPECT_TRUE (owner.isBusy());
+    owner.stop();
+    owner.finish();
+
+    EXPECT_TRUE (sawStop);
+    EXPECT_FALSE (owner.isBusy());
+    EXPECT_TRUE (watch.expired());
+}
+
+} // namespace vexa
