@@ -17,7 +17,9 @@
 // - close_ms / image_ms: closing the session at the end (editor and the
 //   last instance, with it the process-wide services, on the message thread,
 //   where the writer closes) and, of it, writing the index image kept beside
-//   the database (-1: none written);
+//   the database (-1: none written), written while the writer closes, and
+//   how long the close waited for that write (image_wait_ms; -1: none, or
+//   only stamped anew);
 //   image_before_ms: the same image written by the session before a kept run.
 
 #include "InstalledLibrary.h"
@@ -36,6 +38,7 @@
 #include <fstream>
 #include <thread>
 #include <optional>
+#include <tuple>
 
 namespace
 {
@@ -43,7 +46,7 @@ using namespace vexa;
 using namespace vexa::bench;
 
 // Closes the session, timing the close and, from the log, the index image it kept.
-std::pair<double, double> closeAndTime (std::unique_ptr<TonalithPluginProcessor>& processor, std::unique_ptr<VexaWaveEditor>& editor)
+std::tuple<double, double, double> closeAndTime (std::unique_ptr<TonalithPluginProcessor>& processor, std::unique_ptr<VexaWaveEditor>& editor)
 {
     // The session's own log, held until its lines are read.
     juce::SharedResourcePointer<MainLog> log;
@@ -56,7 +59,9 @@ std::pair<double, double> closeAndTime (std::unique_ptr<TonalithPluginProcessor>
     const auto text = logFile.loadFileAsString().substring ((int) logStart);
     const juce::String marker ("search index kept beside the database in ");
     const auto at = text.indexOf (marker);
-    return { closeMs, at < 0 ? -1.0 : text.substring (at + marker.length()).getDoubleValue() };
+    const auto line = at < 0 ? juce::String() : text.substring (at + marker.length()).upToFirstOccurrenceOf ("\n", false, false);
+    const auto waited = line.fromFirstOccurrenceOf (" ms, ", false, false);
+    return { closeMs, at < 0 ? -1.0 : line.getDoubleValue(), waited.isEmpty() ? -1.0 : waited.getDoubleValue() };
 }
 
 struct Session
@@ -85,7 +90,7 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
             Session before;
             MessageLoop ready;
             ready.until ([] { return juce::SharedResourcePointer<LocalDataService>()->getSearchIndex().isReady(); }, 120000);
-            imageBeforeMs = closeAndTime (before.processor, before.editor).second;
+            imageBeforeMs = std::get<1> (closeAndTime (before.processor, before.editor));
         }
         const bool indexKept = SearchIndexImage::fileFor (getDatabaseFile()).existsAsFile();
         // This run's peak resident set from here on.
@@ -159,9 +164,10 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
 
         state.PauseTiming();
         data.reset();
-        const auto [closeMs, imageMs] = closeAndTime (processor, editor);
+        const auto [closeMs, imageMs, imageWaitMs] = closeAndTime (processor, editor);
         state.counters["close_ms"] = closeMs;
         state.counters["image_ms"] = imageMs;
+        state.counters["image_wait_ms"] = imageWaitMs;
         if (afterACleanSession)
             state.counters["image_before_ms"] = imageBeforeMs;
         state.ResumeTiming();

@@ -33,6 +33,7 @@ SearchIndex::SearchIndex (WriterConnection& writerConnection, MainLog& log)
 SearchIndex::~SearchIndex()
 {
     stopLoading();
+    finishImageWrite();
 }
 
 void SearchIndex::log (const juce::String& text) const
@@ -240,6 +241,9 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
 //==============================================================================
 SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
 {
+    // The index is read by the image's writer until that is done.
+    finishImageWrite();
+
     bool isLoading = false;
     uint64_t loadStart = 0;
     juce::File databaseFile;
@@ -319,6 +323,7 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
 
 bool SearchIndex::settleBeforeClosing (const juce::File& databaseFile)
 {
+    finishImageWrite();
     settled = false;
 
     if (! juce::MessageManager::existsAndIsCurrentThread() || databaseFile == juce::File())
@@ -339,7 +344,66 @@ bool SearchIndex::settleBeforeClosing (const juce::File& databaseFile)
     }
 
     settledBatch = journal.latestBatch();
+
+    // An index the image no longer holds is written while the writer closes
+    // the database; the stamp naming the closed file is put on it after.
+    if (settled && current != nullptr && ! isStillTheImage (databaseFile))
+        startImageWrite (databaseFile);
+
     return settled;
+}
+
+bool SearchIndex::isStillTheImage (const juce::File& databaseFile) const
+{
+    return currentImage.isNotEmpty() && DatabaseIntegrityCheck::fingerprint (SearchIndexImage::fileFor (databaseFile)) == currentImage;
+}
+
+void SearchIndex::startImageWrite (const juce::File& databaseFile)
+{
+    imageStamp.reset();
+    imageWriteMs = -1.0;
+
+    imageWriter = std::thread ([this, databaseFile, data = current.get()]
+    {
+        juce::Thread::setCurrentThreadName ("search index image");
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const bool written = SearchIndexImage::write (*data, databaseFile, [this]
+        {
+            std::unique_lock<std::mutex> guard (imageStampLock);
+            imageStampDecided.wait (guard, [this] { return imageStamp.has_value(); });
+            return *imageStamp;
+        });
+
+        if (written)
+            imageWriteMs = juce::Time::getMillisecondCounterHiRes() - started;
+    });
+}
+
+void SearchIndex::stampImageWrite (const juce::String& fingerprint)
+{
+    {
+        const std::lock_guard<std::mutex> guard (imageStampLock);
+        imageStamp = fingerprint;
+    }
+    imageStampDecided.notify_all();
+}
+
+void SearchIndex::finishImageWrite()
+{
+    if (! imageWriter.joinable())
+        return;
+
+    // Never stamped (the close found the file changed): nothing is kept.
+    if (const std::lock_guard<std::mutex> guard (imageStampLock); ! imageStamp.has_value())
+        imageStamp = juce::String();
+    imageStampDecided.notify_all();
+
+    const auto waitStarted = juce::Time::getMillisecondCounterHiRes();
+    imageWriter.join();
+
+    if (imageWriteMs >= 0.0)
+        log ("LocalSearchService:: search index kept beside the database in " + juce::String (imageWriteMs, 0) + " ms, "
+             + juce::String (juce::Time::getMillisecondCounterHiRes() - waitStarted, 0) + " ms of it waited for");
 }
 
 void SearchIndex::keepAfterClosing (const juce::File& databaseFile)
@@ -350,10 +414,18 @@ void SearchIndex::keepAfterClosing (const juce::File& databaseFile)
     // connection open elsewhere), and the index may not hold the file.
     if (! std::exchange (settled, false) || current == nullptr || journal.latestBatch() != settledBatch
         || juce::File (databaseFile.getFullPathName() + DatabaseIntegrityCheck::walSuffix).exists())
-        return;
+        return finishImageWrite();
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto fingerprint = DatabaseIntegrityCheck::fingerprint (databaseFile);
+
+    // Being written since it settled: it gets its stamp, and is in place
+    // when the close returns.
+    if (imageWriter.joinable())
+    {
+        stampImageWrite (fingerprint);
+        return finishImageWrite();
+    }
 
     if (fingerprint.isEmpty())
         return;

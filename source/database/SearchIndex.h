@@ -8,8 +8,10 @@
 #include <SQLiteCpp/Database.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vexa
@@ -42,7 +44,8 @@ public:
     void start (const juce::File& databaseFile);
 
     // Before the writer closes (message thread): the index brought up to date;
-    // true when it then holds the whole database as it is.
+    // true when it then holds the whole database as it is. An index the kept
+    // image no longer holds starts being written meanwhile.
     bool settleBeforeClosing (const juce::File& databaseFile);
     // After the writer closed the file it settled for, alone and cleanly: the
     // index kept beside it for the next start-up.
@@ -78,6 +81,10 @@ public:
     void setLoadRunRows (int64_t rows) noexcept { loadRunRows = rows; }
 
 private:
+    bool isStillTheImage (const juce::File& databaseFile) const;
+    void startImageWrite (const juce::File& databaseFile);
+    void stampImageWrite (const juce::String& fingerprint);
+    void finishImageWrite();
     void load (juce::File databaseFile, uint64_t generation);
     void startLoading (const juce::File& databaseFile);
     void stopLoading();
@@ -124,6 +131,16 @@ private:
     // Message thread: the change the settled index holds up to.
     uint64_t settledBatch = 0;
     bool settled = false;
+
+    // The image written from `current` while the writer closes (started and
+    // joined on the message thread, which leaves `current` alone meanwhile;
+    // joined before the close returns), and the stamp it waits for: empty
+    // when nothing is to be kept.
+    std::thread imageWriter;
+    std::mutex imageStampLock;
+    std::condition_variable imageStampDecided;
+    std::optional<juce::String> imageStamp;
+    std::atomic<double> imageWriteMs { -1.0 };
 
     JUCE_DECLARE_NON_COPYABLE (SearchIndex)
 };

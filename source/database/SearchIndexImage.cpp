@@ -181,11 +181,18 @@ juce::File SearchIndexImage::fileFor (const juce::File& databaseFile)
 //==============================================================================
 bool SearchIndexImage::write (SearchIndexData& d, const juce::File& databaseFile, const juce::String& fingerprint)
 {
+    if (fingerprint.isEmpty() || fingerprint.getNumBytesAsUTF8() > sizeof (Header::fingerprint))
+        return false;
+
+    return write (d, databaseFile, [&fingerprint] { return fingerprint; });
+}
+
+bool SearchIndexImage::write (SearchIndexData& d, const juce::File& databaseFile, const std::function<juce::String()>& stampOnceWritten)
+{
     const auto target = fileFor (databaseFile);
     const auto part = juce::File (target.getFullPathName() + ".part");
-    const auto stamp = fingerprint.toStdString();
 
-    if (! d.isAnswerable() || stamp.empty() || stamp.size() > sizeof (Header::fingerprint) || ! isOurs (target) || ! isOurs (part))
+    if (! d.isAnswerable() || ! isOurs (target) || ! isOurs (part))
         return false;
 
     for (int order = 0; order < SearchIndexData::numOrders; ++order)
@@ -197,11 +204,10 @@ bool SearchIndexImage::write (SearchIndexData& d, const juce::File& databaseFile
         if (file == nullptr)
             return false;
 
+        // Stamped once the rest is written: until then it names no state.
         Header header {};
         std::memcpy (header.magic, magic, sizeof (magic));
         header.version = formatVersion;
-        header.fingerprintBytes = (uint32_t) stamp.size();
-        std::memcpy (header.fingerprint, stamp.data(), stamp.size());
 
         Writer w { file.get() };
         w.ok = std::fwrite (&header, sizeof (header), 1, file.get()) == 1;
@@ -226,7 +232,10 @@ bool SearchIndexImage::write (SearchIndexData& d, const juce::File& databaseFile
         for (const auto* key : folderKeys)
         {
             if (key == nullptr)
-                return false;
+            {
+                w.ok = false;
+                break;
+            }
             w.items (*key);
         }
 
@@ -244,8 +253,15 @@ bool SearchIndexImage::write (SearchIndexData& d, const juce::File& databaseFile
             w.items (order);
         w.items (d.heldRuns);
 
+        const auto stamp = w.ok ? stampOnceWritten().toStdString() : std::string();
         header.payloadBytes = w.bytes;
         header.sum = w.sum;
+        header.fingerprintBytes = (uint32_t) stamp.size();
+        if (! stamp.empty() && stamp.size() <= sizeof (header.fingerprint))
+            std::memcpy (header.fingerprint, stamp.data(), stamp.size());
+        else
+            w.ok = false;
+
         written = w.ok && std::fseek (file.get(), 0, SEEK_SET) == 0 && std::fwrite (&header, sizeof (header), 1, file.get()) == 1
                && std::fflush (file.get()) == 0;
     }

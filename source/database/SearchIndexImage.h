@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 namespace vexa
@@ -25,6 +26,9 @@ public:
     // the fingerprint names; false when it can't (nothing is left behind).
     // A folder, link or other thing at the path is never replaced.
     static bool write (SearchIndexData& data, const juce::File& databaseFile, const juce::String& fingerprint);
+    // The same, its stamp asked for once the index is written (it may wait
+    // for the database to close); an empty stamp leaves nothing behind.
+    static bool write (SearchIndexData& data, const juce::File& databaseFile, const std::function<juce::String()>& stampOnceWritten);
 
     // The image at the database's path stamped anew for the database in the
     // state the fingerprint names, its index left as it is: for an index

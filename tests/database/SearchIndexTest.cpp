@@ -984,6 +984,32 @@ TEST_F (SearchIndexKeptTest, AnUnchangedIndexKeepsItsImageStampedAnewAndAChanged
     reopenAndCompare ("written again");
 }
 
+// The image of a changed index is written while the writer closes, and
+// stamped only once the file it names is closed: one the close then finds it
+// can't vouch for (here the writer never closed) leaves the old image as it
+// was and nothing half-written beside it.
+TEST_F (SearchIndexKeptTest, AnImageWrittenWhileTheWriterClosesIsKeptOnlyOnceStampedForTheClosedFile)
+{
+    const auto part = juce::File (image.getFullPathName() + ".part");
+    closeAlone();
+    ASSERT_TRUE (imageHoldsTheDatabase());
+    const auto before = DatabaseIntegrityCheck::fingerprint (image);
+
+    reopenAndCompare ("kept");
+    dataService->sampleSettings().setTempo (12, 181.0);
+    auto& index = dataService->getSearchIndex();
+    ASSERT_TRUE (index.settleBeforeClosing (databaseFile));
+    index.keepAfterClosing (databaseFile);
+    EXPECT_EQ (DatabaseIntegrityCheck::fingerprint (image), before) << "an image kept for a file still open";
+    EXPECT_FALSE (part.exists());
+
+    closeAlone();
+    EXPECT_FALSE (part.exists());
+    EXPECT_NE (DatabaseIntegrityCheck::fingerprint (image), before);
+    EXPECT_TRUE (imageHoldsTheDatabase());
+    reopenAndCompare ("written while the writer closed");
+}
+
 TEST_F (SearchIndexKeptTest, AKeptIndexTheDatabaseChangedSinceIsIgnored)
 {
     closeAlone();

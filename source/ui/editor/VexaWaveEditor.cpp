@@ -147,19 +147,32 @@ VexaWaveEditor::~VexaWaveEditor()
 
 void VexaWaveEditor::timerCallback()
 {
+    if (libraryLoaded)
+    {
+        stopTimer();
+        removeChildComponent (&startUpMessage);
+        buildInterface();
+        resized();
+        return;
+    }
+
     if (actions->isStartingUp())
     {
         startUpMessage.repaint();
         return;
     }
 
-    removeChildComponent (&startUpMessage);
-    stopTimer();
-    buildInterface();
-    resized();
+    loadLibrary();
+    libraryLoaded = true;
+
+    // The views are built in a later turn of the message loop: the first
+    // page and the views in one would keep the host's window frozen for
+    // both. A timer's turn, since a message posted now would run before the
+    // host has had its own.
+    startTimer (viewsDelayMs);
 }
 
-void VexaWaveEditor::buildInterface()
+void VexaWaveEditor::loadLibrary()
 {
     setName ("EditorComponent");
 
@@ -176,7 +189,10 @@ void VexaWaveEditor::buildInterface()
     commandManager.setFirstCommandTarget (this);
 
     actions->loadData();
+}
 
+void VexaWaveEditor::buildInterface()
+{
     processor.addChangeListener (this);
     layoutState = actions->getModel().getLayoutState();
     layoutState->addChangeListener (this);

@@ -89,6 +89,7 @@ public:
     static constexpr int maxWidth = 1920, maxHeight = 2100;
     static constexpr int closedPanelShrink = 265;
     static constexpr int startupPollMs = 66;
+    static constexpr int viewsDelayMs = 25;
     static constexpr int controllerTimerMs = 2500;
     static constexpr juce::uint32 backgroundColour = Palette::darkest;
     static constexpr juce::uint32 bandColour = Palette::darker;
@@ -102,6 +103,9 @@ private:
     // The store's pack strip and the download ring of the selected sample.
     void mountStoreViews();
     void timerCallback() override;
+    // Once the instance has started: the commands and the library's first
+    // page, then, in the next turn of the message loop, the views.
+    void loadLibrary();
     void buildInterface();
     void applyLeftPanelOpen();
     void loadKeyMap();
@@ -138,6 +142,7 @@ private:
     std::unique_ptr<DropTargetOverlay> dropTargetOverlay;
 
     bool leftPanelOpen = true;
+    bool libraryLoaded = false;
     bool contentBuilt = false;
     bool useOpenGL = false;
     // The key map is written back only once it was read, so an editor closed

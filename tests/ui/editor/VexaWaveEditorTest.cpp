@@ -79,6 +79,32 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
     EXPECT_EQ (layout().uiHeight.get(), 648);
 }
 
+TEST_F (EditorWindow, TheLibrarysFirstPageAndTheViewsAreEachATurnOfTheMessageLoopOfTheirOwn)
+{
+    auto& model = actions().getModel();
+    auto& editor = openEditor (false);
+
+    // One turn at a time, as a host gives them: every message waiting is
+    // taken, and the host has its turn before the next.
+    bool sawNothingLoaded = false, sawLoadedButNotBuilt = false;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) test::generousWaitMs;
+    while (! editor.isContentBuilt() && juce::Time::getMillisecondCounter() < end)
+    {
+        sawNothingLoaded |= ! model.isDataLoaded();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        sawLoadedButNotBuilt |= model.isDataLoaded() && ! editor.isContentBuilt();
+        juce::Thread::sleep (1);
+    }
+
+    ASSERT_TRUE (editor.isContentBuilt());
+    test::flushMessages();
+    answerQuestions();
+    ASSERT_TRUE (sawNothingLoaded) << "the library was loaded before the editor opened";
+    EXPECT_TRUE (sawLoadedButNotBuilt) << "the first page and the views were made in one turn";
+    EXPECT_EQ (childNamed ("StartUpMessage"), nullptr);
+    EXPECT_NE (childNamed ("RightPanelView"), nullptr);
+}
+
 TEST_F (EditorWindow, ClosingAndOpeningTheSidePanelResizesTheWindowWithinItsLimits)
 {
     auto& editor = openEditor();
