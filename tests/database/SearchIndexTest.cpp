@@ -1,3 +1,5 @@
+// Longer than most: every case compares the index's answer with the SQL one
+// over one shared generated library, and splitting it would repeat that fixture.
 #include "database/DatabaseIntegrityCheck.h"
 #include "database/LocalDataService.h"
 #include "database/SearchIndexImage.h"

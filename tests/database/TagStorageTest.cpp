@@ -1,3 +1,5 @@
+// Longer than most: the tag store's cases share one real database fixture and
+// its generated library; splitting them would repeat it.
 #include "indexing/TagMatcher.h"
 #include "database/LocalDataService.h"
 #include "state/StringHash.h"

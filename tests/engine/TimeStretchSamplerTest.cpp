@@ -1,3 +1,5 @@
+// Longer than most: the stretched sampler's cases share the written test files
+// and the render helpers that compare them with the plain sampler.
 #include "engine/BufferedSampleReader.h"
 #include "engine/EngineTestFiles.h"
 #include "engine/HostParameters.h"

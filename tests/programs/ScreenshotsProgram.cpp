@@ -1,6 +1,7 @@
 // Renders the editor's named states to PNG files, one per state, from a
 // private data folder with a generated library. Run it through
-// scripts/screenshots, which gives it a private HOME.
+// scripts/screenshots, which gives it a private HOME. Longer than most: it is
+// the one list of every named state and how each is reached.
 //
 // Usage: vexa_screenshots <output folder>
 

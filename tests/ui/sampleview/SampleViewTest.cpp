@@ -1,3 +1,5 @@
+// Longer than most: the sample view's cases share one started instance and
+// window fixture; splitting them would repeat it.
 #include "controller/Menus.h"
 #include "controller/SamplerActions.h"
 #include "controller/SampleEditActions.h"
