@@ -593,20 +593,19 @@ TEST_F (SampleTable, AnAnswerShowingTheSameRowsDrawsNothingOfTheTableAgain)
     // Over the rows, below the header (whose sort arrow an order shows).
     auto& box = view.getListBox();
     PaintCounter onTable;
-    view.addAndMakeVisible (onTable);
-    onTable.setBounds (view.getLocalArea (&box, box.getViewport()->getBounds()));
-    for (int i = 0; i < 3; ++i)
-        paintPendingAreas (*editor);
-    ASSERT_GT (onTable.paints, 0) << "the window was never drawn";
+    ASSERT_TRUE (coverAndSettle (onTable, view, view.getLocalArea (&box, box.getViewport()->getBounds()), *editor))
+        << "the window was never drawn";
     ASSERT_GT (list().getTotalSize(), 100);
     // Whatever the opening left to draw is drawn first.
-    for (int round = 0; round < 20 && onTable.paints > 0; ++round)
+    for (int round = 0; round < 20; ++round)
     {
-        onTable.paints = 0;
         runMessageLoopUntil ([]
                              { return false; },
                              100);
         paintPendingAreas (*editor);
+        if (onTable.paints == 0)
+            break;
+        onTable.paints = 0;
     }
 
     onTable.paints = 0;

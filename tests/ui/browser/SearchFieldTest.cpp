@@ -756,15 +756,10 @@ TEST_F (SearchField, AFilterChangeThatChangesNothingShownDrawsNothingAgain)
     auto& f = field();
     ASSERT_EQ (f.getChipRow().getShownTags().size(), 1u);
     PaintCounter onField;
-    f.addAndMakeVisible (onField);
-    onField.setBounds (f.getLocalBounds());
+    ASSERT_TRUE (coverAndSettle (onField, f, f.getLocalBounds(), *editor)) << "the window was never drawn";
+    ASSERT_TRUE (f.isShowing());
     const auto paintNow = [this]
     { test::paintPendingAreas (*editor); };
-    for (int i = 0; i < 3; ++i)
-        paintNow();
-    ASSERT_TRUE (f.isShowing());
-    ASSERT_GT (onField.paints, 0) << "the window was never drawn";
-    onField.paints = 0;
 
     for (int i = 0; i < 3; ++i)
     {

@@ -504,15 +504,10 @@ TEST_F (TagsPage, ASearchOrResultChangeDrawsAgainOnlyTheRowsWhoseLookChanged)
     auto* item = firstTagInUse (list).second;
     ASSERT_NE (item, nullptr);
     test::PaintCounter onList;
-    list.addAndMakeVisible (onList);
-    onList.setBounds (list.getLocalBounds());
+    ASSERT_TRUE (test::coverAndSettle (onList, list, list.getLocalBounds(), *editor)) << "the window was never drawn";
+    ASSERT_TRUE (list.isShowing());
     const auto paintNow = [this]
     { test::paintPendingAreas (*editor); };
-    for (int i = 0; i < 3; ++i)
-        paintNow();
-    ASSERT_TRUE (list.isShowing());
-    ASSERT_GT (onList.paints, 0) << "the window was never drawn";
-    onList.paints = 0;
 
     auto& filter = *actions().getModel().getSearchFilterState();
     for (int i = 0; i < 3; ++i)

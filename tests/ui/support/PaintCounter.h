@@ -39,4 +39,19 @@ inline void paintPendingAreas (juce::Component& window)
                          30);
 }
 
+// Lays the counter over `area` of `parent`, lets `window` draw what its opening
+// left pending, and starts the count from nothing; false if nothing under the
+// counter was ever drawn, so a later count of 0 would prove nothing.
+inline bool coverAndSettle (PaintCounter& counter, juce::Component& parent, juce::Rectangle<int> area,
+                            juce::Component& window)
+{
+    parent.addAndMakeVisible (counter);
+    counter.setBounds (area);
+    for (int i = 0; i < 3; ++i)
+        paintPendingAreas (window);
+    const bool drawn = counter.paints > 0;
+    counter.paints = 0;
+    return drawn;
+}
+
 } // namespace vexa::test
