@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,8 +68,12 @@ public:
     // Changes each time catchUp changes what the index holds.
     uint64_t getVersion() const noexcept { return version; }
 
-    // True once a loaded index waits to be taken or has been taken.
+    // True once a loaded index waits to be taken or has been taken, its
+    // first stage at least.
     bool isReady() const;
+    // True once an index holding everything, analysis values too, waits to
+    // be taken or has been taken.
+    bool isComplete() const;
 
     // Bytes the current index holds (0 before it is taken).
     size_t memoryBytes() const;
@@ -76,6 +81,14 @@ public:
     // How many different sample settings the next load keeps; rows with
     // others read them from the database.
     void setSettingsTableLimit (size_t limit) noexcept { settingsLimit = limit; }
+
+    // Called on the loader's thread between the two stages of a load from
+    // the database (a test holds the first stage with it).
+    void setBetweenStages (std::function<void()> call)
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+        betweenStages = std::move (call);
+    }
 
     // How many rows each of the next loads' reading threads takes at a time.
     void setLoadRunRows (int64_t rows) noexcept { loadRunRows = rows; }
@@ -103,10 +116,16 @@ private:
     juce::int64 writerDataVersion = -1;
     uint64_t currentGeneration = 0;
     uint64_t version = 0;
+    std::atomic<bool> complete { false };
 
     // Shared with the loader, under handOverLock.
     mutable std::mutex handOverLock;
     std::unique_ptr<SearchIndexData> loaded;
+    // What the first stage handed over still lacks, and the index it is for.
+    std::unique_ptr<SearchIndexData> loadedRest;
+    const SearchIndexData* loadedRestFor = nullptr;
+    uint64_t loadedRestGeneration = 0;
+    std::function<void()> betweenStages;
     uint64_t loadedBatch = 0;
     juce::int64 loadedDataVersion = -1;
     juce::String loadedImage;

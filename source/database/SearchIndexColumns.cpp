@@ -321,7 +321,7 @@ bool SearchIndexColumns::describe (int fileId, Row& row) const
     row.status = orZero (statuses[slot]);
     row.hash = hashKinds[slot] == 1 ? hashValues[slot] : 0;
     row.readFilesRow = (r & readFiles) != 0;
-    row.readMetaRow = (r & readMeta) != 0;
+    row.readMetaRow = (r & readMeta) != 0 || ! analysisHeld;
     row.settings = settingsOf[slot] == settingsNotHeld ? Settings() : settingsTable[settingsOf[slot]];
     row.peakLevel.reset();
     if ((r & peakNull) == 0)

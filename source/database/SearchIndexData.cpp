@@ -64,7 +64,22 @@ namespace
 //==============================================================================
 void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
 {
+    loadFirstStage (db, options);
+    auto rest = restOf();
+    rest->readRest (db, options);
+    completeWith (*rest);
+}
+
+bool SearchIndexData::needsAnalysis (const SearchQuery& query)
+{
+    const auto order = orderOf (query.sortColumn);
+    return SearchSql::filtersByKey (query) || order == byKey || order == byTempo;
+}
+
+void SearchIndexData::loadFirstStage (SQLite::Database& db, const LoadOptions& options)
+{
     *this = SearchIndexData (settingsLimit);
+    analysisHeld = false;
     static const std::atomic<bool> never { false };
     const auto& cancel = options.cancel != nullptr ? *options.cancel : never;
 
@@ -241,11 +256,10 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
     releaseStorage (counts);
 
     // The orders of what file_tags holds are made beside the reading of the
-    // other tables, which write no column they compare (sample_meta's flags
-    // wait in metaFlags); one order at a time, each holding its keys.
+    // files table, which writes no column they compare; one order at a time,
+    // each holding its keys.
     const auto live = liveSlots();
     std::exception_ptr failure;
-    PagedVector<uint8_t> metaFlags (fileIds.size(), (uint8_t) (tempoNull | keyNull));
     std::thread ordersOfTheRows;
     auto orderTheRows = [this, &live, &failure]
     {
@@ -329,6 +343,59 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
         });
     }
 
+    // What the sort orders and the first search take, made here rather than
+    // on the message thread.
+    scratch.assign (fileIds.size(), 0);
+
+    if (ordersOfTheRows.joinable())
+        ordersOfTheRows.join();
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+}
+
+std::unique_ptr<SearchIndexData> SearchIndexData::restOf() const
+{
+    // Only what the analysis values and their orders are read and sorted by.
+    auto rest = std::make_unique<SearchIndexData> (settingsLimit);
+    rest->analysisHeld = false;
+    rest->liveFiles = liveFiles;
+    rest->slotOfFile = slotOfFile;
+    rest->fileIds = fileIds;
+    rest->flags = flags;
+    rest->loops = loops;
+    return rest;
+}
+
+void SearchIndexData::readRest (SQLite::Database& db, const LoadOptions& options)
+{
+    static const std::atomic<bool> never { false };
+    const auto& cancel = options.cancel != nullptr ? *options.cancel : never;
+    const auto count = fileIds.size();
+
+    // A file without a sample_meta row reads as all zeros.
+    const auto noSettings = internSettings (Settings());
+    keys.reserve (count);
+    tempi.reserve (count);
+    settingsOf.reserve (count);
+    peaks.reserve (count);
+    rowFlags.reserve (count);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        keys.push_back();
+        tempi.push_back (0.0);
+        settingsOf.push_back (noSettings);
+        peaks.push_back (0.0);
+        rowFlags.push_back (peakNull);
+        flags[slot] = (uint8_t) ((flags[slot] & ~hasMeta) | tempoNull | keyNull);
+    }
+
+    auto slotOf = [this] (int64_t id) -> int64_t
+    {
+        if (id < 0 || (size_t) id >= slotOfFile.size() || slotOfFile[(size_t) id] == 0)
+            return -1;
+        return slotOfFile[(size_t) id] - 1;
+    };
+
     {
         SearchIndexRowReader meta (db, std::string ("id, ") + metaColumns, "sample_meta", 0, options.helperThreads, cancel,
                                    options.rowsPerRun);
@@ -351,29 +418,60 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
             if (! keys.set (i, m.key))
                 answerable = false;
             tempi.set (i, m.tempo);
-            metaFlags[i] = (uint8_t) (hasMeta | (m.tempoIsNull ? tempoNull : 0) | (m.key == nullInt ? keyNull : 0));
+            flags[i] = (uint8_t) ((flags[i] & ~(hasMeta | tempoNull | keyNull)) | hasMeta | (m.tempoIsNull ? tempoNull : 0)
+                                  | (m.key == nullInt ? keyNull : 0));
             settingsOf[i] = settingsCode;
             peaks[i] = m.peak;
-            rowFlags[i] = (uint8_t) ((rowFlags[i] & (readFiles | named)) | (m.peakIsNull ? peakNull : 0)
-                                     | (settingsCode == settingsNotHeld ? readMeta : 0));
+            rowFlags[i] = (uint8_t) ((m.peakIsNull ? peakNull : 0) | (settingsCode == settingsNotHeld ? readMeta : 0));
         });
     }
 
+    buildOrders ({ byKey, byTempo }, liveSlots());
+}
 
-    // What the sort orders and the first search take, made here rather than
-    // on the message thread.
-    scratch.assign (fileIds.size(), 0);
+void SearchIndexData::completeWith (SearchIndexData& rest)
+{
+    const auto readBefore = rest.fileIds.size();
+    const auto count = fileIds.size();
+    jassert (readBefore <= count);
+    constexpr auto analysisFlags = (uint8_t) (hasMeta | tempoNull | keyNull);
+    constexpr auto analysisRowFlags = (uint8_t) (peakNull | readMeta);
 
-    if (ordersOfTheRows.joinable())
-        ordersOfTheRows.join();
-    if (failure != nullptr)
-        std::rethrow_exception (failure);
+    // Slots made since the first stage came with changes, which are read again.
+    for (auto slot = readBefore; slot < count; ++slot)
+    {
+        rest.keys.push_back();
+        rest.tempi.push_back (0.0);
+        rest.settingsOf.push_back (settingsNotHeld);
+        rest.peaks.push_back (0.0);
+        rest.rowFlags.push_back ((uint8_t) (peakNull | readMeta));
+        rest.flags.push_back ((uint8_t) (tempoNull | keyNull));
+    }
 
-    for (size_t slot = 0; slot < metaFlags.size(); ++slot)
-        flags[slot] = (uint8_t) ((flags[slot] & ~(tempoNull | keyNull)) | metaFlags[slot]);
-    releaseStorage (metaFlags);
+    std::swap (keys, rest.keys);
+    std::swap (tempi, rest.tempi);
+    std::swap (settingsOf, rest.settingsOf);
+    std::swap (peaks, rest.peaks);
+    std::swap (settingsTable, rest.settingsTable);
+    std::swap (settingsCodes, rest.settingsCodes);
+    std::swap (lastSettingsKey, rest.lastSettingsKey);
+    std::swap (lastSettingsCode, rest.lastSettingsCode);
+    std::swap (lastSettingsHeld, rest.lastSettingsHeld);
 
-    buildOrders ({ byKey, byTempo }, live);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        flags[slot] = (uint8_t) ((flags[slot] & ~analysisFlags) | (rest.flags[slot] & analysisFlags));
+        rowFlags[slot] = (uint8_t) ((rowFlags[slot] & ~analysisRowFlags) | (rest.rowFlags[slot] & analysisRowFlags));
+    }
+
+    for (const auto order : { byKey, byTempo })
+    {
+        std::swap (orders[(size_t) order], rest.orders[(size_t) order]);
+        pendingInOrder[(size_t) order].clear();
+    }
+
+    answerable = answerable && rest.answerable;
+    analysisHeld = true;
 }
 
 void SearchIndexData::checkRowsAlike (SQLite::Database& db, const std::vector<int>& fileIds)
