@@ -769,7 +769,12 @@ std::optional<std::set<int>> SearchRunner::fetchAvailableKeys (const SearchQuery
 {
     try
     {
-        if (indexed.has_value() && indexed->data->holdsAnalysis())
+        // An index still without the keys leaves the list of keys as it is:
+        // SQL would read the whole library here, on the message thread.
+        if (indexed.has_value() && ! indexed->data->holdsAnalysis() && indexed->version == index->getVersion())
+            return std::nullopt;
+
+        if (indexed.has_value())
         {
             auto withoutKeys = query;
             withoutKeys.keyFilterSuspended = true;

@@ -910,7 +910,8 @@ TEST_F (SearchIndexTest, ReopeningTheDatabaseLoadsTheIndexAgain)
 // A load from the database comes in two stages: names, folders, tags and the
 // files table first, the analysis values and their orders behind. Held
 // between them, every case in every order gives what the SQL gives: the index
-// answers what neither filters nor sorts by an analysis value, SQL the rest.
+// answers what neither filters nor sorts by an analysis value, SQL the rest,
+// and the list of keys is left as it was until the index holds them.
 // Writes made meanwhile, analysis values among them, are searched alike
 // before and after the rest is taken in.
 TEST_F (SearchIndexTest, AtTheFirstStageTheIndexAnswersWhatNeedsNoAnalysisValueAndSqlTheRestAlike)
@@ -958,7 +959,11 @@ TEST_F (SearchIndexTest, AtTheFirstStageTheIndexAnswersWhatNeedsNoAnalysisValueA
                 EXPECT_EQ (answer.ids(), bySql.ids()) << label;
                 EXPECT_TRUE (answer.rows == bySql.rows) << label;
                 EXPECT_EQ (answer.tags, bySql.tags) << label;
-                EXPECT_EQ (answer.keys, bySql.keys) << label;
+                // Without the keys, the index's answer leaves the list of keys as it was.
+                if (firstStage && indexed.lastAnsweredByIndex())
+                    EXPECT_FALSE (answer.keys.has_value()) << label;
+                else
+                    EXPECT_EQ (answer.keys, bySql.keys) << label;
             }
     };
 
