@@ -427,11 +427,16 @@ void SearchIndexData::readRest (SQLite::Database& db, const LoadOptions& options
     }
 
     buildOrders ({ byKey, byTempo }, liveSlots());
+
+    // What only the reading and the orders took goes before the rest is taken in.
+    releaseStorage (slotOfFile);
+    releaseStorage (fileIds);
+    loops = decltype (loops)();
 }
 
 void SearchIndexData::completeWith (SearchIndexData& rest)
 {
-    const auto readBefore = rest.fileIds.size();
+    const auto readBefore = rest.settingsOf.size();
     const auto count = fileIds.size();
     jassert (readBefore <= count);
     constexpr auto analysisFlags = (uint8_t) (hasMeta | tempoNull | keyNull);
