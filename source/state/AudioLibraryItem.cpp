@@ -161,6 +161,15 @@ void AudioLibraryItem::addTag (const TagNode::Ptr& tag, bool notify)
         sendChangeMessage();
 }
 
+void AudioLibraryItem::setTags (std::vector<TagNode::Ptr> newTags)
+{
+    if (newTags == tags)
+        return;
+
+    tags = std::move (newTags);
+    sendChangeMessage();
+}
+
 void AudioLibraryItem::removeTag (const TagNode::Ptr& tag)
 {
     const auto found = std::find (tags.begin(), tags.end(), tag);
