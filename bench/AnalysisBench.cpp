@@ -174,9 +174,49 @@ namespace
     constexpr int libraryFiles = 60000;
     constexpr int librarySources = 20;
 
-    // The write-tick benchmarks' library: libraryFiles unanalysed files.
-    void writeUnanalysedLibrary (const juce::File& databaseFile, const juce::File& folder, LibraryState& library)
+    // The ticks' times, by the clock and by the message thread's CPU.
+    struct TickFigures
     {
+        double longestMs = 0.0, totalMs = 0.0, longestCpuMs = 0.0, totalCpuMs = 0.0;
+        int ticks = 0, ticksOver2Ms = 0, cpuTicksOver2Ms = 0;
+
+        void add (double ms, double cpuMs)
+        {
+            longestMs = std::max (longestMs, ms);
+            ticksOver2Ms += ms > 2.0 ? 1 : 0;
+            totalMs += ms;
+            longestCpuMs = std::max (longestCpuMs, cpuMs);
+            cpuTicksOver2Ms += cpuMs > 2.0 ? 1 : 0;
+            totalCpuMs += cpuMs;
+            ++ticks;
+        }
+
+        void report (benchmark::State& state) const
+        {
+            state.counters["mean_tick_ms"] = ticks > 0 ? totalMs / ticks : 0.0;
+            state.counters["longest_tick_ms"] = longestMs;
+            state.counters["ticks"] = ticks;
+            state.counters["ticks_over_2ms"] = ticksOver2Ms;
+            // The tick's own CPU time: a loaded machine's waits neither hide nor add to it.
+            state.counters["mean_tick_cpu_ms"] = ticks > 0 ? totalCpuMs / ticks : 0.0;
+            state.counters["longest_tick_cpu_ms"] = longestCpuMs;
+            state.counters["cpu_ticks_over_2ms"] = cpuTicksOver2Ms;
+        }
+    };
+
+    // The database file in an empty folder of its own.
+    juce::File freshDatabaseIn (const juce::String& name)
+    {
+        const auto folder = benchFolder().getChildFile (name);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        return folder.getChildFile ("vexa.db3");
+    }
+
+    // The write-tick benchmarks' library: libraryFiles unanalysed files.
+    void writeUnanalysedLibrary (const juce::File& databaseFile, LibraryState& library)
+    {
+        const auto folder = databaseFile.getParentDirectory();
         {
             SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
             SQLite::Transaction transaction (db);
@@ -224,16 +264,13 @@ namespace
 
     void MessageThreadPerWriteTick (benchmark::State& state)
     {
-        const auto folder = benchFolder().getChildFile ("write-tick");
-        folder.deleteRecursively();
-        folder.createDirectory();
-        const auto databaseFile = folder.getChildFile ("vexa.db3");
+        const auto databaseFile = freshDatabaseIn ("write-tick");
 
         juce::SharedResourcePointer<MainLog> log;
         juce::SharedResourcePointer<LocalDataService> writer;
         juce::SharedResourcePointer<LibraryState> library;
         writer->open (databaseFile, true);
-        writeUnanalysedLibrary (databaseFile, folder, *library);
+        writeUnanalysedLibrary (databaseFile, *library);
 
         AnalysisDataService service { *writer, *library, *log };
         BenchResultSource source;
@@ -242,8 +279,8 @@ namespace
         service.updateAnalysisStatus();
 
         int nextId = 1;
-        double longestMs = 0.0, totalMs = 0.0, longestCpuMs = 0.0, totalCpuMs = 0.0;
-        int ticks = 0, ticksOver2Ms = 0, cpuTicksOver2Ms = 0, resets = 0;
+        TickFigures figures;
+        int resets = 0;
 
         for (auto _ : state)
         {
@@ -275,13 +312,7 @@ namespace
             service.timerCallback();
             const auto cpuMs = bench::threadCpuMs() - cpuStart;
             const auto ms = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
-            longestMs = std::max (longestMs, ms);
-            ticksOver2Ms += ms > 2.0 ? 1 : 0;
-            totalMs += ms;
-            longestCpuMs = std::max (longestCpuMs, cpuMs);
-            cpuTicksOver2Ms += cpuMs > 2.0 ? 1 : 0;
-            totalCpuMs += cpuMs;
-            ++ticks;
+            figures.add (ms, cpuMs);
         }
 
         service.stopTimer();
@@ -290,16 +321,9 @@ namespace
         writer->close();
         library->clear();
 
-        state.counters["mean_tick_ms"] = ticks > 0 ? totalMs / ticks : 0.0;
-        state.counters["longest_tick_ms"] = longestMs;
-        state.counters["ticks"] = ticks;
+        figures.report (state);
         state.counters["log_resets"] = resets;
         state.counters["written"] = nextId - 1 - (int) service.getNumPendingResults() - (int) source.results.size();
-        state.counters["ticks_over_2ms"] = ticksOver2Ms;
-        // The tick's own CPU time: a loaded machine's waits neither hide nor add to it.
-        state.counters["mean_tick_cpu_ms"] = ticks > 0 ? totalCpuMs / ticks : 0.0;
-        state.counters["longest_tick_cpu_ms"] = longestCpuMs;
-        state.counters["cpu_ticks_over_2ms"] = cpuTicksOver2Ms;
     }
     // Forwards each result to the sample list and times the list's work: it
     // runs on the message thread when the tick's notices are delivered.
@@ -328,10 +352,7 @@ namespace
     // follows. A tick's time is its own and its results' delivery to the list.
     void MessageThreadPerWriteTickOverHeldRows (benchmark::State& state)
     {
-        const auto folder = benchFolder().getChildFile ("write-tick-held");
-        folder.deleteRecursively();
-        folder.createDirectory();
-        const auto databaseFile = folder.getChildFile ("vexa.db3");
+        const auto databaseFile = freshDatabaseIn ("write-tick-held");
 
         juce::SharedResourcePointer<MainLog> log;
         juce::SharedResourcePointer<LocalDataService> writer;
@@ -339,7 +360,7 @@ namespace
         juce::SharedResourcePointer<TagsModel> tags;
         juce::SharedResourcePointer<FavouritesModel> favourites;
         writer->open (databaseFile, true);
-        writeUnanalysedLibrary (databaseFile, folder, *library);
+        writeUnanalysedLibrary (databaseFile, *library);
         // Opened again, so that the search index loads the rows written beside it.
         writer->close();
         writer->open (databaseFile, true);
@@ -391,8 +412,9 @@ namespace
         if (! search())
             state.SkipWithError ("the index did not answer");
 
-        double longestMs = 0.0, totalMs = 0.0, longestCpuMs = 0.0, totalCpuMs = 0.0, longestListMs = 0.0;
-        int ticks = 0, ticksOver2Ms = 0, cpuTicksOver2Ms = 0, searches = 1;
+        TickFigures figures;
+        double longestListMs = 0.0;
+        int searches = 1;
         const auto* held = writer->getSearchIndex().held();
         const auto describedBefore = held != nullptr ? held->rowsDescribed() : 0;
 
@@ -439,13 +461,7 @@ namespace
             cpuMs += listener.cpuMs - listCpuBefore;
 
             longestListMs = std::max (longestListMs, listMs);
-            longestMs = std::max (longestMs, ms);
-            ticksOver2Ms += ms > 2.0 ? 1 : 0;
-            totalMs += ms;
-            longestCpuMs = std::max (longestCpuMs, cpuMs);
-            cpuTicksOver2Ms += cpuMs > 2.0 ? 1 : 0;
-            totalCpuMs += cpuMs;
-            ++ticks;
+            figures.add (ms, cpuMs);
         }
 
         const auto* heldAfter = writer->getSearchIndex().held();
@@ -459,14 +475,8 @@ namespace
         writer->close();
         library->clear();
 
-        state.counters["mean_tick_ms"] = ticks > 0 ? totalMs / ticks : 0.0;
-        state.counters["longest_tick_ms"] = longestMs;
+        figures.report (state);
         state.counters["longest_list_ms"] = longestListMs;
-        state.counters["ticks"] = ticks;
-        state.counters["ticks_over_2ms"] = ticksOver2Ms;
-        state.counters["mean_tick_cpu_ms"] = ticks > 0 ? totalCpuMs / ticks : 0.0;
-        state.counters["longest_tick_cpu_ms"] = longestCpuMs;
-        state.counters["cpu_ticks_over_2ms"] = cpuTicksOver2Ms;
         state.counters["results_to_list"] = listener.received;
         state.counters["rows_read"] = rowsRead;
         state.counters["searches"] = searches;
