@@ -730,7 +730,8 @@ void SearchRunner::applyRow (int index, const SampleRow& row)
         if (auto tag = tagsModel.getTagById (tagId); tag != nullptr && std::find (tags.begin(), tags.end(), tag) == tags.end())
             tags.push_back (std::move (tag));
 
-    item->setTags (std::move (tags));
+    if (item->setTags (std::move (tags)))
+        list.tagsReadAgain (item);
 }
 
 //==============================================================================

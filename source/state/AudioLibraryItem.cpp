@@ -161,13 +161,14 @@ void AudioLibraryItem::addTag (const TagNode::Ptr& tag, bool notify)
         sendChangeMessage();
 }
 
-void AudioLibraryItem::setTags (std::vector<TagNode::Ptr> newTags)
+bool AudioLibraryItem::setTags (std::vector<TagNode::Ptr> newTags)
 {
     if (newTags == tags)
-        return;
+        return false;
 
     tags = std::move (newTags);
     sendChangeMessage();
+    return true;
 }
 
 void AudioLibraryItem::removeTag (const TagNode::Ptr& tag)

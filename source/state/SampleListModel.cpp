@@ -23,6 +23,7 @@ SampleListModel::~SampleListModel()
 {
     favourites.removeListener (this);
     rowCallback = nullptr;
+    selectedTagsCallback = nullptr;
     randomHistory.clear();
     placeholders.clear();
     window.clear();
@@ -367,6 +368,12 @@ void SampleListModel::setVisibleRange (int first, int last) noexcept
 {
     visibleFirst = first;
     visibleLast = last;
+}
+
+void SampleListModel::tagsReadAgain (const ItemPtr& item)
+{
+    if (item != nullptr && item->getListId() == selectedId && selectedTagsCallback)
+        selectedTagsCallback (item);
 }
 
 void SampleListModel::notifyCurrentRow (bool select)

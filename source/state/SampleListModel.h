@@ -105,6 +105,9 @@ public:
     int getVisibleFirst() const noexcept { return visibleFirst; }
     int getVisibleLast() const noexcept { return visibleLast; }
     void setRowCallback (RowCallback callback) { rowCallback = std::move (callback); }
+    // Told when a read gives the selected file's item other tags than it held.
+    void setSelectedTagsCallback (std::function<void (const ItemPtr&)> callback) { selectedTagsCallback = std::move (callback); }
+    void tagsReadAgain (const ItemPtr& item);
     void notifyCurrentRow (bool select);
 
     // Random rows: -1 when there is nothing to pick or go back to.
@@ -178,6 +181,7 @@ private:
     juce::File previewsFolder;
     ItemPtr loadingItem;
     RowCallback rowCallback;
+    std::function<void (const ItemPtr&)> selectedTagsCallback;
     mutable juce::CriticalSection cacheLock;
     std::unordered_map<int, ItemPtr> cache;
     std::vector<WindowRow> window;

@@ -496,6 +496,11 @@ TEST_F (TagActionsTest, AKeptRowShowsTheTagsAnotherInstanceGaveItsFileInTheirNew
         actions().rerunSearch (false);
         flushMessages();
         EXPECT_EQ (shownTags (selectedFile), storedTagOrder (selectedFile)) << step.what << ", the selected row";
+        flushMessages();
+        std::vector<int> paneTags;
+        for (const auto& tag : model().getSelectedSampleState()->getTags())
+            paneTags.push_back (tag->getId());
+        EXPECT_EQ (paneTags, storedTagOrder (selectedFile)) << step.what << ", the selected sample's tags";
     }
 }
 

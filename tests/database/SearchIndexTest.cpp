@@ -725,7 +725,7 @@ TEST_F (SearchIndexTest, AKeystrokeReadsFromTheIndexOnlyTheRowsTheTableShows)
         SearchQuery search;
         search.ascending = ascending;
         search.sortColumn = ascending ? SearchQuery::sortByName : 0;
-        // Items made afresh on both sides: a kept item keeps its tags' order.
+        // Items made afresh on both sides.
         sqlList.clearCache();
         const auto bySql = keystroke (sql, sqlList, search);
         ASSERT_EQ (bySql.rows.size(), (size_t) search.limit) << label;
