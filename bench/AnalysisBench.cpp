@@ -6,7 +6,8 @@
 // it. And the message thread's time per write tick of the results storage,
 // over a library of 60,000 unanalysed files, each tick writing as many as fit
 // in its budget: mean per tick and the longest, with the writer's connection
-// as it is and with its log synced less often.
+// as it is and with its log synced less often; and the same with a sample
+// list whose window holds rows not shown yet taking the tick's results.
 
 #include "BenchLibraries.h"
 #include "ProcessFigures.h"
