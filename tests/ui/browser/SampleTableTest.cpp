@@ -628,4 +628,74 @@ TEST_F (SampleTable, AnAnswerShowingTheSameRowsDrawsNothingOfTheTableAgain)
     editor->removeFromDesktop();
 }
 
+// A search whose answer has another count but the same rows on screen (the
+// whole library, then the files of its first rows' word) draws no row again;
+// the list's content growing or shrinking alone is not a change to draw.
+TEST_F (SampleTable, AnAnswerWithAnotherCountButTheSameRowsOnScreenDrawsNoRow)
+{
+    openEditor();
+    showOnDesktop (*editor);
+    auto& view = table();
+    auto& box = view.getListBox();
+    // Over the rows, leaving out the scroll bar, whose thumb follows the count.
+    auto* viewport = box.getViewport();
+    const auto rows = view.getLocalArea (&box, viewport->getBounds().withWidth (viewport->getMaximumVisibleWidth()));
+    PaintCounter onRows;
+    ASSERT_TRUE (coverAndSettle (onRows, view, rows, *editor)) << "the window was never drawn";
+    const auto wholeCount = list().getTotalSize();
+    ASSERT_GT (wholeCount, 100);
+    for (int round = 0; round < 20; ++round)
+    {
+        runMessageLoopUntil ([]
+                             { return false; },
+                             100);
+        paintPendingAreas (*editor);
+        if (onRows.paints == 0)
+            break;
+        onRows.paints = 0;
+    }
+
+    const auto visibleRows = viewport->getViewHeight() / box.getRowHeight() + 1;
+    std::vector<juce::String> shownBefore;
+    for (int row = 0; row < visibleRows; ++row)
+        shownBefore.push_back (list().getItem (row)->getName());
+    const auto word = shownBefore.front().substring (0, 4);
+    for (const auto& name : shownBefore)
+        ASSERT_TRUE (name.startsWith (word)) << "the first rows do not share a word: " << name;
+
+    onRows.paints = 0;
+    filter().searchText = word;
+    filter().sendChangeMessage();
+    actions().getSearchActions().rerunSearch();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return list().getTotalSize() != wholeCount; }));
+    paintPendingAreas (*editor);
+    std::vector<juce::String> shownAfter;
+    for (int row = 0; row < visibleRows; ++row)
+        shownAfter.push_back (list().getItem (row)->getName());
+    ASSERT_EQ (shownAfter, shownBefore) << "the rows on screen changed; the case shows nothing";
+    EXPECT_EQ (onRows.paints, 0) << "the same rows were drawn again for another count";
+
+    // Back to the whole library: the same rows again, the count grows.
+    filter().searchText = juce::String();
+    filter().sendChangeMessage();
+    actions().getSearchActions().rerunSearch();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return list().getTotalSize() == wholeCount; }));
+    paintPendingAreas (*editor);
+    EXPECT_EQ (onRows.paints, 0) << "the same rows were drawn again for the whole library";
+
+    // A search with other rows on screen draws them.
+    filter().searchText = "Hat";
+    filter().sendChangeMessage();
+    actions().getSearchActions().rerunSearch();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return list().getTotalSize() != wholeCount; }));
+    paintPendingAreas (*editor);
+    EXPECT_GT (onRows.paints, 0) << "other rows were not drawn";
+    view.removeChildComponent (&onRows);
+    editor->removeFromDesktop();
+}
+
+
 } // namespace vexa::test
