@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
+#include "ui/kit/KeptTextImages.h"
 #include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -86,6 +87,7 @@ private:
     HostState* hostState = nullptr;
     juce::TextEditor editor;
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
+    juce::SharedResourcePointer<KeptTextImages> textImages;
     bool editorOnly = false;
     bool selected = false;
     bool editing = false;

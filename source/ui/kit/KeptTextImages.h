@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <unordered_map>
+
+namespace vexa
+{
+
+// One-line texts of the table's cells (names, keys, tempi) kept as drawn: a
+// text met a second time in the same font, colour and box is drawn once onto
+// a clear image, and from then on that image is laid where its glyphs would
+// go. The image holds exactly the glyphs' pixels, so what it lays down over
+// any background is what drawing the glyphs gives. Keys coming back (typing
+// and deleting, going back to the whole library, scrolling back) copy their
+// texts instead of filling every glyph again. Bounded in bytes; made with the
+// first cell and freed with the last. Drawn as it is drawn directly wherever
+// the graphics is scaled. Message thread.
+class KeptTextImages
+{
+public:
+    // As UncachedText::draw, in the given font and colour.
+    void draw (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+               juce::Rectangle<int> area, juce::Justification justification, bool useEllipsesIfTooBig);
+    // As UncachedText::drawFitted, in the given font and colour.
+    void drawFitted (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+                     juce::Rectangle<int> area, juce::Justification justification, int maximumLines,
+                     float minimumHorizontalScale);
+
+    int getNumImagesMade() const noexcept { return imagesMade; }
+    size_t getKeptBytes() const noexcept { return keptBytes; }
+    // A name is at most a few tens of kilobytes as an image; a table's worth
+    // of screens fits many times over.
+    static constexpr size_t maxKeptBytes = 4 * 1024 * 1024;
+
+private:
+    struct Kept
+    {
+        juce::Image image;
+        juce::Point<int> offset;
+        bool drawnOnce = false;
+    };
+
+    template <typename Arrange>
+    void drawKept (juce::Graphics& g, const juce::String& key, juce::Colour colour, juce::Rectangle<int> area,
+                   const Arrange& arrange);
+    void forgetAllIfOver (size_t bytesToAdd);
+
+    std::unordered_map<juce::String, Kept> kept;
+    size_t keptBytes = 0;
+    int imagesMade = 0;
+};
+
+} // namespace vexa
