@@ -6,16 +6,21 @@
 
 namespace vexa
 {
-namespace
+bool KeptTextImages::Key::operator== (const Key& other) const
 {
-    juce::String keyOf (const juce::String& text, const juce::Font& font, juce::Colour colour, juce::Point<int> size,
-                        const juce::String& layout)
-    {
-        return text + "\x01" + font.toString() + "|" + juce::String (font.getHorizontalScale()) + "|"
-               + juce::String (font.getExtraKerningFactor()) + "|" + juce::String::toHexString ((int) colour.getARGB())
-               + "|" + size.toString() + "|" + layout;
-    }
-} // namespace
+    return colour == other.colour && width == other.width && height == other.height
+           && justification == other.justification && maximumLines == other.maximumLines
+           && minimumHorizontalScale == other.minimumHorizontalScale && fitted == other.fitted
+           && useEllipses == other.useEllipses && text == other.text && font == other.font;
+}
+
+size_t KeptTextImages::KeyHash::operator() (const Key& key) const noexcept
+{
+    auto hash = (size_t) key.text.hash();
+    for (const auto part : { (size_t) key.colour, (size_t) key.width, (size_t) key.height, (size_t) key.justification })
+        hash = hash * 31 + part;
+    return hash;
+}
 
 void KeptTextImages::draw (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
                            juce::Rectangle<int> area, juce::Justification justification, bool useEllipsesIfTooBig)
@@ -28,9 +33,9 @@ void KeptTextImages::draw (juce::Graphics& g, const juce::String& text, const ju
         g.setColour (colour);
         return UncachedText::draw (g, text, area, justification, useEllipsesIfTooBig);
     }
-    const auto key = keyOf (text, font, colour, { area.getWidth(), area.getHeight() },
-                            "l" + juce::String (justification.getFlags()) + (useEllipsesIfTooBig ? "e" : "-"));
-    drawKept (g, key, colour, area, [&] (juce::GlyphArrangement& arrangement)
+    Key key { text, font, colour.getARGB(), area.getWidth(), area.getHeight(), justification.getFlags() };
+    key.useEllipses = useEllipsesIfTooBig;
+    drawKept (g, std::move (key), colour, area, [&] (juce::GlyphArrangement& arrangement)
               {
         const auto width = (float) area.getWidth();
         arrangement.addCurtailedLineOfText (font, text, 0.0f, 0.0f, width, useEllipsesIfTooBig);
@@ -51,10 +56,9 @@ void KeptTextImages::drawFitted (juce::Graphics& g, const juce::String& text, co
         g.setColour (colour);
         return UncachedText::drawFitted (g, text, area, justification, maximumLines, minimumHorizontalScale);
     }
-    const auto key = keyOf (text, font, colour, { area.getWidth(), area.getHeight() },
-                            "f" + juce::String (justification.getFlags()) + "|" + juce::String (maximumLines) + "|"
-                                + juce::String (minimumHorizontalScale));
-    drawKept (g, key, colour, area, [&] (juce::GlyphArrangement& arrangement)
+    Key key { text, font, colour.getARGB(), area.getWidth(), area.getHeight(), justification.getFlags(), maximumLines,
+              minimumHorizontalScale, true };
+    drawKept (g, std::move (key), colour, area, [&] (juce::GlyphArrangement& arrangement)
               {
         arrangement.addFittedText (font, text, 0.0f, 0.0f, (float) area.getWidth(), (float) area.getHeight(),
                                    justification, maximumLines, minimumHorizontalScale);
@@ -65,8 +69,8 @@ void KeptTextImages::drawFitted (juce::Graphics& g, const juce::String& text, co
 }
 
 template <typename Arrange>
-void KeptTextImages::drawKept (juce::Graphics& g, const juce::String& key, juce::Colour colour,
-                               juce::Rectangle<int> area, const Arrange& arrange)
+void KeptTextImages::drawKept (juce::Graphics& g, Key&& key, juce::Colour colour, juce::Rectangle<int> area,
+                               const Arrange& arrange)
 {
     auto found = kept.find (key);
     if (found != kept.end() && found->second.image.isValid())
@@ -88,7 +92,7 @@ void KeptTextImages::drawKept (juce::Graphics& g, const juce::String& key, juce:
         if (keepable)
         {
             forgetAllIfOver (0);
-            kept.emplace (key, Kept {});
+            kept.emplace (std::move (key), Kept {});
         }
         g.setColour (colour);
         arrangement.draw (g, juce::AffineTransform::translation ((float) area.getX(), (float) area.getY()));
@@ -118,7 +122,7 @@ void KeptTextImages::drawKept (juce::Graphics& g, const juce::String& key, juce:
         g.setOpacity (1.0f);
         g.drawImageAt (made.image, area.getX() + made.offset.x, area.getY() + made.offset.y);
     }
-    kept.insert_or_assign (key, std::move (made));
+    kept.insert_or_assign (std::move (key), std::move (made));
 }
 
 void KeptTextImages::forgetAllIfOver (size_t bytesToAdd)

@@ -34,6 +34,22 @@ public:
     static constexpr size_t maxKeptBytes = 4 * 1024 * 1024;
 
 private:
+    // What a text is drawn with; texts drawn alike share an image.
+    struct Key
+    {
+        juce::String text;
+        juce::Font font;
+        juce::uint32 colour = 0;
+        int width = 0, height = 0, justification = 0, maximumLines = 0;
+        float minimumHorizontalScale = 0.0f;
+        bool fitted = false, useEllipses = false;
+        bool operator== (const Key& other) const;
+    };
+    struct KeyHash
+    {
+        size_t operator() (const Key& key) const noexcept;
+    };
+
     struct Kept
     {
         juce::Image image;
@@ -42,11 +58,10 @@ private:
     };
 
     template <typename Arrange>
-    void drawKept (juce::Graphics& g, const juce::String& key, juce::Colour colour, juce::Rectangle<int> area,
-                   const Arrange& arrange);
+    void drawKept (juce::Graphics& g, Key&& key, juce::Colour colour, juce::Rectangle<int> area, const Arrange& arrange);
     void forgetAllIfOver (size_t bytesToAdd);
 
-    std::unordered_map<juce::String, Kept> kept;
+    std::unordered_map<Key, Kept, KeyHash> kept;
     size_t keptBytes = 0;
     int imagesMade = 0;
 };
