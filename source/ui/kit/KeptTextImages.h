@@ -10,8 +10,9 @@ namespace vexa
 // One-line texts of the table's cells (names, keys, tempi) kept as drawn: a
 // text met a second time in the same font, colour and box is drawn once onto
 // a clear image, and from then on that image is laid where its glyphs would
-// go. The image holds exactly the glyphs' pixels, so what it lays down over
-// any background is what drawing the glyphs gives. Keys coming back (typing
+// go. The image holds the glyphs' pixels, so what it lays down over any
+// background is what drawing the glyphs gives (where two glyphs share a
+// pixel, the rounding may differ by one level of 255). Keys coming back (typing
 // and deleting, going back to the whole library, scrolling back) copy their
 // texts instead of filling every glyph again. Bounded in bytes; made with the
 // first cell and freed with the last. Drawn as it is drawn directly wherever
