@@ -39,7 +39,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -251,10 +253,45 @@ struct ThreadCensus
     }
 };
 
-// The resident set and its two parts, pages of files and anonymous memory.
+// The heap's anonymous memory resident, in MiB: its main arena ([heap]) and
+// its thread arenas (unnamed mappings on a 64 MiB boundary, where the heap
+// places them).
+std::pair<double, double> heapResidentMiB()
+{
+    std::ifstream smaps ("/proc/self/smaps");
+    std::string line;
+    double mainKiB = 0.0, arenasKiB = 0.0;
+    double* counted = nullptr;
+
+    while (std::getline (smaps, line))
+    {
+        // A mapping's line starts with its address, in lower-case hex; its
+        // fields' names start with a capital.
+        if (! line.empty() && (std::isdigit ((unsigned char) line[0]) || (line[0] >= 'a' && line[0] <= 'f')))
+        {
+            std::istringstream fields (line);
+            std::string range, perms, offset, device, inode, name;
+            fields >> range >> perms >> offset >> device >> inode >> name;
+            const auto start = std::stoull (range.substr (0, range.find ('-')), nullptr, 16);
+            counted = name == "[heap]"                                  ? &mainKiB
+                    : name.empty() && start % (64ull << 20) == 0 ? &arenasKiB
+                                                                        : nullptr;
+        }
+        else if (counted != nullptr && line.rfind ("Anonymous:", 0) == 0)
+        {
+            *counted += std::stod (line.substr (10));
+        }
+    }
+
+    return { mainKiB / 1024.0, arenasKiB / 1024.0 };
+}
+
+// The resident set and its two parts, pages of files and anonymous memory,
+// and of the latter what the heap's arenas hold.
 struct Resident
 {
     double all = bench::residentMiB(), file = bench::processMemoryMiB ("RssFile"), anon = bench::processMemoryMiB ("RssAnon");
+    std::pair<double, double> heap = heapResidentMiB();
 };
 
 // Instances made and destroyed in turn in one process, as a DAW session opens
@@ -265,7 +302,9 @@ struct Resident
 // first minus before it, what the first pages in once (the program's code
 // among it); after_first_*: after the last minus after the first, what
 // instances 2 to 20 add. heap_left_MiB: the heap's bytes in use after the
-// last minus before the first; threads_left: threads the instances left
+// last minus before the first; left_main_arena_MiB / left_thread_arenas_MiB
+// (first_*: after the first): of left_anon, what the heap's main arena and
+// its thread arenas hold resident; threads_left: threads the instances left
 // running; arenas: the heap's arenas after the last (each thread that
 // allocates while as many others run gets one, and keeps its free top);
 // threads_at_once: the most threads the process ran while an instance
@@ -332,6 +371,10 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
         state.counters["after_first_MiB"] = last.all - afterFirst.all;
         state.counters["after_first_file_MiB"] = last.file - afterFirst.file;
         state.counters["after_first_anon_MiB"] = last.anon - afterFirst.anon;
+        state.counters["left_main_arena_MiB"] = last.heap.first - start.heap.first;
+        state.counters["left_thread_arenas_MiB"] = last.heap.second - start.heap.second;
+        state.counters["first_main_arena_MiB"] = afterFirst.heap.first - start.heap.first;
+        state.counters["first_thread_arenas_MiB"] = afterFirst.heap.second - start.heap.second;
         state.counters["heap_left_MiB"] = heapInUseMiB() - startHeapMiB;
         state.counters["threads_left"] = (double) threadCount() - (double) startThreads;
         state.counters["arenas"] = (double) arenaCount();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PageAllocator.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -41,5 +43,10 @@ struct SearchPageRow
     // Held by file id (and library) alone: the rest is read when it is shown.
     bool unread = false;
 };
+
+// A page of rows (1,000 of them pass 128 KiB): pages of their own, as a
+// block the heap mapped and freed would raise its thresholds, and with them
+// what every thread's arena keeps resident after an instance.
+using SearchPageRowList = PagedVector<SearchPageRow>;
 
 } // namespace vexa

@@ -40,10 +40,10 @@ uint64_t SearchPageRows::parseHash (const std::string& text)
     return value;
 }
 
-std::vector<SearchPageRow> SearchPageRows::fromIndex (SQLite::Database& connection, const SearchIndexData& data,
+SearchPageRowList SearchPageRows::fromIndex (SQLite::Database& connection, const SearchIndexData& data,
                                                      const std::vector<int>& fileIds)
 {
-    std::vector<SearchPageRow> rows;
+    SearchPageRowList rows;
     rows.reserve (fileIds.size());
 
     std::vector<std::pair<int, size_t>> readFiles, readMeta;
@@ -144,9 +144,9 @@ std::vector<SearchPageRow> SearchPageRows::fromIndex (SQLite::Database& connecti
     return rows;
 }
 
-std::vector<SearchPageRow> SearchPageRows::heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds)
+SearchPageRowList SearchPageRows::heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds)
 {
-    std::vector<SearchPageRow> rows;
+    SearchPageRowList rows;
     rows.reserve (fileIds.size());
 
     for (auto id : fileIds)
@@ -164,9 +164,9 @@ std::vector<SearchPageRow> SearchPageRows::heldByIdFromIndex (const SearchIndexD
     return rows;
 }
 
-std::vector<SearchPageRow> SearchPageRows::fromStatement (SQLite::Statement& statement)
+SearchPageRowList SearchPageRows::fromStatement (SQLite::Statement& statement)
 {
-    std::vector<SearchPageRow> rows;
+    SearchPageRowList rows;
 
     // One row per tag of each file; the rows of one file come together.
     while (statement.executeStep())

@@ -20,15 +20,15 @@ public:
     // order: the same columns as the sample query's, from the index; only
     // what it doesn't hold of a file (links, an unusual hash, rare settings)
     // is read on the connection, by id. Errors reach the caller.
-    static std::vector<SearchPageRow> fromIndex (SQLite::Database& connection, const SearchIndexData& data,
+    static SearchPageRowList fromIndex (SQLite::Database& connection, const SearchIndexData& data,
                                                  const std::vector<int>& fileIds);
 
     // The same files held by id and library alone (unread), for their rows
     // to be read when they are shown; a file the index lacks is left out.
-    static std::vector<SearchPageRow> heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds);
+    static SearchPageRowList heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds);
 
     // The rows of the page query, one file per row group. Errors reach the caller.
-    static std::vector<SearchPageRow> fromStatement (SQLite::Statement& statement);
+    static SearchPageRowList fromStatement (SQLite::Statement& statement);
 
     // The leading decimal digits of a stored content hash; 0 when there are
     // none or they don't fit.

@@ -134,7 +134,7 @@ void SearchRunner::log (const juce::String& text) const
 bool SearchRunner::runQuery (const SearchQuery& query)
 {
     Count count;
-    std::vector<SampleRow> rows;
+    SearchPageRowList rows;
     servedNow = false;
 
     try
@@ -370,7 +370,7 @@ void SearchRunner::runSampleQuery (const SearchQuery& query)
 // The index answers inside the search's read transaction: it first catches up
 // with the changes committed so far, then gives the count, the page's file
 // ids in order, and later the tags and keys; the page's rows are read by id.
-bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vector<SampleRow>& rows)
+bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, SearchPageRowList& rows)
 {
     indexed.reset();
 
@@ -412,7 +412,7 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, std::vect
 // order, kept from the first window load until the next search or until the
 // index changes. Results that read favourites or the selection (which change
 // without the index) are evaluated each time.
-bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, std::vector<SampleRow>& rows)
+bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, SearchPageRowList& rows)
 {
     if (index == nullptr || ! SearchIndexData::canAnswer (query) || query.favouritesOnly || query.multiSelectionOnly)
         return false;
@@ -518,7 +518,7 @@ std::optional<SearchIndexData::Result> SearchRunner::indexedResultFor (const Sea
     return indexed->data->evaluate (query, indexed->favourites, indexed->selection);
 }
 
-std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery& query, int librarySize)
+SearchPageRowList SearchRunner::fetchPage (const SearchQuery& query, int librarySize)
 {
     const auto page = SearchPlan::choosePage (query, result, librarySize);
     const auto built = SearchPlan::statementFor (page, query);
@@ -529,7 +529,7 @@ std::vector<SearchRunner::SampleRow> SearchRunner::fetchPage (const SearchQuery&
     return SearchPageRows::fromStatement (statement);
 }
 
-bool SearchRunner::applyPage (std::vector<SampleRow> rows, bool holdRows)
+bool SearchRunner::applyPage (SearchPageRowList rows, bool holdRows)
 {
     if (! holdRows)
     {
@@ -638,7 +638,7 @@ void SearchRunner::readHeldRows (size_t loadedRow)
         }
     }
 
-    std::vector<SampleRow> read;
+    SearchPageRowList read;
 
     try
     {
@@ -671,7 +671,7 @@ void SearchRunner::readHeldRows (size_t loadedRow)
     }
 }
 
-std::vector<SearchRunner::SampleRow> SearchRunner::rowsBySql (const std::vector<int>& fileIds)
+SearchPageRowList SearchRunner::rowsBySql (const std::vector<int>& fileIds)
 {
     SearchQuery rowsOf;
     rowsOf.multiSelectionOnly = true;

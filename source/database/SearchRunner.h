@@ -94,7 +94,7 @@ public:
     {
         bool ok = false;
         std::optional<Count> count;
-        std::vector<SearchPageRow> rows;
+        SearchPageRowList rows;
         std::optional<std::set<int>> tags, keys;
     };
 
@@ -156,24 +156,24 @@ private:
     Count countByStatements (SearchPlan::Count method, const SearchQuery& query);
     std::optional<std::set<int>> keysFor (const SearchQuery& query, int librarySize);
     void showCountAndWindow (const SearchQuery& query, const Count& count);
-    bool runIndexed (const SearchQuery& query, Count& count, std::vector<SampleRow>& rows);
+    bool runIndexed (const SearchQuery& query, Count& count, SearchPageRowList& rows);
     std::optional<IndexedSearch> evaluateIndexed (const SearchQuery& query);
-    bool pageFromOrderedResult (const SearchQuery& query, std::vector<SampleRow>& rows);
+    bool pageFromOrderedResult (const SearchQuery& query, SearchPageRowList& rows);
     std::optional<FileIdSet> indexedIds (const SearchQuery& query, int firstRow, int lastRow);
     std::optional<SearchIndexData::Result> indexedResultFor (const SearchQuery& query);
     int countWithStatements (SearchPlan::Count method, const SearchQuery& query);
-    std::vector<SampleRow> fetchPage (const SearchQuery& query, int librarySize);
+    SearchPageRowList fetchPage (const SearchQuery& query, int librarySize);
     void applyCount (const Count& count);
     // False when a row to be kept as it was is no longer held by the list.
     // The rows are held by id until shown, or (runSampleQuery's page, over
     // a window the list still holds) made now.
-    bool applyPage (std::vector<SampleRow> rows, bool holdRows);
+    bool applyPage (SearchPageRowList rows, bool holdRows);
     void applyRow (int indexInPage, const SampleRow& row);
     void makeWindowRow (int indexInPage, int loadedRow) override;
     // Reads the window's unread rows around this one: from the index they
     // were placed by while it still holds them, else by SQL.
     void readHeldRows (size_t loadedRow);
-    std::vector<SampleRow> rowsBySql (const std::vector<int>& fileIds);
+    SearchPageRowList rowsBySql (const std::vector<int>& fileIds);
     void holdWindowOf (const SearchIndexData& data, const SearchQuery& query);
     std::set<int> fetchIntegers (const BuiltStatement& built);
     LibraryCount countLibraryOfSnapshot();
@@ -210,7 +210,7 @@ private:
     // The rows of the last window load, by their place in it; which of them
     // have their items made; and the list's count of items let go when they
     // were read (a row never made is kept as read only while nothing was).
-    std::vector<SampleRow> windowRows;
+    SearchPageRowList windowRows;
     std::vector<bool> windowRowMade;
     juce::uint32 windowRowsForgotten = 0;
     // The index the window's unread rows were placed by, and whether their

@@ -371,7 +371,12 @@ namespace
                      "LEFT JOIN files ON ft.file_id = files.id WHERE ft.file_id IN (")
             .append (page)
             .append (") ")
-            .append (SearchSql::buildOrdering (query, "ft"));
+            .append (SearchSql::buildOrdering (query, "ft"))
+            // No bound, but a limit all the same: with one the engine sorts
+            // the page's rows in its paged temporary tree, where without one
+            // it sorts them in one block of half a megabyte and more, which
+            // freed raises the heap's thresholds for the whole process.
+            .append ("LIMIT -1 ");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "database/LocalDataService.h"
+#include "database/SearchPageRows.h"
 #include "database/SearchSql.h"
 #include "database/SearchPlan.h"
 #include "state/TagNode.h"
@@ -8,6 +9,9 @@
 #include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <thread>
 
 namespace vexa
 {
@@ -483,6 +487,71 @@ TEST_F (SearchResultsTest, ResultColumnsAreReadUnderTheNamesTheQuerySelects)
 
     for (const auto& [index, name] : itemColumns)
         EXPECT_STREQ (itemStatement.getColumnName (index), name) << index;
+}
+
+namespace
+{
+    // Whether the heap gives a block of this size pages of its own. The heap
+    // starts doing so at 128 KiB, and each such block freed raises that
+    // threshold to its size, and with it the free memory every thread's arena
+    // keeps resident: so the probe itself sets the threshold to its size. The
+    // heap decides only when its free memory can't serve the block, so blocks
+    // are taken until one is mapped or makes the heap grow.
+    bool heapMapsABlockOf (size_t bytes)
+    {
+        std::vector<void*> taken;
+        bool mapped = false;
+
+        for (int i = 0; i < 100000; ++i)
+        {
+            const auto before = mallinfo2();
+            taken.push_back (malloc (bytes));
+            const auto after = mallinfo2();
+
+            if (after.hblkhd > before.hblkhd)
+            {
+                mapped = true;
+                break;
+            }
+            if (after.arena > before.arena)
+                break;
+        }
+
+        for (auto* block : taken)
+            free (block);
+        return mapped;
+    }
+}
+
+TEST_F (SearchResultsTest, PagesOfAThousandFilesAreReadWithoutRaisingTheHeapsThresholds)
+{
+    ASSERT_TRUE (heapMapsABlockOf (132 * 1024)) << "the threshold was raised before the test";
+
+    // On a thread of their own, as the answer thread reads them: its arena
+    // has little free memory to serve large blocks from.
+    std::thread ([this]
+                 {
+                     const std::pair<int, bool> orders[] = { { SearchQuery::sortByName, true }, { SearchQuery::sortByName, false },
+                                                             { SearchQuery::sortByLength, true }, { SearchQuery::sortByKey, false } };
+                     for (const auto& [column, ascending] : orders)
+                     {
+                         SearchQuery query;
+                         query.sortColumn = column;
+                         query.ascending = ascending;
+                         query.limit = 1000;
+                         const auto built = SearchSql::buildQuery (query, false, false);
+                         SQLite::Statement statement (*reader, built.getText().toStdString());
+                         built.bindTo (statement);
+
+                         EXPECT_EQ (SearchPageRows::fromStatement (statement).size(), 1000u) << column;
+                     }
+                 })
+        .join();
+
+    // Between the probe's 132 KiB and a thousand rows' block, or the engine's
+    // sort block for their tag rows.
+    static_assert (1000 * sizeof (SearchPageRow) > 200 * 1024);
+    EXPECT_TRUE (heapMapsABlockOf (200 * 1024));
 }
 
 } // namespace vexa

@@ -75,6 +75,10 @@ struct GeneratedLibrary
 
         sources = { { 1, "Drums", drums, 1, 1 }, { 2, "Synths", synths, 1, 5 }, { packSourceId, "Pack", pack, 0x181, 7 } };
 
+        // Room for every file at once: a block outgrown and freed would raise
+        // the heap's thresholds, which a test may be watching.
+        files.reserve ((size_t) numFiles);
+
         const auto sep = juce::File::getSeparatorString();
         folderPaths = { { 1, drums }, { 2, drums + sep + "Kicks" }, { 3, drums + sep + "Kicks" + sep + "Deep" },
                         { 4, drums + sep + "Snares" }, { 5, synths }, { 6, synths + sep + "Pads" }, { 7, pack } };
