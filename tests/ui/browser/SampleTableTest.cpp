@@ -66,6 +66,33 @@ struct SampleTable : EditorFixture
         flushMessages();
     }
 
+    // Whatever the opening left to draw under the counter is drawn first.
+    void drawWhatTheOpeningLeft (PaintCounter& counter)
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            runMessageLoopUntil ([]
+                                 { return false; },
+                                 100);
+            paintPendingAreas (*editor);
+            if (counter.paints == 0)
+                break;
+            counter.paints = 0;
+        }
+    }
+
+    // Searches for the text and paints its answer once the list's count says it is in.
+    bool searchAndPaint (const juce::String& text, const std::function<bool (int count)>& answered)
+    {
+        filter().searchText = text;
+        filter().sendChangeMessage();
+        actions().getSearchActions().rerunSearch();
+        const bool in = runMessageLoopUntil ([&]
+                                             { return answered (list().getTotalSize()); });
+        paintPendingAreas (*editor);
+        return in;
+    }
+
     // Every visible row holds a loaded item, never a "Pending" placeholder.
     bool visibleRowsLoaded()
     {
@@ -598,16 +625,7 @@ TEST_F (SampleTable, AnAnswerShowingTheSameRowsDrawsNothingOfTheTableAgain)
         << "the window was never drawn";
     ASSERT_GT (list().getTotalSize(), 100);
     // Whatever the opening left to draw is drawn first.
-    for (int round = 0; round < 20; ++round)
-    {
-        runMessageLoopUntil ([]
-                             { return false; },
-                             100);
-        paintPendingAreas (*editor);
-        if (onTable.paints == 0)
-            break;
-        onTable.paints = 0;
-    }
+    drawWhatTheOpeningLeft (onTable);
 
     onTable.paints = 0;
     for (int i = 0; i < 3; ++i)
@@ -645,16 +663,7 @@ TEST_F (SampleTable, AnAnswerWithAnotherCountButTheSameRowsOnScreenDrawsNoRow)
     ASSERT_TRUE (coverAndSettle (onRows, view, rows, *editor)) << "the window was never drawn";
     const auto wholeCount = list().getTotalSize();
     ASSERT_GT (wholeCount, 100);
-    for (int round = 0; round < 20; ++round)
-    {
-        runMessageLoopUntil ([]
-                             { return false; },
-                             100);
-        paintPendingAreas (*editor);
-        if (onRows.paints == 0)
-            break;
-        onRows.paints = 0;
-    }
+    drawWhatTheOpeningLeft (onRows);
 
     const auto visibleRows = viewport->getViewHeight() / box.getRowHeight() + 1;
     std::vector<juce::String> shownBefore;
@@ -665,12 +674,8 @@ TEST_F (SampleTable, AnAnswerWithAnotherCountButTheSameRowsOnScreenDrawsNoRow)
         ASSERT_TRUE (name.startsWith (word)) << "the first rows do not share a word: " << name;
 
     onRows.paints = 0;
-    filter().searchText = word;
-    filter().sendChangeMessage();
-    actions().getSearchActions().rerunSearch();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return list().getTotalSize() != wholeCount; }));
-    paintPendingAreas (*editor);
+    ASSERT_TRUE (searchAndPaint (word, [&] (int count)
+                                 { return count != wholeCount; }));
     std::vector<juce::String> shownAfter;
     for (int row = 0; row < visibleRows; ++row)
         shownAfter.push_back (list().getItem (row)->getName());
@@ -678,26 +683,17 @@ TEST_F (SampleTable, AnAnswerWithAnotherCountButTheSameRowsOnScreenDrawsNoRow)
     EXPECT_EQ (onRows.paints, 0) << "the same rows were drawn again for another count";
 
     // Back to the whole library: the same rows again, the count grows.
-    filter().searchText = juce::String();
-    filter().sendChangeMessage();
-    actions().getSearchActions().rerunSearch();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return list().getTotalSize() == wholeCount; }));
-    paintPendingAreas (*editor);
+    ASSERT_TRUE (searchAndPaint ({}, [&] (int count)
+                                 { return count == wholeCount; }));
     EXPECT_EQ (onRows.paints, 0) << "the same rows were drawn again for the whole library";
 
     // A search with other rows on screen draws them.
-    filter().searchText = "Hat";
-    filter().sendChangeMessage();
-    actions().getSearchActions().rerunSearch();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return list().getTotalSize() != wholeCount; }));
-    paintPendingAreas (*editor);
+    ASSERT_TRUE (searchAndPaint ("Hat", [&] (int count)
+                                 { return count != wholeCount; }));
     EXPECT_GT (onRows.paints, 0) << "other rows were not drawn";
     view.removeChildComponent (&onRows);
     editor->removeFromDesktop();
 }
-
 
 // Keys that bring rows back (a search, then the whole library again) copy the
 // rows' names, keys and tempi from the images kept at their second showing;
@@ -716,13 +712,9 @@ TEST_F (SampleTable, RowsShownAgainCopyTheirTextsFromTheImagesKept)
     {
         const auto before = list().getTotalSize();
         onTable.paints = 0;
-        filter().searchText = text;
-        filter().sendChangeMessage();
-        actions().getSearchActions().rerunSearch();
-        EXPECT_TRUE (runMessageLoopUntil ([&]
-                                          { return list().getTotalSize() != before; }))
+        EXPECT_TRUE (searchAndPaint (text, [before] (int count)
+                                     { return count != before; }))
             << text;
-        paintPendingAreas (*editor);
         EXPECT_GT (onTable.paints, 0) << "the rows of \"" << text << "\" were not drawn";
     };
 
