@@ -675,9 +675,10 @@ void LibraryTableModel::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         const juce::ScopedValueSetter<bool> refreshing (refreshingRows, true);
         // Another row count resizes the content, which would draw every row
-        // again: the rows on screen are compared below instead.
+        // again: the rows on screen are compared below instead. (A view no
+        // taller than a row could see a row's own repaint taken for it.)
         std::optional<RowCountRepaintGate::Hold> hold;
-        if (rowCountGate != nullptr)
+        if (rowCountGate != nullptr && listBox->getViewport()->getViewHeight() > listBox->getRowHeight())
             hold.emplace (*rowCountGate);
         listBox->updateContent();
     }

@@ -66,9 +66,12 @@ struct SampleTable : EditorFixture
         flushMessages();
     }
 
-    // Whatever the opening left to draw under the counter is drawn first.
+    // Whatever the opening left to draw under the counter is drawn first,
+    // once the start-up's analysis (whose results redraw cells) has ended.
     void drawWhatTheOpeningLeft (PaintCounter& counter)
     {
+        EXPECT_TRUE (runMessageLoopUntil ([this]
+                                          { return ! analysisBusy(); }));
         for (int round = 0; round < 20; ++round)
         {
             runMessageLoopUntil ([]
@@ -707,6 +710,7 @@ TEST_F (SampleTable, RowsShownAgainCopyTheirTextsFromTheImagesKept)
     PaintCounter onTable;
     ASSERT_TRUE (coverAndSettle (onTable, view, view.getLocalArea (&box, box.getViewport()->getBounds()), *editor))
         << "the window was never drawn";
+    drawWhatTheOpeningLeft (onTable);
     juce::SharedResourcePointer<KeptTextImages> images;
     const auto search = [&] (const juce::String& text)
     {
