@@ -2,7 +2,7 @@
 
 #include "state/AudioLibraryItem.h"
 #include "ui/kit/ItemListening.h"
-#include "ui/kit/KeptTextImages.h"
+#include "ui/kit/UncachedText.h"
 
 namespace vexa
 {
@@ -42,8 +42,9 @@ void KeyCell::paint (juce::Graphics& g)
     paintedLook = look();
     if (item == nullptr)
         return;
-    textImages->drawFitted (g, textFor (item->getKey()), (*fonts)[1].withHeight (16.0f), juce::Colour (textColour),
-                            { 2, 0, getWidth() - 4, getHeight() }, juce::Justification::centred, 1, 0.5f);
+    g.setFont ((*fonts)[1].withHeight (16.0f));
+    g.setColour (juce::Colour (textColour));
+    UncachedText::drawFitted (g, textFor (item->getKey()), { 2, 0, getWidth() - 4, getHeight() }, juce::Justification::centred, 1, 0.5f);
 }
 
 void KeyCell::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
-#include "ui/kit/KeptTextImages.h"
 #include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,7 +37,6 @@ private:
     juce::String look() const;
     juce::String paintedLook;
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
-    juce::SharedResourcePointer<KeptTextImages> textImages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyCell)
 };

@@ -9,7 +9,7 @@
 #include "state/LibraryState.h"
 #include "state/SettingsState.h"
 #include "ui/kit/Palette.h"
-#include "ui/kit/KeptTextImages.h"
+#include "ui/kit/UncachedText.h"
 
 namespace vexa
 {
@@ -96,8 +96,9 @@ void ListNameLabel::paint (juce::Graphics& g)
         layout.draw (g, { 0.0f, 0.0f, (float) (getWidth() - 18), (float) getHeight() });
         return;
     }
-    textImages->draw (g, item->getName(), (*fonts)[1].withHeight (16.0f), colour, { 2, 0, getWidth() - 21, getHeight() },
-                      juce::Justification::centredLeft, true);
+    g.setColour (colour);
+    g.setFont ((*fonts)[1].withHeight (16.0f));
+    UncachedText::draw (g, item->getName(), juce::Rectangle<int> (2, 0, getWidth() - 21, getHeight()), juce::Justification::centredLeft, true);
 }
 
 juce::PopupMenu ListNameLabel::buildMenu() const

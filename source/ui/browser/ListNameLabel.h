@@ -2,7 +2,6 @@
 
 #include "ui/kit/EmbeddedFonts.h"
 #include "ui/kit/IconButton.h"
-#include "ui/kit/KeptTextImages.h"
 #include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -72,7 +71,6 @@ private:
     juce::SharedResourcePointer<LibraryState> library;
     juce::SharedResourcePointer<SettingsState> settings;
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
-    juce::SharedResourcePointer<KeptTextImages> textImages;
     juce::SharedResourcePointer<MainLog> log;
     bool selected = false;
     bool menuOpen = false;

@@ -8,7 +8,7 @@
 #include "state/HostState.h"
 #include "state/TimestretcherState.h"
 #include "state/VexaModel.h"
-#include "ui/kit/KeptTextImages.h"
+#include "ui/kit/UncachedText.h"
 
 #include <cmath>
 
@@ -195,8 +195,9 @@ void BpmCell::paint (juce::Graphics& g)
     paintedLook = look();
     if (editing || editorOnly || item == nullptr)
         return;
-    textImages->draw (g, getDisplayText(), (*fonts)[1].withHeight (16.0f), juce::Colour (selected ? selectedColour : textColour),
-                      getLocalBounds(), juce::Justification::centred, true);
+    g.setFont ((*fonts)[1].withHeight (16.0f));
+    g.setColour (juce::Colour (selected ? selectedColour : textColour));
+    UncachedText::draw (g, getDisplayText(), getLocalBounds(), juce::Justification::centred, true);
 }
 
 void BpmCell::updateTooltip()

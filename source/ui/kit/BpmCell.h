@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/kit/EmbeddedFonts.h"
-#include "ui/kit/KeptTextImages.h"
 #include "ui/kit/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,7 +86,6 @@ private:
     HostState* hostState = nullptr;
     juce::TextEditor editor;
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
-    juce::SharedResourcePointer<KeptTextImages> textImages;
     bool editorOnly = false;
     bool selected = false;
     bool editing = false;

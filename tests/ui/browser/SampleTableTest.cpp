@@ -11,7 +11,6 @@
 #include "state/TagsModel.h"
 #include "state/VexaModel.h"
 #include "ui/kit/BpmCell.h"
-#include "ui/kit/KeptTextImages.h"
 #include "ui/browser/LibraryTableView.h"
 #include "ui/browser/RightPanelView.h"
 #include "ui/browser/SampleListToolbar.h"
@@ -695,44 +694,6 @@ TEST_F (SampleTable, AnAnswerWithAnotherCountButTheSameRowsOnScreenDrawsNoRow)
                                  { return count != wholeCount; }));
     EXPECT_GT (onRows.paints, 0) << "other rows were not drawn";
     view.removeChildComponent (&onRows);
-    editor->removeFromDesktop();
-}
-
-// Keys that bring rows back (a search, then the whole library again) copy the
-// rows' names, keys and tempi from the images kept at their second showing;
-// a third showing makes no image and draws no glyph of them again.
-TEST_F (SampleTable, RowsShownAgainCopyTheirTextsFromTheImagesKept)
-{
-    openEditor();
-    showOnDesktop (*editor);
-    auto& view = table();
-    auto& box = view.getListBox();
-    PaintCounter onTable;
-    ASSERT_TRUE (coverAndSettle (onTable, view, view.getLocalArea (&box, box.getViewport()->getBounds()), *editor))
-        << "the window was never drawn";
-    drawWhatTheOpeningLeft (onTable);
-    juce::SharedResourcePointer<KeptTextImages> images;
-    const auto search = [&] (const juce::String& text)
-    {
-        const auto before = list().getTotalSize();
-        onTable.paints = 0;
-        EXPECT_TRUE (searchAndPaint (text, [before] (int count)
-                                     { return count != before; }))
-            << text;
-        EXPECT_GT (onTable.paints, 0) << "the rows of \"" << text << "\" were not drawn";
-    };
-
-    search ("Hat");
-    search ({});
-    const auto madeForTheLibrary = images->getNumImagesMade();
-    EXPECT_GT (madeForTheLibrary, 0) << "the library's rows, shown twice, kept no text";
-    search ("Hat");
-    const auto madeForTheSearch = images->getNumImagesMade();
-    EXPECT_GT (madeForTheSearch, madeForTheLibrary) << "the search's rows, shown twice, kept no text";
-    search ({});
-    search ("Hat");
-    EXPECT_EQ (images->getNumImagesMade(), madeForTheSearch) << "texts shown a third time were made again";
-    view.removeChildComponent (&onTable);
     editor->removeFromDesktop();
 }
 
