@@ -6,7 +6,8 @@
 // it. And the message thread's time per write tick of the results storage,
 // over a library of 60,000 unanalysed files, each tick writing as many as fit
 // in its budget: mean per tick and the longest, with the writer's connection
-// as it is and with its log synced less often.
+// as it is and with its log synced less often; and the same with a sample
+// list whose window holds rows not shown yet taking the tick's results.
 
 #include "BenchLibraries.h"
 #include "ProcessFigures.h"
@@ -14,7 +15,11 @@
 #include "database/LocalDataService.h"
 #include "indexing/AudioFileAnalyser.h"
 #include "platform/MainLog.h"
+#include "database/SearchRunner.h"
+#include "state/FavouritesModel.h"
 #include "state/LibraryState.h"
+#include "state/SampleListModel.h"
+#include "state/TagsModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -170,23 +175,54 @@ namespace
     constexpr int libraryFiles = 60000;
     constexpr int librarySources = 20;
 
-    void MessageThreadPerWriteTick (benchmark::State& state)
+    // The ticks' times, by the clock and by the message thread's CPU.
+    struct TickFigures
     {
-        const auto folder = benchFolder().getChildFile ("write-tick");
+        double longestMs = 0.0, totalMs = 0.0, longestCpuMs = 0.0, totalCpuMs = 0.0;
+        int ticks = 0, ticksOver2Ms = 0, cpuTicksOver2Ms = 0;
+
+        void add (double ms, double cpuMs)
+        {
+            longestMs = std::max (longestMs, ms);
+            ticksOver2Ms += ms > 2.0 ? 1 : 0;
+            totalMs += ms;
+            longestCpuMs = std::max (longestCpuMs, cpuMs);
+            cpuTicksOver2Ms += cpuMs > 2.0 ? 1 : 0;
+            totalCpuMs += cpuMs;
+            ++ticks;
+        }
+
+        void report (benchmark::State& state) const
+        {
+            state.counters["mean_tick_ms"] = ticks > 0 ? totalMs / ticks : 0.0;
+            state.counters["longest_tick_ms"] = longestMs;
+            state.counters["ticks"] = ticks;
+            state.counters["ticks_over_2ms"] = ticksOver2Ms;
+            // The tick's own CPU time: a loaded machine's waits neither hide nor add to it.
+            state.counters["mean_tick_cpu_ms"] = ticks > 0 ? totalCpuMs / ticks : 0.0;
+            state.counters["longest_tick_cpu_ms"] = longestCpuMs;
+            state.counters["cpu_ticks_over_2ms"] = cpuTicksOver2Ms;
+        }
+    };
+
+    // The database file in an empty folder of its own.
+    juce::File freshDatabaseIn (const juce::String& name)
+    {
+        const auto folder = benchFolder().getChildFile (name);
         folder.deleteRecursively();
         folder.createDirectory();
-        const auto databaseFile = folder.getChildFile ("vexa.db3");
+        return folder.getChildFile ("vexa.db3");
+    }
 
-        juce::SharedResourcePointer<MainLog> log;
-        juce::SharedResourcePointer<LocalDataService> writer;
-        juce::SharedResourcePointer<LibraryState> library;
-        writer->open (databaseFile, true);
-
+    // The write-tick benchmarks' library: libraryFiles unanalysed files.
+    void writeUnanalysedLibrary (const juce::File& databaseFile, LibraryState& library)
+    {
+        const auto folder = databaseFile.getParentDirectory();
         {
             SQLite::Database db (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE);
             SQLite::Transaction transaction (db);
 
-            bench::addLibraries (db, *library, folder, librarySources, 0);
+            bench::addLibraries (db, library, folder, librarySources, 0);
 
             SQLite::Statement file (db, "INSERT INTO files (id, hash, path, status, timestamp, source_id, name, length, loop) "
                                         "VALUES (?, '', 'Kicks', 1, 0, ?, ?, -1, 0)");
@@ -211,6 +247,31 @@ namespace
 
             transaction.commit();
         }
+    }
+
+    AnalysisResult resultFor (int fileId)
+    {
+        AnalysisResult r;
+        r.fileId = fileId;
+        r.sourceId = 1 + (fileId - 1) % librarySources;
+        r.length = 1000.0;
+        r.tempo = 120.0;
+        r.hash = (juce::uint64) fileId * 2654435761u;
+        r.fileSize = 100000;
+        r.dateAdded = 1700000000000;
+        r.peakLevel = 0.5;
+        return r;
+    }
+
+    void MessageThreadPerWriteTick (benchmark::State& state)
+    {
+        const auto databaseFile = freshDatabaseIn ("write-tick");
+
+        juce::SharedResourcePointer<MainLog> log;
+        juce::SharedResourcePointer<LocalDataService> writer;
+        juce::SharedResourcePointer<LibraryState> library;
+        writer->open (databaseFile, true);
+        writeUnanalysedLibrary (databaseFile, *library);
 
         AnalysisDataService service { *writer, *library, *log };
         BenchResultSource source;
@@ -219,26 +280,15 @@ namespace
         service.updateAnalysisStatus();
 
         int nextId = 1;
-        double longestMs = 0.0, totalMs = 0.0, longestCpuMs = 0.0, totalCpuMs = 0.0;
-        int ticks = 0, ticksOver2Ms = 0, cpuTicksOver2Ms = 0, resets = 0;
+        TickFigures figures;
+        int resets = 0;
 
         for (auto _ : state)
         {
             if (service.getNumPendingResults() == 0 && ! source.hasResults())
             {
                 for (int i = 0; i < 100 && nextId <= libraryFiles; ++i, ++nextId)
-                {
-                    AnalysisResult r;
-                    r.fileId = nextId;
-                    r.sourceId = 1 + (nextId - 1) % librarySources;
-                    r.length = 1000.0;
-                    r.tempo = 120.0;
-                    r.hash = (juce::uint64) nextId * 2654435761u;
-                    r.fileSize = 100000;
-                    r.dateAdded = 1700000000000;
-                    r.peakLevel = 0.5;
-                    source.results.push_back (r);
-                }
+                    source.results.push_back (resultFor (nextId));
 
                 if (nextId > libraryFiles)
                 {
@@ -263,13 +313,7 @@ namespace
             service.timerCallback();
             const auto cpuMs = bench::threadCpuMs() - cpuStart;
             const auto ms = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
-            longestMs = std::max (longestMs, ms);
-            ticksOver2Ms += ms > 2.0 ? 1 : 0;
-            totalMs += ms;
-            longestCpuMs = std::max (longestCpuMs, cpuMs);
-            cpuTicksOver2Ms += cpuMs > 2.0 ? 1 : 0;
-            totalCpuMs += cpuMs;
-            ++ticks;
+            figures.add (ms, cpuMs);
         }
 
         service.stopTimer();
@@ -278,19 +322,170 @@ namespace
         writer->close();
         library->clear();
 
-        state.counters["mean_tick_ms"] = ticks > 0 ? totalMs / ticks : 0.0;
-        state.counters["longest_tick_ms"] = longestMs;
-        state.counters["ticks"] = ticks;
+        figures.report (state);
         state.counters["log_resets"] = resets;
         state.counters["written"] = nextId - 1 - (int) service.getNumPendingResults() - (int) source.results.size();
-        state.counters["ticks_over_2ms"] = ticksOver2Ms;
-        // The tick's own CPU time: a loaded machine's waits neither hide nor add to it.
-        state.counters["mean_tick_cpu_ms"] = ticks > 0 ? totalCpuMs / ticks : 0.0;
-        state.counters["longest_tick_cpu_ms"] = longestCpuMs;
-        state.counters["cpu_ticks_over_2ms"] = cpuTicksOver2Ms;
     }
+    // Forwards each result to the sample list and times the list's work: it
+    // runs on the message thread when the tick's notices are delivered.
+    struct TimedListListener : AnalysisResultListener
+    {
+        explicit TimedListListener (SampleListModel& l) : list (l) {}
+
+        void analysisResultReceived (const AnalysisResult& result) override
+        {
+            const auto start = juce::Time::getHighResolutionTicks();
+            const auto cpuStart = bench::threadCpuMs();
+            list.analysisResultReceived (result);
+            cpuMs += bench::threadCpuMs() - cpuStart;
+            ms += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+            ++received;
+        }
+
+        SampleListModel& list;
+        double ms = 0.0, cpuMs = 0.0;
+        int received = 0;
+    };
+
+    // The same ticks with an instance's sample list listening, its window of
+    // 1,000 rows (sorted by name) held by id and none of them shown yet: each
+    // tick writes results for files of that window, in no order the window
+    // follows. A tick's time is its own and its results' delivery to the list.
+    void MessageThreadPerWriteTickOverHeldRows (benchmark::State& state)
+    {
+        const auto databaseFile = freshDatabaseIn ("write-tick-held");
+
+        juce::SharedResourcePointer<MainLog> log;
+        juce::SharedResourcePointer<LocalDataService> writer;
+        juce::SharedResourcePointer<LibraryState> library;
+        juce::SharedResourcePointer<TagsModel> tags;
+        juce::SharedResourcePointer<FavouritesModel> favourites;
+        writer->open (databaseFile, true);
+        writeUnanalysedLibrary (databaseFile, *library);
+        // Opened again, so that the search index loads the rows written beside it.
+        writer->close();
+        writer->open (databaseFile, true);
+        library->setTotalFileCount (libraryFiles);
+
+        SampleListModel list { *log, *library, *favourites };
+        SearchRunner runner { list, *tags, *favourites, *library, *log };
+        runner.open (databaseFile);
+        runner.setIndex (&writer->getSearchIndex());
+
+        SearchQuery byName;
+        byName.sortColumn = SearchQuery::sortByName;
+        std::vector<int> heldIds;
+        juce::Random random (61);
+
+        // A new search: the window's rows held again, none shown.
+        const auto search = [&]
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+            bool answered = false;
+
+            while (! answered && juce::Time::getMillisecondCounter() < deadline)
+            {
+                list.clearCache();
+                const SearchRunner::SearchScope scope (runner);
+                answered = runner.runQuery (byName) && runner.lastAnsweredByIndex();
+
+                if (! answered)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            }
+
+            const auto loaded = list.getLoadedIds();
+            heldIds.assign (loaded.begin(), loaded.end());
+
+            for (int i = (int) heldIds.size() - 1; i > 0; --i)
+                std::swap (heldIds[(size_t) i], heldIds[(size_t) random.nextInt (i + 1)]);
+
+            return answered;
+        };
+
+        AnalysisDataService service { *writer, *library, *log };
+        BenchResultSource source;
+        TimedListListener listener { list };
+        service.open (databaseFile, true);
+        service.setAnalyser (&source);
+        service.addListener (&listener);
+        service.updateAnalysisStatus();
+
+        if (! search())
+            state.SkipWithError ("the index did not answer");
+
+        TickFigures figures;
+        double longestListMs = 0.0;
+        int searches = 1;
+        const auto* held = writer->getSearchIndex().held();
+        const auto describedBefore = held != nullptr ? held->rowsDescribed() : 0;
+
+        for (auto _ : state)
+        {
+            if (service.getNumPendingResults() == 0 && ! source.hasResults())
+            {
+                if (heldIds.empty())
+                {
+                    state.PauseTiming();
+                    search();
+                    ++searches;
+                    state.ResumeTiming();
+                }
+
+                for (int i = 0; i < 100 && ! heldIds.empty(); ++i)
+                {
+                    source.results.push_back (resultFor (heldIds.back()));
+                    heldIds.pop_back();
+                }
+            }
+
+            if (service.isResettingJournal())
+            {
+                state.PauseTiming();
+                while (service.isResettingJournal())
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                state.ResumeTiming();
+            }
+
+            const auto listMsBefore = listener.ms, listCpuBefore = listener.cpuMs;
+            const auto start = juce::Time::getHighResolutionTicks();
+            const auto cpuStart = bench::threadCpuMs();
+            service.timerCallback();
+            auto cpuMs = bench::threadCpuMs() - cpuStart;
+            auto ms = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+
+            // The tick's notices, delivered as the message loop would.
+            state.PauseTiming();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            state.ResumeTiming();
+            const auto listMs = listener.ms - listMsBefore;
+            ms += listMs;
+            cpuMs += listener.cpuMs - listCpuBefore;
+
+            longestListMs = std::max (longestListMs, listMs);
+            figures.add (ms, cpuMs);
+        }
+
+        const auto* heldAfter = writer->getSearchIndex().held();
+        const auto rowsRead = heldAfter == held && held != nullptr ? (double) (held->rowsDescribed() - describedBefore) : -1.0;
+
+        service.removeListener (&listener);
+        service.stopTimer();
+        service.setAnalyser (nullptr);
+        service.close();
+        runner.close();
+        writer->close();
+        library->clear();
+
+        figures.report (state);
+        state.counters["longest_list_ms"] = longestListMs;
+        state.counters["results_to_list"] = listener.received;
+        state.counters["rows_read"] = rowsRead;
+        state.counters["searches"] = searches;
+    }
+
 }
 
 BENCHMARK (DecodeCost)->Apply (formatsAndKinds)->Unit (benchmark::kMillisecond)->UseRealTime()->Repetitions (3)
     ->ReportAggregatesOnly (true);
 BENCHMARK (MessageThreadPerWriteTick)->Iterations (2000)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (MessageThreadPerWriteTickOverHeldRows)->Iterations (200)->Unit (benchmark::kMicrosecond)->UseRealTime();

@@ -637,9 +637,7 @@ std::optional<std::vector<std::pair<int, int>>> FileTagStore::countTagsInBackgro
             if (path == juce::File() || ! path.existsAsFile())
                 return counts;
 
-            SQLite::Database reader (path.getFullPathName().toStdString(), SQLite::OPEN_READONLY,
-                                     WriterConnection::busyTimeoutMs);
-            keepScanPageCacheSmall (reader);
+            auto reader = openScanReader (path.getFullPathName().toStdString(), WriterConnection::busyTimeoutMs);
             const StoppableRead stoppable (reader, [&stop] { return stop.isStopped(); });
             countTagsOn (reader, sourceIds, userLoggedIn, counts);
         }

@@ -75,6 +75,10 @@ public:
     std::optional<std::vector<std::pair<int, int>>> countTagsInBackground (const std::vector<int>& sourceIds, bool userLoggedIn,
                                                                            const StopToken& stop);
     void applyTagCounts (const std::vector<std::pair<int, int>>& counts);
+    // The read itself, on a connection the caller opened (the background
+    // count opens one with openScanReader). Errors reach the caller.
+    static void countTagsOn (SQLite::Database& db, const std::vector<int>& sourceIds, bool userLoggedIn,
+                             std::vector<std::pair<int, int>>& counts);
 
 private:
     // The writes above without the models, for the stores that fold them into
@@ -93,8 +97,6 @@ private:
     TagChanges writeTagCounts (const std::map<int, int>& countsByTagId);
     // (tag id, files) in tag order; none after an error.
     std::vector<std::pair<int, int>> readTagCounts (const std::vector<int>& sourceIds, bool userLoggedIn);
-    static void countTagsOn (SQLite::Database& db, const std::vector<int>& sourceIds, bool userLoggedIn,
-                             std::vector<std::pair<int, int>>& counts);
     // Recounts the Untagged rows; the model's Untagged count follows.
     TagChanges refreshUntaggedCount();
 

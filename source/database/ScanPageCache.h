@@ -18,6 +18,14 @@ inline void keepScanPageCacheSmall (SQLite::Database& connection)
     connection.exec (scanPageCache);
 }
 
+// A read-only connection of its own for one such read.
+inline SQLite::Database openScanReader (const std::string& path, int busyTimeoutMs)
+{
+    SQLite::Database reader (path, SQLite::OPEN_READONLY, busyTimeoutMs);
+    keepScanPageCacheSmall (reader);
+    return reader;
+}
+
 // The same for one read through a connection that lives on: its cache is
 // kept small while the read runs (on a thread that goes once it is done) and
 // may grow again afterwards, with the pages later reads cache.

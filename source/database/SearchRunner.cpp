@@ -720,9 +720,18 @@ void SearchRunner::applyRow (int index, const SampleRow& row)
     item->setFileSize (storedSize > 0 ? storedSize : item->getFile().getSize());
     item->setDownloadStatus (static_cast<DownloadStatus::Statuses> (row.status));
 
+    // A kept item (the selection's, or a row shared with the last window)
+    // takes the tags read now: added to, it kept tags taken off since and
+    // their old order.
+    std::vector<TagNode::Ptr> tags;
+    tags.reserve (row.tagIds.size());
+
     for (auto tagId : row.tagIds)
-        if (auto tag = tagsModel.getTagById (tagId))
-            item->addTag (tag, false);
+        if (auto tag = tagsModel.getTagById (tagId); tag != nullptr && std::find (tags.begin(), tags.end(), tag) == tags.end())
+            tags.push_back (std::move (tag));
+
+    if (item->setTags (std::move (tags)))
+        list.tagsReadAgain (item);
 }
 
 //==============================================================================

@@ -161,6 +161,16 @@ void AudioLibraryItem::addTag (const TagNode::Ptr& tag, bool notify)
         sendChangeMessage();
 }
 
+bool AudioLibraryItem::setTags (std::vector<TagNode::Ptr> newTags)
+{
+    if (newTags == tags)
+        return false;
+
+    tags = std::move (newTags);
+    sendChangeMessage();
+    return true;
+}
+
 void AudioLibraryItem::removeTag (const TagNode::Ptr& tag)
 {
     const auto found = std::find (tags.begin(), tags.end(), tag);

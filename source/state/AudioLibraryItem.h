@@ -114,6 +114,10 @@ public:
 
     const std::vector<TagNode::Ptr>& getTags() const noexcept { return tags; }
     void addTag (const TagNode::Ptr& tag, bool notify);
+    // The file's tags as stored, in their order, in place of those held (an
+    // item kept from an earlier read may hold tags changed since). False when
+    // they were the same.
+    bool setTags (std::vector<TagNode::Ptr> newTags);
     void removeTag (const TagNode::Ptr& tag);
 
     // Applies the stored file properties ("startPoint", "endPoint",

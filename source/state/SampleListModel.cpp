@@ -23,6 +23,7 @@ SampleListModel::~SampleListModel()
 {
     favourites.removeListener (this);
     rowCallback = nullptr;
+    selectedTagsCallback = nullptr;
     randomHistory.clear();
     placeholders.clear();
     window.clear();
@@ -103,11 +104,31 @@ void SampleListModel::makeHeldRow (size_t indexInPage)
     if (slot.item != nullptr || slot.loadedRow < 0 || rowMaker == nullptr)
         return;
 
+    const auto fileId = slot.fileId;
     const auto loadedRow = std::exchange (slot.loadedRow, -1);
     rowMaker->makeWindowRow ((int) indexInPage, loadedRow);
+
+    if (const auto waiting = heldResults.find (fileId); waiting != heldResults.end())
+    {
+        if (const auto& item = window[indexInPage].item)
+            applyResult (*item, waiting->second);
+
+        heldResults.erase (waiting);
+    }
 }
 
 SampleListModel::ItemPtr SampleListModel::makeHeldRowOf (int fileId)
+{
+    const auto index = findHeldRow (fileId);
+
+    if (index < 0)
+        return nullptr;
+
+    makeHeldRow ((size_t) index);
+    return window[(size_t) index].item;
+}
+
+int SampleListModel::findHeldRow (int fileId)
 {
     if (heldRowsByIdStale)
     {
@@ -124,15 +145,19 @@ SampleListModel::ItemPtr SampleListModel::makeHeldRowOf (int fileId)
     const auto found = std::lower_bound (heldRowsById.begin(), heldRowsById.end(), std::make_pair (fileId, (size_t) 0));
 
     if (found == heldRowsById.end() || found->first != fileId)
-        return nullptr;
+        return -1;
 
     const auto index = found->second;
 
-    if (index >= window.size() || window[index].fileId != fileId)
-        return nullptr;
+    if (index >= window.size())
+        return -1;
 
-    makeHeldRow (index);
-    return window[index].item;
+    const auto& slot = window[index];
+
+    if (slot.fileId != fileId || slot.item != nullptr || slot.loadedRow < 0)
+        return -1;
+
+    return (int) index;
 }
 
 SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int fileId, const juce::String& folder,
@@ -283,6 +308,7 @@ void SampleListModel::clearWindow()
     window.clear();
     window.shrink_to_fit();
     heldRowsByIdStale = true;
+    heldResults.clear();
     previewsFolder = getPreviewsFolderLocation();
 }
 
@@ -325,6 +351,7 @@ void SampleListModel::reset()
 {
     window.clear();
     heldRowsByIdStale = true;
+    heldResults.clear();
 
     {
         const juce::ScopedLock sl (cacheLock);
@@ -341,6 +368,12 @@ void SampleListModel::setVisibleRange (int first, int last) noexcept
 {
     visibleFirst = first;
     visibleLast = last;
+}
+
+void SampleListModel::tagsReadAgain (const ItemPtr& item)
+{
+    if (item != nullptr && item->getListId() == selectedId && selectedTagsCallback)
+        selectedTagsCallback (item);
 }
 
 void SampleListModel::notifyCurrentRow (bool select)
@@ -484,13 +517,31 @@ size_t SampleListModel::getCacheSize() const
 //==============================================================================
 void SampleListModel::analysisResultReceived (const AnalysisResult& result)
 {
-    const auto item = getCachedItem (result.fileId);
+    ItemPtr item;
 
-    if (item == nullptr)
+    {
+        const juce::ScopedLock sl (cacheLock);
+
+        if (const auto found = cache.find (result.fileId); found != cache.end())
+            item = found->second;
+    }
+
+    // A row held by id and not shown yet is not read for its result (that
+    // reads the rows around it too): the result waits for the row's item.
+    if (item == nullptr && juce::MessageManager::existsAndIsCurrentThread() && findHeldRow (result.fileId) >= 0)
+    {
+        heldResults.insert_or_assign (result.fileId, result);
         return;
+    }
 
-    item->setAnalysis ((int) result.length, result.loop, result.tempo, result.key, result.hash);
-    item->setPeakLevel (result.peakLevel);
+    if (item != nullptr)
+        applyResult (*item, result);
+}
+
+void SampleListModel::applyResult (AudioLibraryItem& item, const AnalysisResult& result)
+{
+    item.setAnalysis ((int) result.length, result.loop, result.tempo, result.key, result.hash);
+    item.setPeakLevel (result.peakLevel);
 }
 
 void SampleListModel::favouriteChanged (int fileId)

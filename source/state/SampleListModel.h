@@ -105,6 +105,9 @@ public:
     int getVisibleFirst() const noexcept { return visibleFirst; }
     int getVisibleLast() const noexcept { return visibleLast; }
     void setRowCallback (RowCallback callback) { rowCallback = std::move (callback); }
+    // Told when a read gives the selected file's item other tags than it held.
+    void setSelectedTagsCallback (std::function<void (const ItemPtr&)> callback) { selectedTagsCallback = std::move (callback); }
+    void tagsReadAgain (const ItemPtr& item);
     void notifyCurrentRow (bool select);
 
     // Random rows: -1 when there is nothing to pick or go back to.
@@ -142,6 +145,9 @@ private:
     ItemPtr placeInWindow (int indexInPage, ItemPtr item);
     void makeHeldRow (size_t indexInPage);
     ItemPtr makeHeldRowOf (int fileId);
+    // The window row holding the file by id, its item not made yet; -1 if none.
+    int findHeldRow (int fileId);
+    static void applyResult (AudioLibraryItem& item, const AnalysisResult& result);
 
     // A window row: its item once made; until then, the index of its row
     // among those the maker loaded (-1 when there is none to make).
@@ -175,6 +181,7 @@ private:
     juce::File previewsFolder;
     ItemPtr loadingItem;
     RowCallback rowCallback;
+    std::function<void (const ItemPtr&)> selectedTagsCallback;
     mutable juce::CriticalSection cacheLock;
     std::unordered_map<int, ItemPtr> cache;
     std::vector<WindowRow> window;
@@ -183,6 +190,9 @@ private:
     // look-up after the window changed.
     std::vector<std::pair<int, size_t>> heldRowsById;
     bool heldRowsByIdStale = true;
+    // Analysis results for held rows, given to their items once made; let
+    // go with the window, whose next rows are read with them.
+    std::unordered_map<int, AnalysisResult> heldResults;
     std::atomic<juce::uint32> itemsForgotten { 0 };
     int totalSize = 0;
     std::map<int, ItemPtr> placeholders;

@@ -111,9 +111,22 @@ VexaModel::VexaModel (const ModelServices& servicesToUse, SampleListModel* sampl
 {
     undoManager.watch (state);
     log ("Model:: Create Vexa Model");
+
+    // The selected sample shows the tags a read finds its file has now (given
+    // by another instance meanwhile), as its row does.
+    if (sampleListModel != nullptr)
+        sampleListModel->setSelectedTagsCallback ([this] (const std::shared_ptr<AudioLibraryItem>& item)
+        {
+            if (item == selectedItem && selectedSampleState != nullptr && ! selectedSampleState->isStateOnly.get())
+                selectedSampleState->setTags (item->getTags());
+        });
 }
 
-VexaModel::~VexaModel() = default;
+VexaModel::~VexaModel()
+{
+    if (sampleListModel != nullptr)
+        sampleListModel->setSelectedTagsCallback (nullptr);
+}
 
 //==============================================================================
 void VexaModel::createFreshState()

@@ -37,6 +37,38 @@ namespace
                 ids.push_back (t->getId());
             return ids;
         }
+
+        // The file's tag rows in the order they were written.
+        std::vector<int> storedTagOrder (int fileId)
+        {
+            std::vector<int> ids;
+            for (const auto& row : test::queryRows (db(), "SELECT tag_id FROM file_tags WHERE file_id = " + std::to_string (fileId) + " ORDER BY id"))
+                ids.push_back (std::stoi (row));
+            return ids;
+        }
+
+        // The row of the list's window that shows the file, or -1.
+        int rowOf (int fileId)
+        {
+            const auto [start, size] = list().getWindowRange();
+            for (int row = start; row < std::min (start + size, list().getTotalSize()); ++row)
+                if (list().isRowLoaded (row))
+                    if (auto item = list().getItem (row); item != nullptr && item->getListId() == fileId)
+                        return row;
+            return -1;
+        }
+
+        // The tags the row showing the file holds, in order.
+        std::vector<int> shownTags (int fileId)
+        {
+            const auto row = rowOf (fileId);
+            if (row < 0)
+                return { -1 };
+            std::vector<int> ids;
+            for (const auto& tag : list().getItem (row)->getTags())
+                ids.push_back (tag->getId());
+            return ids;
+        }
     };
 }
 
@@ -399,6 +431,77 @@ TEST_F (TagActionsTest, DeletingATagMovesItsChildrenUpAndTakesItOutOfEverything)
     tagActions().deleteTag (tags->getTagById (TagNode::untaggedId));
     EXPECT_NE (tags->getTagById (TagNode::untaggedId), nullptr);
     EXPECT_EQ (queryInt ("SELECT COUNT(*) FROM file_tags WHERE tag_id = 0"), untaggedRows);
+}
+
+// A row whose item the list keeps (the selected sample's, or a row shared with
+// the window before a scroll step) shows the file's tags as stored after
+// another instance changed them: none taken off left behind, in their new
+// order.
+TEST_F (TagActionsTest, AKeptRowShowsTheTagsAnotherInstanceGaveItsFileInTheirNewOrder)
+{
+    // Two files of the first window with two tags or more: one selected, one
+    // past where the next window starts.
+    const auto [start, size] = list().getWindowRange();
+    ASSERT_EQ (start, 0);
+    ASSERT_GT (list().getTotalSize(), size + 100);
+    int selectedFile = -1, laterFile = -1;
+    for (int row = 0; row < size && laterFile < 0; ++row)
+    {
+        const auto item = list().getItem (row);
+        if (item == nullptr || storedTagOrder (item->getListId()).size() < 2)
+            continue;
+        if (selectedFile < 0)
+        {
+            selectedFile = item->getListId();
+            actions().getSampleSelection().selectItemAtRow (row);
+        }
+        else if (row > size / 2 + 50)
+        {
+            laterFile = item->getListId();
+        }
+    }
+    ASSERT_TRUE (selectedFile > 0 && laterFile > 0);
+    flushMessages();
+    ASSERT_EQ (model().getSelectedItem()->getListId(), selectedFile);
+
+    auto second = startInstance();
+    ASSERT_NE (second, nullptr);
+    auto& other = test::controllerOf (*second);
+
+    struct Step
+    {
+        const char* what;
+        bool reorder;   // taken off and put back: last in order
+    };
+    for (const auto& step : { Step { "reordered", true }, Step { "one taken off", false } })
+    {
+        ASSERT_NE (rowOf (laterFile), -1);
+        for (const auto fileId : { selectedFile, laterFile })
+        {
+            auto item = other.getSearchService().getItem (fileId);
+            ASSERT_NE (item, nullptr);
+            const auto first = tags->getTagById (storedTagOrder (fileId).front());
+            other.getTagActions().removeTagFromItem (item, first);
+            if (step.reorder)
+                other.getTagActions().addTagToItem (item, first);
+        }
+        flushMessages();
+
+        // A scroll step: the window overlapping the last one keeps its items.
+        actions().getSearchActions().loadVisibleRows (size / 2, size);
+        flushMessages();
+        ASSERT_EQ (list().getWindowRange().first, size / 2);
+        EXPECT_EQ (shownTags (laterFile), storedTagOrder (laterFile)) << step.what << ", a row kept over a scroll step";
+
+        actions().rerunSearch (false);
+        flushMessages();
+        EXPECT_EQ (shownTags (selectedFile), storedTagOrder (selectedFile)) << step.what << ", the selected row";
+        flushMessages();
+        std::vector<int> paneTags;
+        for (const auto& tag : model().getSelectedSampleState()->getTags())
+            paneTags.push_back (tag->getId());
+        EXPECT_EQ (paneTags, storedTagOrder (selectedFile)) << step.what << ", the selected sample's tags";
+    }
 }
 
 TEST_F (TagActionsTest, PromptsAreShownInTheWindow)

@@ -725,7 +725,7 @@ TEST_F (SearchIndexTest, AKeystrokeReadsFromTheIndexOnlyTheRowsTheTableShows)
         SearchQuery search;
         search.ascending = ascending;
         search.sortColumn = ascending ? SearchQuery::sortByName : 0;
-        // Items made afresh on both sides: a kept item keeps its tags' order.
+        // Items made afresh on both sides.
         sqlList.clearCache();
         const auto bySql = keystroke (sql, sqlList, search);
         ASSERT_EQ (bySql.rows.size(), (size_t) search.limit) << label;
@@ -1082,6 +1082,73 @@ TEST_F (SearchIndexKeptTest, WhatLiesAtTheKeptIndexsPathAndIsNotOursIsLeftAlone)
     EXPECT_TRUE (image.isSymbolicLink());
     EXPECT_EQ (theirs.loadFileAsString(), "not an index");
     reopenAndCompare ("a link in its place");
+}
+
+// Analysis results while the window holds rows not yet shown: those rows are
+// not read for them (each would read the rows around it), and each shows its
+// result once it is; a row already shown has it at once, without a read.
+TEST_F (SearchIndexTest, AnAnalysisResultForARowNotYetShownReadsNoRowAndTheRowShowsItOnceShown)
+{
+    const auto* data = dataService->getSearchIndex().held();
+    ASSERT_NE (data, nullptr);
+
+    SearchQuery search;
+    search.sortColumn = SearchQuery::sortByName;
+    sqlList.clearCache();
+    const auto bySql = keystroke (sql, sqlList, search);
+    ASSERT_EQ (bySql.rows.size(), (size_t) search.limit);
+
+    const SearchRunner::SearchScope scope (indexed);
+    indexList.clearCache();
+    ASSERT_TRUE (indexed.runQuery (search));
+    ASSERT_TRUE (indexed.lastAnsweredByIndex());
+    for (int row = 0; row < 20; ++row)
+        ASSERT_NE (indexList.getItem (row), nullptr);
+
+    const auto resultFor = [&] (int row)
+    {
+        AnalysisResult r;
+        r.fileId = bySql.rows[(size_t) row].id;
+        r.length = 1234.0 + row;
+        r.loop = row % 2 == 0;
+        r.tempo = 60.0 + row;
+        r.key = 1 + row % 24;
+        r.hash = 777000u + (juce::uint64) row;
+        r.peakLevel = 0.25;
+        return r;
+    };
+    std::vector<int> rows { 5 };
+    for (int row = 20; row < search.limit; row += 7)
+        rows.push_back (row);
+
+    const auto before = data->rowsDescribed();
+    for (const auto row : rows)
+        indexList.analysisResultReceived (resultFor (row));
+    EXPECT_EQ (data->rowsDescribed(), before) << "rows were read for results";
+    EXPECT_EQ (indexList.getCacheSize(), (size_t) 20) << "items were made for rows not shown";
+
+    for (const auto row : rows)
+    {
+        const auto item = indexList.getItem (row);
+        ASSERT_NE (item, nullptr) << row;
+        const auto expected = resultFor (row);
+        EXPECT_EQ (item->getListId(), expected.fileId) << row;
+        EXPECT_EQ (item->getLength(), (int) expected.length) << row;
+        EXPECT_EQ (item->isLoop(), expected.loop) << row;
+        EXPECT_EQ (item->getTempo(), expected.tempo) << row;
+        EXPECT_EQ (item->getKey(), expected.key) << row;
+        EXPECT_EQ (item->getHash(), expected.hash) << row;
+        EXPECT_EQ (item->getPeakLevel(), expected.peakLevel) << row;
+    }
+
+    // A new result lets go of a result its row never showed: the row is
+    // read as stored (the results here were never written).
+    const auto neverShown = search.limit - 2;
+    indexList.analysisResultReceived (resultFor (neverShown));
+    ASSERT_TRUE (indexed.runQuery (search));
+    const auto stored = indexList.getItem (neverShown);
+    ASSERT_NE (stored, nullptr);
+    EXPECT_TRUE (rowOf (*stored) == bySql.rows[(size_t) neverShown]);
 }
 
 } // namespace vexa

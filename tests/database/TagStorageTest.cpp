@@ -2,6 +2,8 @@
 // its generated library; splitting them would repeat it.
 #include "indexing/TagMatcher.h"
 #include "database/LocalDataService.h"
+#include "database/FileTagStore.h"
+#include "database/ScanPageCache.h"
 #include "state/StringHash.h"
 #include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
@@ -788,13 +790,19 @@ TEST_F (TagStorage, ABackgroundTagCountCachesFewPagesOfALargeLibrary)
           "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, loop, tag_hash, folder_id) SELECT "
           + values + " FROM n");
 
-    sqlite3_int64 before = 0, current = 0, highest = 0;
-    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &before, &highest, 1);
     const auto counts = service.fileTags().countTagsInBackground ({ sourceId }, true, StopToken());
-    sqlite3_status64 (SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
-
     ASSERT_EQ (counts, (std::vector<std::pair<int, int>> { { kick, 8001 } }));
-    EXPECT_LT (highest - before, 1024 * 1024) << "SQLite's memory rose by " << (highest - before) << " bytes during the count";
+
+    // The count's own connection, opened as the count opens it: SQLite's
+    // process-wide figure also holds what other threads' connections use.
+    auto reader = openScanReader (databaseFile.getFullPathName().toStdString(), 1000);
+    std::vector<std::pair<int, int>> read;
+    FileTagStore::countTagsOn (reader, { sourceId }, true, read);
+    EXPECT_EQ (read, *counts);
+
+    int cached = 0, highest = 0;
+    ASSERT_EQ (sqlite3_db_status (reader.getHandle(), SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0), SQLITE_OK);
+    EXPECT_LT (cached, 400 * 1024) << "the count's connection cached " << cached << " bytes";
 }
 
 } // namespace vexa
