@@ -1,3 +1,7 @@
+// Longer than most: the table's model answers every callback the framework's
+// table asks of it (cells, clicks, sorting, drags, tooltips, the window of
+// rows), and they all share its row state.
+
 #include "ui/browser/LibraryTableModel.h"
 
 #include "controller/AppActions.h"
