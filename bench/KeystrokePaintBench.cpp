@@ -26,7 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -185,6 +187,9 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
     const bool printEach = juce::SystemStats::getEnvironmentVariable ("VEXA_BENCH_KEYS", {}).isNotEmpty();
     auto& text = open.field->getEditor();
     std::vector<double> times, cpuTimes, indexTimes;
+    // Of the slowest key by the clock: the time the thread slept (waited on
+    // something) and the time it was runnable without a core.
+    double worstKeyMs = 0.0, worstKeySleptMs = 0.0, worstKeyQueuedMs = 0.0, sleptMs = 0.0, queuedMs = 0.0;
     int wrongTexts = 0;
     auto& actions = *dynamic_cast<AppActions*> (open.host.processor->getController());
     auto& search = actions.getSearchService();
@@ -195,9 +200,17 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
             open.settle();
             const auto start = Clock::now();
             const auto cpuStart = bench::threadCpuMs();
+            const auto schedStart = bench::threadSchedMs();
             open.press (key.press);
             const auto cpu = bench::threadCpuMs() - cpuStart;
             const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            const auto schedEnd = bench::threadSchedMs();
+            const auto queued = schedEnd.waitingForCpu - schedStart.waitingForCpu;
+            const auto slept = std::max (0.0, ms - (schedEnd.onCpu - schedStart.onCpu) - queued);
+            sleptMs += slept;
+            queuedMs += queued;
+            if (ms > worstKeyMs)
+                std::tie (worstKeyMs, worstKeySleptMs, worstKeyQueuedMs) = std::tuple (ms, slept, queued);
             times.push_back (ms);
             cpuTimes.push_back (cpu);
             // SQL answers while the index loads (again), the start-up's concern.
@@ -212,8 +225,8 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
                     std::fprintf (stderr, "the field shows \"%s\"\n", shown.c_str());
             }
             if (printEach)
-                std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU), %d files%s\n", key.textAfter.c_str(), ms, cpu,
-                              actions.getSampleList().getTotalSize(), byIndex ? "" : ", by SQL");
+                std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU, %.2f ms slept, %.2f ms waiting for a core), %d files%s\n",
+                              key.textAfter.c_str(), ms, cpu, slept, queued, actions.getSampleList().getTotalSize(), byIndex ? "" : ", by SQL");
         }
         state.SetIterationTime (*std::max_element (times.end() - (long) keys.size(), times.end()) / 1000.0);
     }
@@ -229,6 +242,11 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
     state.counters["worst_ms"] = times.back();
     state.counters["median_cpu_ms"] = cpuTimes[cpuTimes.size() / 2];
     state.counters["worst_cpu_ms"] = cpuTimes.back();
+    state.counters["worst_key_slept_ms"] = worstKeySleptMs;
+    state.counters["worst_key_queued_ms"] = worstKeyQueuedMs;
+    const auto allMs = std::accumulate (times.begin(), times.end(), 0.0);
+    state.counters["slept_share"] = sleptMs / allMs;
+    state.counters["queued_share"] = queuedMs / allMs;
     // The keys the index answered (a key of one letter searches nothing and
     // counts as answered by whatever answered the last search).
     std::sort (indexTimes.begin(), indexTimes.end());

@@ -40,6 +40,22 @@ inline double threadCpuMs()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
 }
+// The calling thread's time on a CPU and its time runnable but waiting for
+// one (preempted or not yet woken onto a core), both in ms; what is left of a
+// span's wall time besides these two, the thread slept: it waited on something.
+struct ThreadSchedMs
+{
+    double onCpu = 0.0;
+    double waitingForCpu = 0.0;
+};
+
+inline ThreadSchedMs threadSchedMs()
+{
+    double onCpu = 0.0, waiting = 0.0;
+    std::ifstream ("/proc/thread-self/schedstat") >> onCpu >> waiting;
+    return { onCpu / 1.0e6, waiting / 1.0e6 };
+}
+
 // The CPU time each thread of the process has used so far, by thread id
 // (a name longer than the kernel's 15 characters is never set, so threads
 // are told apart by what they used between two readings).

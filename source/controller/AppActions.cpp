@@ -135,6 +135,7 @@ AppActions::AppActions (OnlineServices* onlineToUse)
 
     // Every instance's search shares the process's in-memory index.
     searchService->useSearchIndex (dataService->getSearchIndex());
+    searchService->holdWritesAfterAnswers (&lifecycleServices->analyser.getDataService());
     log->log ("AppActions:: keep previewing setting : " + juce::String (keepPreviewing ? "on" : "off"));
 
     // Streams are delivered on the message thread; the subscriptions end with the controller.
@@ -163,6 +164,8 @@ AppActions::~AppActions()
     // Jobs first: their threads may use anything below.
     endRunningJobs();
     stopTimer();
+    // The shared analysis may go before the search service does.
+    searchService->holdWritesAfterAnswers (nullptr);
 
     sourceActionSubscription.unsubscribe();
     analysedSourceSubscription.unsubscribe();

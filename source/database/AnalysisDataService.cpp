@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace vexa
 {
 
@@ -584,6 +586,9 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
     if (! pendingResults.empty())
         logVerbose ("Analyser has results, writing to db. " + juce::String ((int) pendingResults.size()));
 
+    if (hasAnythingToWrite() && deferForHold())
+        return;
+
     writeBatch (writeBudgetMs);
 
     // The timer also resets an oversized write-ahead log, which pauses the
@@ -592,9 +597,36 @@ void AnalysisDataService::changeListenerCallback (juce::ChangeBroadcaster*)
         scheduleNextTick();
 }
 
+void AnalysisDataService::holdWritesFor (double ms)
+{
+    writesHeldUntilMs = std::max (writesHeldUntilMs, juce::Time::getMillisecondCounterHiRes() + ms);
+}
+
+bool AnalysisDataService::deferForHold()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now >= writesHeldUntilMs)
+    {
+        firstHeldTickMs = -1.0;
+        return false;
+    }
+
+    if (firstHeldTickMs < 0.0)
+        firstHeldTickMs = now;
+    else if (now - firstHeldTickMs >= maxWriteHoldMs)
+    {
+        firstHeldTickMs = -1.0;
+        return false;
+    }
+
+    startTimer (std::max (1, (int) std::ceil (writesHeldUntilMs - now)));
+    return true;
+}
+
 void AnalysisDataService::timerCallback()
 {
-    if (! isOpen() || resettingJournal)
+    if (! isOpen() || resettingJournal || deferForHold())
         return;
 
     // A worker writing through the writer (a scan, a refresh) would hold the

@@ -72,6 +72,14 @@ public:
     // included (the first result is always written); 0 writes one result each.
     void setWriteBudgetMs (double ms) noexcept { writeBudgetMs = ms; }
 
+    // A search just answered paints next: writes wait until ms from now, so
+    // the user's frame is not held behind a tick, but never longer in a row
+    // than maxWriteHoldMs, so typing on and on still lets results through.
+    // Message thread.
+    void holdWritesFor (double ms);
+    static constexpr double searchWriteHoldMs = 20.0;
+    static constexpr double maxWriteHoldMs = 100.0;
+
     bool hasUnanalysedFiles();
     // The same question on a thread and read-only connection of its own: a
     // library's worth of rows is no wait for the message thread. The answer
@@ -144,6 +152,8 @@ private:
     bool hasAnythingToWrite() const;
     // Keeps the timer running, sooner while taken results wait.
     void scheduleNextTick();
+    // True while writes are held: the timer is set for the hold's end.
+    bool deferForHold();
     void prepareStatements();
     void prepareUnanalysedStatement (size_t numExcludedSources);
     void bindUnanalysedQuery (int limit, const std::vector<int>& excludedSources);
@@ -156,6 +166,7 @@ private:
     mutable juce::CriticalSection serviceLock;
     bool verboseLog = false;
     double writeBudgetMs = defaultWriteBudgetMs;
+    double writesHeldUntilMs = 0.0, firstHeldTickMs = -1.0;
     WriteTickBudget tickBudget;
     // A status pass the written results asked for, run after the tick.
     bool statusPassPosted = false;

@@ -1,5 +1,6 @@
 #include "database/LocalSearchService.h"
 
+#include "database/AnalysisDataService.h"
 #include "database/SearchIndex.h"
 #include "platform/MainLog.h"
 #include "state/LibraryState.h"
@@ -114,6 +115,13 @@ void LocalSearchService::getMatchingSamples (int rowToInclude, bool resetRandomH
 
     updateAvailableKeys (query);
     keepSelectionWithinResult (query);
+    holdWrites();
+}
+
+void LocalSearchService::holdWrites()
+{
+    if (writesToHold != nullptr)
+        writesToHold->holdWritesFor (AnalysisDataService::searchWriteHoldMs);
 }
 
 void LocalSearchService::keepSelectionWithinResult (const SearchQuery& query)
@@ -209,6 +217,7 @@ void LocalSearchService::showAnswer (const SearchQuery& query, int rowToInclude,
         model.setResultKeys (*answer.keys);
 
     keepSelectionWithinResult (query);
+    holdWrites();
 }
 
 void LocalSearchService::loadWindow (int windowStart, int windowSize)

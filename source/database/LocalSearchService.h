@@ -14,6 +14,7 @@
 namespace vexa
 {
 
+class AnalysisDataService;
 class AudioLibraryItem;
 class FavouritesModel;
 class LibraryState;
@@ -49,6 +50,10 @@ public:
         searchIndex = &index;
         runner.setIndex (&index);
     }
+
+    // The analysis results' writes wait a frame after each answer shown, so
+    // the answer paints without a write tick ahead of it.
+    void holdWritesAfterAnswers (AnalysisDataService* analysis) noexcept { writesToHold = analysis; }
 
     // Opens (or re-opens) the read-only connection. Errors reach the caller.
     void open (const juce::File& databaseFile);
@@ -140,6 +145,7 @@ private:
     void restoreWindow (std::pair<int, int> window, int currentRow);
     void showAnswer (const SearchQuery& query, int rowToInclude, bool resetRandomHistory, const SearchRunner::SqlAnswer& answer);
     void keepSelectionWithinResult (const SearchQuery& query);
+    void holdWrites();
     void log (const juce::String& text) const;
 
     bool showingSelection = false;
@@ -150,6 +156,7 @@ private:
     MainLog& mainLog;
     SearchRunner runner;
     SearchIndex* searchIndex = nullptr;
+    AnalysisDataService* writesToHold = nullptr;
     int offThreadFromFiles = answerOffThreadFromFiles;
     // Last: its thread ends before anything its answers reach goes.
     SqlAnswerThread sqlThread;

@@ -238,11 +238,17 @@ bool WriterLifecycle::checkJournalSize (bool checkpointIfLarge)
         // writer lock keeps every user out until the statements are back.
         releaseStatements();
 
+        // On the writer's own connection: a log emptied by any other one reads,
+        // to the writer too, as a change to the database, and the search index
+        // would be loaded again with no row changed. Without waiting on readers,
+        // as the writer is held meanwhile: one still reading makes it fail.
+        auto& database = writer.database();
+
         try
         {
             const auto noBackgroundCheckpoint = connection.holdOffCheckpoints();
-            SQLite::Database checkpointConnection (databaseFileName, SQLite::OPEN_READWRITE);
-            SQLite::Statement checkpoint (checkpointConnection, "PRAGMA wal_checkpoint(TRUNCATE);");
+            database.setBusyTimeout (0);
+            SQLite::Statement checkpoint (database, "PRAGMA wal_checkpoint(TRUNCATE);");
 
             if (checkpoint.executeStep() && checkpoint.getColumn (0).getInt() == 1)
                 log ("LocalDataService::checkJournalSize: WAL checkpoint failed!");
@@ -251,6 +257,8 @@ bool WriterLifecycle::checkJournalSize (bool checkpointIfLarge)
         {
             log ("LocalDataService::checkJournalSize: " + juce::String (e.what()));
         }
+
+        database.setBusyTimeout (WriterConnection::busyTimeoutMs);
 
         // Prepared again even when the checkpoint failed, so storage keeps working.
         open (connection.getPath(), false);

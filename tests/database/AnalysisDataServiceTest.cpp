@@ -500,6 +500,37 @@ TEST_F (AnalysisDataServiceTest, ATickYieldsToAWorkerHoldingTheWriterAndTheNextO
     EXPECT_EQ (service.getNumPendingResults(), 0u);
 }
 
+TEST_F (AnalysisDataServiceTest, WritesWaitWhileAnAnswerPaintsButNeverLongerThanTheLongestHold)
+{
+    addSource (1, SourceStatus::UpToDate, 2);
+    addFile (1, 1);
+    addFile (2, 1);
+    worker.deliver ({ resultFor (1, 1) });
+
+    // An answer just shown: neither the tick nor the worker's news writes.
+    service.holdWritesFor (AnalysisDataService::searchWriteHoldMs);
+    const auto heldAt = juce::Time::getMillisecondCounterHiRes();
+    service.timerCallback();
+    service.changeListenerCallback (&worker);
+    EXPECT_EQ (query ("SELECT count(*) FROM files WHERE hash <> ''"), "0");
+    EXPECT_TRUE (service.isTimerRunning()) << "the timer is set for the hold's end";
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return analysedFiles (*this) == "1"; }));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - heldAt, AnalysisDataService::searchWriteHoldMs - 1.0);
+
+    // Answers one after another: the writes go on once the longest hold has passed.
+    worker.deliver ({ resultFor (2, 1) });
+    const auto typingFrom = juce::Time::getMillisecondCounterHiRes();
+    while (analysedFiles (*this) != "1,2" && juce::Time::getMillisecondCounterHiRes() - typingFrom < 2000.0)
+    {
+        service.holdWritesFor (AnalysisDataService::searchWriteHoldMs);
+        test::runMessageLoopUntil ([] { return false; }, 5);
+    }
+
+    EXPECT_EQ (analysedFiles (*this), "1,2");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - typingFrom, AnalysisDataService::maxWriteHoldMs + 500.0);
+}
+
 TEST_F (AnalysisDataServiceTest, StoredAnalysisIsReadBackAndAFileWithoutARowReadsEmpty)
 {
     addSource (1, SourceStatus::UpToDate, 2);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -890,6 +891,23 @@ TEST_F (SearchIndexTest, AChangeFromAnotherConnectionIsAnsweredBySqlUntilTheInde
     // Then the index again, loaded afresh.
     ASSERT_TRUE (indexCatchesUp());
     expectSameAnswer (loops, "after the reload");
+}
+
+// Emptying an oversized log changes no row: the index stays, and answers.
+TEST_F (SearchIndexTest, AnOversizedLogEmptiedByTheWriterKeepsTheIndex)
+{
+    SearchQuery loops;
+    loops.loopMode = SearchQuery::loopsOnly;
+    expectSameAnswer (loops, "before");
+
+    dataService->appMeta().set ("hidden_products", "5");
+    const juce::File wal (databaseFile.getFullPathName() + DatabaseIntegrityCheck::walSuffix);
+    std::filesystem::resize_file (wal.getFullPathName().toStdString(), (std::uintmax_t) LocalDataService::walSizeLimitBytes + 4096);
+    ASSERT_TRUE (dataService->lifecycle().checkJournalSize (true));
+    ASSERT_EQ (wal.getSize(), 0);
+
+    expectSameAnswer (loops, "after the log was emptied");
+    expectSameAnswer (loops, "the next key");
 }
 
 TEST_F (SearchIndexTest, ReopeningTheDatabaseLoadsTheIndexAgain)

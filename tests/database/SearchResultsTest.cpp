@@ -525,7 +525,10 @@ namespace
 
 TEST_F (SearchResultsTest, PagesOfAThousandFilesAreReadWithoutRaisingTheHeapsThresholds)
 {
-    ASSERT_TRUE (heapMapsABlockOf (132 * 1024)) << "the threshold was raised before the test";
+    // The threshold is the process's: in a run of the whole binary an earlier
+    // test may have raised it already, and then nothing here can be measured.
+    if (! heapMapsABlockOf (132 * 1024))
+        GTEST_SKIP() << "an earlier test in this process raised the heap's threshold; run this test alone";
 
     // On a thread of their own, as the answer thread reads them: its arena
     // has little free memory to serve large blocks from.

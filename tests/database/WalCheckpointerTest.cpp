@@ -35,6 +35,15 @@ namespace
         LogDatabase() { db.exec ("PRAGMA journal_mode=WAL"); }
     };
 
+    // The same with the checkpoint thread attached; it detaches before the
+    // database closes.
+    struct CheckpointedLog : LogDatabase
+    {
+        WalCheckpointer checkpointer;
+
+        CheckpointedLog() { checkpointer.attach (db.getHandle(), file); }
+    };
+
     void writeRows (SQLite::Database& db)
     {
         db.exec ("CREATE TABLE IF NOT EXISTS bulk (data BLOB)");
@@ -46,12 +55,10 @@ namespace
 
 TEST (WalCheckpointer, TheThreadCopiesTheLogIntoTheFileUntilDetached)
 {
-    LogDatabase wal;
+    CheckpointedLog wal;
     auto& db = wal.db;
     const auto& file = wal.file;
-
-    WalCheckpointer checkpointer;
-    checkpointer.attach (db.getHandle(), file);
+    auto& checkpointer = wal.checkpointer;
 
     // The hook replaces SQLite's own checkpoint on this connection, so only
     // the thread can have copied the log into the file.
@@ -175,13 +182,9 @@ namespace
 TEST (WalCheckpointer, ACheckpointRunsInTheOrdinaryClassAndIsWokenFromTheBackground)
 {
     WatchedFileSystem watching;
-    LogDatabase wal;
-    auto& db = wal.db;
-    const auto& file = wal.file;
-
-    WalCheckpointer checkpointer;
-    checkpointer.attach (db.getHandle(), file);
-    writeRows (db);
+    CheckpointedLog wal;
+    auto& checkpointer = wal.checkpointer;
+    writeRows (wal.db);
 
     ASSERT_TRUE (test::waitUntil ([&] { return checkpointer.getCheckpointCount() > 0; }, 20000));
     EXPECT_GT (WatchedFileSystem::calls.load(), 0) << "the checkpoint's connection was not seen";

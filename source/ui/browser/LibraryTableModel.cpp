@@ -1,3 +1,7 @@
+// Longer than most: the table's model answers every callback the framework's
+// table asks of it (cells, clicks, sorting, drags, tooltips, the window of
+// rows), and they all share its row state.
+
 #include "ui/browser/LibraryTableModel.h"
 
 #include "controller/AppActions.h"
@@ -28,6 +32,7 @@
 #include "ui/kit/VexaLookAndFeel.h"
 
 #include <cmath>
+#include <optional>
 
 namespace vexa
 {
@@ -74,6 +79,8 @@ LibraryTableModel::LibraryTableModel (juce::TableListBox& box, AppActions& contr
       searchFilter (controller.getModel().getSearchFilterState()),
       view (&owner)
 {
+    if (auto* content = box.getViewport()->getViewedComponent(); content != nullptr && content->getParentComponent() != nullptr)
+        rowCountGate = &RowCountRepaintGate::attachTo (*content->getParentComponent());
     sampleList->addChangeListener (this);
     searchFilter->addChangeListener (this);
     sampleList->setRowCallback ([this] (int row, bool select)
@@ -671,6 +678,12 @@ void LibraryTableModel::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     {
         const juce::ScopedValueSetter<bool> refreshing (refreshingRows, true);
+        // Another row count resizes the content, which would draw every row
+        // again: the rows on screen are compared below instead. (A view no
+        // taller than a row could see a row's own repaint taken for it.)
+        std::optional<RowCountRepaintGate::Hold> hold;
+        if (rowCountGate != nullptr && listBox->getViewport()->getViewHeight() > listBox->getRowHeight())
+            hold.emplace (*rowCountGate);
         listBox->updateContent();
     }
     if (auto& header = listBox->getHeader();

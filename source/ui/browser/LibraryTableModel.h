@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/browser/RowCountRepaintGate.h"
 #include "ui/browser/ShownRows.h"
 #include "ui/kit/Palette.h"
 
@@ -157,6 +158,7 @@ private:
     bool restoreScrollPending = true;
     // What the rows showed after the last result arrived.
     ShownRows lastShown;
+    RowCountRepaintGate* rowCountGate = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (LibraryTableModel)
 };

@@ -6,7 +6,6 @@ namespace vexa
 ShownRows ShownRows::of (const juce::ListBox& list, int numRows, const LookOf& lookOf)
 {
     ShownRows shown;
-    shown.numRows = numRows;
     const auto* viewport = list.getViewport();
     if (viewport == nullptr)
         return shown;
@@ -22,7 +21,7 @@ ShownRows ShownRows::of (const juce::ListBox& list, int numRows, const LookOf& l
 
 bool ShownRows::operator== (const ShownRows& other) const
 {
-    return numRows == other.numRows && position == other.position && height == other.height && looks == other.looks;
+    return position == other.position && height == other.height && looks == other.looks;
 }
 
 } // namespace vexa

@@ -10,7 +10,7 @@ namespace vexa
 
 // What a list's rows on screen show, row by row, with where it is scrolled:
 // taken before and after a result arrives, the same looks in the same places
-// need nothing drawn again. Message thread.
+// need nothing drawn again, whatever the count of rows off screen. Message thread.
 class ShownRows
 {
 public:
@@ -24,7 +24,7 @@ public:
     bool operator!= (const ShownRows& other) const { return ! (*this == other); }
 
 private:
-    int numRows = 0, position = 0, height = 0;
+    int position = 0, height = 0;
     std::vector<juce::String> looks;
 };
 

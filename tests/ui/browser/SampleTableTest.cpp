@@ -65,6 +65,36 @@ struct SampleTable : EditorFixture
         flushMessages();
     }
 
+    // Whatever the opening left to draw under the counter is drawn first,
+    // once the start-up's analysis (whose results redraw cells) has ended.
+    void drawWhatTheOpeningLeft (PaintCounter& counter)
+    {
+        EXPECT_TRUE (runMessageLoopUntil ([this]
+                                          { return ! analysisBusy(); }));
+        for (int round = 0; round < 20; ++round)
+        {
+            runMessageLoopUntil ([]
+                                 { return false; },
+                                 100);
+            paintPendingAreas (*editor);
+            if (counter.paints == 0)
+                break;
+            counter.paints = 0;
+        }
+    }
+
+    // Searches for the text and paints its answer once the list's count says it is in.
+    bool searchAndPaint (const juce::String& text, const std::function<bool (int count)>& answered)
+    {
+        filter().searchText = text;
+        filter().sendChangeMessage();
+        actions().getSearchActions().rerunSearch();
+        const bool in = runMessageLoopUntil ([&]
+                                             { return answered (list().getTotalSize()); });
+        paintPendingAreas (*editor);
+        return in;
+    }
+
     // Every visible row holds a loaded item, never a "Pending" placeholder.
     bool visibleRowsLoaded()
     {
@@ -597,16 +627,7 @@ TEST_F (SampleTable, AnAnswerShowingTheSameRowsDrawsNothingOfTheTableAgain)
         << "the window was never drawn";
     ASSERT_GT (list().getTotalSize(), 100);
     // Whatever the opening left to draw is drawn first.
-    for (int round = 0; round < 20; ++round)
-    {
-        runMessageLoopUntil ([]
-                             { return false; },
-                             100);
-        paintPendingAreas (*editor);
-        if (onTable.paints == 0)
-            break;
-        onTable.paints = 0;
-    }
+    drawWhatTheOpeningLeft (onTable);
 
     onTable.paints = 0;
     for (int i = 0; i < 3; ++i)
@@ -625,6 +646,54 @@ TEST_F (SampleTable, AnAnswerShowingTheSameRowsDrawsNothingOfTheTableAgain)
     paintPendingAreas (*editor);
     EXPECT_GT (onTable.paints, 0) << "other rows were not drawn";
     view.removeChildComponent (&onTable);
+    editor->removeFromDesktop();
+}
+
+// A search whose answer has another count but the same rows on screen (the
+// whole library, then the files of its first rows' word) draws no row again;
+// the list's content growing or shrinking alone is not a change to draw.
+TEST_F (SampleTable, AnAnswerWithAnotherCountButTheSameRowsOnScreenDrawsNoRow)
+{
+    openEditor();
+    showOnDesktop (*editor);
+    auto& view = table();
+    auto& box = view.getListBox();
+    // Over the rows, leaving out the scroll bar, whose thumb follows the count.
+    auto* viewport = box.getViewport();
+    const auto rows = view.getLocalArea (&box, viewport->getBounds().withWidth (viewport->getMaximumVisibleWidth()));
+    PaintCounter onRows;
+    ASSERT_TRUE (coverAndSettle (onRows, view, rows, *editor)) << "the window was never drawn";
+    const auto wholeCount = list().getTotalSize();
+    ASSERT_GT (wholeCount, 100);
+    drawWhatTheOpeningLeft (onRows);
+
+    const auto visibleRows = viewport->getViewHeight() / box.getRowHeight() + 1;
+    std::vector<juce::String> shownBefore;
+    for (int row = 0; row < visibleRows; ++row)
+        shownBefore.push_back (list().getItem (row)->getName());
+    const auto word = shownBefore.front().substring (0, 4);
+    for (const auto& name : shownBefore)
+        ASSERT_TRUE (name.startsWith (word)) << "the first rows do not share a word: " << name;
+
+    onRows.paints = 0;
+    ASSERT_TRUE (searchAndPaint (word, [&] (int count)
+                                 { return count != wholeCount; }));
+    std::vector<juce::String> shownAfter;
+    for (int row = 0; row < visibleRows; ++row)
+        shownAfter.push_back (list().getItem (row)->getName());
+    ASSERT_EQ (shownAfter, shownBefore) << "the rows on screen changed; the case shows nothing";
+    EXPECT_EQ (onRows.paints, 0) << "the same rows were drawn again for another count";
+
+    // Back to the whole library: the same rows again, the count grows.
+    ASSERT_TRUE (searchAndPaint ({}, [&] (int count)
+                                 { return count == wholeCount; }));
+    EXPECT_EQ (onRows.paints, 0) << "the same rows were drawn again for the whole library";
+
+    // A search with other rows on screen draws them.
+    ASSERT_TRUE (searchAndPaint ("Hat", [&] (int count)
+                                 { return count != wholeCount; }));
+    EXPECT_GT (onRows.paints, 0) << "other rows were not drawn";
+    view.removeChildComponent (&onRows);
     editor->removeFromDesktop();
 }
 

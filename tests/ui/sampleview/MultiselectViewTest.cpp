@@ -48,15 +48,6 @@ struct MultiselectInEditor : EditorFixture
         flushMessages();
     }
 
-    // The generated local libraries are kept missing, so only the pack is analysed.
-    bool analysisBusy() const
-    {
-        for (const auto& source : library->getSources())
-            if (source->hasStatus (SourceStatus::busyMask) && ! library->isKeepMissing (source->getId()))
-                return true;
-        return library->getBeingAnalysedSourceId() != LibraryState::noAnalysisSource;
-    }
-
     RightPanelView& panel() { return *dynamic_cast<RightPanelView*> (childNamed ("RightPanelView")); }
     MultiselectView& view() { return *dynamic_cast<MultiselectView*> (&panel().getMultiselectView()); }
     MultipleSelectionModel& selection() { return *actions().getModel().getMultipleSelectionModel(); }

@@ -8,6 +8,7 @@
 #include "state/FavouritesModel.h"
 #include "state/LayoutState.h"
 #include "state/LibraryState.h"
+#include "state/SourceStatus.h"
 #include "state/VexaModel.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
@@ -82,6 +83,16 @@ struct EditorFixture : ::testing::Test
     }
 
     AppActions& actions() { return *dynamic_cast<AppActions*> (processor->getController()); }
+
+    // Whether the start-up's analysis still runs; the generated local
+    // libraries are kept missing, so only the pack is analysed.
+    bool analysisBusy() const
+    {
+        for (const auto& source : library->getSources())
+            if (source->hasStatus (SourceStatus::busyMask) && ! library->isKeepMissing (source->getId()))
+                return true;
+        return library->getBeingAnalysedSourceId() != LibraryState::noAnalysisSource;
+    }
     LayoutState& layout() { return *actions().getModel().getLayoutState(); }
 
     // Opens the editor as a host does and waits until the interface is built.
