@@ -130,8 +130,11 @@ void SearchIndex::stopLoading()
 
     cancelLoad = false;
 
-    const std::lock_guard<std::mutex> guard (handOverLock);
-    loading = false;
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+        loading = false;
+    }
+    handedOverOrEnded.notify_all();
 }
 
 void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
@@ -152,18 +155,22 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
     auto handOver = [this] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor,
                             juce::String image, bool stillLoading)
     {
-        const std::lock_guard<std::mutex> guard (handOverLock);
-
-        if (data != nullptr && loadedFor == generation)
         {
-            loaded = std::move (data);
-            loadedBatch = batch;
-            loadedDataVersion = dataVersion;
-            loadedImage = std::move (image);
-            loadedGeneration = loadedFor;
-        }
+            const std::lock_guard<std::mutex> guard (handOverLock);
 
-        loading = stillLoading;
+            if (data != nullptr && loadedFor == generation)
+            {
+                loaded = std::move (data);
+                loadedBatch = batch;
+                loadedDataVersion = dataVersion;
+                loadedImage = std::move (image);
+                loadedGeneration = loadedFor;
+                handedOverGeneration = loadedFor;
+            }
+
+            loading = stillLoading;
+        }
+        handedOverOrEnded.notify_all();
     };
     auto finish = [&handOver] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor,
                                juce::String image = {})
@@ -240,20 +247,26 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
         if (between)
             between();
 
+        // On this thread alone: the first stage answers keys on the message
+        // thread meanwhile, and start-up's own reads come after it.
+        options.helperThreads = 0;
         rest->readRest (database, options);
         database.exec ("COMMIT");
 
         log ("LocalSearchService:: search index loaded in " + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0)
              + " ms");
 
-        const std::lock_guard<std::mutex> guard (handOverLock);
-        if (loadGeneration == generation)
         {
-            loadedRest = std::move (rest);
-            loadedRestFor = restFor;
-            loadedRestGeneration = loadGeneration;
+            const std::lock_guard<std::mutex> guard (handOverLock);
+            if (loadGeneration == generation)
+            {
+                loadedRest = std::move (rest);
+                loadedRestFor = restFor;
+                loadedRestGeneration = loadGeneration;
+            }
+            loading = false;
         }
-        loading = false;
+        handedOverOrEnded.notify_all();
     }
     catch (const std::exception& e)
     {
@@ -504,6 +517,13 @@ bool SearchIndex::isReady() const
 {
     const std::lock_guard<std::mutex> guard (handOverLock);
     return (loaded != nullptr && loadedGeneration == generation) || (current != nullptr && currentGeneration == generation);
+}
+
+bool SearchIndex::waitForFirstStage (int maxMs) const
+{
+    std::unique_lock<std::mutex> guard (handOverLock);
+    return handedOverOrEnded.wait_for (guard, std::chrono::milliseconds (maxMs),
+                                       [this] { return ! loading || handedOverGeneration == generation; });
 }
 
 bool SearchIndex::isComplete() const

@@ -75,6 +75,12 @@ public:
     // be taken or has been taken.
     bool isComplete() const;
 
+    // Until a load under way has handed over its first stage, or ended, or
+    // maxMs have passed (any thread but the message thread): start-up's own
+    // reads of the whole library wait for it rather than share its cores.
+    // False when the time ran out first.
+    bool waitForFirstStage (int maxMs) const;
+
     // Bytes the current index holds (0 before it is taken).
     size_t memoryBytes() const;
 
@@ -133,6 +139,8 @@ private:
     uint64_t generation = 0;   // counts starts and stops; a stale load is dropped
     uint64_t loadingFromBatch = 0;
     bool loading = false;
+    uint64_t handedOverGeneration = 0;
+    mutable std::condition_variable handedOverOrEnded;
     juce::File file;
 
     std::mutex loaderLock;

@@ -260,6 +260,9 @@ protected:
     size_t settingsLimit = defaultSettingsLimit;
     bool answerable = true;
     bool analysisHeld = true;
+    // The rest of a staged load keeps its columns by file id, not by slot:
+    // it then needs no copy of the id maps.
+    bool slotsAreIds = false;
     int liveFiles = 0;
 
     // Per slot; a file keeps its slot while the index lives. The large arrays

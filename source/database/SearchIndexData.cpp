@@ -108,18 +108,16 @@ void SearchIndexData::loadFirstStage (SQLite::Database& db, const LoadOptions& o
         v->reserve (idCount);
     for (auto* v : { &flags, &hashKinds, &rowFlags })
         v->reserve (idCount);
-    for (auto* v : { &dates, &peaks })
-        v->reserve (idCount);
+    dates.reserve (idCount);
     hashValues.reserve (idCount);
     nameSignatures.reserve (idCount);
     for (auto* v : { &nameStarts, &tagStarts, &folderTexts })
         v->reserve (idCount);
-    for (auto* v : { &tagCounts, &settingsOf })
-        v->reserve (idCount);
-    for (auto* v : { &statuses, &sourceIds, &keys })
+    tagCounts.reserve (idCount);
+    for (auto* v : { &statuses, &sourceIds })
         v->reserve (idCount);
     loops.reserve (idCount);
-    for (auto* v : { &tempi, &lengths, &sizes })
+    for (auto* v : { &lengths, &sizes })
         v->reserve (idCount);
     nameOwners.reserve (idCount);
 
@@ -355,14 +353,25 @@ void SearchIndexData::loadFirstStage (SQLite::Database& db, const LoadOptions& o
 
 std::unique_ptr<SearchIndexData> SearchIndexData::restOf() const
 {
-    // Only what the analysis values and their orders are read and sorted by.
+    // Only what the analysis values' orders are sorted by, kept by file id:
+    // the rest then holds no copy of the id maps.
     auto rest = std::make_unique<SearchIndexData> (settingsLimit);
     rest->analysisHeld = false;
+    rest->slotsAreIds = true;
     rest->liveFiles = liveFiles;
-    rest->slotOfFile = slotOfFile;
-    rest->fileIds = fileIds;
-    rest->flags = flags;
-    rest->loops = loops;
+    rest->slotsAtSplit = fileIds.size();
+
+    const auto ids = slotOfFile.size();
+    rest->flags.assign (ids, 0);
+    rest->loops.reserve (ids);
+    for (size_t id = 0; id < ids; ++id)
+        rest->loops.push_back();
+    for (size_t slot = 0; slot < fileIds.size(); ++slot)
+    {
+        const auto id = (size_t) fileIds[slot];
+        rest->flags[id] = (uint8_t) (flags[slot] & (alive | loopNull));
+        rest->loops.set (id, loops[slot]);
+    }
     return rest;
 }
 
@@ -370,7 +379,7 @@ void SearchIndexData::readRest (SQLite::Database& db, const LoadOptions& options
 {
     static const std::atomic<bool> never { false };
     const auto& cancel = options.cancel != nullptr ? *options.cancel : never;
-    const auto count = fileIds.size();
+    const auto count = flags.size();
 
     // A file without a sample_meta row reads as all zeros.
     const auto noSettings = internSettings (Settings());
@@ -379,22 +388,15 @@ void SearchIndexData::readRest (SQLite::Database& db, const LoadOptions& options
     settingsOf.reserve (count);
     peaks.reserve (count);
     rowFlags.reserve (count);
-    for (size_t slot = 0; slot < count; ++slot)
+    for (size_t id = 0; id < count; ++id)
     {
         keys.push_back();
         tempi.push_back (0.0);
         settingsOf.push_back (noSettings);
         peaks.push_back (0.0);
         rowFlags.push_back (peakNull);
-        flags[slot] = (uint8_t) ((flags[slot] & ~hasMeta) | tempoNull | keyNull);
+        flags[id] |= (uint8_t) (tempoNull | keyNull);
     }
-
-    auto slotOf = [this] (int64_t id) -> int64_t
-    {
-        if (id < 0 || (size_t) id >= slotOfFile.size() || slotOfFile[(size_t) id] == 0)
-            return -1;
-        return slotOfFile[(size_t) id] - 1;
-    };
 
     {
         SearchIndexRowReader meta (db, std::string ("id, ") + metaColumns, "sample_meta", 0, options.helperThreads, cancel,
@@ -410,11 +412,10 @@ void SearchIndexData::readRest (SQLite::Database& db, const LoadOptions& options
                 answerable = false;
 
             const auto settingsCode = internSettings (m.settings);
-            const auto slot = slotOf (id);
-            if (slot < 0)
+            if ((size_t) id >= count || (flags[(size_t) id] & alive) == 0)
                 return;
 
-            const auto i = (size_t) slot;
+            const auto i = (size_t) id;
             if (! keys.set (i, m.key))
                 answerable = false;
             tempi.set (i, m.tempo);
@@ -428,50 +429,86 @@ void SearchIndexData::readRest (SQLite::Database& db, const LoadOptions& options
 
     buildOrders ({ byKey, byTempo }, liveSlots());
 
-    // What only the reading and the orders took goes before the rest is taken in.
-    releaseStorage (slotOfFile);
-    releaseStorage (fileIds);
+    // Only the orders read it.
     loops = decltype (loops)();
 }
 
 void SearchIndexData::completeWith (SearchIndexData& rest)
 {
-    const auto readBefore = rest.settingsOf.size();
+    jassert (rest.slotsAreIds && ! slotsAreIds);
     const auto count = fileIds.size();
-    jassert (readBefore <= count);
     constexpr auto analysisFlags = (uint8_t) (hasMeta | tempoNull | keyNull);
     constexpr auto analysisRowFlags = (uint8_t) (peakNull | readMeta);
 
-    // Slots made since the first stage came with changes, which are read again.
-    for (auto slot = readBefore; slot < count; ++slot)
+    // The rest's file id of a slot; none for a slot made since the first
+    // stage was set aside, which came with changes that are read again.
+    constexpr auto none = std::numeric_limits<size_t>::max();
+    auto idOf = [&rest, this] (size_t slot) -> size_t
     {
-        rest.keys.push_back();
-        rest.tempi.push_back (0.0);
-        rest.settingsOf.push_back (settingsNotHeld);
-        rest.peaks.push_back (0.0);
-        rest.rowFlags.push_back ((uint8_t) (peakNull | readMeta));
-        rest.flags.push_back ((uint8_t) (tempoNull | keyNull));
+        const auto id = fileIds[slot];
+        return slot < rest.slotsAtSplit && id >= 0 && (size_t) id < rest.flags.size() ? (size_t) id : none;
+    };
+
+    // Column by column, each of the rest's freed once taken in.
+    keys = decltype (keys)();
+    keys.reserve (count);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        keys.push_back();
+        if (const auto id = idOf (slot); id != none)
+            keys.set (slot, rest.keys[id]);
+    }
+    rest.keys = decltype (rest.keys)();
+
+    tempi = NumberColumn();
+    tempi.reserve (count);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto id = idOf (slot);
+        tempi.push_back (id != none ? rest.tempi[id] : 0.0);
+    }
+    rest.tempi = NumberColumn();
+
+    releaseStorage (settingsOf);
+    settingsOf.reserve (count);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto id = idOf (slot);
+        settingsOf.push_back (id != none ? rest.settingsOf[id] : settingsNotHeld);
+    }
+    releaseStorage (rest.settingsOf);
+
+    releaseStorage (peaks);
+    peaks.reserve (count);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto id = idOf (slot);
+        peaks.push_back (id != none ? rest.peaks[id] : 0.0);
+    }
+    releaseStorage (rest.peaks);
+
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto id = idOf (slot);
+        const auto f = id != none ? rest.flags[id] : (uint8_t) (tempoNull | keyNull);
+        const auto r = id != none ? rest.rowFlags[id] : (uint8_t) (peakNull | readMeta);
+        flags[slot] = (uint8_t) ((flags[slot] & ~analysisFlags) | (f & analysisFlags));
+        rowFlags[slot] = (uint8_t) ((rowFlags[slot] & ~analysisRowFlags) | (r & analysisRowFlags));
     }
 
-    std::swap (keys, rest.keys);
-    std::swap (tempi, rest.tempi);
-    std::swap (settingsOf, rest.settingsOf);
-    std::swap (peaks, rest.peaks);
     std::swap (settingsTable, rest.settingsTable);
     std::swap (settingsCodes, rest.settingsCodes);
     std::swap (lastSettingsKey, rest.lastSettingsKey);
     std::swap (lastSettingsCode, rest.lastSettingsCode);
     std::swap (lastSettingsHeld, rest.lastSettingsHeld);
 
-    for (size_t slot = 0; slot < count; ++slot)
-    {
-        flags[slot] = (uint8_t) ((flags[slot] & ~analysisFlags) | (rest.flags[slot] & analysisFlags));
-        rowFlags[slot] = (uint8_t) ((rowFlags[slot] & ~analysisRowFlags) | (rest.rowFlags[slot] & analysisRowFlags));
-    }
-
+    // The rest's orders list file ids, each a live file's, so a slot of this index.
     for (const auto order : { byKey, byTempo })
     {
-        std::swap (orders[(size_t) order], rest.orders[(size_t) order]);
+        auto& sorted = orders[(size_t) order];
+        std::swap (sorted, rest.orders[(size_t) order]);
+        for (auto& entry : sorted)
+            entry = (uint32_t) slotOfFile[entry] - 1;
         pendingInOrder[(size_t) order].clear();
     }
 

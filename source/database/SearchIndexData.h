@@ -58,6 +58,10 @@ public:
     void refresh (SQLite::Database& database, const std::vector<int>& fileIds);
 
 private:
+    // The rest of a staged load: how many slots the first stage held when it
+    // was set aside (its columns are by file id).
+    size_t slotsAtSplit = 0;
+
     // Files whose rows were read in different snapshots: read again in one,
     // and left to SQL when their rows differ.
     void checkRowsAlike (SQLite::Database& database, const std::vector<int>& fileIds);

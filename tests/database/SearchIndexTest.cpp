@@ -1001,6 +1001,13 @@ TEST_F (SearchIndexTest, AtTheFirstStageTheIndexAnswersWhatNeedsNoAnalysisValueA
     result.peakLevel = 0.5;
     result.sourceId = library.files[17].sourceId;
     dataService->analysisResults().writeAnalysisResult (result);
+    // A file gone and a file new since the first stage was set aside.
+    dataService->files().deleteFileById (16);
+    const auto source = libraryState->getSources().front();
+    const auto added = source->getRoot().getChildFile ("Added meanwhile/zz new kick.wav");
+    ASSERT_TRUE (added.getParentDirectory().createDirectory());
+    ASSERT_TRUE (added.replaceWithText ("not audio"));
+    ASSERT_TRUE (dataService->files().addLocalFile (added, *source, {}));
     compare ("first stage, written to", true);
 
     released = true;
