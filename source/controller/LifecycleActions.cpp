@@ -39,9 +39,6 @@ namespace
 {
     constexpr const char* logFilePattern = "Tonalith_*.txt";
     constexpr const char* stagingDownloadsFolderName = "downloads";
-    // The longest start-up waits for the search index's first stage.
-    constexpr int firstStageWaitMs = 2500;
-    constexpr int firstStageWaitStepMs = 50;   // an instance removed meanwhile stops waiting
 
     // When a file was made. Linux keeps no creation time (its ctime changes
     // with every change of the file's metadata), so there the last
@@ -361,14 +358,6 @@ void LifecycleActions::showLibraryUpdateNotice()
 // takes them.
 void LifecycleActions::preloadData()
 {
-    // A first start reads the search index from every table on all the cores
-    // it takes; these reads, and the jobs after them, wait for its first
-    // stage (never long), so it answers sooner. Before the lock, which the
-    // message thread's load takes.
-    for (int waited = 0; waited < firstStageWaitMs && ! juce::Thread::currentThreadShouldExit(); waited += firstStageWaitStepMs)
-        if (dataService.getSearchIndex().waitForFirstStage (firstStageWaitStepMs))
-            break;
-
     const std::lock_guard<std::mutex> hold (shared.preloadLock);
 
     if (shared.dataLoaded || shared.preloaded)

@@ -328,9 +328,12 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
     {
         // The rest holds the files as the load read them: every file changed
         // since the load began is read again, below.
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         current->completeWith (*rest);
         appliedBatch = std::min (appliedBatch, loadStart);
         ++version;
+        log ("LocalSearchService:: search index's analysis values taken in, in "
+             + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 1) + " ms");
     }
     else if (rest != nullptr && current == nullptr && ! isLoading)
     {
