@@ -181,23 +181,43 @@ size_t threadCount()
     return (size_t) std::distance (std::filesystem::directory_iterator ("/proc/self/task"), std::filesystem::directory_iterator());
 }
 
-// The heap's arenas, as the heap itself lists them.
-size_t arenaCount()
+// The heap's arenas as the heap itself lists them: how many, and the bytes in
+// use in its main arena and in its thread arenas (an arena's system memory
+// less its free chunks, its top among them).
+struct HeapArenas
 {
-    char* text = nullptr;
-    size_t size = 0;
-    auto* stream = open_memstream (&text, &size);
-    if (stream == nullptr)
-        return 0;
-    malloc_info (0, stream);
-    fclose (stream);
-
     size_t count = 0;
-    for (const auto* at = text; (at = std::strstr (at, "<heap nr=")) != nullptr; ++at)
-        ++count;
-    free (text);
-    return count;
-}
+    double mainInUseMiB = 0.0, threadsInUseMiB = 0.0;
+
+    HeapArenas()
+    {
+        char* text = nullptr;
+        size_t size = 0;
+        auto* stream = open_memstream (&text, &size);
+        if (stream == nullptr)
+            return;
+        malloc_info (0, stream);
+        fclose (stream);
+
+        const auto sizeAfter = [] (const char* from, const char* end, const char* tag)
+        {
+            const auto* at = std::strstr (from, tag);
+            const auto* field = at != nullptr && at < end ? std::strstr (at, "size=\"") : nullptr;
+            return field != nullptr && field < end ? std::strtod (field + 6, nullptr) : 0.0;
+        };
+
+        for (const auto* at = text; (at = std::strstr (at, "<heap nr=")) != nullptr; ++at)
+        {
+            const auto* end = std::strstr (at, "</heap>");
+            if (end == nullptr)
+                break;
+            const auto inUse = sizeAfter (at, end, "<system type=\"current\"") - sizeAfter (at, end, "<total type=\"fast\"")
+                             - sizeAfter (at, end, "<total type=\"rest\"");
+            (count++ == 0 ? mainInUseMiB : threadsInUseMiB) += inUse / 1048576.0;
+        }
+        free (text);
+    }
+};
 
 // The heap's bytes in use, whatever pages it keeps resident beside them.
 double heapInUseMiB()
@@ -292,6 +312,7 @@ struct Resident
 {
     double all = bench::residentMiB(), file = bench::processMemoryMiB ("RssFile"), anon = bench::processMemoryMiB ("RssAnon");
     std::pair<double, double> heap = heapResidentMiB();
+    HeapArenas arenas;
 };
 
 // Instances made and destroyed in turn in one process, as a DAW session opens
@@ -304,9 +325,13 @@ struct Resident
 // instances 2 to 20 add. heap_left_MiB: the heap's bytes in use after the
 // last minus before the first; left_main_arena_MiB / left_thread_arenas_MiB
 // (first_*: after the first): of left_anon, what the heap's main arena and
-// its thread arenas hold resident; threads_left: threads the instances left
-// running; arenas: the heap's arenas after the last (each thread that
-// allocates while as many others run gets one, and keeps its free top);
+// its thread arenas hold resident, *_in_use_MiB of it in use by the heap's
+// own count, left_thread_arenas_free_MiB free (free_per_new_arena_KiB: per
+// arena the instances made), left_other_anon_MiB outside the arenas (thread
+// stacks among it); threads_left: threads the instances left running;
+// arenas / arenas_after_first: the heap's arenas after the last / the first
+// (each thread that allocates while as many others run gets one, and keeps
+// its free top);
 // threads_at_once: the most threads the process ran while an instance
 // started; threads_started_first / _after_first: the threads the first
 // started, and each of the others on average, until it was searched.
@@ -377,7 +402,20 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
         state.counters["first_thread_arenas_MiB"] = afterFirst.heap.second - start.heap.second;
         state.counters["heap_left_MiB"] = heapInUseMiB() - startHeapMiB;
         state.counters["threads_left"] = (double) threadCount() - (double) startThreads;
-        state.counters["arenas"] = (double) arenaCount();
+        // Of what the arenas hold resident, what is free: a thread arena keeps
+        // its top's pad resident for the next thread that takes it, however
+        // hard the heap is trimmed.
+        const auto newArenas = (double) last.arenas.count - (double) start.arenas.count;
+        const auto threadArenasFreeMiB = (last.heap.second - start.heap.second) - (last.arenas.threadsInUseMiB - start.arenas.threadsInUseMiB);
+        state.counters["left_main_arena_in_use_MiB"] = last.arenas.mainInUseMiB - start.arenas.mainInUseMiB;
+        state.counters["left_thread_arenas_in_use_MiB"] = last.arenas.threadsInUseMiB - start.arenas.threadsInUseMiB;
+        state.counters["left_thread_arenas_free_MiB"] = threadArenasFreeMiB;
+        state.counters["free_per_new_arena_KiB"] = newArenas > 0 ? threadArenasFreeMiB * 1024.0 / newArenas : 0.0;
+        // Anonymous memory outside the arenas: thread stacks (live, and dead
+        // ones the C library keeps for reuse), blocks mapped on their own.
+        state.counters["left_other_anon_MiB"] = (last.anon - start.anon) - (last.heap.first - start.heap.first) - (last.heap.second - start.heap.second);
+        state.counters["arenas"] = (double) last.arenas.count;
+        state.counters["arenas_after_first"] = (double) afterFirst.arenas.count;
         state.counters["threads_at_once"] = (double) threadsAtOnce;
         state.counters["threads_started_first"] = (double) startedByFirst;
         state.counters["threads_started_after_first"] = (double) startedByOthers / std::max (1, instances - 1);
