@@ -252,6 +252,13 @@ void installLibraryApart (int numFiles)
     bench::EditorHost::installed() = 0;
 }
 
+std::string threadName (const std::filesystem::path& task)
+{
+    std::string name;
+    std::getline (std::ifstream (task / "comm"), name);
+    return name;
+}
+
 // The threads an instance runs, as the message loop sees them between its
 // turns while the instance starts: the most at once (the process's own among
 // them) and how many it started. Each thread that allocates while as many
@@ -271,6 +278,24 @@ struct ThreadCensus
         }
         mostAtOnce = std::max (mostAtOnce, now);
     }
+
+    // Prints the threads running whenever the heap has made arenas since the
+    // last look (the first: since the census began): the ones that took them
+    // are among those.
+    void noteNewArenas()
+    {
+        const HeapArenas arenas;
+        if (arenas.count <= arenasSeen)
+            return;
+
+        arenasSeen = arenas.count;
+        std::string names;
+        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+            names += " [" + threadName (task.path()) + "]";
+        std::fprintf (stderr, "arenas %zu, threads running:%s\n", arenas.count, names.c_str());
+    }
+
+    size_t arenasSeen = HeapArenas().count;
 };
 
 // The heap's anonymous memory resident, in MiB: its main arena ([heap]) and
@@ -335,8 +360,14 @@ struct Resident
 // threads_at_once: the most threads the process ran while an instance
 // started; threads_started_first / _after_first: the threads the first
 // started, and each of the others on average, until it was searched.
+// VEXA_BENCH_INSTANCES=N makes N instances (20 at least) and prints to stderr
+// what each leaves, the threads running whenever the heap makes arenas, and
+// the threads left running after the last.
 void instancesInTurn (benchmark::State& state, int numFiles, int instances)
 {
+    const bool printEach = juce::SystemStats::getEnvironmentVariable ("VEXA_BENCH_INSTANCES", {}).isNotEmpty();
+    instances = std::max (instances, juce::SystemStats::getEnvironmentVariable ("VEXA_BENCH_INSTANCES", {}).getIntValue());
+
     for (auto _ : state)
     {
         installLibraryApart (numFiles);
@@ -345,6 +376,8 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
         const Resident start;
         const auto startHeapMiB = heapInUseMiB();
         const auto startThreads = threadCount();
+        ThreadCensus before;
+        before.look();
         Resident afterFirst;
         size_t threadsAtOnce = 0, startedByFirst = 0, startedByOthers = 0;
 
@@ -360,7 +393,12 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
             {
                 juce::SharedResourcePointer<LocalDataService> data;
                 if (! loop.until ([&] { return editor->isContentBuilt() && data->getSearchIndex().isReady(); }, 300000,
-                                  [&] { census.look(); }))
+                                  [&]
+                                  {
+                                      census.look();
+                                      if (printEach)
+                                          census.noteNewArenas();
+                                  }))
                 {
                     state.SkipWithError ("the instance was not ready");
                     return;
@@ -384,9 +422,22 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
 
             if (i == 0)
                 afterFirst = Resident();
+
+            if (printEach)
+            {
+                const Resident now;
+                std::fprintf (stderr, "instance %d, MiB over the start: anon %.3f, main arena %.3f (in use %.3f), thread arenas %.3f (in use %.3f); arenas %zu\n",
+                              i + 1, now.anon - start.anon, now.heap.first - start.heap.first, now.arenas.mainInUseMiB - start.arenas.mainInUseMiB,
+                              now.heap.second - start.heap.second, now.arenas.threadsInUseMiB - start.arenas.threadsInUseMiB, now.arenas.count);
+            }
         }
 
         const Resident last;
+
+        if (printEach)
+            for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+                if (before.seen.count (task.path().filename().string()) == 0)
+                    std::fprintf (stderr, "left running: %s\n", threadName (task.path()).c_str());
         state.counters["left_MiB"] = last.all - start.all;
         state.counters["left_file_MiB"] = last.file - start.file;
         state.counters["left_anon_MiB"] = last.anon - start.anon;
