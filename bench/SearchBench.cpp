@@ -89,7 +89,7 @@ namespace
                 for (;;)
                 {
                     probe.exec ("BEGIN");
-                    const bool ready = index.catchUp (probe) != nullptr;
+                    const bool ready = index.catchUp (probe) != nullptr && index.isComplete();
                     probe.exec ("COMMIT");
                     if (ready)
                         break;

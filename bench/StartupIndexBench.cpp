@@ -5,7 +5,9 @@
 // index answers. Each run starts with no process-wide service alive.
 // StartupMillion/first: the library as a fresh copy, no index kept beside it;
 // StartupMillion/kept: after a session that ended cleanly, keeping it.
-// - index_ms: from the processor's creation until the index answers a search;
+// - index_ms: from the processor's creation until the index answers a search
+//   (its first stage: every search that neither filters nor sorts by key or
+//   tempo); complete_ms: until a search finds it whole, analysis values too;
 //   index_kept: 1 when the session before left the index kept beside the database;
 //   usable_ms: until the editor is built; peak_MB: the process's peak resident
 //   set in that run, in millions of bytes;
@@ -89,7 +91,7 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
         {
             Session before;
             MessageLoop ready;
-            ready.until ([] { return juce::SharedResourcePointer<LocalDataService>()->getSearchIndex().isReady(); }, 120000);
+            ready.until ([] { return juce::SharedResourcePointer<LocalDataService>()->getSearchIndex().isComplete(); }, 120000);
             imageBeforeMs = std::get<1> (closeAndTime (before.processor, before.editor));
         }
         const bool indexKept = SearchIndexImage::fileFor (getDatabaseFile()).existsAsFile();
@@ -114,17 +116,21 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
         auto nextKey = Clock::now();
 
         // Watched apart from the message thread, which a long block would keep from noticing.
-        std::atomic<double> readyMs { -1.0 };
+        std::atomic<double> readyMs { -1.0 }, completeMs { -1.0 };
         std::thread watcher ([&]
         {
             while (! (*data)->getSearchIndex().isReady() && msSince (start) < 120000.0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             readyMs = msSince (start);
+            while (! (*data)->getSearchIndex().isComplete() && msSince (start) < 120000.0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            completeMs = msSince (start);
         });
         std::optional<double> indexMs;
 
         // Until the index answers, and for a second of typing past the editor's first paint.
-        const bool ready = loop.until ([&] { return indexMs.has_value() && usableMs.has_value() && msSince (start) >= *usableMs + 1000.0; },
+        const bool ready = loop.until ([&] { return indexMs.has_value() && completeMs.load() >= 0.0 && usableMs.has_value()
+                                                    && msSince (start) >= *usableMs + 1000.0; },
                                        120000, [&]
         {
             if (! indexMs.has_value() && readyMs.load() >= 0.0)
@@ -154,6 +160,7 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
         std::sort (keys.begin(), keys.end());
 
         state.counters["index_ms"] = *indexMs;
+        state.counters["complete_ms"] = completeMs.load();
         state.counters["usable_ms"] = *usableMs;
         state.counters["index_kept"] = indexKept ? 1.0 : 0.0;
         state.counters["longest_block_ms"] = loop.longestBlockMs;

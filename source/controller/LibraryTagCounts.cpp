@@ -1,12 +1,21 @@
 #include "controller/LibraryTagCounts.h"
 
 #include "database/FileTagStore.h"
+#include "database/LocalDataService.h"
 #include "state/LibraryState.h"
 
 #include <juce_events/juce_events.h>
 
 namespace vexa
 {
+
+namespace
+{
+    // The longest a count waits for the search index's first stage, in steps
+    // that let a stopped count end.
+    constexpr int firstStageWaitMs = 2500;
+    constexpr int firstStageWaitStepMs = 50;
+}
 
 LibraryTagCounts::LibraryTagCounts (VexaModel& modelToUse, LibraryJobServices& servicesToUse,
                                     SharedUserAccountState& accountToUse)
@@ -64,8 +73,15 @@ void LibraryTagCounts::refreshInBackground()
     const bool loggedIn = account.isLoggedIn();
     auto& fileTags = services.data.fileTags();
 
-    counter.run ([this, &fileTags, ids = std::move (ids), loggedIn, thisGeneration, token = std::weak_ptr<bool> (alive)] (const StopToken& stop)
+    auto& index = services.data.getSearchIndex();
+    counter.run ([this, &fileTags, &index, ids = std::move (ids), loggedIn, thisGeneration, token = std::weak_ptr<bool> (alive)] (const StopToken& stop)
     {
+        // A first start's search index reads the whole library on every core
+        // it takes; this count, shown later, waits for its first stage (never long).
+        for (int waited = 0; waited < firstStageWaitMs && ! stop.isStopped(); waited += firstStageWaitStepMs)
+            if (index.waitForFirstStage (firstStageWaitStepMs))
+                break;
+
         auto counts = std::make_shared<std::optional<std::vector<std::pair<int, int>>>> (fileTags.countTagsInBackground (ids, loggedIn, stop));
 
         juce::MessageManager::callAsync ([this, &fileTags, counts, thisGeneration, token]

@@ -172,10 +172,13 @@ void LocalSearchService::findMatchingSamples (int rowToInclude, bool resetRandom
     const auto query = currentQuery (clearText);
     restoreWindow (previousWindow, previousRow);
 
-    // An index that becomes ready meanwhile answers at once, in place of SQL.
-    auto indexReadyMeanwhile = [index = searchIndex, wasReady = searchIndex != nullptr && searchIndex->isReady()]
+    // An index that becomes ready meanwhile answers at once, in place of SQL;
+    // one that sorts or filters by analysis values once it holds them.
+    const bool whole = SearchIndexData::needsAnalysis (query);
+    auto readyFor = [whole] (const SearchIndex& index) { return whole ? index.isComplete() : index.isReady(); };
+    auto indexReadyMeanwhile = [index = searchIndex, readyFor, wasReady = searchIndex != nullptr && readyFor (*searchIndex)]
     {
-        return ! wasReady && index != nullptr && index->isReady();
+        return ! wasReady && index != nullptr && readyFor (*index);
     };
 
     sqlThread.ask (query, runner.countKnownFor (query), libraryState.getTotalFileCount(), tagsMayNarrow (query) && ! query.isEmpty(),

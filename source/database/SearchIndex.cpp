@@ -76,6 +76,7 @@ void SearchIndex::start (const juce::File& databaseFile)
         const std::lock_guard<std::mutex> guard (handOverLock);
         ++generation;
         loaded.reset();
+        loadedRest.reset();
         file = databaseFile;
     }
 
@@ -89,6 +90,7 @@ void SearchIndex::stop()
     const std::lock_guard<std::mutex> guard (handOverLock);
     ++generation;
     loaded.reset();
+    loadedRest.reset();
     file = juce::File();
 }
 
@@ -128,8 +130,11 @@ void SearchIndex::stopLoading()
 
     cancelLoad = false;
 
-    const std::lock_guard<std::mutex> guard (handOverLock);
-    loading = false;
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+        loading = false;
+    }
+    handedOverOrEnded.notify_all();
 }
 
 void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
@@ -147,21 +152,30 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
             fingerprint = std::exchange (openingFingerprint, {});
     }
 
-    auto finish = [this] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor,
-                          juce::String image = {})
+    auto handOver = [this] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor,
+                            juce::String image, bool stillLoading)
     {
-        const std::lock_guard<std::mutex> guard (handOverLock);
-
-        if (data != nullptr && loadedFor == generation)
         {
-            loaded = std::move (data);
-            loadedBatch = batch;
-            loadedDataVersion = dataVersion;
-            loadedImage = std::move (image);
-            loadedGeneration = loadedFor;
-        }
+            const std::lock_guard<std::mutex> guard (handOverLock);
 
-        loading = false;
+            if (data != nullptr && loadedFor == generation)
+            {
+                loaded = std::move (data);
+                loadedBatch = batch;
+                loadedDataVersion = dataVersion;
+                loadedImage = std::move (image);
+                loadedGeneration = loadedFor;
+                handedOverGeneration = loadedFor;
+            }
+
+            loading = stillLoading;
+        }
+        handedOverOrEnded.notify_all();
+    };
+    auto finish = [&handOver] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor,
+                               juce::String image = {})
+    {
+        handOver (std::move (data), batch, dataVersion, loadedFor, std::move (image), false);
     };
 
     try
@@ -215,15 +229,44 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
         options.helperThreads = (int) std::clamp (std::thread::hardware_concurrency(), 2u, 3u) - 1;
         options.cancel = &cancelLoad;
         options.rowsPerRun = loadRunRows.load();
-        data->load (database, options);
-        database.exec ("COMMIT");
+        data->loadFirstStage (database, options);
 
-        log ("LocalSearchService:: search index loaded: " + juce::String (data->numFiles()) + " files in "
-             + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0) + " ms, "
-             + juce::String ((double) data->memoryBytes() / 1048576.0, 1) + " MB"
+        log ("LocalSearchService:: search index usable: " + juce::String (data->numFiles()) + " files in "
+             + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0) + " ms"
              + (data->isAnswerable() ? juce::String() : juce::String (" (the library holds values only SQL compares; searches use SQL)")));
 
-        finish (std::move (data), fromBatch, *dataVersion, loadGeneration);
+        // Searches that need no analysis value are answered from here on;
+        // the rest is read in the same snapshot and taken in by a later search.
+        auto rest = data->restOf();
+        const auto* restFor = data.get();
+        handOver (std::move (data), fromBatch, *dataVersion, loadGeneration, {}, true);
+
+        std::function<void()> between;
+        if (const std::lock_guard<std::mutex> guard (handOverLock); betweenStages)
+            between = betweenStages;
+        if (between)
+            between();
+
+        // On this thread alone: the first stage answers keys on the message
+        // thread meanwhile, and start-up's own reads come after it.
+        options.helperThreads = 0;
+        rest->readRest (database, options);
+        database.exec ("COMMIT");
+
+        log ("LocalSearchService:: search index loaded in " + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 0)
+             + " ms");
+
+        {
+            const std::lock_guard<std::mutex> guard (handOverLock);
+            if (loadGeneration == generation)
+            {
+                loadedRest = std::move (rest);
+                loadedRestFor = restFor;
+                loadedRestGeneration = loadGeneration;
+            }
+            loading = false;
+        }
+        handedOverOrEnded.notify_all();
     }
     catch (const std::exception& e)
     {
@@ -247,6 +290,8 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
     bool isLoading = false;
     uint64_t loadStart = 0;
     juce::File databaseFile;
+    std::unique_ptr<SearchIndexData> rest;
+    const SearchIndexData* restFor = nullptr;
 
     {
         const std::lock_guard<std::mutex> guard (handOverLock);
@@ -268,10 +313,38 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
             ++version;
         }
 
+        if (loadedRest != nullptr && loadedRestGeneration == generation)
+        {
+            rest = std::move (loadedRest);
+            restFor = loadedRestFor;
+        }
+
         isLoading = loading;
         loadStart = loadingFromBatch;
         databaseFile = file;
     }
+
+    if (rest != nullptr && current != nullptr && current.get() == restFor)
+    {
+        // The rest holds the files as the load read them: every file changed
+        // since the load began is read again, below.
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        current->completeWith (*rest);
+        appliedBatch = std::min (appliedBatch, loadStart);
+        ++version;
+        log ("LocalSearchService:: search index's analysis values taken in, in "
+             + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 1) + " ms");
+    }
+    else if (rest != nullptr && current == nullptr && ! isLoading)
+    {
+        // The first stage was dropped meanwhile, and its load ended with the rest.
+        rest.reset();
+        startLoading (databaseFile);
+        return nullptr;
+    }
+    rest.reset();
+
+    complete = current != nullptr && current->holdsAnalysis();
 
     if (current == nullptr)
     {
@@ -288,6 +361,7 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
         log ("LocalSearchService:: the database was changed by another connection; loading the search index again");
         current.reset();
         currentImage.clear();
+        complete = false;
         ++version;
         startLoading (databaseFile);
         return nullptr;
@@ -309,6 +383,7 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
         {
             log ("LocalSearchService:: Exception updating the search index : " + juce::String (e.what()));
             current.reset();
+            complete = false;
             ++version;
             startLoading (databaseFile);
             return nullptr;
@@ -334,7 +409,8 @@ bool SearchIndex::settleBeforeClosing (const juce::File& databaseFile)
         SQLite::Database database (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
         database.setBusyTimeout (1000);
         database.exec ("BEGIN");
-        settled = catchUp (database) != nullptr;
+        // An index still without its analysis values is not kept.
+        settled = catchUp (database) != nullptr && current->holdsAnalysis();
         database.exec ("COMMIT");
     }
     catch (const std::exception& e)
@@ -444,6 +520,23 @@ bool SearchIndex::isReady() const
 {
     const std::lock_guard<std::mutex> guard (handOverLock);
     return (loaded != nullptr && loadedGeneration == generation) || (current != nullptr && currentGeneration == generation);
+}
+
+bool SearchIndex::waitForFirstStage (int maxMs) const
+{
+    std::unique_lock<std::mutex> guard (handOverLock);
+    return handedOverOrEnded.wait_for (guard, std::chrono::milliseconds (maxMs),
+                                       [this] { return ! loading || handedOverGeneration == generation; });
+}
+
+bool SearchIndex::isComplete() const
+{
+    const std::lock_guard<std::mutex> guard (handOverLock);
+    if (loadedRest != nullptr && loadedRestGeneration == generation)
+        return true;
+    if (loaded != nullptr && loadedGeneration == generation)
+        return loaded->holdsAnalysis();
+    return complete && current != nullptr && currentGeneration == generation;
 }
 
 size_t SearchIndex::memoryBytes() const

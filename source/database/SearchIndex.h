@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,8 +68,18 @@ public:
     // Changes each time catchUp changes what the index holds.
     uint64_t getVersion() const noexcept { return version; }
 
-    // True once a loaded index waits to be taken or has been taken.
+    // True once a loaded index waits to be taken or has been taken, its
+    // first stage at least.
     bool isReady() const;
+    // True once an index holding everything, analysis values too, waits to
+    // be taken or has been taken.
+    bool isComplete() const;
+
+    // Until a load under way has handed over its first stage, or ended, or
+    // maxMs have passed (any thread but the message thread): start-up's own
+    // reads of the whole library wait for it rather than share its cores.
+    // False when the time ran out first.
+    bool waitForFirstStage (int maxMs) const;
 
     // Bytes the current index holds (0 before it is taken).
     size_t memoryBytes() const;
@@ -76,6 +87,14 @@ public:
     // How many different sample settings the next load keeps; rows with
     // others read them from the database.
     void setSettingsTableLimit (size_t limit) noexcept { settingsLimit = limit; }
+
+    // Called on the loader's thread between the two stages of a load from
+    // the database (a test holds the first stage with it).
+    void setBetweenStages (std::function<void()> call)
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+        betweenStages = std::move (call);
+    }
 
     // How many rows each of the next loads' reading threads takes at a time.
     void setLoadRunRows (int64_t rows) noexcept { loadRunRows = rows; }
@@ -103,10 +122,16 @@ private:
     juce::int64 writerDataVersion = -1;
     uint64_t currentGeneration = 0;
     uint64_t version = 0;
+    std::atomic<bool> complete { false };
 
     // Shared with the loader, under handOverLock.
     mutable std::mutex handOverLock;
     std::unique_ptr<SearchIndexData> loaded;
+    // What the first stage handed over still lacks, and the index it is for.
+    std::unique_ptr<SearchIndexData> loadedRest;
+    const SearchIndexData* loadedRestFor = nullptr;
+    uint64_t loadedRestGeneration = 0;
+    std::function<void()> betweenStages;
     uint64_t loadedBatch = 0;
     juce::int64 loadedDataVersion = -1;
     juce::String loadedImage;
@@ -114,6 +139,8 @@ private:
     uint64_t generation = 0;   // counts starts and stops; a stale load is dropped
     uint64_t loadingFromBatch = 0;
     bool loading = false;
+    uint64_t handedOverGeneration = 0;
+    mutable std::condition_variable handedOverOrEnded;
     juce::File file;
 
     std::mutex loaderLock;

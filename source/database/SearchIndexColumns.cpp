@@ -70,8 +70,6 @@ uint32_t SearchIndexColumns::slotFor (int fileId)
     sourceIds.push_back();
     folderIds.push_back (nullInt);
     loops.push_back();
-    keys.push_back();
-    tempi.push_back (0.0);
     lengths.push_back (0.0);
     sizes.push_back (0.0);
     dates.push_back (0.0);
@@ -81,9 +79,15 @@ uint32_t SearchIndexColumns::slotFor (int fileId)
     tagStarts.push_back (0);
     tagCounts.push_back (0);
     folderTexts.push_back (0);
-    settingsOf.push_back (0);
-    peaks.push_back (0.0);
     rowFlags.push_back (0);
+    // A first stage holds no analysis value, not even a placeholder.
+    if (analysisHeld)
+    {
+        keys.push_back();
+        tempi.push_back (0.0);
+        settingsOf.push_back (0);
+        peaks.push_back (0.0);
+    }
     nameSignatures.push_back (0);
     return slot;
 }
@@ -96,18 +100,21 @@ void SearchIndexColumns::store (uint32_t slot, const FileValues& v)
     flags[slot] = v.flags;
     // Values beyond what the narrow columns hold: SQL answers.
     if (! (statuses.set (slot, v.status) && sourceIds.set (slot, v.sourceId) && loops.set (slot, v.loop)
-           && keys.set (slot, v.key)))
+           && (! analysisHeld || keys.set (slot, v.key))))
         answerable = false;
     folderIds[slot] = v.folderId;
-    tempi.set (slot, v.tempo);
+    if (analysisHeld)
+    {
+        tempi.set (slot, v.tempo);
+        settingsOf[slot] = v.settings;
+        peaks[slot] = v.peak;
+    }
     lengths.set (slot, v.length);
     sizes.set (slot, v.size);
     dates[slot] = v.date;
     hashKinds[slot] = v.hashKind;
     hashValues[slot] = v.hashValue;
     folderTexts[slot] = v.folderText;
-    settingsOf[slot] = v.settings;
-    peaks[slot] = v.peak;
     rowFlags[slot] = (uint8_t) (v.rowFlags | named);
 
     // Names end at their 0 byte; one holding a 0 byte is left to SQL.
@@ -316,15 +323,15 @@ bool SearchIndexColumns::describe (int fileId, Row& row) const
     if ((f & sizeNull) == 0)
         row.fileSize = asInt64 (sizes[slot]);
     row.dateAdded = (f & dateNull) != 0 ? 0 : asInt64 (dates[slot]);
-    row.tempo = (f & tempoNull) != 0 ? 0.0 : tempi[slot];
-    row.key = orZero (keys[slot]);
+    row.tempo = (f & tempoNull) != 0 || ! analysisHeld ? 0.0 : tempi[slot];
+    row.key = analysisHeld ? orZero (keys[slot]) : 0;
     row.status = orZero (statuses[slot]);
     row.hash = hashKinds[slot] == 1 ? hashValues[slot] : 0;
     row.readFilesRow = (r & readFiles) != 0;
-    row.readMetaRow = (r & readMeta) != 0;
-    row.settings = settingsOf[slot] == settingsNotHeld ? Settings() : settingsTable[settingsOf[slot]];
+    row.readMetaRow = (r & readMeta) != 0 || ! analysisHeld;
+    row.settings = ! analysisHeld || settingsOf[slot] == settingsNotHeld ? Settings() : settingsTable[settingsOf[slot]];
     row.peakLevel.reset();
-    if ((r & peakNull) == 0)
+    if ((r & peakNull) == 0 && analysisHeld)
         row.peakLevel = peaks[slot];
 
     const auto* tags = tagPool.data() + tagStarts[slot];

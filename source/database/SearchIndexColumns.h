@@ -40,6 +40,11 @@ public:
     // text in a numeric column); the SQL answers then.
     bool isAnswerable() const noexcept { return answerable; }
 
+    // False while the analysis values (key, tempo, settings, peak) and their
+    // orders are still being read behind a first stage: rows then read them
+    // from the database, and what filters or sorts by them is left to SQL.
+    bool holdsAnalysis() const noexcept { return analysisHeld; }
+
     // Slots in pages of their own: a large result, freed, leaves the heap's
     // thresholds where they were (see PageAllocator).
     using SlotList = PagedVector<uint32_t>;
@@ -109,7 +114,7 @@ public:
         int status = 0;
         std::vector<int> tagIds;          // in table order
         bool readFilesRow = false;        // links or hash: read them from files
-        bool readMetaRow = false;         // settings and peak: read them from sample_meta
+        bool readMetaRow = false;         // settings, peak, key and tempo: read them from sample_meta
     };
 
     // False when the file isn't in the index.
@@ -254,6 +259,10 @@ protected:
 
     size_t settingsLimit = defaultSettingsLimit;
     bool answerable = true;
+    bool analysisHeld = true;
+    // The rest of a staged load keeps its columns by file id, not by slot:
+    // it then needs no copy of the id maps.
+    bool slotsAreIds = false;
     int liveFiles = 0;
 
     // Per slot; a file keeps its slot while the index lives. The large arrays

@@ -64,7 +64,22 @@ namespace
 //==============================================================================
 void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
 {
+    loadFirstStage (db, options);
+    auto rest = restOf();
+    rest->readRest (db, options);
+    completeWith (*rest);
+}
+
+bool SearchIndexData::needsAnalysis (const SearchQuery& query)
+{
+    const auto order = orderOf (query.sortColumn);
+    return SearchSql::filtersByKey (query) || order == byKey || order == byTempo;
+}
+
+void SearchIndexData::loadFirstStage (SQLite::Database& db, const LoadOptions& options)
+{
     *this = SearchIndexData (settingsLimit);
+    analysisHeld = false;
     static const std::atomic<bool> never { false };
     const auto& cancel = options.cancel != nullptr ? *options.cancel : never;
 
@@ -93,18 +108,16 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
         v->reserve (idCount);
     for (auto* v : { &flags, &hashKinds, &rowFlags })
         v->reserve (idCount);
-    for (auto* v : { &dates, &peaks })
-        v->reserve (idCount);
+    dates.reserve (idCount);
     hashValues.reserve (idCount);
     nameSignatures.reserve (idCount);
     for (auto* v : { &nameStarts, &tagStarts, &folderTexts })
         v->reserve (idCount);
-    for (auto* v : { &tagCounts, &settingsOf })
-        v->reserve (idCount);
-    for (auto* v : { &statuses, &sourceIds, &keys })
+    tagCounts.reserve (idCount);
+    for (auto* v : { &statuses, &sourceIds })
         v->reserve (idCount);
     loops.reserve (idCount);
-    for (auto* v : { &tempi, &lengths, &sizes })
+    for (auto* v : { &lengths, &sizes })
         v->reserve (idCount);
     nameOwners.reserve (idCount);
 
@@ -241,11 +254,10 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
     releaseStorage (counts);
 
     // The orders of what file_tags holds are made beside the reading of the
-    // other tables, which write no column they compare (sample_meta's flags
-    // wait in metaFlags); one order at a time, each holding its keys.
+    // files table, which writes no column they compare; one order at a time,
+    // each holding its keys.
     const auto live = liveSlots();
     std::exception_ptr failure;
-    PagedVector<uint8_t> metaFlags (fileIds.size(), (uint8_t) (tempoNull | keyNull));
     std::thread ordersOfTheRows;
     auto orderTheRows = [this, &live, &failure]
     {
@@ -329,6 +341,63 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
         });
     }
 
+    // What the sort orders and the first search take, made here rather than
+    // on the message thread.
+    scratch.assign (fileIds.size(), 0);
+
+    if (ordersOfTheRows.joinable())
+        ordersOfTheRows.join();
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+}
+
+std::unique_ptr<SearchIndexData> SearchIndexData::restOf() const
+{
+    // Only what the analysis values' orders are sorted by, kept by file id:
+    // the rest then holds no copy of the id maps.
+    auto rest = std::make_unique<SearchIndexData> (settingsLimit);
+    rest->analysisHeld = false;
+    rest->slotsAreIds = true;
+    rest->liveFiles = liveFiles;
+    rest->slotsAtSplit = fileIds.size();
+
+    const auto ids = slotOfFile.size();
+    rest->flags.assign (ids, 0);
+    rest->loops.reserve (ids);
+    for (size_t id = 0; id < ids; ++id)
+        rest->loops.push_back();
+    for (size_t slot = 0; slot < fileIds.size(); ++slot)
+    {
+        const auto id = (size_t) fileIds[slot];
+        rest->flags[id] = (uint8_t) (flags[slot] & (alive | loopNull));
+        rest->loops.set (id, loops[slot]);
+    }
+    return rest;
+}
+
+void SearchIndexData::readRest (SQLite::Database& db, const LoadOptions& options)
+{
+    static const std::atomic<bool> never { false };
+    const auto& cancel = options.cancel != nullptr ? *options.cancel : never;
+    const auto count = flags.size();
+
+    // A file without a sample_meta row reads as all zeros.
+    const auto noSettings = internSettings (Settings());
+    keys.reserve (count);
+    tempi.reserve (count);
+    settingsOf.reserve (count);
+    peaks.reserve (count);
+    rowFlags.reserve (count);
+    for (size_t id = 0; id < count; ++id)
+    {
+        keys.push_back();
+        tempi.push_back (0.0);
+        settingsOf.push_back (noSettings);
+        peaks.push_back (0.0);
+        rowFlags.push_back (peakNull);
+        flags[id] |= (uint8_t) (tempoNull | keyNull);
+    }
+
     {
         SearchIndexRowReader meta (db, std::string ("id, ") + metaColumns, "sample_meta", 0, options.helperThreads, cancel,
                                    options.rowsPerRun);
@@ -343,37 +412,108 @@ void SearchIndexData::load (SQLite::Database& db, const LoadOptions& options)
                 answerable = false;
 
             const auto settingsCode = internSettings (m.settings);
-            const auto slot = slotOf (id);
-            if (slot < 0)
+            if ((size_t) id >= count || (flags[(size_t) id] & alive) == 0)
                 return;
 
-            const auto i = (size_t) slot;
+            const auto i = (size_t) id;
             if (! keys.set (i, m.key))
                 answerable = false;
             tempi.set (i, m.tempo);
-            metaFlags[i] = (uint8_t) (hasMeta | (m.tempoIsNull ? tempoNull : 0) | (m.key == nullInt ? keyNull : 0));
+            flags[i] = (uint8_t) ((flags[i] & ~(hasMeta | tempoNull | keyNull)) | hasMeta | (m.tempoIsNull ? tempoNull : 0)
+                                  | (m.key == nullInt ? keyNull : 0));
             settingsOf[i] = settingsCode;
             peaks[i] = m.peak;
-            rowFlags[i] = (uint8_t) ((rowFlags[i] & (readFiles | named)) | (m.peakIsNull ? peakNull : 0)
-                                     | (settingsCode == settingsNotHeld ? readMeta : 0));
+            rowFlags[i] = (uint8_t) ((m.peakIsNull ? peakNull : 0) | (settingsCode == settingsNotHeld ? readMeta : 0));
         });
     }
 
+    buildOrders ({ byKey, byTempo }, liveSlots());
 
-    // What the sort orders and the first search take, made here rather than
-    // on the message thread.
-    scratch.assign (fileIds.size(), 0);
+    // Only the orders read it.
+    loops = decltype (loops)();
+}
 
-    if (ordersOfTheRows.joinable())
-        ordersOfTheRows.join();
-    if (failure != nullptr)
-        std::rethrow_exception (failure);
+void SearchIndexData::completeWith (SearchIndexData& rest)
+{
+    jassert (rest.slotsAreIds && ! slotsAreIds);
+    const auto count = fileIds.size();
+    constexpr auto analysisFlags = (uint8_t) (hasMeta | tempoNull | keyNull);
+    constexpr auto analysisRowFlags = (uint8_t) (peakNull | readMeta);
 
-    for (size_t slot = 0; slot < metaFlags.size(); ++slot)
-        flags[slot] = (uint8_t) ((flags[slot] & ~(tempoNull | keyNull)) | metaFlags[slot]);
-    releaseStorage (metaFlags);
+    // The rest's file id of a slot; none for a slot made since the first
+    // stage was set aside, which came with changes that are read again.
+    constexpr auto none = std::numeric_limits<size_t>::max();
+    auto idOf = [&rest, this] (size_t slot) -> size_t
+    {
+        const auto id = fileIds[slot];
+        return slot < rest.slotsAtSplit && id >= 0 && (size_t) id < rest.flags.size() ? (size_t) id : none;
+    };
 
-    buildOrders ({ byKey, byTempo }, live);
+    // Column by column, each of the rest's freed once taken in.
+    keys = decltype (keys)();
+    keys.reserve (count);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        keys.push_back();
+        if (const auto id = idOf (slot); id != none)
+            keys.set (slot, rest.keys[id]);
+    }
+    rest.keys = decltype (rest.keys)();
+
+    tempi = NumberColumn();
+    tempi.reserve (count);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto id = idOf (slot);
+        tempi.push_back (id != none ? rest.tempi[id] : 0.0);
+    }
+    rest.tempi = NumberColumn();
+
+    releaseStorage (settingsOf);
+    settingsOf.reserve (count);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto id = idOf (slot);
+        settingsOf.push_back (id != none ? rest.settingsOf[id] : settingsNotHeld);
+    }
+    releaseStorage (rest.settingsOf);
+
+    releaseStorage (peaks);
+    peaks.reserve (count);
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto id = idOf (slot);
+        peaks.push_back (id != none ? rest.peaks[id] : 0.0);
+    }
+    releaseStorage (rest.peaks);
+
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto id = idOf (slot);
+        const auto f = id != none ? rest.flags[id] : (uint8_t) (tempoNull | keyNull);
+        const auto r = id != none ? rest.rowFlags[id] : (uint8_t) (peakNull | readMeta);
+        flags[slot] = (uint8_t) ((flags[slot] & ~analysisFlags) | (f & analysisFlags));
+        rowFlags[slot] = (uint8_t) ((rowFlags[slot] & ~analysisRowFlags) | (r & analysisRowFlags));
+    }
+
+    std::swap (settingsTable, rest.settingsTable);
+    std::swap (settingsCodes, rest.settingsCodes);
+    std::swap (lastSettingsKey, rest.lastSettingsKey);
+    std::swap (lastSettingsCode, rest.lastSettingsCode);
+    std::swap (lastSettingsHeld, rest.lastSettingsHeld);
+
+    // The rest's orders list file ids, each a live file's, so a slot of this index.
+    for (const auto order : { byKey, byTempo })
+    {
+        auto& sorted = orders[(size_t) order];
+        std::swap (sorted, rest.orders[(size_t) order]);
+        for (auto& entry : sorted)
+            entry = (uint32_t) slotOfFile[entry] - 1;
+        pendingInOrder[(size_t) order].clear();
+    }
+
+    answerable = answerable && rest.answerable;
+    analysisHeld = true;
 }
 
 void SearchIndexData::checkRowsAlike (SQLite::Database& db, const std::vector<int>& fileIds)

@@ -3,6 +3,7 @@
 #include "database/SearchIndexEvaluator.h"
 
 #include <atomic>
+#include <memory>
 
 namespace vexa
 {
@@ -35,10 +36,32 @@ public:
     void load (SQLite::Database& database, const LoadOptions& options);
     void load (SQLite::Database& database) { load (database, LoadOptions()); }
 
+    // The load in two stages, in one read transaction. The first reads the
+    // names, folders, tags, files and the orders of what they hold: enough for
+    // the searches that neither filter nor sort by analysis values. Then
+    // restOf (same thread) sets aside what the rest needs, so the first stage
+    // can be handed over; readRest fills that on the loader's thread while the
+    // first stage answers and changes; completeWith takes it in on the thread
+    // that owns the first stage, which must then read again every file changed
+    // since the load began.
+    void loadFirstStage (SQLite::Database& database, const LoadOptions& options);
+    std::unique_ptr<SearchIndexData> restOf() const;
+    void readRest (SQLite::Database& database, const LoadOptions& options);
+    void completeWith (SearchIndexData& rest);
+
+    // Whether the index answers this query as it holds now.
+    bool canAnswerNow (const SearchQuery& query) const { return analysisHeld || ! needsAnalysis (query); }
+    // Whether the query filters or sorts by an analysis value.
+    static bool needsAnalysis (const SearchQuery& query);
+
     // Reads these files again: new, changed or gone. Errors reach the caller.
     void refresh (SQLite::Database& database, const std::vector<int>& fileIds);
 
 private:
+    // The rest of a staged load: how many slots the first stage held when it
+    // was set aside (its columns are by file id).
+    size_t slotsAtSplit = 0;
+
     // Files whose rows were read in different snapshots: read again in one,
     // and left to SQL when their rows differ.
     void checkRowsAlike (SQLite::Database& database, const std::vector<int>& fileIds);

@@ -158,7 +158,7 @@ PagedVector<uint32_t> SearchIndexPager::liveSlots() const
 {
     PagedVector<uint32_t> live;
     live.reserve ((size_t) liveFiles);
-    for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
+    for (uint32_t slot = 0; slot < (uint32_t) flags.size(); ++slot)
         if ((flags[slot] & alive) != 0)
             live.push_back (slot);
     return live;
@@ -168,7 +168,11 @@ void SearchIndexPager::buildOrders (const std::vector<int>& which, const PagedVe
 {
     // Reads only the columns the orders compare, and writes only the orders:
     // the loader may build some while it reads other columns.
-    const auto slotOfId = [this] (uint64_t groupAndId) { return (uint32_t) slotOfFile[(uint32_t) groupAndId ^ 0x80000000u] - 1; };
+    const auto slotOfId = [this] (uint64_t groupAndId)
+    {
+        const auto id = (uint32_t) groupAndId ^ 0x80000000u;
+        return slotsAreIds ? id : (uint32_t) slotOfFile[id] - 1;
+    };
     PagedVector<OrderKey> keys;
     keys.reserve (live.size());
 
@@ -181,7 +185,7 @@ void SearchIndexPager::buildOrders (const std::vector<int>& which, const PagedVe
         {
             const bool byText = order == byName;
             keys.push_back ({ byText ? leadingBytes (names.data() + nameStarts[slot]) : orderedBits (valueOf (order, slot)),
-                              groupAndIdOf (byText ? 0 : groupOf (order, slot), fileIds[slot]) });
+                              groupAndIdOf (byText ? 0 : groupOf (order, slot), slotsAreIds ? (int32_t) slot : fileIds[slot]) });
         }
 
         const auto less = [] (const OrderKey& a, const OrderKey& b)

@@ -121,7 +121,7 @@ SearchPageRowList SearchPageRows::fromIndex (SQLite::Database& connection, const
     {
         SQLite::Statement meta (connection, "SELECT id, use_filters, lowpass_cutoff, lowpass_resonance, lowpass_slope, "
                                                  "highpass_cutoff, highpass_resonance, highpass_slope, fade_in, fade_out, gain, "
-                                                 "peak_level FROM sample_meta WHERE id IN " + inListOf (readMeta));
+                                                 "peak_level, key, tempo FROM sample_meta WHERE id IN " + inListOf (readMeta));
         while (meta.executeStep())
             rowsOf (readMeta, meta.getColumn (0).getInt(), [&meta] (SearchPageRow& row)
             {
@@ -138,6 +138,8 @@ SearchPageRowList SearchPageRows::fromIndex (SQLite::Database& connection, const
                 row.peakLevel.reset();
                 if (! meta.getColumn (11).isNull())
                     row.peakLevel = meta.getColumn (11).getDouble();
+                row.key = meta.getColumn (12).getInt();
+                row.tempo = meta.getColumn (13).getDouble();
             });
     }
 

@@ -199,7 +199,8 @@ bool SearchRunner::indexAnswers (const SearchQuery& query)
     try
     {
         ReadTransaction transaction (getConnection());
-        return index->catchUp (getConnection()) != nullptr;
+        const auto* data = index->catchUp (getConnection());
+        return data != nullptr && data->canAnswerNow (query);
     }
     catch (const std::exception&)
     {
@@ -419,7 +420,7 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, SearchPageRo
 
     auto* data = index->catchUp (getConnection());
 
-    if (data == nullptr)
+    if (data == nullptr || ! data->canAnswerNow (query))
         return false;
 
     if (! ordered.has_value() || ordered->version != index->getVersion() || ordered->data != data)
@@ -482,7 +483,7 @@ std::optional<SearchRunner::IndexedSearch> SearchRunner::evaluateIndexed (const 
 
     auto* data = index->catchUp (getConnection());
 
-    if (data == nullptr)
+    if (data == nullptr || ! data->canAnswerNow (query))
         return std::nullopt;
 
     IndexedSearch search;
@@ -777,6 +778,11 @@ std::optional<std::set<int>> SearchRunner::fetchAvailableKeys (const SearchQuery
 {
     try
     {
+        // An index still without the keys leaves the list of keys as it is:
+        // SQL would read the whole library here, on the message thread.
+        if (indexed.has_value() && ! indexed->data->holdsAnalysis() && indexed->version == index->getVersion())
+            return std::nullopt;
+
         if (indexed.has_value())
         {
             auto withoutKeys = query;

@@ -705,7 +705,7 @@ namespace
                         "SELECT i, " + (analysed ? "'h'" : "''") + ", printf('%.600c', 'x'), 1, 0, 1, 'file' || i || '.wav', "
                       + (analysed ? "10" : "-1") + ", 0, " + (analysed ? "1, '2026-01-01'" : "NULL, NULL") + " FROM n");
         ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                                { return fixture.dataService->getSearchIndex().isReady(); }));
+                                                { return fixture.dataService->getSearchIndex().isComplete(); }));
     }
 
     // How far SQLite's memory rose while the work ran.

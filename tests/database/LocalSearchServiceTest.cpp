@@ -315,9 +315,9 @@ TEST_F (LocalSearchServiceTest, AnIndexReadyWhileTheSqlAnswerIsOutAnswersInItsPl
     // The answer waits for the message loop: the index is ready before it comes.
     index.start (databaseFile);
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) test::generousWaitMs;
-    while (! index.isReady() && juce::Time::getMillisecondCounter() < end)
+    while (! index.isComplete() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (1);
-    ASSERT_TRUE (index.isReady());
+    ASSERT_TRUE (index.isComplete());
 
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }));
     EXPECT_TRUE (service.lastAnsweredByIndex());

@@ -185,7 +185,7 @@ TEST_F (SampleSettingsStorage, EmptySetsChangeAndLogNothing)
     addFile (1, 1, true);
     service.lifecycle().releaseStatements();
     // The index loads on its own thread and logs when done: let that line land first.
-    ASSERT_TRUE (test::waitUntil ([this] { return service.getSearchIndex().isReady(); }, test::generousWaitMs));
+    ASSERT_TRUE (test::waitUntil ([this] { return service.getSearchIndex().isComplete(); }, test::generousWaitMs));
     const test::LogCapture log;
 
     service.sampleSettings().setTempoForFiles ({}, 1.0);
@@ -203,7 +203,7 @@ TEST_F (SampleSettingsStorage, FailuresAreLoggedWithTheirOwnText)
     addFile (1, 1, true);
     service.lifecycle().releaseStatements();
     // The index loads on its own thread and logs when done: let that line land first.
-    ASSERT_TRUE (test::waitUntil ([this] { return service.getSearchIndex().isReady(); }, test::generousWaitMs));
+    ASSERT_TRUE (test::waitUntil ([this] { return service.getSearchIndex().isComplete(); }, test::generousWaitMs));
     const test::LogCapture log;
 
     service.sampleSettings().setTempo (1, 1.0);

@@ -4,6 +4,7 @@
 #include "database/LocalDataService.h"
 #include "database/SearchIndexImage.h"
 #include "database/SearchRunner.h"
+#include "database/SearchSql.h"
 #include "state/AnalysisResult.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
@@ -20,6 +21,10 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace vexa
 {
@@ -141,8 +146,9 @@ namespace
             dataService->close();
         }
 
-        // Until the index has loaded (again) and vouches for being current.
-        bool indexCatchesUp()
+        // Until the index has loaded (again), whole or its first stage only,
+        // and vouches for being current.
+        bool indexCatchesUp (bool whole = true)
         {
             auto probe = test::openDirectly (databaseFile, SQLite::OPEN_READONLY);
             return test::waitUntil ([&]
@@ -150,7 +156,7 @@ namespace
                 probe.exec ("BEGIN");
                 const bool ready = dataService->getSearchIndex().catchUp (probe) != nullptr;
                 probe.exec ("COMMIT");
-                return ready;
+                return ready && (! whole || dataService->getSearchIndex().isComplete());
             }, 20000);
         }
 
@@ -853,7 +859,7 @@ TEST_F (SearchIndexTest, AnIndexReadInShortRunsOnSeveralConnectionsGivesWhatTheS
     SearchQuery query;
     query.text = "x";
     keystroke (indexed, indexList, query);
-    ASSERT_TRUE (test::waitUntil ([&] { return index.isReady(); }, 20000));
+    ASSERT_TRUE (test::waitUntil ([&] { return index.isComplete(); }, 20000));
     const auto bySql = keystroke (sql, sqlList, query);
     const auto answer = keystroke (indexed, indexList, query);
     EXPECT_FALSE (indexed.lastAnsweredByIndex());
@@ -917,6 +923,97 @@ TEST_F (SearchIndexTest, ReopeningTheDatabaseLoadsTheIndexAgain)
     ASSERT_TRUE (indexCatchesUp());
     expectSameAnswer (query, "reopened");
     EXPECT_GT (dataService->getSearchIndex().memoryBytes(), 0u);
+}
+
+// A load from the database comes in two stages: names, folders, tags and the
+// files table first, the analysis values and their orders behind. Held
+// between them, every case in every order gives what the SQL gives: the index
+// answers what neither filters nor sorts by an analysis value, SQL the rest,
+// and the list of keys is left as it was until the index holds them.
+// Writes made meanwhile, analysis values among them, are searched alike
+// before and after the rest is taken in.
+TEST_F (SearchIndexTest, AtTheFirstStageTheIndexAnswersWhatNeedsNoAnalysisValueAndSqlTheRestAlike)
+{
+    auto& index = dataService->getSearchIndex();
+    std::atomic<bool> between { false }, released { false };
+    const struct Release
+    {
+        std::atomic<bool>& released;
+        ~Release() { released = true; }
+    } releaseAtTheEnd { released };
+    index.setBetweenStages ([&]
+    {
+        between = true;
+        while (! released)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+
+    // Loaded again from the database, as at a first start.
+    index.stop();
+    index.start (databaseFile);
+    ASSERT_TRUE (test::waitUntil ([&] { return between.load(); }, 20000));
+    ASSERT_TRUE (indexCatchesUp (false));
+    EXPECT_TRUE (index.isReady());
+    EXPECT_FALSE (index.isComplete());
+
+    auto compare = [&] (const juce::String& stage, bool firstStage)
+    {
+        for (const auto& c : cases())
+            for (const auto column : sortColumns)
+            {
+                SearchQuery query;
+                c.set (query, *this);
+                query.sortColumn = column;
+                query.offset = 100;
+                query.limit = 300;
+                const auto label = stage + ": " + c.name + ", column " + juce::String (column);
+                const bool needsAnalysis = SearchSql::filtersByKey (query) || column == SearchQuery::sortByKey
+                                        || column == SearchQuery::sortByTypeAndTempo;
+
+                const auto bySql = keystroke (sql, sqlList, query);
+                const auto answer = keystroke (indexed, indexList, query);
+                EXPECT_EQ (indexed.lastAnsweredByIndex(), ! (firstStage && needsAnalysis)) << label;
+                EXPECT_EQ (answer.total, bySql.total) << label;
+                EXPECT_EQ (answer.ids(), bySql.ids()) << label;
+                EXPECT_TRUE (answer.rows == bySql.rows) << label;
+                EXPECT_EQ (answer.tags, bySql.tags) << label;
+                // Without the keys, the index's answer leaves the list of keys as it was.
+                if (firstStage && indexed.lastAnsweredByIndex())
+                    EXPECT_FALSE (answer.keys.has_value()) << label;
+                else
+                    EXPECT_EQ (answer.keys, bySql.keys) << label;
+            }
+    };
+
+    compare ("first stage", true);
+
+    dataService->sampleSettings().setTempo (7, 500.0);
+    dataService->sampleSettings().setKey (8, 11);
+    dataService->sampleSettings().setLoopForFiles ({ 9, 10, 11 }, true);
+    AnalysisResult result;
+    result.fileId = 18;
+    result.length = 1234.5;
+    result.tempo = 99.0;
+    result.key = 3;
+    result.hash = 777;
+    result.fileSize = 5;
+    result.dateAdded = 6;
+    result.peakLevel = 0.5;
+    result.sourceId = library.files[17].sourceId;
+    dataService->analysisResults().writeAnalysisResult (result);
+    // A file gone and a file new since the first stage was set aside.
+    dataService->files().deleteFileById (16);
+    const auto source = libraryState->getSources().front();
+    const auto added = source->getRoot().getChildFile ("Added meanwhile/zz new kick.wav");
+    ASSERT_TRUE (added.getParentDirectory().createDirectory());
+    ASSERT_TRUE (added.replaceWithText ("not audio"));
+    ASSERT_TRUE (dataService->files().addLocalFile (added, *source, {}));
+    compare ("first stage, written to", true);
+
+    released = true;
+    ASSERT_TRUE (indexCatchesUp());
+    index.setBetweenStages ({});
+    compare ("complete", false);
 }
 
 // The index kept beside the database at a clean close, read at the next open.
