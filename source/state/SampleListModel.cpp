@@ -388,7 +388,7 @@ void SampleListModel::setVisibleRange (int first, int last) noexcept
     visibleLast = last;
 }
 
-void SampleListModel::tagsReadAgain (const ItemPtr& item)
+void SampleListModel::itemReadAgain (const ItemPtr& item)
 {
     if (item != nullptr && item->getListId() == selectedId && selectedReadAgainCallback)
         selectedReadAgainCallback (item);
@@ -470,8 +470,18 @@ SampleListModel::ItemPtr SampleListModel::getOrCreateCachedItem (int fileId, con
     auto& entry = cache[fileId];
 
     if (entry == nullptr)
-        entry = std::make_shared<AudioLibraryItem> (favourites, fileId, name, file, sourceId, fileSize, dateAdded, downloadLink,
-                                                    previewLink);
+    {
+        if (auto held = takeForgotten (fileId))
+        {
+            held->setRowData (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink, previewsFolder);
+            entry = std::move (held);
+        }
+        else
+        {
+            entry = std::make_shared<AudioLibraryItem> (favourites, fileId, name, file, sourceId, fileSize, dateAdded,
+                                                        downloadLink, previewLink);
+        }
+    }
 
     return entry;
 }

@@ -108,7 +108,7 @@ public:
     // Told when a read gives the selected file's item other tags, or another
     // name or path, than it held.
     void setSelectedReadAgainCallback (std::function<void (const ItemPtr&)> callback) { selectedReadAgainCallback = std::move (callback); }
-    void tagsReadAgain (const ItemPtr& item);
+    void itemReadAgain (const ItemPtr& item);
     void notifyCurrentRow (bool select);
 
     // Random rows: -1 when there is nothing to pick or go back to.

@@ -1,6 +1,7 @@
 #include "controller/AppActions.h"
 #include "controller/RecordingFakes.h"
 #include "controller/SampleSelectionActions.h"
+#include "controller/SearchActions.h"
 #include "controller/SharedServices.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
@@ -143,7 +144,8 @@ TEST (AppActionsSyncInstances, ALibraryChangedWhileNoInstanceRanIsFoundAtTheNext
 
 // The selected sample follows its file when the file, or a folder above it, is
 // renamed or moved on disk while the window is open: its item and the pane's
-// path take the new one, as the list's row does.
+// path take the new one, as the list's row does, and so they do when the new
+// name takes the file out of the result.
 TEST (AppActionsSyncInstances, TheSelectedSampleFollowsItsFileRenamedOrMovedOnDisk)
 {
     deleteDatabaseFiles();
@@ -165,6 +167,7 @@ TEST (AppActionsSyncInstances, TheSelectedSampleFollowsItsFileRenamedOrMovedOnDi
         const char* what;
         juce::File from, to;   // the selected file's path before and after
         juce::File moved, movedTo;
+        const char* text = "";
     };
 
     const auto kick = root.getChildFile ("Kicks/kick 1.wav");
@@ -174,6 +177,8 @@ TEST (AppActionsSyncInstances, TheSelectedSampleFollowsItsFileRenamedOrMovedOnDi
           root.getChildFile ("Kicks"), root.getChildFile ("Bass Drums") },
         { "file moved", root.getChildFile ("Bass Drums/kick one.wav"), root.getChildFile ("Snares/kick one.wav"),
           root.getChildFile ("Bass Drums/kick one.wav"), root.getChildFile ("Snares/kick one.wav") },
+        { "renamed out of the result", root.getChildFile ("Snares/kick one.wav"), root.getChildFile ("Snares/bd one.wav"),
+          root.getChildFile ("Snares/kick one.wav"), root.getChildFile ("Snares/bd one.wav"), "kick" },
     };
 
     auto& list = actions.getSampleList();
@@ -187,6 +192,8 @@ TEST (AppActionsSyncInstances, TheSelectedSampleFollowsItsFileRenamedOrMovedOnDi
 
     for (const auto& step : steps)
     {
+        actions.getSearchActions().setSearchText (step.text);
+        ASSERT_TRUE (test::flushMessages());
         const auto row = rowOf (step.from);
         ASSERT_GE (row, 0) << step.what;
         actions.getSampleSelection().selectItemAtRow (row);
@@ -195,7 +202,9 @@ TEST (AppActionsSyncInstances, TheSelectedSampleFollowsItsFileRenamedOrMovedOnDi
         ASSERT_EQ (model.getSelectedSampleState()->samplePath.get(), step.from.getFullPathName()) << step.what;
 
         ASSERT_TRUE (step.moved.moveFileTo (step.movedTo)) << step.what;
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return rowOf (step.to) >= 0; }, 20000)) << step.what;
+        const bool staysShown = *step.text == 0;
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return rowOf (step.from) < 0 && (rowOf (step.to) >= 0) == staysShown; }, 20000))
+            << step.what;
         ASSERT_TRUE (test::flushMessages());
 
         const auto selected = model.getSelectedItem();
@@ -203,7 +212,10 @@ TEST (AppActionsSyncInstances, TheSelectedSampleFollowsItsFileRenamedOrMovedOnDi
         EXPECT_EQ (selected->getFile(), step.to) << step.what << ": the selected item";
         EXPECT_EQ (selected->getName(), step.to.getFileName()) << step.what << ": the selected item's name";
         EXPECT_EQ (model.getSelectedSampleState()->samplePath.get(), step.to.getFullPathName()) << step.what << ": the pane";
-        EXPECT_EQ (list.getItem (rowOf (step.to)), selected) << step.what << ": the row and the selection are one item";
+        if (staysShown)
+        {
+            EXPECT_EQ (list.getItem (rowOf (step.to)), selected) << step.what << ": the row and the selection are one item";
+        }
     }
 
     juce::SharedResourcePointer<SharedServices>()->syncContents.stopStartupRefresh();
