@@ -11,6 +11,7 @@
 #include "database/DatabaseIntegrityCheck.h"
 #include "database/SearchIndexImage.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -64,6 +65,8 @@ struct MessageLoop
 {
     Clock::time_point lastReturn = Clock::now();
     double longestBlockMs = 0.0;
+    // When the last turn ended, for a watcher on another thread.
+    std::atomic<long long> turnEndedNs { lastReturn.time_since_epoch().count() };
 
     // Runs the loop until the condition holds, noting the longest the
     // message thread was away between two returns. Between turns, work of
@@ -75,11 +78,13 @@ struct MessageLoop
         for (;;)
         {
             longestBlockMs = std::max (longestBlockMs, msSince (lastReturn));
+            turnEndedNs = Clock::now().time_since_epoch().count();
 
             if (between)
                 between();
 
             lastReturn = Clock::now();
+            turnEndedNs = lastReturn.time_since_epoch().count();
 
             if (condition())
                 return true;

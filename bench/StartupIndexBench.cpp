@@ -24,6 +24,7 @@
 //   only stamped anew);
 //   image_before_ms: the same image written by the session before a kept run.
 
+#include "BlockSampler.h"
 #include "InstalledLibrary.h"
 #include "ProcessFigures.h"
 
@@ -102,6 +103,9 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
 
         MessageLoop loop;
         const auto start = Clock::now();
+        std::optional<BlockSampler> sampler;
+        if (const auto threshold = BlockSampler::thresholdFromEnvironment(); threshold > 0.0)
+            sampler.emplace (loop.turnEndedNs, threshold);
 
         Session session;
         auto& processor = session.processor;
@@ -150,6 +154,8 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
         });
 
         watcher.join();
+        if (sampler.has_value())
+            sampler->stop();
 
         if (! ready)
         {
@@ -170,6 +176,8 @@ void startupAtAMillion (benchmark::State& state, bool afterACleanSession)
         state.counters["peak_MB"] = peakResidentMiB() * 1048576.0 / 1.0e6;
 
         state.PauseTiming();
+        if (sampler.has_value())
+            std::fprintf (stderr, "%s", sampler->report (start.time_since_epoch().count()).c_str());
         data.reset();
         const auto [closeMs, imageMs, imageWaitMs] = closeAndTime (processor, editor);
         state.counters["close_ms"] = closeMs;

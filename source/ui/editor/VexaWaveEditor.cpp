@@ -111,6 +111,7 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
 VexaWaveEditor::~VexaWaveEditor()
 {
     stopTimer();
+    viewsTurn.cancel();
     if (actions != nullptr)
     {
         actions->stopTimer();
@@ -147,29 +148,28 @@ VexaWaveEditor::~VexaWaveEditor()
 
 void VexaWaveEditor::timerCallback()
 {
-    if (libraryLoaded)
-    {
-        stopTimer();
-        removeChildComponent (&startUpMessage);
-        buildInterface();
-        resized();
-        return;
-    }
-
     if (actions->isStartingUp())
     {
         startUpMessage.repaint();
         return;
     }
 
+    stopTimer();
     loadLibrary();
-    libraryLoaded = true;
 
     // The views are built in a later turn of the message loop: the first
     // page and the views in one would keep the host's window frozen for
-    // both. A timer's turn, since a message posted now would run before the
-    // host has had its own.
-    startTimer (viewsDelayMs);
+    // both. After a delay, since a message posted now would run before the
+    // host has had its own, and never in this turn, which a timer that comes
+    // due while the first page's work runs would join.
+    viewsTurn.callAfter (viewsDelayMs);
+}
+
+void VexaWaveEditor::buildViews()
+{
+    removeChildComponent (&startUpMessage);
+    buildInterface();
+    resized();
 }
 
 void VexaWaveEditor::loadLibrary()

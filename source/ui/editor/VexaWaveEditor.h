@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/EditorServices.h"
+#include "platform/LaterLoopTurn.h"
 #include "ui/editor/Collapser.h"
 #include "ui/editor/EditorWindowPages.h"
 #include "ui/kit/EmbeddedFonts.h"
@@ -104,8 +105,9 @@ private:
     void mountStoreViews();
     void timerCallback() override;
     // Once the instance has started: the commands and the library's first
-    // page, then, in the next turn of the message loop, the views.
+    // page, then, in a later turn of the message loop, the views.
     void loadLibrary();
+    void buildViews();
     void buildInterface();
     void applyLeftPanelOpen();
     void loadKeyMap();
@@ -142,7 +144,6 @@ private:
     std::unique_ptr<DropTargetOverlay> dropTargetOverlay;
 
     bool leftPanelOpen = true;
-    bool libraryLoaded = false;
     bool contentBuilt = false;
     bool useOpenGL = false;
     // The key map is written back only once it was read, so an editor closed
@@ -158,6 +159,7 @@ private:
     // Lent to the controller while the editor is open; taken back in the
     // destructor before any of the objects it points at goes.
     EditorServices services;
+    LaterLoopTurn viewsTurn { [this] { buildViews(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexaWaveEditor)
 };
