@@ -13,7 +13,7 @@ TypeAheadDropdown::AutoCompleteListBoxModel::AutoCompleteListBoxModel (TypeAhead
 {
 }
 
-void TypeAheadDropdown::AutoCompleteListBoxModel::rebuild()
+bool TypeAheadDropdown::AutoCompleteListBoxModel::rebuild()
 {
     rows.clear();
     headingRows = { -1, -1, -1 };
@@ -39,6 +39,16 @@ void TypeAheadDropdown::AutoCompleteListBoxModel::rebuild()
         for (int i = 0; i < (int) g.group->size(); ++i)
             rows.push_back ({ Kind::tag, i, g.group, g.type });
     }
+
+    std::vector<juce::String> looks;
+    looks.reserve (rows.size());
+    for (const auto& r : rows)
+        looks.push_back (juce::String ((int) r.kind) + ":" + juce::String (r.type) + ":"
+                         + (r.kind == Kind::tag || r.kind == Kind::library ? textFor (r) : juce::String()));
+    const auto changed = looks != shownLooks || scrolls != shownScrolls;
+    shownLooks = std::move (looks);
+    shownScrolls = scrolls;
+    return changed;
 }
 
 bool TypeAheadDropdown::AutoCompleteListBoxModel::isHeading (int row) const

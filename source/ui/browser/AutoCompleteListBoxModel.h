@@ -35,7 +35,8 @@ public:
 
     explicit AutoCompleteListBoxModel (TypeAheadDropdown& field);
 
-    void rebuild();
+    // Whether any row now draws other than before (the list is drawn again only then).
+    bool rebuild();
 
     int getNumRows() override { return (int) rows.size(); }
 
@@ -59,6 +60,9 @@ public:
 private:
     TypeAheadDropdown& owner;
     std::vector<Row> rows;
+    // What each row drew after the last rebuild, and whether the list scrolled.
+    std::vector<juce::String> shownLooks;
+    bool shownScrolls = false;
     juce::SharedResourcePointer<EmbeddedFonts> fonts;
 };
 

@@ -433,10 +433,12 @@ void TypeAheadDropdown::gatherSuggestions (bool keepAll)
                 tags.insert (tags.begin(), { tag, 0, {} });
     }
 
-    model->rebuild();
+    const auto rowsChanged = model->rebuild();
     list.updateContent();
-    // A row keeps its number with another suggestion in it.
-    list.repaint();
+    // A row keeps its number with another suggestion in it; the same
+    // suggestions again draw nothing.
+    if (rowsChanged)
+        list.repaint();
     list.scrollToEnsureRowIsOnscreen (0);
     list.getVerticalScrollBar().setCurrentRangeStart (0);
     list.selectRow (0);

@@ -33,6 +33,7 @@ InstanceError::InstanceError()
     : warningIcon (makeDrawable (warningIconSvg)),
       logo (makeDrawable (logoSvg))
 {
+    setOpaque (true);
     if (warningIcon != nullptr)
         warningIcon->replaceColour (juce::Colour (Palette::black), juce::Colour (warningColour));
 

@@ -18,6 +18,7 @@ StartUpMessage::StartUpMessage (std::function<juce::String()> statusText)
 {
     addAndMakeVisible (*logo);
     setInterceptsMouseClicks (false, false);
+    setOpaque (true);
 }
 
 void StartUpMessage::startupStatusChanged (const juce::String&)

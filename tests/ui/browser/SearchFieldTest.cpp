@@ -121,6 +121,63 @@ TEST_F (SearchField, TheFirstLetterOpensTheListAtOnceAndTheSecondSearchesAfterAP
     EXPECT_TRUE (field().getTagSuggestions().empty());
 }
 
+// A key that leaves the suggestions as they were draws none of them again;
+// other suggestions are drawn.
+TEST_F (SearchField, AKeyThatLeavesTheSuggestionsAsTheyWereDrawsNoneOfThemAgain)
+{
+    openEditor();
+    showOnDesktop (*editor);
+    // Analysis results redraw rows under the list; they are all in first.
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return ! analysisBusy(); },
+                                      generousWaitMs));
+    // As a click on the field gives it the keys.
+    field().getEditor().grabKeyboardFocus();
+    paintPendingAreas (*editor);
+    auto& list = field().getList();
+    const auto typeAndPaint = [this] (const juce::String& text)
+    {
+        type (text);
+        waitForQuiet();
+        paintPendingAreas (*editor);
+    };
+    const auto suggested = [this]
+    {
+        std::vector<juce::String> names;
+        for (const auto& s : field().getTagSuggestions())
+            names.push_back (s.tag->getName());
+        return names;
+    };
+    typeAndPaint ("Ki");
+    ASSERT_TRUE (list.isShowing());
+    const auto before = suggested();
+    ASSERT_FALSE (before.empty()) << "no suggestions; the case shows nothing";
+    // Below the typed text, which the list's top edge runs under.
+    const auto rows = editor->getLocalArea (&list, list.getLocalBounds())
+                          .withTop (editor->getLocalArea (&field().getEditor(), field().getEditor().getLocalBounds()).getBottom());
+    PaintCounter onList;
+    ASSERT_TRUE (coverAndSettle (onList, *editor, rows, *editor))
+        << "the window was never drawn";
+
+    // The same one suggestion and the same rows in the table under the list.
+    const auto shown = results().getTotalSize();
+    typeAndPaint ("Kic");
+    ASSERT_EQ (suggested(), before);
+    ASSERT_EQ (results().getTotalSize(), shown);
+    EXPECT_EQ (onList.paints, 0) << "the same suggestions were drawn again";
+
+    for (const auto* other : { "Sn", "Ha", "Pa", "Dr", "Ba" })
+    {
+        typeAndPaint (other);
+        if (suggested() != before)
+            break;
+    }
+    ASSERT_NE (suggested(), before);
+    EXPECT_GT (onList.paints, 0) << "other suggestions were not drawn";
+    editor->removeChildComponent (&onList);
+    editor->removeFromDesktop();
+}
+
 // The search's filter is broadcast at other moments too (a result's counts,
 // a favourite, a library): a single letter, what was typed during the pause,
 // and a space at the end stay in the field; it follows a text set elsewhere.
