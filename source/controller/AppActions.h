@@ -346,8 +346,9 @@ private:
     std::unique_ptr<DownloadLocation> downloadLocation;
     std::unique_ptr<ProductActions> productActions;
     bool downloadFolderChecked = false;
-    // The library's size after a source action, counted off the message thread.
-    LatestAnswerThread libraryCount;
+    // The library's size after a source action, counted off the message
+    // thread, below the ordinary priority: it may wait while the user types.
+    LatestAnswerThread libraryCount { SingleJobThread::Priority::lowered };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppActions)
     JUCE_DECLARE_NON_COPYABLE (AppActions)

@@ -37,8 +37,9 @@ private:
     // count started after it.
     int generation = 0;
     bool counting = false;
-    // Last, so its job ends before anything it reads goes.
-    SingleJobThread counter;
+    // Last, so its job ends before anything it reads goes. It reads only, and
+    // may wait while the user types.
+    SingleJobThread counter { SingleJobThread::Priority::lowered };
 
     JUCE_DECLARE_NON_COPYABLE (LibraryTagCounts)
 };

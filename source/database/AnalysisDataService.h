@@ -200,8 +200,9 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     // The background question whether anything is left to analyse. Last, so
-    // that its job ends before anything it reads goes.
-    LatestAnswerThread unanalysedCheck;
+    // that its job ends before anything it reads goes. It reads only, and may
+    // wait while the user types.
+    LatestAnswerThread unanalysedCheck { SingleJobThread::Priority::lowered };
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisDataService)
 };

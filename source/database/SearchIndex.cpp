@@ -4,6 +4,7 @@
 #include "database/SearchIndexImage.h"
 #include "database/WriterConnection.h"
 #include "platform/MainLog.h"
+#include "platform/lowerThreadPriority.h"
 
 #include <juce_events/juce_events.h>
 
@@ -442,6 +443,8 @@ void SearchIndex::startImageWrite (const juce::File& databaseFile)
     imageWriter = std::thread ([this, databaseFile, data = current.get()]
     {
         juce::Thread::setCurrentThreadName ("search index image");
+        // It runs while the user types the first keys after the index is ready.
+        lowerThreadPriority();
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const bool written = SearchIndexImage::write (*data, databaseFile, [this]
         {

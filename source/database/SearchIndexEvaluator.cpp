@@ -45,7 +45,7 @@ SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std:
     const char* const end = base + names.size();
     const char* from = base;
     auto next = nameOwners.begin();
-    auto searchFrom = next;
+    const auto ownersEnd = nameOwners.end();
 
     while (from < end)
     {
@@ -53,20 +53,32 @@ SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std:
         if (hit == end)
             break;
 
-        // Hits come in order, so the owner is looked for from the last one on.
+        // Hits come in order, so the owner is looked for from the last one on:
+        // in steps that double, then halved between the last two, so a hit a
+        // few names on reads a few nearby entries rather than a search over
+        // all that are left.
         const auto position = (uint32_t) (hit - base);
-        while (next != nameOwners.end() && next - searchFrom < 8 && next->first <= position)
-            ++next;
-        if (next != nameOwners.end() && next->first <= position)
-            next = std::upper_bound (next, nameOwners.end(), std::make_pair (position, std::numeric_limits<uint32_t>::max()));
+        if (next != ownersEnd && next->first <= position)
+        {
+            size_t step = 1;
+            auto below = next;
+            while ((size_t) (ownersEnd - below) > step && (below + (std::ptrdiff_t) step)->first <= position)
+            {
+                below += (std::ptrdiff_t) step;
+                step *= 2;
+            }
+            const auto above = (size_t) (ownersEnd - below) > step ? below + (std::ptrdiff_t) step : ownersEnd;
+            next = std::upper_bound (below, above, std::make_pair (position, std::numeric_limits<uint32_t>::max()));
+        }
         auto owner = next - 1;
-        searchFrom = next;
         const auto slot = owner->second;
 
         if ((flags[slot] & alive) != 0 && nameStarts[slot] == owner->first)
             found.push_back (slot);
 
-        from = base + owner->first + std::strlen (base + owner->first) + 1;
+        // The next name starts where the next owner's does: no need to read
+        // the rest of this one.
+        from = next != ownersEnd ? base + next->first : end;
     }
 
     return found;

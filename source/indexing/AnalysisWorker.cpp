@@ -1,5 +1,7 @@
 #include "indexing/AnalysisWorker.h"
 
+#include "platform/lowerThreadPriority.h"
+
 namespace vexa
 {
 
@@ -73,6 +75,12 @@ int AnalysisWorker::useTimeSlice()
 {
     if (stopping)
         return -1;
+
+    // The analysis may wait while the user types: on the analysis thread,
+    // once, below the ordinary priority (the framework's low priority does
+    // nothing on Linux).
+    static thread_local const bool lowered = (lowerThreadPriority(), true);
+    juce::ignoreUnused (lowered);
 
     if (batchIsStale.exchange (false))
         batchQueue.clear();

@@ -19,7 +19,7 @@ namespace vexa
 class LatestAnswerThread
 {
 public:
-    LatestAnswerThread() = default;
+    explicit LatestAnswerThread (SingleJobThread::Priority priority = SingleJobThread::Priority::ordinary) : thread (priority) {}
     ~LatestAnswerThread();
 
     // `work` runs on the thread and polls its stop; `answer` gets its result

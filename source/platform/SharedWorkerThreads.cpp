@@ -1,7 +1,14 @@
 #include "platform/SharedWorkerThreads.h"
 
+#include "platform/lowerThreadPriority.h"
+
 namespace vexa
 {
+
+SharedWorkerThreads::SharedWorkerThreads (Lowered)
+{
+    queue->lowered = true;
+}
 
 SharedWorkerThreads::~SharedWorkerThreads()
 {
@@ -42,6 +49,9 @@ size_t SharedWorkerThreads::threadCount() const
 
 void SharedWorkerThreads::work (Queue& queue)
 {
+    if (queue.lowered)
+        lowerThreadPriority();
+
     std::unique_lock<std::mutex> hold (queue.lock);
 
     for (;;)

@@ -23,12 +23,17 @@ class SharedWorkerThreads
 {
 public:
     SharedWorkerThreads() = default;
-    ~SharedWorkerThreads();
+    virtual ~SharedWorkerThreads();
 
     void start (std::function<void()> job);
 
     // Threads made so far, busy or waiting.
     size_t threadCount() const;
+
+protected:
+    // Threads that run below the ordinary priority (see lowerThreadPriority).
+    struct Lowered {};
+    explicit SharedWorkerThreads (Lowered);
 
 private:
     // Shared with the threads, which may outlive this when the last owner
@@ -40,6 +45,7 @@ private:
         std::deque<std::function<void()>> waiting;
         size_t idle = 0;
         bool closing = false;
+        bool lowered = false;
     };
 
     static void work (Queue& queue);

@@ -14,7 +14,8 @@ void SingleJobThread::run (std::function<void (const StopToken&)> work)
     finish();
     jobStop = StopToken();
     job = std::make_shared<Job>();
-    workers->start ([work = std::move (work), stop = jobStop, running = job]() mutable
+    SharedWorkerThreads& threads = lowered ? *loweredWorkers : *workers;
+    threads.start ([work = std::move (work), stop = jobStop, running = job]() mutable
     {
         work (stop);
         // What the job holds goes before its owner hears it is done.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SharedWorkerThreads.h"
+#include "platform/BackgroundWorkerThreads.h"
 #include "platform/StopToken.h"
 
 #include <juce_core/juce_core.h>
@@ -19,11 +19,18 @@ namespace vexa
 // told it is done (or on destruction). Each job is
 // handed a stop of its own, asked when its owner no longer needs the job and
 // before the wait on destruction, so that a long read ends rather than keep
-// the owner waiting. Owner's thread only.
+// the owner waiting. Jobs that may wait while the user types run below the
+// ordinary priority (see BackgroundWorkerThreads). Owner's thread only.
 class SingleJobThread
 {
 public:
-    SingleJobThread() = default;
+    enum class Priority
+    {
+        ordinary,
+        lowered
+    };
+
+    explicit SingleJobThread (Priority priority = Priority::ordinary) : lowered (priority == Priority::lowered) {}
     ~SingleJobThread();
 
     bool isBusy() const noexcept { return job != nullptr; }
@@ -45,7 +52,9 @@ private:
         bool done = false;
     };
 
+    const bool lowered;
     juce::SharedResourcePointer<SharedWorkerThreads> workers;
+    juce::SharedResourcePointer<BackgroundWorkerThreads> loweredWorkers;
     StopToken jobStop;
     std::shared_ptr<Job> job;
 

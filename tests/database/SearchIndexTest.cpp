@@ -475,6 +475,38 @@ TEST_F (SearchIndexTest, TheWritersChangesAreSearchedAtOnce)
     EXPECT_GE (answer.total, 1);
 }
 
+// Short texts are found by reading every name in the order they were stored:
+// renamed files' names go to the end and their old copies stay behind,
+// emptied, and deleted files' names stay until the index loads again. Texts
+// found many times in a name, in neighbouring names and far apart.
+TEST_F (SearchIndexTest, ShortTextsGiveWhatTheSqlGivesAfterRenamesAndDeletions)
+{
+    const char* const newNames[] = { "Kiki ki ki.wav", "KI.wav", "k.wav", "\xc3\xbc\xc3\xbc Ki.wav", "50% ki_k.wav", "a.wav" };
+    for (int n = 0; n < 24; ++n)
+    {
+        const auto& f = library.files[(size_t) (n * 197 + 3)];
+        const auto old = juce::File (library.sources[(size_t) f.sourceId - 1].path + juce::File::getSeparatorString() + f.folder
+                                     + juce::File::getSeparatorString() + f.name);
+        const auto renamed = juce::String (juce::CharPointer_UTF8 (newNames[n % (int) std::size (newNames)]));
+        dataService->folders().renameFile (old.getSiblingFile (juce::String (n) + " " + renamed), old);
+        if (n % 5 == 2)
+            dataService->files().deleteFileById (f.id);
+    }
+    for (int id : { 1, 2, 999, 2500, librarySize })
+        dataService->files().deleteFileById (id);
+
+    const char* const texts[] = { "k", "K", "ki", "iK", "i ", "a", "_", "%", "\xc3\xbc", "\xc3\xbc\xc3\xbc", "", "zq", "v" };
+    for (const auto* text : texts)
+        for (const bool hide : { false, true })
+        {
+            SearchQuery query;
+            query.text = juce::String (juce::CharPointer_UTF8 (text));
+            query.hideDuplicates = hide;
+            query.limit = 5000;
+            expectSameAnswer (query, juce::String ("text ") + text + (hide ? ", duplicates hidden" : ""));
+        }
+}
+
 // Files changed together, from a few to half the library, take their places
 // in every order as the SQL orders them, whether each is placed on its own or
 // all are merged back in one pass.

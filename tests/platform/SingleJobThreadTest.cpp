@@ -1,5 +1,7 @@
 #include "platform/SingleJobThread.h"
 
+#include "platform/lowerThreadPriority.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -63,6 +65,35 @@ TEST (SingleJobThread, JobsInTurnShareAKeptThreadJobsAtOnceRunTogetherAndTheThre
     }
 
     EXPECT_FALSE (threadRuns (firstJob)) << "the thread outlived its last owner";
+}
+
+// Jobs that may wait while the user types run below the ordinary priority on
+// threads of their own; the ordinary jobs' threads, the owner's thread and a
+// thread the host makes meanwhile (its audio thread) keep the ordinary one.
+TEST (SingleJobThread, LoweredJobsRunBelowTheOrdinaryPriorityAndNoOtherThreadDoes)
+{
+    ASSERT_EQ (threadPriorityDrop(), 0) << "the test runs at the ordinary priority";
+
+    SingleJobThread ordinary, lowered { SingleJobThread::Priority::lowered }, alsoLowered { SingleJobThread::Priority::lowered };
+    const auto dropOfAJob = [] (SingleJobThread& owner)
+    {
+        int drop = -1;
+        owner.run ([&drop] (const StopToken&) { drop = threadPriorityDrop(); });
+        owner.finish();
+        return drop;
+    };
+
+    EXPECT_GT (dropOfAJob (lowered), 0);
+    EXPECT_GT (dropOfAJob (alsoLowered), 0);
+    EXPECT_EQ (dropOfAJob (ordinary), 0) << "an ordinary job ran on a lowered thread";
+    EXPECT_NE (threadOfOneJob (ordinary), threadOfOneJob (lowered));
+    EXPECT_EQ (dropOfAJob (lowered), dropOfAJob (alsoLowered));
+
+    int hostsThread = -1;
+    std::thread audio ([&hostsThread] { hostsThread = threadPriorityDrop(); });
+    audio.join();
+    EXPECT_EQ (hostsThread, 0);
+    EXPECT_EQ (threadPriorityDrop(), 0);
 }
 
 TEST (SingleJobThread, AStoppedJobIsToldAndWhatItHoldsGoesBeforeItsOwnerHearsItIsDone)
