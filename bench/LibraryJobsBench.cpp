@@ -17,6 +17,8 @@
 #include <string>
 #include <variant>
 
+#include <sys/resource.h>
+
 namespace
 {
     // One small real WAV file, written once and copied byte for byte.
@@ -130,8 +132,17 @@ namespace
     // hides nor inflates.
     struct Taken
     {
-        double cpuMs = 0.0, wallMs = 0.0;
+        double cpuMs = 0.0, wallMs = 0.0, systemMs = 0.0;
     };
+
+    // The calling thread's CPU time in the kernel: reads and writes of pages
+    // and the file walk.
+    double threadSystemMs()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return (double) usage.ru_stime.tv_sec * 1000.0 + (double) usage.ru_stime.tv_usec / 1000.0;
+    }
 
     Taken bareInsertMs (vexa::LocalDataService& data, const std::vector<TableRows>& tables)
     {
@@ -139,6 +150,7 @@ namespace
         {
             const auto start = vexa::bench::threadCpuMs();
             const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            const auto systemStart = threadSystemMs();
             SQLite::Transaction transaction (writer.database());
 
             for (const auto& rows : tables)
@@ -173,7 +185,8 @@ namespace
             }
 
             transaction.commit();
-            return Taken { vexa::bench::threadCpuMs() - start, juce::Time::getMillisecondCounterHiRes() - wallStart };
+            return Taken { vexa::bench::threadCpuMs() - start, juce::Time::getMillisecondCounterHiRes() - wallStart,
+                           threadSystemMs() - systemStart };
         });
     }
 
@@ -205,10 +218,11 @@ namespace
         {
             const auto start = vexa::bench::threadCpuMs();
             const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            const auto systemStart = threadSystemMs();
             vexa::ScanAndTagJob job (library.services, nullptr, {});
             job.setFolder (root);
             job.run();
-            taken = { vexa::bench::threadCpuMs() - start, juce::Time::getMillisecondCounterHiRes() - wallStart };
+            taken = { vexa::bench::threadCpuMs() - start, juce::Time::getMillisecondCounterHiRes() - wallStart, threadSystemMs() - systemStart };
             return job.getResult().complete && job.getResult().source->getFileCount() == fileCount;
         };
 
@@ -256,8 +270,9 @@ namespace
             state.counters["pair " + std::to_string (ratios.size())] = ratios.back();
 
             if (std::getenv ("VEXA_BENCH_PAIRS") != nullptr)
-                std::fprintf (stderr, "pair %zu: bare insert %.1f ms (wall %.1f), scan %.1f ms (wall %.1f), ratio %.3f\n", ratios.size(),
-                              bareTaken.cpuMs, bareTaken.wallMs, scanTaken.cpuMs, scanTaken.wallMs, ratios.back());
+                std::fprintf (stderr, "pair %zu: bare insert %.1f ms (kernel %.1f, wall %.1f), scan %.1f ms (kernel %.1f, wall %.1f), ratio %.3f\n",
+                              ratios.size(), bareTaken.cpuMs, bareTaken.systemMs, bareTaken.wallMs, scanTaken.cpuMs, scanTaken.systemMs,
+                              scanTaken.wallMs, ratios.back());
             state.ResumeTiming();
         }
 
