@@ -181,23 +181,43 @@ size_t threadCount()
     return (size_t) std::distance (std::filesystem::directory_iterator ("/proc/self/task"), std::filesystem::directory_iterator());
 }
 
-// The heap's arenas, as the heap itself lists them.
-size_t arenaCount()
+// The heap's arenas as the heap itself lists them: how many, and the bytes in
+// use in its main arena and in its thread arenas (an arena's system memory
+// less its free chunks, its top among them).
+struct HeapArenas
 {
-    char* text = nullptr;
-    size_t size = 0;
-    auto* stream = open_memstream (&text, &size);
-    if (stream == nullptr)
-        return 0;
-    malloc_info (0, stream);
-    fclose (stream);
-
     size_t count = 0;
-    for (const auto* at = text; (at = std::strstr (at, "<heap nr=")) != nullptr; ++at)
-        ++count;
-    free (text);
-    return count;
-}
+    double mainInUseMiB = 0.0, threadsInUseMiB = 0.0;
+
+    HeapArenas()
+    {
+        char* text = nullptr;
+        size_t size = 0;
+        auto* stream = open_memstream (&text, &size);
+        if (stream == nullptr)
+            return;
+        malloc_info (0, stream);
+        fclose (stream);
+
+        const auto sizeAfter = [] (const char* from, const char* end, const char* tag)
+        {
+            const auto* at = std::strstr (from, tag);
+            const auto* field = at != nullptr && at < end ? std::strstr (at, "size=\"") : nullptr;
+            return field != nullptr && field < end ? std::strtod (field + 6, nullptr) : 0.0;
+        };
+
+        for (const auto* at = text; (at = std::strstr (at, "<heap nr=")) != nullptr; ++at)
+        {
+            const auto* end = std::strstr (at, "</heap>");
+            if (end == nullptr)
+                break;
+            const auto inUse = sizeAfter (at, end, "<system type=\"current\"") - sizeAfter (at, end, "<total type=\"fast\"")
+                             - sizeAfter (at, end, "<total type=\"rest\"");
+            (count++ == 0 ? mainInUseMiB : threadsInUseMiB) += inUse / 1048576.0;
+        }
+        free (text);
+    }
+};
 
 // The heap's bytes in use, whatever pages it keeps resident beside them.
 double heapInUseMiB()
@@ -232,6 +252,13 @@ void installLibraryApart (int numFiles)
     bench::EditorHost::installed() = 0;
 }
 
+std::string threadName (const std::filesystem::path& task)
+{
+    std::string name;
+    std::getline (std::ifstream (task / "comm"), name);
+    return name;
+}
+
 // The threads an instance runs, as the message loop sees them between its
 // turns while the instance starts: the most at once (the process's own among
 // them) and how many it started. Each thread that allocates while as many
@@ -251,6 +278,24 @@ struct ThreadCensus
         }
         mostAtOnce = std::max (mostAtOnce, now);
     }
+
+    // Prints the threads running whenever the heap has made arenas since the
+    // last look (the first: since the census began): the ones that took them
+    // are among those.
+    void noteNewArenas()
+    {
+        const HeapArenas arenas;
+        if (arenas.count <= arenasSeen)
+            return;
+
+        arenasSeen = arenas.count;
+        std::string names;
+        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+            names += " [" + threadName (task.path()) + "]";
+        std::fprintf (stderr, "arenas %zu, threads running:%s\n", arenas.count, names.c_str());
+    }
+
+    size_t arenasSeen = HeapArenas().count;
 };
 
 // The heap's anonymous memory resident, in MiB: its main arena ([heap]) and
@@ -292,6 +337,7 @@ struct Resident
 {
     double all = bench::residentMiB(), file = bench::processMemoryMiB ("RssFile"), anon = bench::processMemoryMiB ("RssAnon");
     std::pair<double, double> heap = heapResidentMiB();
+    HeapArenas arenas;
 };
 
 // Instances made and destroyed in turn in one process, as a DAW session opens
@@ -304,14 +350,24 @@ struct Resident
 // instances 2 to 20 add. heap_left_MiB: the heap's bytes in use after the
 // last minus before the first; left_main_arena_MiB / left_thread_arenas_MiB
 // (first_*: after the first): of left_anon, what the heap's main arena and
-// its thread arenas hold resident; threads_left: threads the instances left
-// running; arenas: the heap's arenas after the last (each thread that
-// allocates while as many others run gets one, and keeps its free top);
+// its thread arenas hold resident, *_in_use_MiB of it in use by the heap's
+// own count, left_thread_arenas_free_MiB free (free_per_new_arena_KiB: per
+// arena the instances made), left_other_anon_MiB outside the arenas (thread
+// stacks among it); threads_left: threads the instances left running;
+// arenas / arenas_after_first: the heap's arenas after the last / the first
+// (each thread that allocates while as many others run gets one, and keeps
+// its free top);
 // threads_at_once: the most threads the process ran while an instance
 // started; threads_started_first / _after_first: the threads the first
 // started, and each of the others on average, until it was searched.
+// VEXA_BENCH_INSTANCES=N makes N instances (20 at least) and prints to stderr
+// what each leaves, the threads running whenever the heap makes arenas, and
+// the threads left running after the last.
 void instancesInTurn (benchmark::State& state, int numFiles, int instances)
 {
+    const bool printEach = juce::SystemStats::getEnvironmentVariable ("VEXA_BENCH_INSTANCES", {}).isNotEmpty();
+    instances = std::max (instances, juce::SystemStats::getEnvironmentVariable ("VEXA_BENCH_INSTANCES", {}).getIntValue());
+
     for (auto _ : state)
     {
         installLibraryApart (numFiles);
@@ -320,6 +376,8 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
         const Resident start;
         const auto startHeapMiB = heapInUseMiB();
         const auto startThreads = threadCount();
+        ThreadCensus before;
+        before.look();
         Resident afterFirst;
         size_t threadsAtOnce = 0, startedByFirst = 0, startedByOthers = 0;
 
@@ -335,7 +393,12 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
             {
                 juce::SharedResourcePointer<LocalDataService> data;
                 if (! loop.until ([&] { return editor->isContentBuilt() && data->getSearchIndex().isReady(); }, 300000,
-                                  [&] { census.look(); }))
+                                  [&]
+                                  {
+                                      census.look();
+                                      if (printEach)
+                                          census.noteNewArenas();
+                                  }))
                 {
                     state.SkipWithError ("the instance was not ready");
                     return;
@@ -359,9 +422,22 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
 
             if (i == 0)
                 afterFirst = Resident();
+
+            if (printEach)
+            {
+                const Resident now;
+                std::fprintf (stderr, "instance %d, MiB over the start: anon %.3f, main arena %.3f (in use %.3f), thread arenas %.3f (in use %.3f); arenas %zu\n",
+                              i + 1, now.anon - start.anon, now.heap.first - start.heap.first, now.arenas.mainInUseMiB - start.arenas.mainInUseMiB,
+                              now.heap.second - start.heap.second, now.arenas.threadsInUseMiB - start.arenas.threadsInUseMiB, now.arenas.count);
+            }
         }
 
         const Resident last;
+
+        if (printEach)
+            for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+                if (before.seen.count (task.path().filename().string()) == 0)
+                    std::fprintf (stderr, "left running: %s\n", threadName (task.path()).c_str());
         state.counters["left_MiB"] = last.all - start.all;
         state.counters["left_file_MiB"] = last.file - start.file;
         state.counters["left_anon_MiB"] = last.anon - start.anon;
@@ -377,7 +453,20 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
         state.counters["first_thread_arenas_MiB"] = afterFirst.heap.second - start.heap.second;
         state.counters["heap_left_MiB"] = heapInUseMiB() - startHeapMiB;
         state.counters["threads_left"] = (double) threadCount() - (double) startThreads;
-        state.counters["arenas"] = (double) arenaCount();
+        // Of what the arenas hold resident, what is free: a thread arena keeps
+        // its top's pad resident for the next thread that takes it, however
+        // hard the heap is trimmed.
+        const auto newArenas = (double) last.arenas.count - (double) start.arenas.count;
+        const auto threadArenasFreeMiB = (last.heap.second - start.heap.second) - (last.arenas.threadsInUseMiB - start.arenas.threadsInUseMiB);
+        state.counters["left_main_arena_in_use_MiB"] = last.arenas.mainInUseMiB - start.arenas.mainInUseMiB;
+        state.counters["left_thread_arenas_in_use_MiB"] = last.arenas.threadsInUseMiB - start.arenas.threadsInUseMiB;
+        state.counters["left_thread_arenas_free_MiB"] = threadArenasFreeMiB;
+        state.counters["free_per_new_arena_KiB"] = newArenas > 0 ? threadArenasFreeMiB * 1024.0 / newArenas : 0.0;
+        // Anonymous memory outside the arenas: thread stacks (live, and dead
+        // ones the C library keeps for reuse), blocks mapped on their own.
+        state.counters["left_other_anon_MiB"] = (last.anon - start.anon) - (last.heap.first - start.heap.first) - (last.heap.second - start.heap.second);
+        state.counters["arenas"] = (double) last.arenas.count;
+        state.counters["arenas_after_first"] = (double) afterFirst.arenas.count;
         state.counters["threads_at_once"] = (double) threadsAtOnce;
         state.counters["threads_started_first"] = (double) startedByFirst;
         state.counters["threads_started_after_first"] = (double) startedByOthers / std::max (1, instances - 1);

@@ -102,7 +102,17 @@ void AppActionsInstances::clearCacheAndRerunSearchInAll()
 
 void AppActionsInstances::forgetFilesInAll (const std::set<int>& fileIds)
 {
-    callOnAll ([fileIds] (AppActions* actions) { actions->getSampleList().removeFromCache (fileIds); });
+    callOnAll ([fileIds] (AppActions* actions)
+    {
+        auto& list = actions->getSampleList();
+        list.removeFromCache (fileIds);
+
+        // The selected file is read again now: its row may have left the
+        // result or the window, and the sample shown must not keep a path
+        // that is gone.
+        if (const auto selected = list.getSelectedId(); fileIds.count (selected) > 0 && actions->getSearchService().isOpen())
+            actions->getSearchService().readItem (selected);
+    });
 }
 
 } // namespace vexa

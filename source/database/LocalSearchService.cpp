@@ -330,6 +330,11 @@ std::shared_ptr<AudioLibraryItem> LocalSearchService::getItem (int fileId)
     return runner.getItem (fileId);
 }
 
+std::shared_ptr<AudioLibraryItem> LocalSearchService::readItem (int fileId)
+{
+    return runner.readItem (fileId);
+}
+
 int LocalSearchService::countTaggedFiles()
 {
     return runner.countTaggedFiles();

@@ -104,6 +104,8 @@ public:
     // The library item of the file, from the list's cache or the database;
     // empty when it can't be loaded.
     std::shared_ptr<AudioLibraryItem> getItem (int fileId);
+    // The same from the database alone, for a file changed on disk.
+    std::shared_ptr<AudioLibraryItem> readItem (int fileId);
 
     // Errors reach the caller.
     int countTaggedFiles();

@@ -731,7 +731,7 @@ void SearchRunner::applyRow (int index, const SampleRow& row)
             tags.push_back (std::move (tag));
 
     if (item->setTags (std::move (tags)))
-        list.tagsReadAgain (item);
+        list.itemReadAgain (item);
 }
 
 //==============================================================================
@@ -847,10 +847,15 @@ std::optional<FileIdSet> SearchRunner::indexedIds (const SearchQuery& query, int
 //==============================================================================
 std::shared_ptr<AudioLibraryItem> SearchRunner::getItem (int fileId)
 {
-    using ItemColumn = SearchSql::ItemColumn;
-
     if (auto cached = list.getCachedItem (fileId))
         return cached;
+
+    return readItem (fileId);
+}
+
+std::shared_ptr<AudioLibraryItem> SearchRunner::readItem (int fileId)
+{
+    using ItemColumn = SearchSql::ItemColumn;
 
     try
     {
@@ -859,6 +864,7 @@ std::shared_ptr<AudioLibraryItem> SearchRunner::getItem (int fileId)
         built.bindTo (statement);
 
         std::shared_ptr<AudioLibraryItem> item;
+        std::vector<TagNode::Ptr> tags;
 
         while (statement.executeStep())
         {
@@ -888,11 +894,18 @@ std::shared_ptr<AudioLibraryItem> SearchRunner::getItem (int fileId)
             if (! statement.getColumn (ItemColumn::itemTagId).isNull())
             {
                 auto tag = tagsModel.getTagById (statement.getColumn (ItemColumn::itemTagId).getInt());
-                const auto& tags = item->getTags();
 
                 if (tag != nullptr && std::find (tags.begin(), tags.end(), tag) == tags.end())
-                    item->addTag (tag, false);
+                    tags.push_back (std::move (tag));
             }
+        }
+
+        // An item filled again (the selection's, say) takes the stored tags,
+        // and the selected sample what the read found.
+        if (item != nullptr)
+        {
+            item->setTags (std::move (tags));
+            list.itemReadAgain (item);
         }
 
         return item;

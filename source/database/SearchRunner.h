@@ -124,6 +124,9 @@ public:
     // The library item of the file, from the list's cache or the database;
     // empty when it can't be loaded.
     std::shared_ptr<AudioLibraryItem> getItem (int fileId);
+    // The same from the database alone, for a file changed on disk: the item
+    // the list let go of and something still holds is filled again.
+    std::shared_ptr<AudioLibraryItem> readItem (int fileId);
 
     // Errors reach the caller.
     int countTaggedFiles();

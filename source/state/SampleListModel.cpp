@@ -23,13 +23,14 @@ SampleListModel::~SampleListModel()
 {
     favourites.removeListener (this);
     rowCallback = nullptr;
-    selectedTagsCallback = nullptr;
+    selectedReadAgainCallback = nullptr;
     randomHistory.clear();
     placeholders.clear();
     window.clear();
 
     const juce::ScopedLock sl (cacheLock);
     cache.clear();
+    forgotten.clear();
 }
 
 juce::File SampleListModel::fileFor (int sourceId, const juce::String& folder, const juce::String& fileName)
@@ -175,6 +176,7 @@ SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int f
     // getSourceRoot reports an unknown source to the caller, cached item or not.
     libraryState.getSourceRoot (sourceId);
     ItemPtr item;
+    bool refilled = false;
 
     if (const auto placeholder = placeholders.find (row); placeholder != placeholders.end())
     {
@@ -192,12 +194,27 @@ SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int f
         // A row the cache holds (a scroll step's overlap with the window
         // before) keeps its item; its path is not worked out again.
         if (entry == nullptr)
-            entry = std::make_shared<AudioLibraryItem> (favourites, fileId, fileName, fileFor (sourceId, folder, fileName),
-                                                        sourceId, fileSize, dateAdded, downloadLink, previewLink,
-                                                        previewsFolder);
+        {
+            if (auto held = takeForgotten (fileId))
+            {
+                held->setRowData (fileId, fileName, fileFor (sourceId, folder, fileName), sourceId, fileSize, dateAdded,
+                                  downloadLink, previewLink, previewsFolder);
+                entry = std::move (held);
+                refilled = true;
+            }
+            else
+            {
+                entry = std::make_shared<AudioLibraryItem> (favourites, fileId, fileName, fileFor (sourceId, folder, fileName),
+                                                            sourceId, fileSize, dateAdded, downloadLink, previewLink,
+                                                            previewsFolder);
+            }
+        }
 
         item = entry;
     }
+
+    if (refilled && fileId == selectedId && selectedReadAgainCallback)
+        selectedReadAgainCallback (item);
 
     return placeInWindow (indexInPage, std::move (item));
 }
@@ -356,6 +373,7 @@ void SampleListModel::reset()
     {
         const juce::ScopedLock sl (cacheLock);
         cache.clear();
+        forgotten.clear();
     }
 
     totalSize = 0;
@@ -370,10 +388,10 @@ void SampleListModel::setVisibleRange (int first, int last) noexcept
     visibleLast = last;
 }
 
-void SampleListModel::tagsReadAgain (const ItemPtr& item)
+void SampleListModel::itemReadAgain (const ItemPtr& item)
 {
-    if (item != nullptr && item->getListId() == selectedId && selectedTagsCallback)
-        selectedTagsCallback (item);
+    if (item != nullptr && item->getListId() == selectedId && selectedReadAgainCallback)
+        selectedReadAgainCallback (item);
 }
 
 void SampleListModel::notifyCurrentRow (bool select)
@@ -452,8 +470,18 @@ SampleListModel::ItemPtr SampleListModel::getOrCreateCachedItem (int fileId, con
     auto& entry = cache[fileId];
 
     if (entry == nullptr)
-        entry = std::make_shared<AudioLibraryItem> (favourites, fileId, name, file, sourceId, fileSize, dateAdded, downloadLink,
-                                                    previewLink);
+    {
+        if (auto held = takeForgotten (fileId))
+        {
+            held->setRowData (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink, previewsFolder);
+            entry = std::move (held);
+        }
+        else
+        {
+            entry = std::make_shared<AudioLibraryItem> (favourites, fileId, name, file, sourceId, fileSize, dateAdded,
+                                                        downloadLink, previewLink);
+        }
+    }
 
     return entry;
 }
@@ -473,9 +501,27 @@ void SampleListModel::removeFromCache (const std::set<int>& fileIds)
     const juce::ScopedLock sl (cacheLock);
 
     for (const auto id : fileIds)
-        cache.erase (id);
+    {
+        if (const auto found = cache.find (id); found != cache.end())
+        {
+            forgotten[id] = found->second;
+            cache.erase (found);
+        }
+    }
 
     ++itemsForgotten;
+}
+
+SampleListModel::ItemPtr SampleListModel::takeForgotten (int fileId)
+{
+    const auto found = forgotten.find (fileId);
+
+    if (found == forgotten.end())
+        return nullptr;
+
+    auto item = found->second.lock();
+    forgotten.erase (found);
+    return item;
 }
 
 void SampleListModel::clearCache()
@@ -484,6 +530,7 @@ void SampleListModel::clearCache()
 
     const juce::ScopedLock sl (cacheLock);
     cache.clear();
+    forgotten.clear();
     ++itemsForgotten;
 }
 
@@ -506,6 +553,9 @@ void SampleListModel::pruneCache()
 
     for (const auto& item : kept)
         cache.emplace (item->getListId(), item);
+
+    for (auto entry = forgotten.begin(); entry != forgotten.end();)
+        entry = entry->second.expired() ? forgotten.erase (entry) : std::next (entry);
 }
 
 size_t SampleListModel::getCacheSize() const

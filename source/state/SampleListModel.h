@@ -105,9 +105,10 @@ public:
     int getVisibleFirst() const noexcept { return visibleFirst; }
     int getVisibleLast() const noexcept { return visibleLast; }
     void setRowCallback (RowCallback callback) { rowCallback = std::move (callback); }
-    // Told when a read gives the selected file's item other tags than it held.
-    void setSelectedTagsCallback (std::function<void (const ItemPtr&)> callback) { selectedTagsCallback = std::move (callback); }
-    void tagsReadAgain (const ItemPtr& item);
+    // Told when a read gives the selected file's item other tags, or another
+    // name or path, than it held.
+    void setSelectedReadAgainCallback (std::function<void (const ItemPtr&)> callback) { selectedReadAgainCallback = std::move (callback); }
+    void itemReadAgain (const ItemPtr& item);
     void notifyCurrentRow (bool select);
 
     // Random rows: -1 when there is nothing to pick or go back to.
@@ -148,6 +149,8 @@ private:
     // The window row holding the file by id, its item not made yet; -1 if none.
     int findHeldRow (int fileId);
     static void applyResult (AudioLibraryItem& item, const AnalysisResult& result);
+    // The item let go of for the file, if something still holds it. Cache lock held.
+    ItemPtr takeForgotten (int fileId);
 
     // A window row: its item once made; until then, the index of its row
     // among those the maker loaded (-1 when there is none to make).
@@ -181,9 +184,13 @@ private:
     juce::File previewsFolder;
     ItemPtr loadingItem;
     RowCallback rowCallback;
-    std::function<void (const ItemPtr&)> selectedTagsCallback;
+    std::function<void (const ItemPtr&)> selectedReadAgainCallback;
     mutable juce::CriticalSection cacheLock;
     std::unordered_map<int, ItemPtr> cache;
+    // Items let go of because their files changed (renamed, moved), while
+    // something else (the selection, a window row) may still hold them: the
+    // next read of the file refills that one item, so its holders follow.
+    std::unordered_map<int, std::weak_ptr<AudioLibraryItem>> forgotten;
     std::vector<WindowRow> window;
     WindowRowMaker* rowMaker = nullptr;
     // The held rows by file id, sorted, worked out again on the first

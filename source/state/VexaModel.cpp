@@ -112,20 +112,25 @@ VexaModel::VexaModel (const ModelServices& servicesToUse, SampleListModel* sampl
     undoManager.watch (state);
     log ("Model:: Create Vexa Model");
 
-    // The selected sample shows the tags a read finds its file has now (given
-    // by another instance meanwhile), as its row does.
+    // The selected sample shows what a read finds its file has now, as its row
+    // does: tags another instance gave it, the name and path it was renamed
+    // or moved to on disk.
     if (sampleListModel != nullptr)
-        sampleListModel->setSelectedTagsCallback ([this] (const std::shared_ptr<AudioLibraryItem>& item)
+        sampleListModel->setSelectedReadAgainCallback ([this] (const std::shared_ptr<AudioLibraryItem>& item)
         {
-            if (item == selectedItem && selectedSampleState != nullptr && ! selectedSampleState->isStateOnly.get())
-                selectedSampleState->setTags (item->getTags());
+            if (item != selectedItem || selectedSampleState == nullptr || selectedSampleState->isStateOnly.get())
+                return;
+
+            selectedSampleState->samplePath = item->getFile().getFullPathName();
+            selectedSampleState->sampleSource = item->getSourceId();
+            selectedSampleState->setTags (item->getTags());
         });
 }
 
 VexaModel::~VexaModel()
 {
     if (sampleListModel != nullptr)
-        sampleListModel->setSelectedTagsCallback (nullptr);
+        sampleListModel->setSelectedReadAgainCallback (nullptr);
 }
 
 //==============================================================================

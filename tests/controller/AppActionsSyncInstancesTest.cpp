@@ -1,7 +1,13 @@
 #include "controller/AppActions.h"
 #include "controller/RecordingFakes.h"
+#include "controller/SampleSelectionActions.h"
+#include "controller/SearchActions.h"
 #include "controller/SharedServices.h"
+#include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
+#include "state/SampleListModel.h"
+#include "state/SelectedSampleState.h"
+#include "state/VexaModel.h"
 
 #include "support/DatabaseTestHelpers.h"
 #include "support/FixtureSource.h"
@@ -133,6 +139,86 @@ TEST (AppActionsSyncInstances, ALibraryChangedWhileNoInstanceRanIsFoundAtTheNext
         EXPECT_FALSE (juce::SharedResourcePointer<LibraryState>()->isRefreshInProgress());
     }
 
+    deleteDatabaseFiles();
+}
+
+// The selected sample follows its file when the file, or a folder above it, is
+// renamed or moved on disk while the window is open: its item and the pane's
+// path take the new one, as the list's row does, and so they do when the new
+// name takes the file out of the result.
+TEST (AppActionsSyncInstances, TheSelectedSampleFollowsItsFileRenamedOrMovedOnDisk)
+{
+    deleteDatabaseFiles();
+    test::TempFolder folder;
+    const auto root = folder.get().getChildFile ("Drums");
+
+    for (const auto* name : { "Kicks/kick 1.wav", "Kicks/kick 2.wav", "Snares/snare 1.wav" })
+        ASSERT_TRUE (test::writeWav (root.getChildFile (name), 64));
+
+    RunningInstance instance;
+    auto& actions = instance.actions();
+    actions.getLibraryActions().addDroppedFolders ({ root.getFullPathName() });
+    ASSERT_EQ (test::queryText (getDatabaseFile(), "SELECT count(*) FROM files"), "3");
+    actions.getLibraryActions().startAutoSync();
+    ASSERT_TRUE (test::flushMessages());
+
+    struct Step
+    {
+        const char* what;
+        juce::File from, to;   // the selected file's path before and after
+        juce::File moved, movedTo;
+        const char* text = "";
+    };
+
+    const auto kick = root.getChildFile ("Kicks/kick 1.wav");
+    const std::vector<Step> steps {
+        { "file renamed", kick, root.getChildFile ("Kicks/kick one.wav"), kick, root.getChildFile ("Kicks/kick one.wav") },
+        { "its folder renamed", root.getChildFile ("Kicks/kick one.wav"), root.getChildFile ("Bass Drums/kick one.wav"),
+          root.getChildFile ("Kicks"), root.getChildFile ("Bass Drums") },
+        { "file moved", root.getChildFile ("Bass Drums/kick one.wav"), root.getChildFile ("Snares/kick one.wav"),
+          root.getChildFile ("Bass Drums/kick one.wav"), root.getChildFile ("Snares/kick one.wav") },
+        { "renamed out of the result", root.getChildFile ("Snares/kick one.wav"), root.getChildFile ("Snares/bd one.wav"),
+          root.getChildFile ("Snares/kick one.wav"), root.getChildFile ("Snares/bd one.wav"), "kick" },
+    };
+
+    auto& list = actions.getSampleList();
+    const auto rowOf = [&] (const juce::File& file)
+    {
+        for (int row = 0; row < list.getTotalSize(); ++row)
+            if (const auto item = list.getItem (row); item != nullptr && item->getFile() == file)
+                return row;
+        return -1;
+    };
+
+    for (const auto& step : steps)
+    {
+        actions.getSearchActions().setSearchText (step.text);
+        ASSERT_TRUE (test::flushMessages());
+        const auto row = rowOf (step.from);
+        ASSERT_GE (row, 0) << step.what;
+        actions.getSampleSelection().selectItemAtRow (row);
+        ASSERT_TRUE (test::flushMessages());
+        auto& model = actions.getModel();
+        ASSERT_EQ (model.getSelectedSampleState()->samplePath.get(), step.from.getFullPathName()) << step.what;
+
+        ASSERT_TRUE (step.moved.moveFileTo (step.movedTo)) << step.what;
+        const bool staysShown = *step.text == 0;
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return rowOf (step.from) < 0 && (rowOf (step.to) >= 0) == staysShown; }, 20000))
+            << step.what;
+        ASSERT_TRUE (test::flushMessages());
+
+        const auto selected = model.getSelectedItem();
+        ASSERT_NE (selected, nullptr) << step.what;
+        EXPECT_EQ (selected->getFile(), step.to) << step.what << ": the selected item";
+        EXPECT_EQ (selected->getName(), step.to.getFileName()) << step.what << ": the selected item's name";
+        EXPECT_EQ (model.getSelectedSampleState()->samplePath.get(), step.to.getFullPathName()) << step.what << ": the pane";
+        if (staysShown)
+        {
+            EXPECT_EQ (list.getItem (rowOf (step.to)), selected) << step.what << ": the row and the selection are one item";
+        }
+    }
+
+    juce::SharedResourcePointer<SharedServices>()->syncContents.stopStartupRefresh();
     deleteDatabaseFiles();
 }
 
