@@ -11,7 +11,13 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <variant>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -126,8 +132,17 @@ namespace
     // hides nor inflates.
     struct Taken
     {
-        double cpuMs = 0.0, wallMs = 0.0;
+        double cpuMs = 0.0, wallMs = 0.0, systemMs = 0.0;
     };
+
+    // The calling thread's CPU time in the kernel: reads and writes of pages
+    // and the file walk.
+    double threadSystemMs()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return (double) usage.ru_stime.tv_sec * 1000.0 + (double) usage.ru_stime.tv_usec / 1000.0;
+    }
 
     Taken bareInsertMs (vexa::LocalDataService& data, const std::vector<TableRows>& tables)
     {
@@ -135,6 +150,7 @@ namespace
         {
             const auto start = vexa::bench::threadCpuMs();
             const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            const auto systemStart = threadSystemMs();
             SQLite::Transaction transaction (writer.database());
 
             for (const auto& rows : tables)
@@ -169,58 +185,102 @@ namespace
             }
 
             transaction.commit();
-            return Taken { vexa::bench::threadCpuMs() - start, juce::Time::getMillisecondCounterHiRes() - wallStart };
+            return Taken { vexa::bench::threadCpuMs() - start, juce::Time::getMillisecondCounterHiRes() - wallStart,
+                           threadSystemMs() - systemStart };
         });
     }
 
-    // Scans a generated tree of 20,000 audio files into a fresh database:
-    // files per second, and the scan's CPU time over a bare insert of the
-    // rows it stored ("vs bare insert", each scan beside its own bare insert;
-    // the scan runs on the calling thread; "wall vs bare insert" the same by
-    // the clock).
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto n = values.size();
+        return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+    }
+
+    // Scans a generated tree of 20,000 audio files into a fresh database and
+    // compares it with a bare insert of the rows it stored. The two run in
+    // pairs, insert then scan, each into a fresh database on the writer's
+    // connection, so that a slow minute of the machine weighs on both terms
+    // of a pair alike: "pair N" is each pair's CPU ratio, "vs bare insert"
+    // their median ("wall vs bare insert" the same by the clock). A first
+    // scan, not counted, gives the rows and warms the tree's pages; every
+    // counted scan must store exactly those rows. VEXA_BENCH_PAIRS=1 prints
+    // each pair's times.
     void scanAndTag (benchmark::State& state)
     {
+        constexpr int fileCount = 20000;
         const auto root = makeTree ("scan-bench", 20, 10, 100);
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("scan-bench-db");
+        folder.deleteRecursively();
         int run = 0;
-        double scanMs = 0.0, bareMs = 0.0, scanWallMs = 0.0, bareWallMs = 0.0;
+
+        auto scanInto = [&] (Library& library, Taken& taken)
+        {
+            const auto start = vexa::bench::threadCpuMs();
+            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            const auto systemStart = threadSystemMs();
+            vexa::ScanAndTagJob job (library.services, nullptr, {});
+            job.setFolder (root);
+            job.run();
+            taken = { vexa::bench::threadCpuMs() - start, juce::Time::getMillisecondCounterHiRes() - wallStart, threadSystemMs() - systemStart };
+            return job.getResult().complete && job.getResult().source->getFileCount() == fileCount;
+        };
+
+        std::vector<TableRows> rows;
+        {
+            Library first (folder.getChildFile ("first.db3"));
+            Taken ignored;
+
+            if (! scanInto (first, ignored))
+                state.SkipWithError ("the scan did not store every file");
+
+            rows = readScannedRows (first.data);
+        }
+
+        std::vector<double> ratios, wallRatios, scanMs, bareMs;
 
         for (auto _ : state)
         {
             state.PauseTiming();
-            auto library = std::make_unique<Library> (folder.getChildFile ("vexa" + juce::String (run++) + ".db3"));
+            Taken bareTaken, scanTaken;
+            {
+                Library bare (folder.getChildFile ("bare" + juce::String (run) + ".db3"));
+                bareTaken = bareInsertMs (bare.data, rows);
+            }
+
+            auto library = std::make_unique<Library> (folder.getChildFile ("scan" + juce::String (run++) + ".db3"));
             state.ResumeTiming();
 
-            const auto start = vexa::bench::threadCpuMs();
-            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-            vexa::ScanAndTagJob job (library->services, nullptr, {});
-            job.setFolder (root);
-            job.run();
-            const auto takenMs = vexa::bench::threadCpuMs() - start;
-            scanWallMs += juce::Time::getMillisecondCounterHiRes() - wallStart;
+            const auto stored = scanInto (*library, scanTaken);
 
             state.PauseTiming();
-            if (! job.getResult().complete || job.getResult().source->getFileCount() != 20000)
+            if (! stored)
                 state.SkipWithError ("the scan did not store every file");
+            else if (const auto again = readScannedRows (library->data);
+                     again.size() != rows.size()
+                     || ! std::equal (again.begin(), again.end(), rows.begin(), [] (const TableRows& a, const TableRows& b)
+                                      { return a.table == b.table && a.columns == b.columns && a.values == b.values; }))
+                state.SkipWithError ("a scan stored other rows than the first");
 
-            const auto rows = readScannedRows (library->data);
             library.reset();
-            auto bare = std::make_unique<Library> (folder.getChildFile ("bare" + juce::String (run) + ".db3"));
-            const auto bareTaken = bareInsertMs (bare->data, rows);
-            bareMs += bareTaken.cpuMs;
-            bareWallMs += bareTaken.wallMs;
-            scanMs += takenMs;
-            bare.reset();
+            ratios.push_back (scanTaken.cpuMs / bareTaken.cpuMs);
+            wallRatios.push_back (scanTaken.wallMs / bareTaken.wallMs);
+            scanMs.push_back (scanTaken.cpuMs);
+            bareMs.push_back (bareTaken.cpuMs);
+            state.counters["pair " + std::to_string (ratios.size())] = ratios.back();
+
+            if (std::getenv ("VEXA_BENCH_PAIRS") != nullptr)
+                std::fprintf (stderr, "pair %zu: bare insert %.1f ms (kernel %.1f, wall %.1f), scan %.1f ms (kernel %.1f, wall %.1f), ratio %.3f\n",
+                              ratios.size(), bareTaken.cpuMs, bareTaken.systemMs, bareTaken.wallMs, scanTaken.cpuMs, scanTaken.systemMs,
+                              scanTaken.wallMs, ratios.back());
             state.ResumeTiming();
         }
 
-        state.SetItemsProcessed (state.iterations() * 20000);
-        if (bareMs > 0.0)
-        {
-            state.counters["bare_insert_ms"] = bareMs / (double) state.iterations();
-            state.counters["vs bare insert"] = scanMs / bareMs;
-            state.counters["wall vs bare insert"] = scanWallMs / bareWallMs;
-        }
+        state.SetItemsProcessed (state.iterations() * fileCount);
+        state.counters["scan_ms"] = median (scanMs);
+        state.counters["bare_insert_ms"] = median (bareMs);
+        state.counters["vs bare insert"] = median (ratios);
+        state.counters["wall vs bare insert"] = median (wallRatios);
         folder.deleteRecursively();
         root.deleteRecursively();
     }
@@ -254,5 +314,5 @@ namespace
     }
 }
 
-BENCHMARK (scanAndTag)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (scanAndTag)->Unit (benchmark::kMillisecond)->Iterations (7);
 BENCHMARK (refreshUnchanged)->Unit (benchmark::kMillisecond)->Iterations (5);

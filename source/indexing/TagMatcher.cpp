@@ -214,13 +214,31 @@ std::set<juce::int64> TagMatcher::getTagHashesForPath (const TagKeywords& keywor
     const auto fileHashes = useRegex ? matchWords (keywords, fileName) : matchKeywords (keywords, fileName, true);
     result.insert (fileHashes.begin(), fileHashes.end());
 
-    auto folder = parentPath (path, separator);
+    const auto& folderHashes = getFolderHashes (keywords, parentPath (path, separator), stopFolder, useRegex);
+    result.insert (folderHashes.begin(), folderHashes.end());
+    return result;
+}
+
+const std::vector<juce::int64>& TagMatcher::getFolderHashes (const TagKeywords& keywords, const juce::String& firstFolder,
+                                                             const juce::String& stopFolder, bool useRegex)
+{
+    auto& cached = lastFolder;
+
+    if (cached.valid && cached.keywordChanges == keywords.getChangeCount() && cached.useRegex == useRegex
+        && cached.folder == firstFolder && cached.stopFolder == stopFolder)
+        return cached.hashes;
+
+    const auto separator = juce::File::getSeparatorChar();
+    cached.valid = false;
+    cached.hashes.clear();
+    auto folder = firstFolder;
 
     while (folder != stopFolder)
     {
         const auto folderName = lastPathComponent (folder, separator);
-        const auto folderHashes = useRegex ? matchWords (keywords, folderName) : matchKeywords (keywords, folderName, false);
-        result.insert (folderHashes.begin(), folderHashes.end());
+
+        for (auto hash : useRegex ? matchWords (keywords, folderName) : matchKeywords (keywords, folderName, false))
+            appendUnique (cached.hashes, hash);
 
         // A stop folder that is no ancestor ends the walk at the top of the path.
         const auto parent = parentPath (folder, separator);
@@ -231,7 +249,12 @@ std::set<juce::int64> TagMatcher::getTagHashesForPath (const TagKeywords& keywor
         folder = parent;
     }
 
-    return result;
+    cached.folder = firstFolder;
+    cached.stopFolder = stopFolder;
+    cached.useRegex = useRegex;
+    cached.keywordChanges = keywords.getChangeCount();
+    cached.valid = true;
+    return cached.hashes;
 }
 
 std::vector<juce::int64> TagMatcher::matchKeywords (const TagKeywords& keywords, const juce::String& text, bool isFileName)

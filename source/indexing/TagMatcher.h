@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <regex>
 #include <set>
 #include <string>
@@ -51,7 +52,21 @@ private:
         std::regex expression;
     };
 
+    // The tags a file's folders give it, kept for the folder last asked for:
+    // a scan lists a folder's files together, and every one of them would
+    // match the same folder names again.
+    struct FolderHashes
+    {
+        juce::String folder, stopFolder;
+        bool useRegex = false;
+        std::uint64_t keywordChanges = 0;
+        bool valid = false;
+        std::vector<juce::int64> hashes;
+    };
+
     void takeUpNewKeywords (const TagKeywords& keywords);
+    const std::vector<juce::int64>& getFolderHashes (const TagKeywords& keywords, const juce::String& folder,
+                                                     const juce::String& stopFolder, bool useRegex);
     std::set<juce::int64> getTagHashesForPath (const TagKeywords& keywords, const juce::String& path, const juce::String& stopFolder, bool useRegex);
     std::vector<juce::int64> matchKeywords (const TagKeywords& keywords, const juce::String& text, bool isFileName);
     std::vector<juce::int64> matchWords (const TagKeywords& keywords, const juce::String& text) const;
@@ -62,6 +77,7 @@ private:
     KeywordTrie automaton;
     size_t keywordsTakenUp = 0;
     std::unordered_map<juce::int64, std::vector<Exclude>> excludes;
+    FolderHashes lastFolder;
 
     JUCE_DECLARE_NON_COPYABLE (TagMatcher)
 };

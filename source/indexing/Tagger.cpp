@@ -60,8 +60,18 @@ void Tagger::tagFiles (ThreadWithModal* job, const std::shared_ptr<FileSource>& 
 
     std::map<juce::File, int> folderCounts;
 
-    for (const auto& file : files)
-        ++folderCounts[file.getParentDirectory()];
+    // A folder's files come together: counted in a run, looked up once a run.
+    for (int i = 0; i < files.size();)
+    {
+        const auto folder = files.getReference (i).getParentDirectory();
+        int run = 1;
+
+        while (i + run < files.size() && files.getReference (i + run).getParentDirectory() == folder)
+            ++run;
+
+        folderCounts[folder] += run;
+        i += run;
+    }
 
     auto& data = services.data;
 

@@ -30,11 +30,13 @@ void TagKeywords::addKeyword (const juce::String& keyword, juce::int64 tagHash)
         searchedKeywords.push_back (key);
 
     keywords.emplace (key, tagHash);
+    ++changeCount;
 }
 
 void TagKeywords::removeKeyword (const juce::String& keyword)
 {
-    keywords.erase (keyOf (keyword));
+    if (keywords.erase (keyOf (keyword)) > 0)
+        ++changeCount;
 }
 
 juce::int64 TagKeywords::getTagHash (const juce::String& keyword) const
@@ -46,6 +48,7 @@ juce::int64 TagKeywords::getTagHash (const juce::String& keyword) const
 void TagKeywords::clearKeywords()
 {
     keywords.clear();
+    ++changeCount;
 }
 
 void TagKeywords::addExcludes (juce::int64 tagHash, const juce::StringArray& patterns)
@@ -54,6 +57,7 @@ void TagKeywords::addExcludes (juce::int64 tagHash, const juce::StringArray& pat
         return;
 
     excludes.emplace (tagHash, patterns);
+    ++changeCount;
 }
 
 bool TagKeywords::hasExcludes (juce::int64 tagHash) const

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,10 @@ public:
     // reader may take just the ones it has not seen.
     const std::vector<std::string>& getSearchedKeywords() const noexcept { return searchedKeywords; }
 
+    // Counts every change of the keywords or the patterns, so that a reader
+    // may keep what it derived from them while the count stands.
+    std::uint64_t getChangeCount() const noexcept { return changeCount; }
+
     static const juce::String& getKeyName (int keyIndex);
 
     // Splits a text into words as the word pattern finds them, single letters
@@ -46,6 +51,7 @@ private:
     std::unordered_map<std::string, juce::int64> keywords;
     std::unordered_map<juce::int64, juce::StringArray> excludes;
     std::vector<std::string> searchedKeywords;
+    std::uint64_t changeCount = 0;
 };
 
 } // namespace vexa

@@ -113,6 +113,35 @@ TEST (TagMatcher, WalksUpToTheStopFolderAndReportsEachTagOnce)
     EXPECT_TRUE (matcher.getTagsForPath ("Kick.wav", "", false).size() == 1);
 }
 
+// Files of one folder in a row, as a scan lists them: each sees the keywords
+// as they are when it is matched, and its own stop folder and mode.
+TEST (TagMatcher, FilesOfOneFolderFollowKeywordChangesBetweenThem)
+{
+    TagsModel model;
+    model.loadTagTree();
+    model.registerKeywords();
+    juce::SharedResourcePointer<MainLog> log;
+    TagMatcher matcher { model, *log };
+    const auto kick = model.getTagForKeyword ("kick");
+    ASSERT_NE (kick, nullptr);
+
+    auto names = [&] (const char* file, const juce::String& stop = "/lib", bool words = false)
+    {
+        return test::namesOf (matcher.getTagsForPath (inLibrary (juce::String ("Zorblax Snares/") + file), stop, words));
+    };
+
+    EXPECT_EQ (names ("a.wav").count ("Kick"), 0u);
+    model.addTagName (kick->getId(), "Zorblax");
+    EXPECT_EQ (names ("b.wav").count ("Kick"), 1u);
+    EXPECT_EQ (names ("c.wav", "/lib", true).count ("Kick"), 1u);
+    EXPECT_EQ (names ("d.wav", inLibrary ("Zorblax Snares")).count ("Kick"), 0u);
+    EXPECT_EQ (names ("e.wav", inLibrary ("Zorblax Snares")).count ("Snare"), 0u);
+    EXPECT_EQ (names ("f.wav").count ("Snare"), 1u);
+    model.removeTagName ("Zorblax");
+    EXPECT_EQ (names ("g.wav").count ("Kick"), 0u);
+    EXPECT_EQ (names ("h.wav").count ("Snare"), 1u);
+}
+
 TEST (TagMatcher, SplitsWordsAtCaseChangesAndJoinsSingleLetters)
 {
     const std::vector<std::pair<const char*, juce::StringArray>> cases {
