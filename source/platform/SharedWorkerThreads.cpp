@@ -29,11 +29,11 @@ SharedWorkerThreads::~SharedWorkerThreads()
     }
 }
 
-void SharedWorkerThreads::start (std::function<void()> job)
+void SharedWorkerThreads::start (std::function<void()> job, std::function<void()> done)
 {
     const std::lock_guard<std::mutex> hold (queue->lock);
     const bool threadWaits = queue->idle > queue->waiting.size();
-    queue->waiting.push_back (std::move (job));
+    queue->waiting.push_back ({ std::move (job), std::move (done) });
 
     if (threadWaits)
         queue->wake.notify_one();
@@ -53,22 +53,29 @@ void SharedWorkerThreads::work (Queue& queue)
         lowerThreadPriority();
 
     std::unique_lock<std::mutex> hold (queue.lock);
+    ++queue.idle;
 
     for (;;)
     {
-        ++queue.idle;
         queue.wake.wait (hold, [&queue] { return queue.closing || ! queue.waiting.empty(); });
         --queue.idle;
 
         if (queue.waiting.empty())
             return;
 
-        auto job = std::move (queue.waiting.front());
+        auto work = std::move (queue.waiting.front());
         queue.waiting.pop_front();
         hold.unlock();
-        job();
-        job = nullptr;
+        work.job();
+        work.job = nullptr;
         hold.lock();
+
+        // Counted as waiting before the owner hears the job is done: told
+        // first, its next job could find every thread busy and make another.
+        ++queue.idle;
+
+        if (work.done)
+            work.done();
     }
 }
 

@@ -25,7 +25,10 @@ public:
     SharedWorkerThreads() = default;
     virtual ~SharedWorkerThreads();
 
-    void start (std::function<void()> job);
+    // `done`, if given, is called once the job has returned and its thread
+    // counts as waiting again, so that the next job its owner starts on
+    // hearing it finds that thread.
+    void start (std::function<void()> job, std::function<void()> done = {});
 
     // Threads made so far, busy or waiting.
     size_t threadCount() const;
@@ -38,11 +41,16 @@ protected:
 private:
     // Shared with the threads, which may outlive this when the last owner
     // goes inside one of their jobs.
+    struct Work
+    {
+        std::function<void()> job, done;
+    };
+
     struct Queue
     {
         std::mutex lock;
         std::condition_variable wake;
-        std::deque<std::function<void()>> waiting;
+        std::deque<Work> waiting;
         size_t idle = 0;
         bool closing = false;
         bool lowered = false;

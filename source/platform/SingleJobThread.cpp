@@ -15,16 +15,14 @@ void SingleJobThread::run (std::function<void (const StopToken&)> work)
     jobStop = StopToken();
     job = std::make_shared<Job>();
     SharedWorkerThreads& threads = lowered ? *loweredWorkers : *workers;
-    threads.start ([work = std::move (work), stop = jobStop, running = job]() mutable
-    {
-        work (stop);
-        // What the job holds goes before its owner hears it is done.
-        work = nullptr;
-
-        const std::lock_guard<std::mutex> hold (running->lock);
-        running->done = true;
-        running->ended.notify_all();
-    });
+    // What the job holds goes with the job, before its owner hears it is done.
+    threads.start ([work = std::move (work), stop = jobStop]() mutable { work (stop); },
+                   [running = job]
+                   {
+                       const std::lock_guard<std::mutex> hold (running->lock);
+                       running->done = true;
+                       running->ended.notify_all();
+                   });
 }
 
 void SingleJobThread::finish()

@@ -22,6 +22,16 @@ namespace
         return std::filesystem::exists ("/proc/self/task/" + std::to_string (thread));
     }
 
+    // A joined thread's entry leaves the process's task list a moment after
+    // the join returns.
+    bool threadEnds (pid_t thread)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (threadRuns (thread) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return ! threadRuns (thread);
+    }
+
     // The system's id of the thread the job ran on.
     pid_t threadOfOneJob (SingleJobThread& owner)
     {
@@ -64,7 +74,7 @@ TEST (SingleJobThread, JobsInTurnShareAKeptThreadJobsAtOnceRunTogetherAndTheThre
         EXPECT_TRUE (first.isBusy() == false && second.isBusy() == false);
     }
 
-    EXPECT_FALSE (threadRuns (firstJob)) << "the thread outlived its last owner";
+    EXPECT_TRUE (threadEnds (firstJob)) << "the thread outlived its last owner";
 }
 
 // Jobs that may wait while the user types run below the ordinary priority on
