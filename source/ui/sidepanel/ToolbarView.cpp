@@ -223,6 +223,8 @@ void ToolbarView::timerCallback()
 {
     {
         const juce::ScopedLock lock (lightLock);
+        // The light is drawn again only when it goes out: counting down
+        // changes nothing on screen.
         const auto before = lightCountdown--;
         if (before == 0)
         {
@@ -230,12 +232,8 @@ void ToolbarView::timerCallback()
             if (lightOn)
             {
                 lightOn = false;
-                repaint();
+                repaint (getMidiLightArea());
             }
-        }
-        else if (lightCountdown > 0)
-        {
-            repaint();
         }
     }
 
@@ -264,11 +262,11 @@ void ToolbarView::timerCallback()
     }
     else
     {
+        // Moving the button draws where it was and where it goes.
         updateButton.setBounds (x0, bellBaseY + bellOffset, 31, 31);
         bellOffset += bellStep;
         ++bellStep;
     }
-    repaint();
 }
 
 void ToolbarView::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -284,7 +282,7 @@ void ToolbarView::changeListenerCallback (juce::ChangeBroadcaster* source)
             lightOn = true;
             lightCountdown = lightTicks;
         }
-        repaint();
+        repaint (getMidiLightArea());
     }
     else if (source == &library.get())
     {

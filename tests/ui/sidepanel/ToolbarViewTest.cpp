@@ -1,4 +1,5 @@
 #include "ui/support/EditorFixture.h"
+#include "ui/support/PaintCounter.h"
 
 #include "state/MidiState.h"
 #include "ui/sidepanel/ToolbarView.h"
@@ -18,6 +19,18 @@ struct Toolbar : test::EditorFixture
         ActionComponent::setActionsAndInit (*toolbar, &actions());
         toolbar->setBounds (0, 0, 52, height);
         test::flushMessages();
+    }
+
+    // A note played through the processor, as a host would send it.
+    void playANote()
+    {
+        auto& played = *this->processor;
+        played.setPlayConfigDetails (0, 2, 48000.0, 256);
+        played.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        played.processBlock (buffer, midi);
     }
 
     void TearDown() override
@@ -143,14 +156,7 @@ TEST_F (Toolbar, ARealMidiNoteLightsTheLightForFourTicks)
         toolbar->tick();
     ASSERT_FALSE (toolbar->isMidiLightOn());
 
-    auto& processor = *this->processor;
-    processor.setPlayConfigDetails (0, 2, 48000.0, 256);
-    processor.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    processor.processBlock (buffer, midi);
-
+    playANote();
     ASSERT_TRUE (test::runMessageLoopUntil ([this]
                                             { return toolbar->isMidiLightOn(); },
                                             test::generousWaitMs));
@@ -211,6 +217,63 @@ TEST_F (Toolbar, TheBellHopsAfterItsDelayThenRests)
     toolbar->tick();
     toolbar->tick();
     EXPECT_EQ (bell.getY(), 217) << "the next series";
+}
+
+// The toolbar's tick draws only what it changed: nothing while the light stays
+// lit, the light alone when it goes out, and nothing away from the bell while
+// the bell hops.
+TEST_F (Toolbar, ATickDrawsOnlyWhatItChanged)
+{
+    openWithToolbar (400);
+    toolbar->stopTimer();
+    for (int i = 0; i < 6; ++i)
+        toolbar->tick();
+    test::showOnDesktop (*toolbar);
+
+    playANote();
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return toolbar->isMidiLightOn(); }, test::generousWaitMs));
+    toolbar->stopTimer();
+
+    const auto ticked = [this] (test::PaintCounter& counter, int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            toolbar->tick();
+            test::paintPendingAreas (*toolbar);
+        }
+        toolbar->removeChildComponent (&counter);
+        return std::exchange (counter.paints, 0);
+    };
+
+    // The spinner turns while the fixture's libraries are busy: it is left out.
+    const auto spinner = toolbar->getSpinnerArea();
+    ASSERT_LT (spinner.getBottom(), toolbar->getMidiLightArea().getY());
+    {
+        test::PaintCounter aroundTheLight;
+        ASSERT_TRUE (test::coverAndSettle (aroundTheLight, *toolbar, { 0, spinner.getBottom() + 1, 52, 400 - spinner.getBottom() - 1 },
+                                           *toolbar));
+        EXPECT_EQ (ticked (aroundTheLight, 3), 0) << "the light stays lit";
+        ASSERT_TRUE (toolbar->isMidiLightOn());
+    }
+    {
+        test::PaintCounter belowTheLight;
+        const auto light = toolbar->getMidiLightArea();
+        ASSERT_TRUE (test::coverAndSettle (belowTheLight, *toolbar, { 0, light.getBottom() + 1, 52, 400 - light.getBottom() - 1 },
+                                           *toolbar));
+        EXPECT_EQ (ticked (belowTheLight, 2), 0) << "the light goes out";
+        ASSERT_FALSE (toolbar->isMidiLightOn());
+    }
+
+    layout().updateAvailable = true;
+    test::flushMessages();
+    auto& bell = toolbar->getUpdateButton();
+    ASSERT_TRUE (bell.isVisible());
+    {
+        test::PaintCounter belowTheBell;
+        ASSERT_TRUE (test::coverAndSettle (belowTheBell, *toolbar, { 0, bell.getBottom() + 12, 52, 400 - bell.getBottom() - 12 },
+                                           *toolbar));
+        EXPECT_EQ (ticked (belowTheBell, ToolbarView::bellFirstDelay + 12), 0) << "the bell hops";
+    }
 }
 
 } // namespace vexa
