@@ -33,7 +33,6 @@ InstanceError::InstanceError()
     : warningIcon (makeDrawable (warningIconSvg)),
       logo (makeDrawable (logoSvg))
 {
-    setOpaque (true);
     if (warningIcon != nullptr)
         warningIcon->replaceColour (juce::Colour (Palette::black), juce::Colour (warningColour));
 

@@ -18,7 +18,6 @@ StartUpMessage::StartUpMessage (std::function<juce::String()> statusText)
 {
     addAndMakeVisible (*logo);
     setInterceptsMouseClicks (false, false);
-    setOpaque (true);
 }
 
 void StartUpMessage::startupStatusChanged (const juce::String&)

@@ -77,8 +77,6 @@ VexaWaveEditor::VexaWaveEditor (TonalithPluginProcessor& p, AppActions* a)
                       { return statusOf (a); }),
       dropTargetOverlay (std::make_unique<DropTargetOverlay>())
 {
-    // It paints every pixel it owns, so the window is never cleared before a paint.
-    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     setSize (minWidth, minHeight);
@@ -318,21 +316,8 @@ VexaWaveEditor::Areas VexaWaveEditor::layout (int w, int h, bool open)
     return areas;
 }
 
-void VexaWaveEditor::parentHierarchyChanged()
-{
-    markWindowPaintsEveryPixel();
-}
-
-void VexaWaveEditor::markWindowPaintsEveryPixel()
-{
-    auto* top = getTopLevelComponent();
-    const auto covered = top == this || (top->isOpaque() && top->getLocalArea (this, getLocalBounds()).contains (top->getLocalBounds()));
-    top->getProperties().set ("paintsEveryPixel", covered);
-}
-
 void VexaWaveEditor::resized()
 {
-    markWindowPaintsEveryPixel();
     const auto bounds = getLocalBounds();
     if (! contentBuilt)
     {
@@ -362,10 +347,10 @@ void VexaWaveEditor::resized()
 
 void VexaWaveEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (backgroundColour));
     if (actions == nullptr || actions->isStartingUp())
         return;
 
+    g.fillAll (juce::Colour (backgroundColour));
     g.setColour (juce::Colour (bandColour));
     g.fillRect (0, getHeight() - bandHeight, getWidth(), bandHeight);
 }

@@ -58,7 +58,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void parentHierarchyChanged() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& paths) override;
     void fileDragEnter (const juce::StringArray& paths, int x, int y) override;
@@ -102,8 +101,6 @@ public:
     static constexpr const char* openGLMarker = "config/useOpenGL";
 
 private:
-    // Tells the window it may be painted over uncleared while this editor covers all of it.
-    void markWindowPaintsEveryPixel();
     // The store's pack strip and the download ring of the selected sample.
     void mountStoreViews();
     void timerCallback() override;

@@ -7,7 +7,6 @@
 #include "ui/kit/Modals.h"
 #include "ui/editor/Notifications.h"
 #include "ui/editor/StartUpMessage.h"
-#include "ui/support/PaintCounter.h"
 
 namespace vexa
 {
@@ -78,81 +77,6 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
 
     EXPECT_EQ (layout().uiWidth.get(), 1110);
     EXPECT_EQ (layout().uiHeight.get(), 648);
-}
-
-// The pixels a paint of the whole editor leaves unpainted (not fully opaque).
-static int unpaintedPixelsOf (juce::Component& editor)
-{
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-    }
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    int unpainted = 0;
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            unpainted += pixels.getPixelColour (x, y).getAlpha() != 0xff ? 1 : 0;
-    return unpainted;
-}
-
-// The window of an editor that owns all of it is painted over without being
-// cleared first, so every state must paint every pixel.
-TEST_F (EditorWindow, PaintsEveryPixelOfItsWindowInEachStateAndSaysSo)
-{
-    auto& editor = openEditor (false);
-    test::showOnDesktop (editor);
-    EXPECT_TRUE (editor.isOpaque());
-    EXPECT_TRUE ((bool) editor.getProperties()["paintsEveryPixel"]);
-    EXPECT_EQ (unpaintedPixelsOf (editor), 0) << "starting up";
-
-    ASSERT_TRUE (test::runMessageLoopUntil ([&editor]
-                                            { return editor.isContentBuilt(); },
-                                            test::generousWaitMs));
-    answerQuestions();
-    test::paintPendingAreas (editor);
-    EXPECT_EQ (unpaintedPixelsOf (editor), 0) << "the shell with its results";
-
-    layout().leftPanelOpen = false;
-    test::paintPendingAreas (editor);
-    EXPECT_EQ (unpaintedPixelsOf (editor), 0) << "the side panel closed";
-
-    auto* modals = dynamic_cast<Modals*> (editor.getServices().modals);
-    ASSERT_NE (modals, nullptr);
-    modals->show ("Title", "Body", 0, true, "OK", "Cancel", 400, 200);
-    test::paintPendingAreas (editor);
-    EXPECT_TRUE (modals->isVisible());
-    EXPECT_EQ (unpaintedPixelsOf (editor), 0) << "a modal box";
-    modals->hide();
-
-    // In a host the window belongs to the wrapper: it is marked only while
-    // the editor covers all of it and the wrapper is opaque.
-    editor.removeFromDesktop();
-    struct Wrapper : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-    };
-    const struct
-    {
-        const char* wrapper;
-        bool opaque;
-        int extraHeight;
-        bool marked;
-    } wrappers[] = {
-        { "opaque, the editor's size", true, 0, true },
-        { "opaque, with a title bar over the editor", true, 24, false },
-        { "not opaque", false, 0, false },
-    };
-    for (const auto& w : wrappers)
-    {
-        Wrapper wrapper;
-        wrapper.setOpaque (w.opaque);
-        wrapper.setSize (editor.getWidth(), editor.getHeight() + w.extraHeight);
-        editor.setTopLeftPosition (0, w.extraHeight);
-        wrapper.addAndMakeVisible (editor);
-        EXPECT_EQ ((bool) wrapper.getProperties()["paintsEveryPixel"], w.marked) << w.wrapper;
-        wrapper.removeChildComponent (&editor);
-    }
 }
 
 TEST_F (EditorWindow, TheLibrarysFirstPageAndTheViewsAreEachATurnOfTheMessageLoopOfTheirOwn)
