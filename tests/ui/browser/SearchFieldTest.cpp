@@ -1,3 +1,5 @@
+// Longer than most: every case drives the one search field in a real editor
+// window through the shared fixture below, its library and its suggestions.
 #include "controller/LocationFilterActions.h"
 #include "controller/SearchActions.h"
 #include "controller/TagActions.h"
