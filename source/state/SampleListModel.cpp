@@ -195,19 +195,13 @@ SampleListModel::ItemPtr SampleListModel::makeItemForRow (int indexInPage, int f
         // before) keeps its item; its path is not worked out again.
         if (entry == nullptr)
         {
-            if (auto held = takeForgotten (fileId))
-            {
-                held->setRowData (fileId, fileName, fileFor (sourceId, folder, fileName), sourceId, fileSize, dateAdded,
-                                  downloadLink, previewLink, previewsFolder);
-                entry = std::move (held);
-                refilled = true;
-            }
-            else
-            {
-                entry = std::make_shared<AudioLibraryItem> (favourites, fileId, fileName, fileFor (sourceId, folder, fileName),
-                                                            sourceId, fileSize, dateAdded, downloadLink, previewLink,
-                                                            previewsFolder);
-            }
+            const auto file = fileFor (sourceId, folder, fileName);
+            entry = refillForgotten (fileId, fileName, file, sourceId, fileSize, dateAdded, downloadLink, previewLink);
+            refilled = entry != nullptr;
+
+            if (entry == nullptr)
+                entry = std::make_shared<AudioLibraryItem> (favourites, fileId, fileName, file, sourceId, fileSize, dateAdded,
+                                                            downloadLink, previewLink, previewsFolder);
         }
 
         item = entry;
@@ -470,18 +464,11 @@ SampleListModel::ItemPtr SampleListModel::getOrCreateCachedItem (int fileId, con
     auto& entry = cache[fileId];
 
     if (entry == nullptr)
-    {
-        if (auto held = takeForgotten (fileId))
-        {
-            held->setRowData (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink, previewsFolder);
-            entry = std::move (held);
-        }
-        else
-        {
-            entry = std::make_shared<AudioLibraryItem> (favourites, fileId, name, file, sourceId, fileSize, dateAdded,
-                                                        downloadLink, previewLink);
-        }
-    }
+        entry = refillForgotten (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink);
+
+    if (entry == nullptr)
+        entry = std::make_shared<AudioLibraryItem> (favourites, fileId, name, file, sourceId, fileSize, dateAdded,
+                                                    downloadLink, previewLink);
 
     return entry;
 }
@@ -512,7 +499,9 @@ void SampleListModel::removeFromCache (const std::set<int>& fileIds)
     ++itemsForgotten;
 }
 
-SampleListModel::ItemPtr SampleListModel::takeForgotten (int fileId)
+SampleListModel::ItemPtr SampleListModel::refillForgotten (int fileId, const juce::String& name, const juce::File& file,
+                                                          int sourceId, juce::int64 fileSize, juce::int64 dateAdded,
+                                                          const juce::String& downloadLink, const juce::String& previewLink)
 {
     const auto found = forgotten.find (fileId);
 
@@ -521,6 +510,10 @@ SampleListModel::ItemPtr SampleListModel::takeForgotten (int fileId)
 
     auto item = found->second.lock();
     forgotten.erase (found);
+
+    if (item != nullptr)
+        item->setRowData (fileId, name, file, sourceId, fileSize, dateAdded, downloadLink, previewLink, previewsFolder);
+
     return item;
 }
 

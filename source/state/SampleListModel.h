@@ -149,8 +149,11 @@ private:
     // The window row holding the file by id, its item not made yet; -1 if none.
     int findHeldRow (int fileId);
     static void applyResult (AudioLibraryItem& item, const AnalysisResult& result);
-    // The item let go of for the file, if something still holds it. Cache lock held.
-    ItemPtr takeForgotten (int fileId);
+    // The item let go of for the file, if something still holds it, filled
+    // with the row read now. Cache lock held.
+    ItemPtr refillForgotten (int fileId, const juce::String& name, const juce::File& file, int sourceId,
+                             juce::int64 fileSize, juce::int64 dateAdded, const juce::String& downloadLink,
+                             const juce::String& previewLink);
 
     // A window row: its item once made; until then, the index of its row
     // among those the maker loaded (-1 when there is none to make).
