@@ -148,11 +148,12 @@ void unpinThread (const std::string& thread)
 class BareRubberBand
 {
 public:
-    BareRubberBand (const vexa::StretchOptions& options, double pitchScale)
+    // Made for about the ratios it will be given, so that no run grows its buffers.
+    BareRubberBand (const vexa::StretchOptions& options, double timeRatio, double pitchScale)
         : stretcher ((size_t) rate, 2,
                      vexa::PreviewStretcher::defaultOptions | options.transients | options.detector | options.pitch
                          | options.phase | options.formant,
-                     1.0, pitchScale)
+                     timeRatio, pitchScale)
     {
         stretcher.setMaxProcessSize (chunk);
     }
@@ -267,7 +268,7 @@ void renderForDrag (benchmark::State& state)
 
     const auto options = vexa::StretchOptions::fromState (*model.getTimestretcherState());
     const auto pitchScale = std::pow (2.0, semitones / 12.0);
-    BareRubberBand bare (options, pitchScale);
+    BareRubberBand bare (options, 1.0 / tempoRatio, pitchScale);
     std::string renderThread;
 
     struct Render
@@ -278,8 +279,9 @@ void renderForDrag (benchmark::State& state)
     };
 
     // One render from the moment it is asked for; beside, when given, runs
-    // from its start to its end with the host tempo.
-    auto renderOnce = [&] (const std::function<void (double)>& beside) -> Render
+    // from its start on a thread of its own, given the host tempo and the
+    // share of the render done, which the message thread keeps up to date.
+    auto renderOnce = [&] (const std::function<void (double, const std::atomic<double>&)>& beside) -> Render
     {
         const auto hostTempo = sampleTempo * tempoRatio + 0.01 * (double) (++rendersBefore);
         // Read before the render is asked for, so that none of its slices is missed.
@@ -290,12 +292,20 @@ void renderForDrag (benchmark::State& state)
             return {};
 
         const auto start = std::chrono::steady_clock::now();
+        std::atomic<double> share { 0.0 };
         std::thread besideRun;
 
         if (beside != nullptr)
-            besideRun = std::thread ([&] { beside (hostTempo); });
+            besideRun = std::thread ([&] { beside (hostTempo, share); });
 
-        const auto finished = runUntil ([&] { return executor.isReadyToDrag() && ! executor.isRendering(); }, 60000);
+        const auto finished = runUntil (
+            [&] {
+                const auto rendering = executor.isRendering();
+                share = rendering ? std::max (0.0, executor.getRenderProgress()) : 1.0;
+                return executor.isReadyToDrag() && ! rendering;
+            },
+            60000);
+        share = 1.0;
         const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
         auto threadsAfter = vexa::bench::threadCpuMsById();
 
@@ -329,11 +339,10 @@ void renderForDrag (benchmark::State& state)
         renderThread = alone.thread;
 
         // Then again with the bare run on the render thread's core, keeping pace.
-        const auto together = renderOnce ([&] (double hostTempo) {
+        const auto together = renderOnce ([&] (double hostTempo, const std::atomic<double>& share) {
             const auto core = lastAllowedCore();
             pinThread (renderThread, core);
-            bare.run (audio, sampleTempo / hostTempo, core,
-                      [&] { return executor.isRendering() ? std::max (0.0, executor.getRenderProgress()) : 1.0; });
+            bare.run (audio, sampleTempo / hostTempo, core, [&] { return share.load(); });
             unpinThread (renderThread);
         });
 
