@@ -129,9 +129,10 @@ TEST_F (SearchField, AKeyThatLeavesTheSuggestionsAsTheyWereDrawsNoneOfThemAgain)
 {
     openEditor();
     showOnDesktop (*editor);
-    // Analysis results redraw rows under the list; they are all in first.
+    // Analysis results, and the index taking its analysis values in, redraw
+    // rows under the list; they are all in first.
     ASSERT_TRUE (runMessageLoopUntil ([this]
-                                      { return ! analysisBusy(); },
+                                      { return ! analysisBusy() && dataService->getSearchIndex().isTakenIn(); },
                                       generousWaitMs));
     // As a click on the field gives it the keys.
     field().getEditor().grabKeyboardFocus();
