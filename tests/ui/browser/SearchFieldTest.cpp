@@ -180,6 +180,67 @@ TEST_F (SearchField, AKeyThatLeavesTheSuggestionsAsTheyWereDrawsNoneOfThemAgain)
     editor->removeFromDesktop();
 }
 
+// The list opening, changing its number of rows and closing, with no search
+// in between, draws nothing of the window beside it under the field, nor the
+// field's bounds take the clicks there.
+TEST_F (SearchField, TheListOpeningChangingAndClosingDrawsNothingBesideIt)
+{
+    openEditor();
+    showOnDesktop (*editor);
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return ! analysisBusy(); },
+                                      generousWaitMs));
+    field().getEditor().grabKeyboardFocus();
+    paintPendingAreas (*editor);
+    const auto typeAndPaint = [this] (const juce::String& text)
+    {
+        type (text);
+        waitForQuiet();
+        paintPendingAreas (*editor);
+    };
+    // Ki is searched first: the single letters after it search nothing (the
+    // first of them takes the highlight of Ki out of the table's names).
+    typeAndPaint ("Ki");
+    typeAndPaint ("K");
+    const auto rowsOfK = field().getNumRows();
+    const auto shown = results().getTotalSize();
+    const auto fieldArea = editor->getLocalArea (&field(), field().getLocalBounds());
+    const auto beside = juce::Rectangle<int> (fieldArea.getX() + TypeAheadDropdown::listWidth + 40,
+                                              fieldArea.getY() + TypeAheadDropdown::barHeight + 4,
+                                              fieldArea.getWidth() - TypeAheadDropdown::listWidth - 40,
+                                              TypeAheadDropdown::getReservedHeight())
+                            .getIntersection (editor->getLocalBounds());
+    ASSERT_FALSE (beside.isEmpty());
+    PaintCounter counter;
+    ASSERT_TRUE (coverAndSettle (counter, *editor, beside, *editor)) << "the window was never drawn";
+
+    for (const auto* letter : { "S", "P", "H", "B", "D", "A", "E" })
+    {
+        typeAndPaint (letter);
+        if (field().getNumRows() != rowsOfK)
+            break;
+    }
+    ASSERT_TRUE (field().getList().isShowing());
+    ASSERT_NE (field().getNumRows(), rowsOfK) << "the rows stayed as they were; the case shows nothing";
+    ASSERT_EQ (results().getTotalSize(), shown);
+    EXPECT_EQ (counter.paints, 0) << "other rows in the list drew the window beside it";
+    auto* clicked = editor->getComponentAt (beside.getCentre());
+    EXPECT_FALSE (clicked == &field() || field().isParentOf (clicked)) << "the field took a click beside its list";
+
+    field().closeList();
+    paintPendingAreas (*editor);
+    EXPECT_FALSE (field().getList().isShowing());
+    EXPECT_EQ (counter.paints, 0) << "the list closing drew the window beside it";
+
+    // As a click on the field with its text in it opens the list again.
+    field().updateDropdown (true);
+    paintPendingAreas (*editor);
+    ASSERT_TRUE (field().getList().isShowing());
+    EXPECT_EQ (counter.paints, 0) << "the list opening drew the window beside it";
+    editor->removeChildComponent (&counter);
+    editor->removeFromDesktop();
+}
+
 // The search's filter is broadcast at other moments too (a result's counts,
 // a favourite, a library): a single letter, what was typed during the pause,
 // and a space at the end stay in the field; it follows a text set elsewhere.
@@ -815,7 +876,9 @@ TEST_F (SearchField, AFilterChangeThatChangesNothingShownDrawsNothingAgain)
     auto& f = field();
     ASSERT_EQ (f.getChipRow().getShownTags().size(), 1u);
     PaintCounter onField;
-    ASSERT_TRUE (coverAndSettle (onField, f, f.getLocalBounds(), *editor)) << "the window was never drawn";
+    // The field's bar: below it lies the area kept for its list, over the table.
+    ASSERT_TRUE (coverAndSettle (onField, f, f.getLocalBounds().withHeight (TypeAheadDropdown::barHeight), *editor))
+        << "the window was never drawn";
     ASSERT_TRUE (f.isShowing());
     const auto paintNow = [this]
     { test::paintPendingAreas (*editor); };
