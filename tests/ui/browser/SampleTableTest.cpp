@@ -52,6 +52,18 @@ struct SampleTable : EditorFixture
     MultipleSelectionModel& selection() { return *actions().getModel().getMultipleSelectionModel(); }
     SearchFilterState& filter() { return *actions().getModel().getSearchFilterState(); }
 
+    // Names long enough for a row of them to need more than the Tags column's
+    // default, the result searched again; its Tags column width.
+    int giveTagsLongNames()
+    {
+        for (int id = GeneratedLibrary::firstTagId; id < GeneratedLibrary::firstTagId + GeneratedLibrary::numTags; ++id)
+            if (auto tag = juce::SharedResourcePointer<TagsModel>()->getTagById (id))
+                tag->setName ("A rather long tag name " + juce::String (id));
+        actions().getSearchActions().rerunSearch();
+        flushMessages();
+        return table().getListBox().getHeader().getColumnWidth (M::tagsColumn);
+    }
+
     void click (int row, int column, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         model().cellClicked (row, column, tableClick (table(), mods));
@@ -531,14 +543,8 @@ TEST_F (SampleTable, TheTagsColumnFollowsTheResultsRowsAndMovesOnlyWhenItsWidthC
     };
 
     openEditor();
-    // Names long enough for a row of them to need more than the default.
-    for (int id = GeneratedLibrary::firstTagId; id < GeneratedLibrary::firstTagId + GeneratedLibrary::numTags; ++id)
-        if (auto tag = juce::SharedResourcePointer<TagsModel>()->getTagById (id))
-            tag->setName ("A rather long tag name " + juce::String (id));
-    actions().getSearchActions().rerunSearch();
-    flushMessages();
+    const auto widest = giveTagsLongNames();
     auto& header = table().getListBox().getHeader();
-    const auto widest = header.getColumnWidth (M::tagsColumn);
     ASSERT_GT (widest, M::defaultTagsWidth);
 
     ResizeCounter counter;
@@ -565,14 +571,9 @@ TEST_F (SampleTable, TheTagsColumnFollowsTheResultsRowsAndMovesOnlyWhenItsWidthC
 TEST_F (SampleTable, ARowsCellsFollowTheColumnsInTheTurnTheirResultArrives)
 {
     openEditor();
-    for (int id = GeneratedLibrary::firstTagId; id < GeneratedLibrary::firstTagId + GeneratedLibrary::numTags; ++id)
-        if (auto tag = juce::SharedResourcePointer<TagsModel>()->getTagById (id))
-            tag->setName ("A rather long tag name " + juce::String (id));
-    actions().getSearchActions().rerunSearch();
-    flushMessages();
+    const auto widest = giveTagsLongNames();
     auto& listBox = table().getListBox();
     auto& header = listBox.getHeader();
-    const auto widest = header.getColumnWidth (M::tagsColumn);
     ASSERT_GT (widest, M::defaultTagsWidth);
     const auto everything = list().getTotalSize();
     // A narrower result first; then everything again, which widens the column.

@@ -44,6 +44,27 @@ struct SearchField : EditorFixture
 
     bool press (const juce::KeyPress& key) { return field().keyPressed (key, &field().getEditor()); }
 
+    // The editor on the desktop for counting its paints: analysis results,
+    // which redraw rows, all in first, and the keys given to the field, as a
+    // click on it gives them.
+    void showForPaintCounts()
+    {
+        openEditor();
+        showOnDesktop (*editor);
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return ! analysisBusy(); },
+                                          generousWaitMs));
+        field().getEditor().grabKeyboardFocus();
+        paintPendingAreas (*editor);
+    }
+
+    void typeAndPaint (const juce::String& text)
+    {
+        type (text);
+        waitForQuiet();
+        paintPendingAreas (*editor);
+    }
+
     void waitForQuiet()
     {
         EXPECT_TRUE (runMessageLoopUntil ([this]
@@ -127,22 +148,8 @@ TEST_F (SearchField, TheFirstLetterOpensTheListAtOnceAndTheSecondSearchesAfterAP
 // other suggestions are drawn.
 TEST_F (SearchField, AKeyThatLeavesTheSuggestionsAsTheyWereDrawsNoneOfThemAgain)
 {
-    openEditor();
-    showOnDesktop (*editor);
-    // Analysis results redraw rows under the list; they are all in first.
-    ASSERT_TRUE (runMessageLoopUntil ([this]
-                                      { return ! analysisBusy(); },
-                                      generousWaitMs));
-    // As a click on the field gives it the keys.
-    field().getEditor().grabKeyboardFocus();
-    paintPendingAreas (*editor);
+    showForPaintCounts();
     auto& list = field().getList();
-    const auto typeAndPaint = [this] (const juce::String& text)
-    {
-        type (text);
-        waitForQuiet();
-        paintPendingAreas (*editor);
-    };
     const auto suggested = [this]
     {
         std::vector<juce::String> names;
@@ -185,19 +192,7 @@ TEST_F (SearchField, AKeyThatLeavesTheSuggestionsAsTheyWereDrawsNoneOfThemAgain)
 // field's bounds take the clicks there.
 TEST_F (SearchField, TheListOpeningChangingAndClosingDrawsNothingBesideIt)
 {
-    openEditor();
-    showOnDesktop (*editor);
-    ASSERT_TRUE (runMessageLoopUntil ([this]
-                                      { return ! analysisBusy(); },
-                                      generousWaitMs));
-    field().getEditor().grabKeyboardFocus();
-    paintPendingAreas (*editor);
-    const auto typeAndPaint = [this] (const juce::String& text)
-    {
-        type (text);
-        waitForQuiet();
-        paintPendingAreas (*editor);
-    };
+    showForPaintCounts();
     // Ki is searched first: the single letters after it search nothing (the
     // first of them takes the highlight of Ki out of the table's names).
     typeAndPaint ("Ki");
