@@ -5,6 +5,7 @@
 #include "database/WriterConnection.h"
 #include "platform/MainLog.h"
 #include "platform/lowerThreadPriority.h"
+#include "platform/releaseThreadHeapTop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -120,7 +121,11 @@ void SearchIndex::startLoading (const juce::File& databaseFile)
         loader.join();
 
     cancelLoad = false;
-    loader = std::thread ([this, databaseFile, loadGeneration] { load (databaseFile, loadGeneration); });
+    loader = std::thread ([this, databaseFile, loadGeneration]
+    {
+        load (databaseFile, loadGeneration);
+        releaseThreadHeapTop();
+    });
 }
 
 void SearchIndex::stopLoading()
@@ -539,6 +544,7 @@ void SearchIndex::startImageWrite (const juce::File& databaseFile)
 
         if (written)
             imageWriteMs = juce::Time::getMillisecondCounterHiRes() - started;
+        releaseThreadHeapTop();
     });
 }
 
