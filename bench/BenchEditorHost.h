@@ -128,7 +128,7 @@ struct EditorHost
     {
         juce::SharedResourcePointer<LocalDataService> data;
         return test::runMessageLoopUntil ([&data]
-                                          { return data->getSearchIndex().isComplete(); },
+                                          { return data->getSearchIndex().isTakenIn(); },
                                           120000);
     }
 

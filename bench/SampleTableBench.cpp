@@ -49,7 +49,7 @@ struct OpenTable
         // start-up's concern, measured by its own benchmark).
         juce::SharedResourcePointer<LocalDataService> data;
         const bool indexReady = test::runMessageLoopUntil ([&data]
-                                                           { return data->getSearchIndex().isComplete(); },
+                                                           { return data->getSearchIndex().isTakenIn(); },
                                                            30000);
         state.counters["index_ready"] = indexReady ? 1 : 0;
         test::flushMessages();

@@ -116,7 +116,7 @@ void wholeInstance (benchmark::State& state, int numFiles)
         auto& search = actions.getSearchActions();
 
         if (! loop.until ([&]
-                          { return data->getSearchIndex().isComplete(); },
+                          { return data->getSearchIndex().isTakenIn(); },
                           300000))
         {
             state.SkipWithError ("the search index was not ready");
@@ -392,7 +392,7 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
 
             {
                 juce::SharedResourcePointer<LocalDataService> data;
-                if (! loop.until ([&] { return editor->isContentBuilt() && data->getSearchIndex().isComplete(); }, 300000,
+                if (! loop.until ([&] { return editor->isContentBuilt() && data->getSearchIndex().isTakenIn(); }, 300000,
                                   [&]
                                   {
                                       census.look();

@@ -33,6 +33,8 @@ SearchIndex::SearchIndex (WriterConnection& writerConnection, MainLog& log)
 
 SearchIndex::~SearchIndex()
 {
+    alive.reset();
+    takeInTurn.reset();
     stopLoading();
     finishImageWrite();
 }
@@ -268,6 +270,14 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
             loading = false;
         }
         handedOverOrEnded.notify_all();
+
+        // Taken in by turns of the message loop from here, not by the next
+        // search (a keystroke) all at once.
+        juce::MessageManager::callAsync ([this, weak = std::weak_ptr<char> (alive)]
+        {
+            if (weak.lock() != nullptr)
+                takeInByTurns();
+        });
     }
     catch (const std::exception& e)
     {
@@ -283,7 +293,97 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
 }
 
 //==============================================================================
-SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
+void SearchIndex::takeOver (bool& isLoading, uint64_t& loadStart, juce::File& databaseFile)
+{
+    const std::lock_guard<std::mutex> guard (handOverLock);
+
+    if (currentGeneration != generation)
+    {
+        current.reset();
+        currentImage.clear();
+        takingIn.reset();
+        currentGeneration = generation;
+        ++version;
+    }
+
+    if (loaded != nullptr && loadedGeneration == generation)
+    {
+        current = std::move (loaded);
+        currentImage = std::exchange (loadedImage, {});
+        appliedBatch = loadedBatch;
+        writerDataVersion = loadedDataVersion;
+        takingIn.reset();
+        ++version;
+    }
+
+    if (loadedRest != nullptr && loadedRestGeneration == generation)
+    {
+        takingIn = std::move (loadedRest);
+        takingInFor = loadedRestFor;
+        takingInFromBatch = loadingFromBatch;
+    }
+
+    isLoading = loading;
+    loadStart = loadingFromBatch;
+    databaseFile = file;
+}
+
+void SearchIndex::takeInByTurns()
+{
+    if (takeInTurn == nullptr)
+        takeInTurn = std::make_unique<LaterLoopTurn> ([this] { takeInAPart(); });
+    if (! takeInTurn->isPending())
+        takeInTurn->callAfter (0);
+}
+
+void SearchIndex::takeInAPart()
+{
+    bool isLoading = false;
+    uint64_t loadStart = 0;
+    juce::File databaseFile;
+    takeOver (isLoading, loadStart, databaseFile);
+
+    // Dropped, or left to the next search to sort out.
+    if (takingIn == nullptr || current == nullptr || current.get() != takingInFor || databaseFile == juce::File())
+        return;
+
+    if (! SearchIndexData::hasOnlyLastPartLeft (*takingIn))
+    {
+        current->takeInPart (*takingIn, takeInPartSlots);
+        takeInByTurns();
+        return;
+    }
+
+    // The last part reads again every file changed since the load began, in
+    // a read transaction of its own, as a search would.
+    try
+    {
+        SQLite::Database database (databaseFile.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        database.setBusyTimeout (1000);
+        database.exec ("BEGIN");
+        catchUp (database, true);
+        database.exec ("COMMIT");
+    }
+    catch (const std::exception& e)
+    {
+        log ("LocalSearchService:: Exception taking in the search index's analysis values : " + juce::String (e.what()));
+    }
+}
+
+void SearchIndex::tookIn()
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    current->completeWith (*takingIn);
+    // The rest holds the files as the load read them: every file changed
+    // since the load began is read again.
+    appliedBatch = std::min (appliedBatch, takingInFromBatch);
+    takingIn.reset();
+    ++version;
+    log ("LocalSearchService:: search index's analysis values taken in, the last of it in "
+         + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 1) + " ms");
+}
+
+SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection, bool analysisNow)
 {
     // The index is read by the image's writer until that is done.
     finishImageWrite();
@@ -291,59 +391,27 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
     bool isLoading = false;
     uint64_t loadStart = 0;
     juce::File databaseFile;
-    std::unique_ptr<SearchIndexData> rest;
-    const SearchIndexData* restFor = nullptr;
+    takeOver (isLoading, loadStart, databaseFile);
 
+    if (takingIn != nullptr && current != nullptr && current.get() == takingInFor)
     {
-        const std::lock_guard<std::mutex> guard (handOverLock);
-
-        if (currentGeneration != generation)
-        {
-            current.reset();
-            currentImage.clear();
-            currentGeneration = generation;
-            ++version;
-        }
-
-        if (loaded != nullptr && loadedGeneration == generation)
-        {
-            current = std::move (loaded);
-            currentImage = std::exchange (loadedImage, {});
-            appliedBatch = loadedBatch;
-            writerDataVersion = loadedDataVersion;
-            ++version;
-        }
-
-        if (loadedRest != nullptr && loadedRestGeneration == generation)
-        {
-            rest = std::move (loadedRest);
-            restFor = loadedRestFor;
-        }
-
-        isLoading = loading;
-        loadStart = loadingFromBatch;
-        databaseFile = file;
+        // Asked for, or without a loop to take turns in: all of it now.
+        if (analysisNow || ! juce::MessageManager::existsAndIsCurrentThread())
+            tookIn();
+        else
+            takeInByTurns();
     }
-
-    if (rest != nullptr && current != nullptr && current.get() == restFor)
-    {
-        // The rest holds the files as the load read them: every file changed
-        // since the load began is read again, below.
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        current->completeWith (*rest);
-        appliedBatch = std::min (appliedBatch, loadStart);
-        ++version;
-        log ("LocalSearchService:: search index's analysis values taken in, in "
-             + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 1) + " ms");
-    }
-    else if (rest != nullptr && current == nullptr && ! isLoading)
+    else if (takingIn != nullptr && current == nullptr && ! isLoading)
     {
         // The first stage was dropped meanwhile, and its load ended with the rest.
-        rest.reset();
+        takingIn.reset();
         startLoading (databaseFile);
         return nullptr;
     }
-    rest.reset();
+    else
+    {
+        takingIn.reset();
+    }
 
     complete = current != nullptr && current->holdsAnalysis();
 
@@ -362,6 +430,7 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
         log ("LocalSearchService:: the database was changed by another connection; loading the search index again");
         current.reset();
         currentImage.clear();
+        takingIn.reset();
         complete = false;
         ++version;
         startLoading (databaseFile);
@@ -384,6 +453,7 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
         {
             log ("LocalSearchService:: Exception updating the search index : " + juce::String (e.what()));
             current.reset();
+            takingIn.reset();
             complete = false;
             ++version;
             startLoading (databaseFile);
@@ -392,7 +462,13 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection)
     }
 
     appliedBatch = latest;
-    journal.forgetUpTo (isLoading ? std::min (latest, loadStart) : latest);
+    // What is being taken in is read again after it, from the load's start.
+    auto keepFrom = latest;
+    if (isLoading)
+        keepFrom = std::min (keepFrom, loadStart);
+    if (takingIn != nullptr)
+        keepFrom = std::min (keepFrom, takingInFromBatch);
+    journal.forgetUpTo (keepFrom);
 
     return current->isAnswerable() ? current.get() : nullptr;
 }
@@ -523,6 +599,17 @@ bool SearchIndex::isReady() const
 {
     const std::lock_guard<std::mutex> guard (handOverLock);
     return (loaded != nullptr && loadedGeneration == generation) || (current != nullptr && currentGeneration == generation);
+}
+
+bool SearchIndex::isTakenIn() const
+{
+    {
+        const std::lock_guard<std::mutex> guard (handOverLock);
+        if ((loaded != nullptr && loadedGeneration == generation) || (loadedRest != nullptr && loadedRestGeneration == generation)
+            || currentGeneration != generation)
+            return false;
+    }
+    return takingIn == nullptr && current != nullptr && current->holdsAnalysis();
 }
 
 bool SearchIndex::waitForFirstStage (int maxMs) const

@@ -2,11 +2,13 @@
 
 #include "database/SearchIndexData.h"
 #include "database/WriteJournal.h"
+#include "platform/LaterLoopTurn.h"
 
 #include <juce_core/juce_core.h>
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -27,6 +29,8 @@ class WriterConnection;
 // through its journal, file by file, as each search starts; loaded again when
 // another connection (another process) has written. Until it is ready, and
 // whenever it can't vouch for being current, searches are answered by SQL.
+// The analysis values a load reads behind its first stage are taken in a part
+// at a time, each in a turn of the message loop of its own.
 // start and stop: any thread; catchUp and what it returns: message thread.
 class SearchIndex
 {
@@ -58,8 +62,10 @@ public:
     // anything: brings the index up to date with the changes committed so far,
     // reading the changed files on the search's connection. Nothing when the
     // index can't answer now (not loaded yet, being loaded again, or the
-    // library holds what it can't compare as SQL does).
-    SearchIndexData* catchUp (SQLite::Database& searchConnection);
+    // library holds what it can't compare as SQL does). With analysisNow, the
+    // analysis values a load has read are taken in now, else (a search that
+    // doesn't need them) left to the turns taking them in.
+    SearchIndexData* catchUp (SQLite::Database& searchConnection, bool analysisNow = true);
 
     // What catchUp last gave, as it is now, without catching up (null when
     // gone); only the message thread may read it.
@@ -74,6 +80,9 @@ public:
     // True once an index holding everything, analysis values too, waits to
     // be taken or has been taken.
     bool isComplete() const;
+    // True once the index taken holds everything and nothing is left to take
+    // in (message thread).
+    bool isTakenIn() const;
 
     // Until a load under way has handed over its first stage, or ended, or
     // maxMs have passed (any thread but the message thread): start-up's own
@@ -96,6 +105,9 @@ public:
         betweenStages = std::move (call);
     }
 
+    // How many slots each part of a take-in covers (message thread).
+    void setTakeInPartSlots (size_t slots) noexcept { takeInPartSlots = std::max<size_t> (1, slots); }
+
     // How many rows each of the next loads' reading threads takes at a time.
     void setLoadRunRows (int64_t rows) noexcept { loadRunRows = rows; }
 
@@ -108,6 +120,10 @@ private:
     void startLoading (const juce::File& databaseFile);
     void stopLoading();
     void log (const juce::String& text) const;
+    void takeOver (bool& isLoading, uint64_t& loadStart, juce::File& databaseFile);
+    void takeInByTurns();
+    void takeInAPart();
+    void tookIn();
 
     WriterConnection& writer;
     MainLog& mainLog;
@@ -123,6 +139,18 @@ private:
     uint64_t currentGeneration = 0;
     uint64_t version = 0;
     std::atomic<bool> complete { false };
+    // The rest of a staged load being taken in, the index it is for and the
+    // change its load began after; the turn that takes the next part.
+    std::unique_ptr<SearchIndexData> takingIn;
+    const SearchIndexData* takingInFor = nullptr;
+    uint64_t takingInFromBatch = 0;
+    std::unique_ptr<LaterLoopTurn> takeInTurn;
+    // About a millisecond's work a part at a million files, so a key waits
+    // little behind one.
+    size_t takeInPartSlots = 1 << 17;
+    // The loader's word that a rest waits reaches the message thread only
+    // while this lives.
+    std::shared_ptr<char> alive = std::make_shared<char>();
 
     // Shared with the loader, under handOverLock.
     mutable std::mutex handOverLock;

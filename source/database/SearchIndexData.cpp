@@ -435,8 +435,18 @@ void SearchIndexData::readRest (SQLite::Database& db, const LoadOptions& options
 
 void SearchIndexData::completeWith (SearchIndexData& rest)
 {
-    jassert (rest.slotsAreIds && ! slotsAreIds);
-    const auto count = fileIds.size();
+    while (! takeInPart (rest, std::numeric_limits<size_t>::max()))
+    {
+    }
+}
+
+bool SearchIndexData::takeInPart (SearchIndexData& rest, size_t slotsAtOnce)
+{
+    constexpr int taken = lastPart + 1;
+    if (rest.takeInPhase == taken)
+        return true;
+
+    jassert (rest.slotsAreIds && ! slotsAreIds && ! analysisHeld);
     constexpr auto analysisFlags = (uint8_t) (hasMeta | tempoNull | keyNull);
     constexpr auto analysisRowFlags = (uint8_t) (peakNull | readMeta);
 
@@ -449,51 +459,96 @@ void SearchIndexData::completeWith (SearchIndexData& rest)
         return slot < rest.slotsAtSplit && id >= 0 && (size_t) id < rest.flags.size() ? (size_t) id : none;
     };
 
-    // Column by column, each of the rest's freed once taken in.
-    keys = decltype (keys)();
-    keys.reserve (count);
-    for (size_t slot = 0; slot < count; ++slot)
+    auto& phase = rest.takeInPhase;
+    auto& next = rest.takeInNext;
+    // Slots made meanwhile get their values in the last part: a part takes
+    // the slots there are when it runs.
+    const auto count = fileIds.size();
+    const auto until = slotsAtOnce >= count - std::min (next, count) ? count : next + slotsAtOnce;
+
+    // Nothing read until the last part makes the analysis values held: a
+    // part leaves every answer as it was.
+    auto fillColumn = [&] (auto&& begin, auto&& fill, auto&& done)
     {
+        if (next == 0)
+            begin();
+        for (; next < until; ++next)
+            fill (next, idOf (next));
+        if (next < count)
+            return;
+        done();
+        rest.takenSlots[(size_t) phase] = count;
+        ++phase;
+        next = 0;
+    };
+
+    switch (phase)
+    {
+        case 0:
+            fillColumn ([&] { keys = decltype (keys)(); keys.reserve (count); },
+                        [&] (size_t slot, size_t id) { keys.push_back(); if (id != none) keys.set (slot, rest.keys[id]); },
+                        [&] { rest.keys = decltype (rest.keys)(); });
+            return false;
+        case 1:
+            fillColumn ([&] { tempi = NumberColumn(); tempi.reserve (count); },
+                        [&] (size_t, size_t id) { tempi.push_back (id != none ? rest.tempi[id] : 0.0); },
+                        [&] { rest.tempi = NumberColumn(); });
+            return false;
+        case 2:
+            fillColumn ([&] { releaseStorage (settingsOf); settingsOf.reserve (count); },
+                        [&] (size_t, size_t id) { settingsOf.push_back (id != none ? rest.settingsOf[id] : settingsNotHeld); },
+                        [&] { releaseStorage (rest.settingsOf); });
+            return false;
+        case 3:
+            fillColumn ([&] { releaseStorage (peaks); peaks.reserve (count); },
+                        [&] (size_t, size_t id) { peaks.push_back (id != none ? rest.peaks[id] : 0.0); },
+                        [&] { releaseStorage (rest.peaks); });
+            return false;
+        case 4:
+            fillColumn ([] {},
+                        [&] (size_t slot, size_t id)
+                        {
+                            const auto f = id != none ? rest.flags[id] : (uint8_t) (tempoNull | keyNull);
+                            const auto r = id != none ? rest.rowFlags[id] : (uint8_t) (peakNull | readMeta);
+                            flags[slot] = (uint8_t) ((flags[slot] & ~analysisFlags) | (f & analysisFlags));
+                            rowFlags[slot] = (uint8_t) ((rowFlags[slot] & ~analysisRowFlags) | (r & analysisRowFlags));
+                        },
+                        [] {});
+            return false;
+        case 5:
+        case 6:
+        {
+            // The rest's orders list file ids, each a live file's, so a slot of this index.
+            auto& sorted = rest.orders[(size_t) (phase == 5 ? byKey : byTempo)];
+            const auto entries = sorted.size();
+            const auto last = slotsAtOnce >= entries - std::min (next, entries) ? entries : next + slotsAtOnce;
+            for (; next < last; ++next)
+                sorted[next] = (uint32_t) slotOfFile[sorted[next]] - 1;
+            if (next == entries)
+            {
+                ++phase;
+                next = 0;
+            }
+            return false;
+        }
+        default:
+            break;
+    }
+
+    // The last part: the slots made since each column was filled, then the
+    // values held at once.
+    for (auto slot = rest.takenSlots[0]; slot < count; ++slot)
         keys.push_back();
-        if (const auto id = idOf (slot); id != none)
-            keys.set (slot, rest.keys[id]);
-    }
-    rest.keys = decltype (rest.keys)();
-
-    tempi = NumberColumn();
-    tempi.reserve (count);
-    for (size_t slot = 0; slot < count; ++slot)
+    for (auto slot = rest.takenSlots[1]; slot < count; ++slot)
+        tempi.push_back (0.0);
+    for (auto slot = rest.takenSlots[2]; slot < count; ++slot)
+        settingsOf.push_back (settingsNotHeld);
+    for (auto slot = rest.takenSlots[3]; slot < count; ++slot)
+        peaks.push_back (0.0);
+    for (auto slot = rest.takenSlots[4]; slot < count; ++slot)
     {
-        const auto id = idOf (slot);
-        tempi.push_back (id != none ? rest.tempi[id] : 0.0);
-    }
-    rest.tempi = NumberColumn();
-
-    releaseStorage (settingsOf);
-    settingsOf.reserve (count);
-    for (size_t slot = 0; slot < count; ++slot)
-    {
-        const auto id = idOf (slot);
-        settingsOf.push_back (id != none ? rest.settingsOf[id] : settingsNotHeld);
-    }
-    releaseStorage (rest.settingsOf);
-
-    releaseStorage (peaks);
-    peaks.reserve (count);
-    for (size_t slot = 0; slot < count; ++slot)
-    {
-        const auto id = idOf (slot);
-        peaks.push_back (id != none ? rest.peaks[id] : 0.0);
-    }
-    releaseStorage (rest.peaks);
-
-    for (size_t slot = 0; slot < count; ++slot)
-    {
-        const auto id = idOf (slot);
-        const auto f = id != none ? rest.flags[id] : (uint8_t) (tempoNull | keyNull);
-        const auto r = id != none ? rest.rowFlags[id] : (uint8_t) (peakNull | readMeta);
-        flags[slot] = (uint8_t) ((flags[slot] & ~analysisFlags) | (f & analysisFlags));
-        rowFlags[slot] = (uint8_t) ((rowFlags[slot] & ~analysisRowFlags) | (r & analysisRowFlags));
+        flags[slot] = (uint8_t) ((flags[slot] & ~analysisFlags) | tempoNull | keyNull);
+        rowFlags[slot] = (uint8_t) ((rowFlags[slot] & ~analysisRowFlags) | peakNull | readMeta);
     }
 
     std::swap (settingsTable, rest.settingsTable);
@@ -502,18 +557,16 @@ void SearchIndexData::completeWith (SearchIndexData& rest)
     std::swap (lastSettingsCode, rest.lastSettingsCode);
     std::swap (lastSettingsHeld, rest.lastSettingsHeld);
 
-    // The rest's orders list file ids, each a live file's, so a slot of this index.
     for (const auto order : { byKey, byTempo })
     {
-        auto& sorted = orders[(size_t) order];
-        std::swap (sorted, rest.orders[(size_t) order]);
-        for (auto& entry : sorted)
-            entry = (uint32_t) slotOfFile[entry] - 1;
+        std::swap (orders[(size_t) order], rest.orders[(size_t) order]);
         pendingInOrder[(size_t) order].clear();
     }
 
     answerable = answerable && rest.answerable;
     analysisHeld = true;
+    phase = taken;
+    return true;
 }
 
 void SearchIndexData::checkRowsAlike (SQLite::Database& db, const std::vector<int>& fileIds)

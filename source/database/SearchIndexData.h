@@ -2,6 +2,7 @@
 
 #include "database/SearchIndexEvaluator.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -48,6 +49,13 @@ public:
     std::unique_ptr<SearchIndexData> restOf() const;
     void readRest (SQLite::Database& database, const LoadOptions& options);
     void completeWith (SearchIndexData& rest);
+    // completeWith a part at a time, each about slotsAtOnce slots' work, so
+    // that the thread owning the first stage can answer between parts: true
+    // once it is all in. Until the last part nothing this index answers
+    // changes; every file changed since the load began is read again after it.
+    bool takeInPart (SearchIndexData& rest, size_t slotsAtOnce);
+    // Whether the next part is the last: the one that changes what it answers.
+    static bool hasOnlyLastPartLeft (const SearchIndexData& rest) noexcept { return rest.takeInPhase == lastPart; }
 
     // Whether the index answers this query as it holds now.
     bool canAnswerNow (const SearchQuery& query) const { return analysisHeld || ! needsAnalysis (query); }
@@ -61,6 +69,12 @@ private:
     // The rest of a staged load: how many slots the first stage held when it
     // was set aside (its columns are by file id).
     size_t slotsAtSplit = 0;
+    // How far it has been taken in: the part under way, the next slot (or
+    // order entry) of it, and the slots each filled part covered.
+    static constexpr int lastPart = 7;
+    int takeInPhase = 0;
+    size_t takeInNext = 0;
+    std::array<size_t, 5> takenSlots {};
 
     // Files whose rows were read in different snapshots: read again in one,
     // and left to SQL when their rows differ.

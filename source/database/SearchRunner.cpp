@@ -199,7 +199,7 @@ bool SearchRunner::indexAnswers (const SearchQuery& query)
     try
     {
         ReadTransaction transaction (getConnection());
-        const auto* data = index->catchUp (getConnection());
+        const auto* data = index->catchUp (getConnection(), SearchIndexData::needsAnalysis (query));
         return data != nullptr && data->canAnswerNow (query);
     }
     catch (const std::exception&)
@@ -418,7 +418,7 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, SearchPageRo
     if (index == nullptr || ! SearchIndexData::canAnswer (query) || query.favouritesOnly || query.multiSelectionOnly)
         return false;
 
-    auto* data = index->catchUp (getConnection());
+    auto* data = index->catchUp (getConnection(), SearchIndexData::needsAnalysis (query));
 
     if (data == nullptr || ! data->canAnswerNow (query))
         return false;
@@ -481,7 +481,7 @@ std::optional<SearchRunner::IndexedSearch> SearchRunner::evaluateIndexed (const 
     if (index == nullptr || ! SearchIndexData::canAnswer (query))
         return std::nullopt;
 
-    auto* data = index->catchUp (getConnection());
+    auto* data = index->catchUp (getConnection(), SearchIndexData::needsAnalysis (query));
 
     if (data == nullptr || ! data->canAnswerNow (query))
         return std::nullopt;

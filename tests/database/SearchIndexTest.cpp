@@ -156,7 +156,7 @@ namespace
                 probe.exec ("BEGIN");
                 const bool ready = dataService->getSearchIndex().catchUp (probe) != nullptr;
                 probe.exec ("COMMIT");
-                return ready && (! whole || dataService->getSearchIndex().isComplete());
+                return ready && (! whole || dataService->getSearchIndex().isTakenIn());
             }, 20000);
         }
 
@@ -1088,6 +1088,104 @@ TEST_F (SearchIndexTest, AtTheFirstStageTheIndexAnswersWhatNeedsNoAnalysisValueA
     ASSERT_TRUE (indexCatchesUp());
     index.setBetweenStages ({});
     compare ("complete", false);
+}
+
+// The analysis values a load reads behind its first stage are taken in a part
+// at a time by turns of the message loop, not by the next keystroke: a search
+// that needs none of them leaves them be, files written between the parts
+// (new ones among them) come out as the SQL has them, and a search that needs
+// them takes the rest in at once.
+TEST_F (SearchIndexTest, TheAnalysisValuesAreTakenInByTurnsOfTheLoopAndNotByAKeystroke)
+{
+    auto& index = dataService->getSearchIndex();
+    // Several parts a column, for writes to fall between them.
+    index.setTakeInPartSlots (701);
+
+    for (const bool keySortedMeanwhile : { false, true })
+    {
+        const auto label = juce::String (keySortedMeanwhile ? "a key-sorted search meanwhile" : "turns alone");
+        std::atomic<bool> between { false }, released { false };
+        index.setBetweenStages ([&]
+        {
+            between = true;
+            while (! released)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+
+        index.stop();
+        index.start (databaseFile);
+        ASSERT_TRUE (test::waitUntil ([&] { return between.load(); }, 20000)) << label;
+        ASSERT_TRUE (indexCatchesUp (false)) << label;
+        released = true;
+        index.setBetweenStages ({});
+        // The loader is done; the message loop hasn't run since.
+        ASSERT_TRUE (test::waitUntil ([&] { return index.isComplete(); }, 20000)) << label;
+
+        SearchQuery text;
+        text.text = "kick";
+        // Without the keys the index leaves the list of keys as it was.
+        auto expectSameRows = [&] (const juce::String& what)
+        {
+            const auto bySql = keystroke (sql, sqlList, text);
+            const auto byIndex = keystroke (indexed, indexList, text);
+            ASSERT_TRUE (indexed.lastAnsweredByIndex()) << what;
+            EXPECT_EQ (byIndex.total, bySql.total) << what;
+            EXPECT_TRUE (byIndex.rows == bySql.rows) << what;
+            EXPECT_EQ (byIndex.tags, bySql.tags) << what;
+        };
+        expectSameRows (label + ": a key before any turn");
+        ASSERT_NE (index.held(), nullptr);
+        EXPECT_FALSE (index.held()->holdsAnalysis()) << label << ": the keystroke took the values in";
+        EXPECT_FALSE (index.isTakenIn()) << label;
+
+        // Writes between the parts: analysis values, a file gone, files new.
+        int turns = 0;
+        for (; turns < 2000 && ! index.isTakenIn(); ++turns)
+        {
+            const int id = 101 + (turns * 37) % (librarySize - 200);
+            dataService->sampleSettings().setKey (id, 1 + turns % 23);
+            dataService->sampleSettings().setTempo (id + 1, 60.0 + turns);
+            if (turns % 9 == 3)
+                dataService->files().deleteFileById (id + 2);
+            if (turns % 4 == 1 && turns < 200)
+            {
+                const auto source = libraryState->getSources().front();
+                const auto added = source->getRoot().getChildFile ("Added between/kick " + juce::String ((int) keySortedMeanwhile) + "-"
+                                                                     + juce::String (turns) + ".wav");
+                ASSERT_TRUE (added.getParentDirectory().createDirectory());
+                ASSERT_TRUE (added.replaceWithText ("not audio"));
+                ASSERT_TRUE (dataService->files().addLocalFile (added, *source, {}));
+            }
+            expectSameRows (label + ": a key between the parts");
+            EXPECT_FALSE (index.held()->holdsAnalysis() && ! index.isTakenIn()) << label;
+
+            if (keySortedMeanwhile && turns == 6)
+            {
+                SearchQuery byKey;
+                byKey.sortColumn = SearchQuery::sortByKey;
+                byKey.keyTags = { key (3), key (5), key (11) };
+                expectSameAnswer (byKey, label + ": a search by key takes the rest in");
+                EXPECT_TRUE (index.isTakenIn()) << label;
+            }
+
+            ASSERT_TRUE (test::flushMessages()) << label;
+        }
+
+        ASSERT_TRUE (index.isTakenIn()) << label;
+        // Many parts, each a turn of its own: not one turn with all of them.
+        EXPECT_GT (turns, keySortedMeanwhile ? 6 : 2) << label;
+
+        for (const auto& c : cases())
+            for (const auto column : sortColumns)
+            {
+                SearchQuery query;
+                c.set (query, *this);
+                query.sortColumn = column;
+                query.offset = 100;
+                query.limit = 300;
+                expectSameAnswer (query, label + ", taken in: " + c.name + ", column " + juce::String (column));
+            }
+    }
 }
 
 // The index kept beside the database at a clean close, read at the next open.
