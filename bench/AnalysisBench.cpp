@@ -2,7 +2,7 @@
 // hash, peak, loop levels, name parsing) against bare decoding of the same
 // files through the framework's readers in blocks of the same size, for WAV,
 // FLAC and Ogg Vorbis, one-shots of 1 s and loops of 2 minutes (stereo,
-// 44.1 kHz), measured in one run; the pauses between slices are not part of
+// 44.1 kHz), in alternating pairs; the pauses between slices are not part of
 // it. And the message thread's time per write tick of the results storage,
 // over a library of 60,000 unanalysed files, each tick writing as many as fit
 // in its budget: mean per tick and the longest, with the writer's connection
@@ -29,9 +29,13 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -116,47 +120,88 @@ namespace
         }
     }
 
-    // Arguments: format, kind, then 0 for bare decoding or 1 for the analyser,
-    // so each pair runs side by side.
+    double medianOf (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto n = values.size();
+        return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+    }
+
+    // Arguments: format and kind. Each iteration is a pair, bare decoding and
+    // the analyser over the same files, timed by the thread's CPU, the first
+    // of the two taking turns; a slow stretch of the machine then weighs on
+    // both terms of a pair alike (from one run to the next the same decode
+    // differs by a third, within one by a few percent). "vs bare decoding" is
+    // the median of the pairs' ratios, "bare_ms" and "analyser_ms" the
+    // medians of each side's CPU time for all the files. One pair first, not
+    // counted, warms the files' pages and the buffers. VEXA_BENCH_PAIRS=1
+    // prints each pair.
     void DecodeCost (benchmark::State& state)
     {
         const auto format = (int) state.range (0), kind = (int) state.range (1);
-        const bool analyse = state.range (2) == 1;
         const auto& files = filesFor (format, kind);
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         juce::AudioBuffer<float> block (2, AudioFileAnalyser::blockFrames);
         AudioFileAnalyser analyser;
 
-        for (auto _ : state)
+        const auto analyse = [&]
         {
-            if (! analyse)
-            {
-                bareDecoding (files, formats, block);
-                continue;
-            }
-
             for (const auto& file : files)
             {
                 AnalysisResult result;
                 analyser.doAnalysis (file, result);
                 benchmark::DoNotOptimize (result.hash);
             }
+        };
+
+        const auto cpuMsOf = [] (auto&& work)
+        {
+            const auto start = bench::threadCpuMs();
+            work();
+            return bench::threadCpuMs() - start;
+        };
+
+        bareDecoding (files, formats, block);
+        analyse();
+
+        std::vector<double> ratios, bareMs, analyserMs;
+
+        for (auto _ : state)
+        {
+            const bool bareFirst = ratios.size() % 2 == 0;
+            double bare = 0.0, analysed = 0.0;
+
+            if (bareFirst)
+                bare = cpuMsOf ([&] { bareDecoding (files, formats, block); });
+
+            analysed = cpuMsOf (analyse);
+
+            if (! bareFirst)
+                bare = cpuMsOf ([&] { bareDecoding (files, formats, block); });
+
+            ratios.push_back (analysed / bare);
+            bareMs.push_back (bare);
+            analyserMs.push_back (analysed);
+
+            if (std::getenv ("VEXA_BENCH_PAIRS") != nullptr)
+                std::fprintf (stderr, "%s %s pair %zu: bare %.2f ms, analyser %.2f ms, ratio %.3f\n", formatNames[format],
+                              kindNames[kind], ratios.size(), bare, analysed, ratios.back());
         }
 
-        state.SetLabel (std::string (analyse ? "analyser" : "bare decoding") + ", " + formatNames[format] + ", "
-                        + kindNames[kind]);
-        state.counters["per_file"] = benchmark::Counter ((double) files.size(),
-                                                            benchmark::Counter::kIsIterationInvariantRate
-                                                                | benchmark::Counter::kInvert);
+        state.SetLabel (std::string (formatNames[format]) + ", " + kindNames[kind]);
+        state.counters["bare_ms"] = medianOf (bareMs);
+        state.counters["analyser_ms"] = medianOf (analyserMs);
+        state.counters["vs bare decoding"] = medianOf (ratios);
+        state.counters["lowest pair"] = *std::min_element (ratios.begin(), ratios.end());
+        state.counters["highest pair"] = *std::max_element (ratios.begin(), ratios.end());
     }
 
     void formatsAndKinds (benchmark::internal::Benchmark* b)
     {
         for (int format = 0; format < 3; ++format)
             for (int kind = 0; kind < 2; ++kind)
-                for (int side = 0; side < 2; ++side)
-                    b->Args ({ format, kind, side });
+                b->Args ({ format, kind });
     }
 
     //==============================================================================
@@ -485,7 +530,6 @@ namespace
 
 }
 
-BENCHMARK (DecodeCost)->Apply (formatsAndKinds)->Unit (benchmark::kMillisecond)->UseRealTime()->Repetitions (3)
-    ->ReportAggregatesOnly (true);
+BENCHMARK (DecodeCost)->Apply (formatsAndKinds)->Iterations (15)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (MessageThreadPerWriteTick)->Iterations (2000)->Unit (benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK (MessageThreadPerWriteTickOverHeldRows)->Iterations (200)->Unit (benchmark::kMicrosecond)->UseRealTime();

@@ -5,11 +5,13 @@
 // its finished work file, on the render thread with its pauses between
 // slices; the debounce before it is not counted. "x realtime" is the audio's
 // duration over the time taken; "x realtime cpu" over the render thread's own
-// CPU time, which neither a loaded machine nor the pauses change. Beside it,
-// in the same case and minutes, a bare Rubber Band stretcher with the
-// render's options given the same audio with the same time ratio and pitch
-// scale ("bare x realtime cpu"), and the render's CPU time over the bare run's
-// ("cpu vs bare").
+// CPU time from the moment the render is asked for, which neither a loaded
+// machine nor the pauses change. Each iteration renders once alone for these
+// two, then once more with a bare Rubber Band stretcher of the render's
+// options, given the same audio with the same time ratio and pitch scale,
+// running beside it on its core ("bare x realtime cpu" there), and the
+// render's CPU time over the bare run's ("cpu vs bare").
+// VEXA_BENCH_PAIRS=1 prints each render and its bare run.
 
 #include "controller/SharedServices.h"
 #include "engine/DragAndDropExecutor.h"
@@ -34,7 +36,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <rubberband/RubberBandStretcher.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <sched.h>
+#include <unistd.h>
 
 namespace
 {
@@ -95,39 +104,113 @@ bool runUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+int lastAllowedCore()
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    sched_getaffinity (0, sizeof (allowed), &allowed);
+    int last = 0;
+
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET (cpu, &allowed))
+            last = cpu;
+
+    return last;
+}
+
+void pinThread (const std::string& thread, int core)
+{
+    cpu_set_t one;
+    CPU_ZERO (&one);
+    CPU_SET (core, &one);
+    sched_setaffinity (thread.empty() ? 0 : (pid_t) std::stol (thread), sizeof (one), &one);
+}
+
+// Back to the cores the process may use.
+void unpinThread (const std::string& thread)
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    sched_getaffinity (getpid(), sizeof (allowed), &allowed);
+    sched_setaffinity ((pid_t) std::stol (thread), sizeof (allowed), &allowed);
+}
+
 // The same stretch through the library alone: its real-time engine with the
 // render's option bits, the time ratio and pitch scale the render asks for,
-// fed in the render's largest blocks and drained. Returns its CPU ms.
-double bareRubberBandMs (const juce::AudioBuffer<float>& audio, const vexa::StretchOptions& options, double timeRatio,
-                         double pitchScale)
+// fed in the render's largest blocks and drained. Like the render's, its
+// stretcher is made before and reset for each run.
+//
+// It runs on the render thread's core at the same time as the render, and
+// keeps pace with it: each block waits until the render has done as large a
+// share of its work. This machine's speed drifts by a fifth within a second,
+// and differently on each core; two runs sharing a core at the same moments
+// see the same speed (two like stretches that way differ by under 1 %).
+class BareRubberBand
 {
-    using Stretcher = RubberBand::RubberBandStretcher;
-    constexpr int chunk = vexa::PreviewStretcher::bufferFrames;
-    Stretcher stretcher ((size_t) rate, 2,
-                         vexa::PreviewStretcher::defaultOptions | options.transients | options.detector | options.pitch
-                             | options.phase | options.formant,
-                         timeRatio, pitchScale);
-    stretcher.setMaxProcessSize (chunk);
-    juce::AudioBuffer<float> output (2, chunk);
-    const auto start = vexa::bench::threadCpuMs();
-
-    for (int position = 0; position < audio.getNumSamples();)
+public:
+    // Made for about the ratios it will be given, so that no run grows its buffers.
+    BareRubberBand (const vexa::StretchOptions& options, double timeRatio, double pitchScale)
+        : stretcher ((size_t) rate, 2,
+                     vexa::PreviewStretcher::defaultOptions | options.transients | options.detector | options.pitch
+                         | options.phase | options.formant,
+                     timeRatio, pitchScale)
     {
-        const auto n = std::min (chunk, audio.getNumSamples() - position);
-        const float* channels[] = { audio.getReadPointer (0, position), audio.getReadPointer (1, position) };
-        stretcher.process (channels, (size_t) n, position + n >= audio.getNumSamples());
-        position += n;
+        stretcher.setMaxProcessSize (chunk);
+    }
 
+    // The calling thread is pinned to core; the CPU ms of the stretch itself,
+    // the waits left out, are kept for lastCpuMs().
+    void run (const juce::AudioBuffer<float>& audio, double timeRatio, int core,
+              const std::function<double()>& shareAllowed)
+    {
+        threadId = std::to_string (gettid());
+        pinThread ({}, core);
+        double used = 0.0;
+        auto start = vexa::bench::threadCpuMs();
+        stretcher.reset();
+        stretcher.setTimeRatio (timeRatio);
+        const auto total = audio.getNumSamples();
+
+        for (int position = 0; position < total;)
+        {
+            if (shareAllowed() * total < position)
+            {
+                used += vexa::bench::threadCpuMs() - start;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                start = vexa::bench::threadCpuMs();
+                continue;
+            }
+
+            const auto n = std::min (chunk, total - position);
+            const float* channels[] = { audio.getReadPointer (0, position), audio.getReadPointer (1, position) };
+            stretcher.process (channels, (size_t) n, position + n >= total);
+            position += n;
+            drain();
+        }
+
+        drain();
+        benchmark::DoNotOptimize (output.getReadPointer (0));
+        cpuMs = used + vexa::bench::threadCpuMs() - start;
+    }
+
+    double lastCpuMs() const noexcept { return cpuMs; }
+    // The id of the thread of the last run, as the task list names it.
+    const std::string& thread() const noexcept { return threadId; }
+
+private:
+    static constexpr int chunk = vexa::PreviewStretcher::bufferFrames;
+
+    void drain()
+    {
         while (stretcher.available() > 0)
             stretcher.retrieve (output.getArrayOfWritePointers(), (size_t) std::min (stretcher.available(), chunk));
     }
 
-    while (stretcher.available() > 0)
-        stretcher.retrieve (output.getArrayOfWritePointers(), (size_t) std::min (stretcher.available(), chunk));
-
-    benchmark::DoNotOptimize (output.getReadPointer (0));
-    return vexa::bench::threadCpuMs() - start;
-}
+    RubberBand::RubberBandStretcher stretcher;
+    juce::AudioBuffer<float> output { 2, chunk };
+    double cpuMs = 0.0;
+    std::string threadId;
+};
 
 // Arguments: the transposition in semitones, the tempo ratio in hundredths.
 void renderForDrag (benchmark::State& state)
@@ -173,8 +256,8 @@ void renderForDrag (benchmark::State& state)
     // Carried over repetitions: each render needs a target of its own, so
     // the host's tempo moves by a hundredth of a BPM each time.
     static int rendersBefore = 0;
-    double totalSeconds = 0.0, totalCpuMs = 0.0, bareCpuMs = 0.0;
-    int renders = 0;
+    double totalSeconds = 0.0, totalCpuMs = 0.0, pairedCpuMs = 0.0, bareCpuMs = 0.0;
+    int renders = 0, pairs = 0;
 
     juce::AudioBuffer<float> audio (2, (int) rate * seconds);
     {
@@ -184,35 +267,98 @@ void renderForDrag (benchmark::State& state)
     }
 
     const auto options = vexa::StretchOptions::fromState (*model.getTimestretcherState());
+    const auto pitchScale = std::pow (2.0, semitones / 12.0);
+    BareRubberBand bare (options, 1.0 / tempoRatio, pitchScale);
+    std::string renderThread;
 
-    for (auto _ : state)
+    struct Render
+    {
+        bool ok = false;
+        double seconds = 0.0, cpuMs = 0.0;
+        std::string thread;
+    };
+
+    // One render from the moment it is asked for; beside, when given, runs
+    // from its start on a thread of its own, given the host tempo and the
+    // share of the render done, which the message thread keeps up to date.
+    auto renderOnce = [&] (const std::function<void (double, const std::atomic<double>&)>& beside) -> Render
     {
         const auto hostTempo = sampleTempo * tempoRatio + 0.01 * (double) (++rendersBefore);
+        // Read before the render is asked for, so that none of its slices is missed.
+        const auto threadsBefore = vexa::bench::threadCpuMsById();
         model.getHostState()->setTempo (hostTempo);
 
         if (! runUntil ([&] { return executor.isRendering(); }, 5000))
-        {
-            state.SkipWithError ("the render did not start");
-            break;
-        }
+            return {};
 
         const auto start = std::chrono::steady_clock::now();
-        const auto threadsBefore = vexa::bench::threadCpuMsById();
+        std::atomic<double> share { 0.0 };
+        std::thread besideRun;
 
-        if (! runUntil ([&] { return executor.isReadyToDrag() && ! executor.isRendering(); }, 60000))
+        if (beside != nullptr)
+            besideRun = std::thread ([&] { beside (hostTempo, share); });
+
+        const auto finished = runUntil (
+            [&] {
+                const auto rendering = executor.isRendering();
+                share = rendering ? std::max (0.0, executor.getRenderProgress()) : 1.0;
+                return executor.isReadyToDrag() && ! rendering;
+            },
+            60000);
+        share = 1.0;
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        auto threadsAfter = vexa::bench::threadCpuMsById();
+
+        if (besideRun.joinable())
+            besideRun.join();
+
+        if (! finished)
+            return {};
+
+        // The render thread is the one that worked meanwhile, the bare run's aside.
+        threadsAfter.erase (bare.thread());
+        const auto [thread, cpuMs] = vexa::bench::busiestOtherThread (threadsBefore, threadsAfter);
+        return { true, taken.count(), cpuMs, thread };
+    };
+
+    for (auto _ : state)
+    {
+        // Alone, for its time and CPU.
+        const auto alone = renderOnce (nullptr);
+
+        if (! alone.ok)
         {
             state.SkipWithError ("the render did not finish");
             break;
         }
 
-        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-        // The render thread is the one that worked meanwhile.
-        totalCpuMs += vexa::bench::busiestOtherThreadMs (threadsBefore, vexa::bench::threadCpuMsById());
-        state.SetIterationTime (taken.count());
-        totalSeconds += taken.count();
+        state.SetIterationTime (alone.seconds);
+        totalSeconds += alone.seconds;
+        totalCpuMs += alone.cpuMs;
         ++renders;
+        renderThread = alone.thread;
 
-        bareCpuMs += bareRubberBandMs (audio, options, sampleTempo / hostTempo, std::pow (2.0, semitones / 12.0));
+        // Then again with the bare run on the render thread's core, keeping pace.
+        const auto together = renderOnce ([&] (double hostTempo, const std::atomic<double>& share) {
+            const auto core = lastAllowedCore();
+            pinThread (renderThread, core);
+            bare.run (audio, sampleTempo / hostTempo, core, [&] { return share.load(); });
+            unpinThread (renderThread);
+        });
+
+        if (! together.ok || together.thread != renderThread)
+        {
+            state.SkipWithError ("the render beside the bare run did not finish on its thread");
+            break;
+        }
+
+        pairedCpuMs += together.cpuMs;
+        bareCpuMs += bare.lastCpuMs();
+        ++pairs;
+
+        if (std::getenv ("VEXA_BENCH_PAIRS") != nullptr)
+            std::fprintf (stderr, "alone %.1f ms; on one core: render %.1f ms, bare %.1f ms CPU: %.3f\n", alone.cpuMs,
+                          together.cpuMs, bare.lastCpuMs(), together.cpuMs / bare.lastCpuMs());
     }
 
     // Over every render, not the last one alone.
@@ -222,8 +368,8 @@ void renderForDrag (benchmark::State& state)
         state.counters["x realtime cpu"] = benchmark::Counter ((double) (seconds * renders) * 1000.0 / totalCpuMs);
     if (bareCpuMs > 0.0)
     {
-        state.counters["bare x realtime cpu"] = benchmark::Counter ((double) (seconds * renders) * 1000.0 / bareCpuMs);
-        state.counters["cpu vs bare"] = benchmark::Counter (totalCpuMs / bareCpuMs);
+        state.counters["bare x realtime cpu"] = benchmark::Counter ((double) (seconds * pairs) * 1000.0 / bareCpuMs);
+        state.counters["cpu vs bare"] = benchmark::Counter (pairedCpuMs / bareCpuMs);
     }
 
     state.SetLabel ((semitones > 0 ? "+" : "") + std::to_string ((int) semitones) + " st, tempo x"
@@ -240,4 +386,4 @@ void transpositionsAndTempos (benchmark::internal::Benchmark* b)
             b->Args ({ semitones, ratio });
 }
 
-BENCHMARK (renderForDrag)->Apply (transpositionsAndTempos)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (2)->Repetitions (3);
+BENCHMARK (renderForDrag)->Apply (transpositionsAndTempos)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);

@@ -25,6 +25,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <typeinfo>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -49,6 +51,46 @@ void deliverPostedMessages()
             juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
     }
 }
+
+// Over the whole window, drawn last: records which cells of a grid a paint
+// covers, to tell what a key drew (VEXA_BENCH_KEYS=2).
+struct PaintedCells : juce::Component
+{
+    static constexpr int cell = 10;
+    std::vector<juce::Rectangle<int>> painted;
+    PaintedCells()
+    {
+        setInterceptsMouseClicks (false, false);
+        setAlwaysOnTop (true);
+    }
+    void paint (juce::Graphics& g) override
+    {
+        for (int y = 0; y < getHeight(); y += cell)
+            for (int x = 0; x < getWidth(); x += cell)
+                if (g.clipRegionIntersects ({ x, y, cell, cell }))
+                    painted.push_back ({ x, y, cell, cell });
+    }
+    // The painted area, and the editor's components it fell on, deepest two levels.
+    std::string describe (juce::Component& editor) const
+    {
+        std::map<std::string, int> on;
+        for (const auto& r : painted)
+        {
+            auto* c = editor.getComponentAt (r.getCentre());
+            std::vector<std::string> path;
+            for (auto* p = c; p != nullptr && p != &editor; p = p->getParentComponent())
+                path.push_back (p->getName().isNotEmpty() ? p->getName().toStdString() : typeid (*p).name());
+            std::string name = path.empty() ? "editor" : path.back();
+            if (path.size() > 1)
+                name += "/" + path[path.size() - 2];
+            ++on[name];
+        }
+        std::string text = std::to_string (painted.size() * cell * cell / 1000) + "k px:";
+        for (const auto& [name, n] : on)
+            text += " " + name + "=" + std::to_string (n);
+        return text;
+    }
+};
 
 struct OnScreenEditor
 {
@@ -94,7 +136,15 @@ struct OnScreenEditor
         }
         if (! field->getEditor().hasKeyboardFocus (false))
             problem = "the search field has no keyboard focus";
+        if (juce::SystemStats::getEnvironmentVariable ("VEXA_BENCH_KEYS", {}) == "2")
+        {
+            cells = std::make_unique<PaintedCells>();
+            cells->setBounds (editor->getLocalBounds());
+            cells->setInterceptsMouseClicks (false, false);
+            editor->addAndMakeVisible (*cells);
+        }
     }
+    std::unique_ptr<PaintedCells> cells;
 
     // Between keys: what is left to deliver or paint, as a user's pause would.
     void settle()
@@ -109,15 +159,25 @@ struct OnScreenEditor
         waitForShownImages();
     }
 
+    // Of the last key: its messages before the pause, the pause's search and
+    // what it set off, and the paint, each by the message thread's CPU.
+    double keyCpuMs = 0.0, searchCpuMs = 0.0, paintCpuMs = 0.0;
+
     void press (const juce::KeyPress& key)
     {
+        const auto start = bench::threadCpuMs();
         peer->handleKeyPress (key);
         deliverPostedMessages();
+        const auto keyDone = bench::threadCpuMs();
         // What the pause's timer runs when it fires (it restarts with the next key).
         if (field->isWaitingForPause())
             field->updateDropdown (true);
         deliverPostedMessages();
+        const auto searchDone = bench::threadCpuMs();
         paintAndWait();
+        keyCpuMs = keyDone - start;
+        searchCpuMs = searchDone - keyDone;
+        paintCpuMs = bench::threadCpuMs() - searchDone;
     }
 
     // The peer paints nothing while an image it sent is not yet shown (a
@@ -198,6 +258,8 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
         for (const auto& key : keys)
         {
             open.settle();
+            if (open.cells != nullptr)
+                open.cells->painted.clear();
             const auto start = Clock::now();
             const auto cpuStart = bench::threadCpuMs();
             const auto schedStart = bench::threadSchedMs();
@@ -225,8 +287,11 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
                     std::fprintf (stderr, "the field shows \"%s\"\n", shown.c_str());
             }
             if (printEach)
-                std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU, %.2f ms slept, %.2f ms waiting for a core), %d files%s\n",
-                              key.textAfter.c_str(), ms, cpu, slept, queued, actions.getSampleList().getTotalSize(), byIndex ? "" : ", by SQL");
+                std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU: key %.2f, search %.2f, paint %.2f; %.2f ms slept, %.2f ms waiting for a core), %d files%s\n",
+                              key.textAfter.c_str(), ms, cpu, open.keyCpuMs, open.searchCpuMs, open.paintCpuMs, slept, queued,
+                              actions.getSampleList().getTotalSize(), byIndex ? "" : ", by SQL");
+            if (open.cells != nullptr)
+                std::fprintf (stderr, "   painted %s\n", open.cells->describe (*open.editor).c_str());
         }
         state.SetIterationTime (*std::max_element (times.end() - (long) keys.size(), times.end()) / 1000.0);
     }

@@ -11,6 +11,7 @@
 #include <map>
 #include <unistd.h>
 #include <string>
+#include <utility>
 
 namespace vexa::bench
 {
@@ -73,16 +74,23 @@ inline std::map<std::string, double> threadCpuMsById()
     return used;
 }
 
-// The most CPU time one thread other than the caller used between two readings.
-inline double busiestOtherThreadMs (const std::map<std::string, double>& before, const std::map<std::string, double>& after)
+// The thread other than the caller that used the most CPU time between two
+// readings, and that time.
+inline std::pair<std::string, double> busiestOtherThread (const std::map<std::string, double>& before,
+                                                          const std::map<std::string, double>& after)
 {
     const auto self = std::to_string (gettid());
-    double most = 0.0;
+    std::pair<std::string, double> most { {}, 0.0 };
 
     for (const auto& [id, ms] : after)
-        if (id != self)
-            most = std::max (most, ms - (before.count (id) != 0 ? before.at (id) : 0.0));
+        if (id != self && ms - (before.count (id) != 0 ? before.at (id) : 0.0) > most.second)
+            most = { id, ms - (before.count (id) != 0 ? before.at (id) : 0.0) };
 
     return most;
+}
+
+inline double busiestOtherThreadMs (const std::map<std::string, double>& before, const std::map<std::string, double>& after)
+{
+    return busiestOtherThread (before, after).second;
 }
 } // namespace vexa::bench

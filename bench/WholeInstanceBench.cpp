@@ -35,11 +35,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <cctype>
 #include <cstdio>
@@ -301,7 +303,7 @@ struct ThreadCensus
 // The heap's anonymous memory resident, in MiB: its main arena ([heap]) and
 // its thread arenas (unnamed mappings on a 64 MiB boundary, where the heap
 // places them).
-std::pair<double, double> heapResidentMiB()
+std::pair<double, double> heapResidentMiB (std::vector<double>* eachArenaKiB = nullptr)
 {
     std::ifstream smaps ("/proc/self/smaps");
     std::string line;
@@ -325,6 +327,8 @@ std::pair<double, double> heapResidentMiB()
         else if (counted != nullptr && line.rfind ("Anonymous:", 0) == 0)
         {
             *counted += std::stod (line.substr (10));
+            if (eachArenaKiB != nullptr && counted == &arenasKiB)
+                eachArenaKiB->push_back (std::stod (line.substr (10)));
         }
     }
 
@@ -433,6 +437,17 @@ void instancesInTurn (benchmark::State& state, int numFiles, int instances)
         }
 
         const Resident last;
+
+        if (printEach)
+        {
+            std::vector<double> eachArenaKiB;
+            heapResidentMiB (&eachArenaKiB);
+            std::sort (eachArenaKiB.rbegin(), eachArenaKiB.rend());
+            std::string kib;
+            for (const auto k : eachArenaKiB)
+                kib += " " + std::to_string ((int) k);
+            std::fprintf (stderr, "thread arenas' resident KiB, most first:%s\n", kib.c_str());
+        }
 
         if (printEach)
             for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))

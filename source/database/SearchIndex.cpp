@@ -174,6 +174,9 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
             loading = stillLoading;
         }
         handedOverOrEnded.notify_all();
+
+        if (! stillLoading)
+            askForTakeIn();
     };
     auto finish = [&handOver] (std::unique_ptr<SearchIndexData> data, uint64_t batch, juce::int64 dataVersion, uint64_t loadedFor,
                                juce::String image = {})
@@ -273,11 +276,7 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
 
         // Taken in by turns of the message loop from here, not by the next
         // search (a keystroke) all at once.
-        juce::MessageManager::callAsync ([this, weak = std::weak_ptr<char> (alive)]
-        {
-            if (weak.lock() != nullptr)
-                takeInByTurns();
-        });
+        askForTakeIn();
     }
     catch (const std::exception& e)
     {
@@ -326,6 +325,15 @@ void SearchIndex::takeOver (bool& isLoading, uint64_t& loadStart, juce::File& da
     isLoading = loading;
     loadStart = loadingFromBatch;
     databaseFile = file;
+}
+
+void SearchIndex::askForTakeIn()
+{
+    juce::MessageManager::callAsync ([this, weak = std::weak_ptr<char> (alive)]
+    {
+        if (weak.lock() != nullptr)
+            takeInByTurns();
+    });
 }
 
 void SearchIndex::takeInByTurns()

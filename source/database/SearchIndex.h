@@ -121,6 +121,7 @@ private:
     void stopLoading();
     void log (const juce::String& text) const;
     void takeOver (bool& isLoading, uint64_t& loadStart, juce::File& databaseFile);
+    void askForTakeIn();
     void takeInByTurns();
     void takeInAPart();
     void tookIn();

@@ -3,6 +3,7 @@
 #include "database/SearchIndexHelpers.h"
 #include "database/SearchIndexRowReader.h"
 #include "database/SearchSql.h"
+#include "platform/ThreadHeapTopRelease.h"
 #include "state/TagNode.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -271,7 +272,11 @@ void SearchIndexData::loadFirstStage (SQLite::Database& db, const LoadOptions& o
         }
     };
     if (options.helperThreads > 0)
-        ordersOfTheRows = std::thread (orderTheRows);
+        ordersOfTheRows = std::thread ([&orderTheRows]
+        {
+            const ThreadHeapTopRelease releaseAtTheEnd;
+            orderTheRows();
+        });
     else
         orderTheRows();
 

@@ -1,5 +1,7 @@
 #include "database/SearchIndexRowReader.h"
 
+#include "platform/ThreadHeapTopRelease.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <chrono>
@@ -185,6 +187,7 @@ void SearchIndexRowReader::readRun (sqlite3_stmt* statement, int64_t index, Run&
 
 void SearchIndexRowReader::work()
 {
+    const ThreadHeapTopRelease releaseAtTheEnd;
     try
     {
         SQLite::Database connection (database.getFilename(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);

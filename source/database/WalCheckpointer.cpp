@@ -2,6 +2,7 @@
 
 #include "database/WriteJournal.h"
 #include "platform/setBackgroundPriority.h"
+#include "platform/ThreadHeapTopRelease.h"
 
 #include <sqlite3.h>
 
@@ -49,6 +50,7 @@ void WalCheckpointer::detach()
 
 void WalCheckpointer::passOnWakes()
 {
+    const ThreadHeapTopRelease releaseAtTheEnd;
     // Woken from inside a commit, often the message thread's: a checkpoint
     // woken at the ordinary priority took that thread's core for
     // milliseconds while the commit had yet to return. In the background
@@ -82,6 +84,7 @@ int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog
 
 void WalCheckpointer::run()
 {
+    const ThreadHeapTopRelease releaseAtTheEnd;
     // At the ordinary priority throughout: a checkpoint takes the locks SQLite
     // shares between every connection of the process, and in the background
     // class a busy core could leave it holding them, and the message thread's

@@ -1,5 +1,7 @@
 #include "engine/LoopbackResponder.h"
 
+#include "platform/ThreadHeapTopRelease.h"
+
 #include "engine/IpcFrame.h"
 
 #include <chrono>
@@ -71,6 +73,7 @@ void LoopbackResponder::stop()
 
 void LoopbackResponder::run()
 {
+    const ThreadHeapTopRelease releaseAtTheEnd;
     std::vector<Connection> connections;
     connections.reserve ((std::size_t) limits.maxConnections);
     std::vector<LoopbackSocket::Wait> polled;

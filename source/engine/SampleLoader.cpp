@@ -2,6 +2,7 @@
 
 #include "engine/SampleLoadListener.h"
 #include "platform/MainLog.h"
+#include "platform/ThreadHeapTopRelease.h"
 
 #include <juce_events/juce_events.h>
 
@@ -156,6 +157,7 @@ bool SampleLoader::waitUntilIdle (int timeoutMs)
 
 void SampleLoader::run()
 {
+    const ThreadHeapTopRelease releaseAtTheEnd;
     while (! threadShouldExit())
     {
         wake.wait (idleWaitMs);

@@ -1,6 +1,7 @@
 #include "engine/TonalithPluginProcessor.h"
 
 #include "engine/HostParameters.h"
+#include "platform/ThreadHeapTopRelease.h"
 #include "state/AudioLibraryItem.h"
 #include "state/DataFolder.h"
 #include "state/SamplerState.h"
@@ -21,7 +22,11 @@ public:
     explicit StartupThread (ProcessorController& controllerToStart)
         : juce::Thread ("anonymous"), controllerToStart (controllerToStart) {}
 
-    void run() override { controllerToStart.startup(); }
+    void run() override
+    {
+        const ThreadHeapTopRelease releaseAtTheEnd;
+        controllerToStart.startup();
+    }
 
 private:
     ProcessorController& controllerToStart;

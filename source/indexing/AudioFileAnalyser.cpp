@@ -231,9 +231,11 @@ void AudioFileAnalyser::doAnalysis (const juce::File& file, AnalysisResult& resu
     if (stream->openedOk())
     {
         // The readers ask for a few kilobytes at a time; one system call per
-        // ask costs more than the decoding of a plain file.
-        readBuffer.resize ((size_t) readBufferBytes);
-        auto buffered = std::make_unique<ReadAheadInputStream> (std::move (stream), readBuffer.data(), readBufferBytes);
+        // ask costs more than the decoding of a plain file. A page more, as
+        // the stream uses the buffer from a page boundary on.
+        const auto lentBytes = readBufferBytes + ReadAheadInputStream::pageBytes;
+        readBuffer.resize ((size_t) lentBytes);
+        auto buffered = std::make_unique<ReadAheadInputStream> (std::move (stream), readBuffer.data(), lentBytes);
         auto wrapper = std::make_unique<WatchedInputStream> (std::move (buffered));
         watched = wrapper.get();
         opened = AudioFileOpener (formats).open (file, std::move (wrapper));

@@ -6,6 +6,16 @@ namespace vexa
 ReadAheadInputStream::ReadAheadInputStream (std::unique_ptr<juce::InputStream> s, char* b, int bytes)
     : source (std::move (s)), buffer (b), capacity (bytes)
 {
+    const auto lead = (int) ((pageBytes - (juce::pointer_sized_uint) b % pageBytes) % pageBytes);
+    const auto pages = (bytes - lead) / pageBytes;
+
+    if (pages >= 2)
+    {
+        buffer = b + lead;
+        capacity = pages * pageBytes;
+        pageAligned = true;
+    }
+
     sourcePosition = position = heldStart = heldEnd = source->getPosition();
 }
 
@@ -57,13 +67,13 @@ int ReadAheadInputStream::read (void* destBuffer, int maxBytesToRead)
             continue;
         }
 
-        if (! moveSourceTo (position))
-            break;
-
         const auto wanted = maxBytesToRead - done;
 
         if (wanted >= capacity)
         {
+            if (! moveSourceTo (position))
+                break;
+
             const auto got = source->read (out + done, wanted);
 
             if (got <= 0)
@@ -75,16 +85,24 @@ int ReadAheadInputStream::read (void* destBuffer, int maxBytesToRead)
             continue;
         }
 
+        // Moving back to the page's start costs nothing but a few bytes
+        // read again: the source was just moved or its last read fell short.
+        const auto start = pageAligned ? position - position % pageBytes : position;
+
+        if (! moveSourceTo (start))
+            break;
+
         const auto got = source->read (buffer, capacity);
 
-        if (got <= 0)
+        if (got <= position - start)
         {
             heldStart = heldEnd = position;
+            sourcePosition = start + std::max (got, 0);
             break;
         }
 
-        heldStart = position;
-        heldEnd = position + got;
+        heldStart = start;
+        heldEnd = start + got;
         sourcePosition = heldEnd;
     }
 

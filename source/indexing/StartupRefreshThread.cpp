@@ -1,5 +1,7 @@
 #include "indexing/StartupRefreshThread.h"
 
+#include "platform/ThreadHeapTopRelease.h"
+
 namespace vexa
 {
 
@@ -22,6 +24,7 @@ StartupRefreshThread::~StartupRefreshThread()
 
 void StartupRefreshThread::run()
 {
+    const ThreadHeapTopRelease releaseAtTheEnd;
     log.log ("SyncContentService::Thread:: running thread");
 
     if (! library.tryAcquireLibraryOperation())

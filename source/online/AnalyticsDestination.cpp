@@ -1,5 +1,7 @@
 #include "online/AnalyticsDestination.h"
 
+#include "platform/ThreadHeapTopRelease.h"
+
 #include "online/OnlineSettings.h"
 
 #include <optional>
@@ -108,6 +110,7 @@ juce::String AnalyticsDestination::makeBody (const Event& event, const juce::Str
 
 void AnalyticsDestination::run()
 {
+    const ThreadHeapTopRelease releaseAtTheEnd;
     while (! threadShouldExit())
     {
         std::optional<Event> next;

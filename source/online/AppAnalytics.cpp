@@ -4,6 +4,7 @@
 #include "online/WebRequest.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/OwnFile.h"
+#include "platform/ThreadHeapTopRelease.h"
 #include "state/DataFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -45,7 +46,11 @@ AppAnalytics::AppAnalytics()
 
 AppAnalytics::AppAnalytics (int destinationPeriodMs_)
     : destinationPeriodMs (destinationPeriodMs_),
-      deviceUserId (std::async (std::launch::async, &AppAnalytics::makeUserId))
+      deviceUserId (std::async (std::launch::async, []
+                                {
+                                    const ThreadHeapTopRelease releaseAtTheEnd;
+                                    return makeUserId();
+                                }))
 {
 }
 
@@ -265,7 +270,10 @@ void AppAnalytics::loadGeoLocation()
     }
 
     juce::Thread::launch ([shared = geo]
-                          { lookupGeoLocation (shared); });
+                          {
+                              const ThreadHeapTopRelease releaseAtTheEnd;
+                              lookupGeoLocation (shared);
+                          });
 }
 
 bool AppAnalytics::readGeoReply (const juce::String& text, juce::String& country, juce::String& city)

@@ -1,5 +1,7 @@
 #include "platform/InotifyFolderWatcher.h"
 
+#include "platform/ThreadHeapTopRelease.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -161,6 +163,7 @@ int InotifyFolderWatcher::getWatchCount() const
 //==============================================================================
 void InotifyFolderWatcher::run()
 {
+    const ThreadHeapTopRelease releaseAtTheEnd;
     std::vector<pollfd> waits;
     std::vector<Root*> waitingRoots;
 

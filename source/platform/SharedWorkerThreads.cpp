@@ -1,6 +1,8 @@
 #include "platform/SharedWorkerThreads.h"
 
 #include "platform/lowerThreadPriority.h"
+#include "platform/releaseThreadHeapTop.h"
+#include "platform/ThreadHeapTopRelease.h"
 
 namespace vexa
 {
@@ -49,6 +51,8 @@ size_t SharedWorkerThreads::threadCount() const
 
 void SharedWorkerThreads::work (Queue& queue)
 {
+    const ThreadHeapTopRelease releaseAtTheEnd;
+
     if (queue.lowered)
         lowerThreadPriority();
 
@@ -76,6 +80,17 @@ void SharedWorkerThreads::work (Queue& queue)
 
         if (work.done)
             work.done();
+        work.done = nullptr;
+
+        // About to wait with nothing queued: what the job left free at the
+        // arena's top goes back now, not when the thread ends. A job queued
+        // meanwhile is taken right after.
+        if (queue.waiting.empty())
+        {
+            hold.unlock();
+            releaseThreadHeapTop();
+            hold.lock();
+        }
     }
 }
 

@@ -14,9 +14,10 @@ namespace vexa
 // The threads that run the one-shot jobs of every SingleJobThread alive: a job
 // goes to a thread an earlier job left waiting, or to a new one when all are
 // busy, so no job waits for another. Each thread that allocates keeps a heap
-// arena whose freed top stays resident for the life of the process; a few
-// kept threads reuse their own arenas, where a new thread per job spreads its
-// pages over every arena free at the time. Held through
+// arena for the life of the process; a few kept threads reuse their own
+// arenas, where a new thread per job spreads its pages over every arena free
+// at the time, and each gives back its arena's free top before it waits
+// (see releaseThreadHeapTop). Held through
 // juce::SharedResourcePointer by the jobs' owners, so the last owner to go
 // (with the last instance) takes the threads with it. Any thread.
 class SharedWorkerThreads

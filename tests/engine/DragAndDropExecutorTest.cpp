@@ -215,6 +215,54 @@ TEST_F (DragRenderTest, ASampleSelectedBeforeThePreviewHoldsItIsRenderedOnceItLo
     EXPECT_TRUE (problems.isEmpty());
 }
 
+// At the sample's own tempo and pitch the stretcher gives its input back: the
+// stretched render is the source with its fades and gain, frame for frame in
+// place (the stretcher's delay dropped) and of the source's length.
+TEST_F (DragRenderTest, AStretchedRenderAtTheSamplesOwnTempoIsTheFadedSourceInPlace)
+{
+    constexpr int frames = 48000;
+    // Two tones that repeat only after a second: any shift shows.
+    const auto source = writeWav (folder / "Chord.wav", rate, 2, frames, [] (int channel, juce::int64 frame) {
+        const auto t = (double) frame / rate;
+        return (float) ((channel == 0 ? 0.3 : 0.2) * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                        + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 331.0 * t));
+    });
+    model.getTimestretcherState()->stretchEnabled = true;
+    model.getHostState()->setTempo (120.0);
+    host.set (HostParameters::fadeIn, 0.1f);
+    host.set (HostParameters::fadeOut, 0.2f);
+    host.set (HostParameters::gain, 0.5f);
+    select (source, 120.0);
+
+    const auto dragged = renderAndDrag();
+    ASSERT_TRUE (dragged.getFileName().contains (" Stretched (120.00 - 120.00 Normal)")) << dragged.getFileName();
+    const auto rendered = decodeWhole (dragged);
+    const auto original = decodeWhole (source);
+    ASSERT_EQ (rendered.getNumSamples(), frames);
+    ASSERT_EQ (rendered.getNumChannels(), 2);
+
+    // The stretcher's first window is still settling in its first frames.
+    constexpr int settled = 1024;
+    double worst = 0.0;
+    int worstFrame = -1;
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = settled; i < frames; ++i)
+        {
+            const auto fade = std::min ({ 1.0, (double) i / (0.1 * frames), (double) (frames - i) / (0.2 * frames) });
+            const auto expected = 0.5 * fade * original.getSample (channel, i);
+            const auto error = std::abs ((double) rendered.getSample (channel, i) - expected);
+
+            if (error > worst)
+            {
+                worst = error;
+                worstFrame = i;
+            }
+        }
+
+    EXPECT_LT (worst, 1.0e-5) << "at frame " << worstFrame;
+}
+
 TEST_F (DragRenderTest, PingPongRendersTwiceTheLength)
 {
     const auto loop = stereoFile (folder, "Loop.wav", 24000);

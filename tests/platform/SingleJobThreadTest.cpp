@@ -1,6 +1,7 @@
 #include "platform/SingleJobThread.h"
 
 #include "platform/lowerThreadPriority.h"
+#include "support/HeapChurn.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,36 @@ TEST (SingleJobThread, AStoppedJobIsToldAndWhatItHoldsGoesBeforeItsOwnerHearsItI
     EXPECT_TRUE (sawStop);
     EXPECT_FALSE (owner.isBusy());
     EXPECT_TRUE (watch.expired());
+}
+
+// A kept thread waits for the next job for as long as its owners live: what
+// a job freed at the top of its arena goes back before it waits, for an
+// ordinary and a lowered thread alike.
+TEST (SingleJobThread, AThreadThatWaitsForTheNextJobKeepsNoneOfItsArenasFreeTop)
+{
+   #if ! defined(__GLIBC__)
+    GTEST_SKIP() << "the arenas are glibc's";
+   #endif
+    for (const auto priority : { SingleJobThread::Priority::ordinary, SingleJobThread::Priority::lowered })
+    {
+        SingleJobThread owner (priority);
+        test::HeapChurn churn;
+        size_t residentAfterJobKiB = 0;
+        owner.run ([&] (const StopToken&)
+        {
+            churn.writeAndFree();
+            residentAfterJobKiB = churn.residentKiB();
+        });
+        owner.finish();
+
+        // The thread gives them back once it has told its owner.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (churn.residentKiB() > 48 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        EXPECT_GE (residentAfterJobKiB, 128u) << "the freed top was not resident to begin with";
+        EXPECT_LE (churn.residentKiB(), 48u) << "of " << residentAfterJobKiB << " KiB";
+    }
 }
 
 } // namespace vexa

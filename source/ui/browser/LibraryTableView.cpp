@@ -35,6 +35,18 @@ LibraryTableView::LibraryTableListBox::LibraryTableListBox (LibraryTableView& ow
 
 void LibraryTableView::LibraryTableListBox::tableColumnsResized (juce::TableHeaderComponent* header)
 {
+    // The header's notice of widths the rows were already laid out on does nothing.
+    std::vector<int> columns;
+    auto& shown = getHeader();
+    for (int i = 0; i < shown.getNumColumns (true); ++i)
+    {
+        const auto id = shown.getColumnIdOfIndex (i, true);
+        columns.insert (columns.end(), { id, shown.getColumnWidth (id) });
+    }
+    if (columns == laidOut)
+        return;
+    laidOut = std::move (columns);
+
     view.layoutHeaderOverlays();
     view.alignFilterBar();
     if (view.layout != nullptr)
@@ -179,6 +191,7 @@ void LibraryTableView::resized()
     noResultsLabel.setBounds (0, headerBottom, getWidth(), juce::jmax (0, getHeight() - headerBottom));
     listBox.setBounds (bounds);
     listBox.autoSizeAllColumns();
+    listBox.layOutColumnsNow();
     if (model != nullptr)
         model->requestVisibleWindow();
     layoutHeaderOverlays();

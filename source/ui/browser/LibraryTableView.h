@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vexa
 {
@@ -100,9 +101,15 @@ public:
         explicit LibraryTableListBox (LibraryTableView& owner);
         void tableColumnsResized (juce::TableHeaderComponent*) override;
         void listWasScrolled() override;
+        // Lays the rows out on the header's columns at once, in the turn that
+        // set their widths: the header's own notice comes in a later turn,
+        // and the table would be drawn between, then drawn again.
+        void layOutColumnsNow() { tableColumnsResized (&getHeader()); }
 
     private:
         LibraryTableView& view;
+        // Each shown column's id and width, in order, as the rows were last laid out on them.
+        std::vector<int> laidOut;
     };
 
 private:

@@ -79,7 +79,7 @@ void SearchView::resized()
     magnifyingGlass.setBounds (left - 49, top + 2, 38, 25);
     clearArea.setBounds (left - 19, top + 1, 10, 10);
     savedSearches.setBounds (left - 18, top + 16, 300, juce::jmax (0, getHeight() - top));
-    const auto fieldHeight = juce::jmin (searchField.getNeededHeight(), juce::jmax (0, getHeight() - top));
+    const auto fieldHeight = juce::jmin (searchField.getReservedHeight(), juce::jmax (0, getHeight() - top));
     searchField.setBounds (left, top, juce::jmax (0, getWidth() - 262), fieldHeight);
     logo.setBounds (getWidth() - 110, 4, 120, 42);
 }

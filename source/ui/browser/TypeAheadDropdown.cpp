@@ -213,15 +213,25 @@ bool TypeAheadDropdown::isHeadingRow (int row) const
 
 int TypeAheadDropdown::getNeededHeight() const
 {
-    return 24 + (listShown ? rowHeight * model->getNumRows() : 0);
+    return barHeight + (listShown ? rowHeight * model->getNumRows() : 0);
+}
+
+bool TypeAheadDropdown::hitTest (int x, int y)
+{
+    if (y < barHeight)
+        return true;
+    for (auto* child : getChildren())
+        if (child->isVisible() && child->getBounds().contains (x, y))
+            return true;
+    return false;
 }
 
 //==============================================================================
 void TypeAheadDropdown::resized()
 {
-    if (getHeight() != getNeededHeight())
+    if (getHeight() != getReservedHeight())
     {
-        setSize (getWidth(), getNeededHeight());
+        setSize (getWidth(), getReservedHeight());
         return;
     }
     updateFixedChips();
@@ -243,9 +253,9 @@ void TypeAheadDropdown::resized()
     editor.setBounds (x + m, 3, w - m, 24);
 
     const auto fullList = maxVisibleRows * rowHeight;
-    const auto listArea = juce::Rectangle<int> (x + m + 6, 24, listWidth, juce::jmin (fullList, getHeight()));
+    const auto listArea = juce::Rectangle<int> (x + m + 6, barHeight, listWidth, juce::jmin (fullList, getNeededHeight()));
     list.setBounds (listArea);
-    model->scrolls = fullList < getHeight();
+    model->scrolls = fullList < getNeededHeight();
     background.setBounds (listArea);
     background.setExtension (0, model->scrolls ? 0 : -25);
 }
@@ -669,7 +679,7 @@ void TypeAheadDropdown::handleMenuChoice (int id)
 void TypeAheadDropdown::textEditorFocusLost (juce::TextEditor&)
 {
     const auto mouse = getMouseXYRelative();
-    if (! getLocalBounds().contains (mouse) && trimmed (editor.getText()).isNotEmpty())
+    if (! (getLocalBounds().contains (mouse) && hitTest (mouse.x, mouse.y)) && trimmed (editor.getText()).isNotEmpty())
         commitTypedWords();
     if (! list.isMouseOver (true))
         closeList();

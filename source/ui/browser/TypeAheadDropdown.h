@@ -51,7 +51,12 @@ public:
 
     void init() override;
 
+    // The height the field and its shown list draw in.
     int getNeededHeight() const;
+    // The height its bounds keep, shown list or not: a key that changes the
+    // suggestions then moves no bounds but the list's, and draws nothing else
+    // under the field again.
+    static constexpr int getReservedHeight() noexcept { return barHeight + maxVisibleRows * rowHeight; }
     void updateDropdown (bool show);
     void gatherSuggestions (bool keepAll);
     void acceptSuggestion (const TagSuggestion& suggestion, int keepUpTo);
@@ -85,10 +90,12 @@ public:
     FixedFilterChip& getLoopOneshotTag() noexcept { return loopOneshotTag; }
     FixedFilterChip& getSamplePackTag() noexcept { return samplePackTag; }
 
-    static constexpr int typingDelayMs = 200, maxVisibleRows = 18, listWidth = 150, rowHeight = 22;
+    static constexpr int typingDelayMs = 200, maxVisibleRows = 18, listWidth = 150, rowHeight = 22, barHeight = 24;
     static constexpr int clearSearchId = 1009, narrowModeId = 1015, wideModeId = 1016;
 
     void resized() override;
+    // Only the bar and what shows in the area kept for the list take the mouse.
+    bool hitTest (int x, int y) override;
     bool keyPressed (const juce::KeyPress&) override { return false; }
     bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
     void mouseEnter (const juce::MouseEvent&) override;

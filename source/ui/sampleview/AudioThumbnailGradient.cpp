@@ -1,5 +1,7 @@
 #include "ui/sampleview/AudioThumbnailGradient.h"
 
+#include "platform/releaseThreadHeapTop.h"
+
 namespace vexa
 {
 
@@ -88,6 +90,9 @@ public:
                 else
                     return idleSliceMs;
             }
+            // Done with this file: what its reading freed on the cache's
+            // thread goes back now, the thread being the framework's.
+            releaseThreadHeapTop();
             return -1;
         }
 

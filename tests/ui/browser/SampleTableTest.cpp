@@ -52,6 +52,18 @@ struct SampleTable : EditorFixture
     MultipleSelectionModel& selection() { return *actions().getModel().getMultipleSelectionModel(); }
     SearchFilterState& filter() { return *actions().getModel().getSearchFilterState(); }
 
+    // Names long enough for a row of them to need more than the Tags column's
+    // default, the result searched again; its Tags column width.
+    int giveTagsLongNames()
+    {
+        for (int id = GeneratedLibrary::firstTagId; id < GeneratedLibrary::firstTagId + GeneratedLibrary::numTags; ++id)
+            if (auto tag = juce::SharedResourcePointer<TagsModel>()->getTagById (id))
+                tag->setName ("A rather long tag name " + juce::String (id));
+        actions().getSearchActions().rerunSearch();
+        flushMessages();
+        return table().getListBox().getHeader().getColumnWidth (M::tagsColumn);
+    }
+
     void click (int row, int column, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         model().cellClicked (row, column, tableClick (table(), mods));
@@ -531,14 +543,8 @@ TEST_F (SampleTable, TheTagsColumnFollowsTheResultsRowsAndMovesOnlyWhenItsWidthC
     };
 
     openEditor();
-    // Names long enough for a row of them to need more than the default.
-    for (int id = GeneratedLibrary::firstTagId; id < GeneratedLibrary::firstTagId + GeneratedLibrary::numTags; ++id)
-        if (auto tag = juce::SharedResourcePointer<TagsModel>()->getTagById (id))
-            tag->setName ("A rather long tag name " + juce::String (id));
-    actions().getSearchActions().rerunSearch();
-    flushMessages();
+    const auto widest = giveTagsLongNames();
     auto& header = table().getListBox().getHeader();
-    const auto widest = header.getColumnWidth (M::tagsColumn);
     ASSERT_GT (widest, M::defaultTagsWidth);
 
     ResizeCounter counter;
@@ -557,6 +563,49 @@ TEST_F (SampleTable, TheTagsColumnFollowsTheResultsRowsAndMovesOnlyWhenItsWidthC
     flushMessages();
     EXPECT_EQ (header.getColumnWidth (M::tagsColumn), widest);
     header.removeListener (&counter);
+}
+
+// A result that widens or narrows the Tags column has its rows laid out on the
+// new columns in the turn it arrives in, before anything can draw the table:
+// not in the header's later notice, which drew every row a second time.
+TEST_F (SampleTable, ARowsCellsFollowTheColumnsInTheTurnTheirResultArrives)
+{
+    openEditor();
+    const auto widest = giveTagsLongNames();
+    auto& listBox = table().getListBox();
+    auto& header = listBox.getHeader();
+    ASSERT_GT (widest, M::defaultTagsWidth);
+    const auto everything = list().getTotalSize();
+    // A narrower result first; then everything again, which widens the column.
+    actions().getSearchActions().setSearchText ("zzzz-nothing-matches");
+    flushMessages();
+    ASSERT_EQ (header.getColumnWidth (M::tagsColumn), M::defaultTagsWidth);
+
+    // Looks at the first turn in which the new result is in the list.
+    bool looked = false;
+    int cellWidth = -1, columnWidth = -1;
+    std::function<void()> look = [&]
+    {
+        if (list().getTotalSize() != everything)
+        {
+            juce::MessageManager::callAsync (look);
+            return;
+        }
+        looked = true;
+        columnWidth = header.getColumnWidth (M::tagsColumn);
+        if (auto* cell = listBox.getCellComponent (M::tagsColumn, 0))
+            cellWidth = cell->getWidth();
+    };
+    actions().getSearchActions().setSearchText ({});
+    juce::MessageManager::callAsync (look);
+    ASSERT_TRUE (runMessageLoopUntil ([&looked]
+                                      { return looked; },
+                                      generousWaitMs));
+    flushMessages();
+    ASSERT_EQ (columnWidth, widest);
+    EXPECT_EQ (cellWidth, columnWidth) << "the rows were laid out on the columns only in a later turn";
+    ASSERT_NE (listBox.getCellComponent (M::tagsColumn, 0), nullptr);
+    EXPECT_EQ (listBox.getCellComponent (M::tagsColumn, 0)->getWidth(), header.getColumnWidth (M::tagsColumn));
 }
 
 // A column that widens or moves leaves every row showing the same sample: the

@@ -44,6 +44,29 @@ struct SearchField : EditorFixture
 
     bool press (const juce::KeyPress& key) { return field().keyPressed (key, &field().getEditor()); }
 
+    // The editor on the desktop for counting its paints: analysis results,
+    // which redraw rows, all in first, and the keys given to the field, as a
+    // click on it gives them.
+    void showForPaintCounts()
+    {
+        openEditor();
+        showOnDesktop (*editor);
+        // Analysis results, and the index taking its analysis values in,
+        // redraw rows under the list; they are all in first.
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return ! analysisBusy() && dataService->getSearchIndex().isTakenIn(); },
+                                          generousWaitMs));
+        field().getEditor().grabKeyboardFocus();
+        paintPendingAreas (*editor);
+    }
+
+    void typeAndPaint (const juce::String& text)
+    {
+        type (text);
+        waitForQuiet();
+        paintPendingAreas (*editor);
+    }
+
     void waitForQuiet()
     {
         EXPECT_TRUE (runMessageLoopUntil ([this]
@@ -127,22 +150,8 @@ TEST_F (SearchField, TheFirstLetterOpensTheListAtOnceAndTheSecondSearchesAfterAP
 // other suggestions are drawn.
 TEST_F (SearchField, AKeyThatLeavesTheSuggestionsAsTheyWereDrawsNoneOfThemAgain)
 {
-    openEditor();
-    showOnDesktop (*editor);
-    // Analysis results redraw rows under the list; they are all in first.
-    ASSERT_TRUE (runMessageLoopUntil ([this]
-                                      { return ! analysisBusy(); },
-                                      generousWaitMs));
-    // As a click on the field gives it the keys.
-    field().getEditor().grabKeyboardFocus();
-    paintPendingAreas (*editor);
+    showForPaintCounts();
     auto& list = field().getList();
-    const auto typeAndPaint = [this] (const juce::String& text)
-    {
-        type (text);
-        waitForQuiet();
-        paintPendingAreas (*editor);
-    };
     const auto suggested = [this]
     {
         std::vector<juce::String> names;
@@ -177,6 +186,55 @@ TEST_F (SearchField, AKeyThatLeavesTheSuggestionsAsTheyWereDrawsNoneOfThemAgain)
     ASSERT_NE (suggested(), before);
     EXPECT_GT (onList.paints, 0) << "other suggestions were not drawn";
     editor->removeChildComponent (&onList);
+    editor->removeFromDesktop();
+}
+
+// The list opening, changing its number of rows and closing, with no search
+// in between, draws nothing of the window beside it under the field, nor the
+// field's bounds take the clicks there.
+TEST_F (SearchField, TheListOpeningChangingAndClosingDrawsNothingBesideIt)
+{
+    showForPaintCounts();
+    // Ki is searched first: the single letters after it search nothing (the
+    // first of them takes the highlight of Ki out of the table's names).
+    typeAndPaint ("Ki");
+    typeAndPaint ("K");
+    const auto rowsOfK = field().getNumRows();
+    const auto shown = results().getTotalSize();
+    const auto fieldArea = editor->getLocalArea (&field(), field().getLocalBounds());
+    const auto beside = juce::Rectangle<int> (fieldArea.getX() + TypeAheadDropdown::listWidth + 40,
+                                              fieldArea.getY() + TypeAheadDropdown::barHeight + 4,
+                                              fieldArea.getWidth() - TypeAheadDropdown::listWidth - 40,
+                                              TypeAheadDropdown::getReservedHeight())
+                            .getIntersection (editor->getLocalBounds());
+    ASSERT_FALSE (beside.isEmpty());
+    PaintCounter counter;
+    ASSERT_TRUE (coverAndSettle (counter, *editor, beside, *editor)) << "the window was never drawn";
+
+    for (const auto* letter : { "S", "P", "H", "B", "D", "A", "E" })
+    {
+        typeAndPaint (letter);
+        if (field().getNumRows() != rowsOfK)
+            break;
+    }
+    ASSERT_TRUE (field().getList().isShowing());
+    ASSERT_NE (field().getNumRows(), rowsOfK) << "the rows stayed as they were; the case shows nothing";
+    ASSERT_EQ (results().getTotalSize(), shown);
+    EXPECT_EQ (counter.paints, 0) << "other rows in the list drew the window beside it";
+    auto* clicked = editor->getComponentAt (beside.getCentre());
+    EXPECT_FALSE (clicked == &field() || field().isParentOf (clicked)) << "the field took a click beside its list";
+
+    field().closeList();
+    paintPendingAreas (*editor);
+    EXPECT_FALSE (field().getList().isShowing());
+    EXPECT_EQ (counter.paints, 0) << "the list closing drew the window beside it";
+
+    // As a click on the field with its text in it opens the list again.
+    field().updateDropdown (true);
+    paintPendingAreas (*editor);
+    ASSERT_TRUE (field().getList().isShowing());
+    EXPECT_EQ (counter.paints, 0) << "the list opening drew the window beside it";
+    editor->removeChildComponent (&counter);
     editor->removeFromDesktop();
 }
 
@@ -815,7 +873,9 @@ TEST_F (SearchField, AFilterChangeThatChangesNothingShownDrawsNothingAgain)
     auto& f = field();
     ASSERT_EQ (f.getChipRow().getShownTags().size(), 1u);
     PaintCounter onField;
-    ASSERT_TRUE (coverAndSettle (onField, f, f.getLocalBounds(), *editor)) << "the window was never drawn";
+    // The field's bar: below it lies the area kept for its list, over the table.
+    ASSERT_TRUE (coverAndSettle (onField, f, f.getLocalBounds().withHeight (TypeAheadDropdown::barHeight), *editor))
+        << "the window was never drawn";
     ASSERT_TRUE (f.isShowing());
     const auto paintNow = [this]
     { test::paintPendingAreas (*editor); };

@@ -1,0 +1,43 @@
+#include "platform/ThreadHeapTopRelease.h"
+
+#include "support/HeapChurn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace vexa
+{
+
+// A thread's arena keeps 128 KiB of its free top resident after the thread
+// ends, even through malloc_trim: the release gives back the pages the thread
+// freed there, and leaves what is still in use as it was.
+TEST (ThreadHeapTopRelease, AThreadThatEndsLeavesTheTopOfItsArenaUnmapped)
+{
+   #if ! defined(__GLIBC__)
+    GTEST_SKIP() << "the arenas are glibc's";
+   #endif
+    test::HeapChurn churn;
+    size_t residentBeforeKiB = 0;
+    bool keptIntact = false;
+
+    std::thread ([&]
+    {
+        const auto kept = std::make_unique<char[]> (3000);
+        std::memset (kept.get(), 0x3c, 3000);
+        {
+            const ThreadHeapTopRelease releaseAtTheEnd;
+            churn.writeAndFree();
+            residentBeforeKiB = churn.residentKiB();
+        }
+        keptIntact = kept[0] == 0x3c && kept[2999] == 0x3c && std::memchr (kept.get(), 0, 3000) == nullptr;
+    }).join();
+
+    EXPECT_GE (residentBeforeKiB, 128u) << "the freed top was not resident to begin with";
+    EXPECT_LE (churn.residentKiB(), 48u) << "of " << residentBeforeKiB << " KiB";
+    EXPECT_TRUE (keptIntact);
+}
+
+} // namespace vexa
