@@ -717,8 +717,9 @@ void SearchIndexData::refresh (SQLite::Database& db, const std::vector<int>& cha
         }
 
         const auto slot = slotFor (fileId);
+        const auto before = placesOf (slot);
         store (slot, v);
-        markChanged (slot);
+        markMoved (slot, before);
     }
 }
 

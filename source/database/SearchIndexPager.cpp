@@ -217,6 +217,50 @@ void SearchIndexPager::buildOrders()
     buildOrders ({ byName, byKey, byTempo, byLength, bySize, byDate }, liveSlots());
 }
 
+SearchIndexPager::Places SearchIndexPager::placesOf (uint32_t slot) const
+{
+    Places places;
+    places.alive = (flags[slot] & alive) != 0;
+    if (! places.alive)
+        return places;
+
+    places.nameStart = nameStarts[slot];
+    for (const auto order : { byLength, bySize, byDate })
+    {
+        places.groups[(size_t) order] = groupOf (order, slot);
+        places.values[(size_t) order] = valueOf (order, slot);
+    }
+    return places;
+}
+
+// A file written again with, say, its analysis values alone keeps its place by
+// name: merging it back would read the whole order at the next page by name.
+void SearchIndexPager::markMoved (uint32_t slot, const Places& before)
+{
+    const auto now = placesOf (slot);
+    if (! before.alive || ! now.alive)
+    {
+        markChanged (slot);
+        return;
+    }
+
+    if (now.nameStart != before.nameStart)
+        pendingInOrder[byName].push_back (slot);
+
+    // The key and tempo orders come in with the analysis values, sorted as
+    // their load read the files: one written since may lag its columns there.
+    pendingInOrder[byKey].push_back (slot);
+    pendingInOrder[byTempo].push_back (slot);
+
+    for (const auto order : { byLength, bySize, byDate })
+    {
+        const auto o = (size_t) order;
+        // A value that is not a number never compares equal: it counts as moved.
+        if (now.groups[o] != before.groups[o] || ! (now.values[o] == before.values[o]))
+            pendingInOrder[o].push_back (slot);
+    }
+}
+
 // Files that changed since the order was made leave it and are merged back
 // in where they now belong.
 void SearchIndexPager::fixOrder (int order)

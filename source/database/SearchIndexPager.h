@@ -25,6 +25,18 @@ protected:
     PagedVector<uint32_t> liveSlots() const;
     void fixOrder (int order);
 
+    // Where a file stands in each order, so that a change to it is merged
+    // back into the orders it moves it in and no other.
+    struct Places
+    {
+        bool alive = false;
+        uint32_t nameStart = 0;
+        std::array<int64_t, numOrders> groups {};
+        std::array<double, numOrders> values {};
+    };
+    Places placesOf (uint32_t slot) const;
+    void markMoved (uint32_t slot, const Places& before);
+
     static int orderOf (int sortColumn);
     int64_t groupOf (int order, uint32_t slot) const;
     double valueOf (int order, uint32_t slot) const;

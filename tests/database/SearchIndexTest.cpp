@@ -534,6 +534,48 @@ TEST_F (SearchIndexTest, FilesChangedTogetherTakeTheirPlacesInEveryOrder)
     }
 }
 
+// A file written again takes its new place in the orders that compare what
+// changed, and keeps it in the others: each write moves one file far in one
+// or two orders, and one changes nothing.
+TEST_F (SearchIndexTest, AFileWrittenAgainTakesItsNewPlaceInEveryOrderThatComparesWhatChanged)
+{
+    const auto analyse = [&] (int fileId, double length, double size)
+    {
+        AnalysisResult r;
+        r.fileId = fileId; r.length = length; r.loop = false; r.tempo = 0.5; r.key = 2;
+        r.hash = 4242; r.fileSize = size; r.dateAdded = 1.0; r.peakLevel = 0.25;
+        r.sourceId = library.files[(size_t) fileId - 1].sourceId;
+        dataService->analysisResults().writeAnalysisResult (r);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> writes {
+        { "tempo", [&] { dataService->sampleSettings().setTempo (40, 900.0); } },
+        { "key", [&] { dataService->sampleSettings().setKey (41, 23); } },
+        { "loop", [&] { dataService->sampleSettings().setLoopForFiles ({ 42 }, true); } },
+        { "analysis", [&] { analyse (43, 0.001, 1.0e12); } },
+        { "the same analysis again", [&] { analyse (43, 0.001, 1.0e12); } },
+        { "renamed", [&]
+          { const auto& f = library.files[43];
+            const auto old = juce::File (library.sources[(size_t) f.sourceId - 1].path + juce::File::getSeparatorString() + f.folder
+                                         + juce::File::getSeparatorString() + f.name);
+            dataService->folders().renameFile (old.getSiblingFile ("!!! first of all.wav"), old); } },
+    };
+
+    for (const auto& [name, write] : writes)
+    {
+        write();
+
+        for (const auto column : sortColumns)
+            for (const bool ascending : { true, false })
+            {
+                SearchQuery query;
+                query.sortColumn = column;
+                query.ascending = ascending;
+                query.limit = librarySize;
+                expectSameAnswer (query, juce::String ("after ") + name + ", column " + juce::String (column) + (ascending ? " up" : " down"));
+            }
+    }
+}
+
 // The table's window loads of one search page its result without counting it
 // again; the index answers them alike until the library changes, and after.
 TEST_F (SearchIndexTest, WindowLoadsOfASearchGiveWhatTheSqlGivesBeforeAndAfterAChange)
