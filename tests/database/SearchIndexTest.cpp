@@ -160,6 +160,24 @@ namespace
             }, 20000);
         }
 
+        // Loaded again from the database, as at a first start, its loader held
+        // between the two stages until released: true once the first stage answers.
+        bool reloadHeldBetweenStages (const std::atomic<bool>& released)
+        {
+            auto& index = dataService->getSearchIndex();
+            auto between = std::make_shared<std::atomic<bool>> (false);
+            index.setBetweenStages ([between, &released]
+            {
+                *between = true;
+                while (! released)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            });
+
+            index.stop();
+            index.start (databaseFile);
+            return test::waitUntil ([&between] { return between->load(); }, 20000) && indexCatchesUp (false);
+        }
+
         static Answer::Row rowOf (const AudioLibraryItem& item)
         {
             Answer::Row r { item.getListId(), item.getName(), {}, item.getTempo(), item.getKey(), item.getLength(),
@@ -230,6 +248,19 @@ namespace
             for (int id = 1; id <= librarySize; id += 3)
                 ids.insert (id);
             return ids;
+        }
+    };
+
+    // A loader held between its stages goes on however the test ends, and
+    // the next load is not held.
+    struct ReleasedAtTheEnd
+    {
+        SearchIndex& index;
+        std::atomic<bool>& released;
+        ~ReleasedAtTheEnd()
+        {
+            released = true;
+            index.setBetweenStages ({});
         }
     };
 
@@ -1009,24 +1040,9 @@ TEST_F (SearchIndexTest, ReopeningTheDatabaseLoadsTheIndexAgain)
 TEST_F (SearchIndexTest, AtTheFirstStageTheIndexAnswersWhatNeedsNoAnalysisValueAndSqlTheRestAlike)
 {
     auto& index = dataService->getSearchIndex();
-    std::atomic<bool> between { false }, released { false };
-    const struct Release
-    {
-        std::atomic<bool>& released;
-        ~Release() { released = true; }
-    } releaseAtTheEnd { released };
-    index.setBetweenStages ([&]
-    {
-        between = true;
-        while (! released)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    });
-
-    // Loaded again from the database, as at a first start.
-    index.stop();
-    index.start (databaseFile);
-    ASSERT_TRUE (test::waitUntil ([&] { return between.load(); }, 20000));
-    ASSERT_TRUE (indexCatchesUp (false));
+    std::atomic<bool> released { false };
+    const ReleasedAtTheEnd releaseAtTheEnd { index, released };
+    ASSERT_TRUE (reloadHeldBetweenStages (released));
     EXPECT_TRUE (index.isReady());
     EXPECT_FALSE (index.isComplete());
 
@@ -1104,18 +1120,9 @@ TEST_F (SearchIndexTest, TheAnalysisValuesAreTakenInByTurnsOfTheLoopAndNotByAKey
     for (const bool keySortedMeanwhile : { false, true })
     {
         const auto label = juce::String (keySortedMeanwhile ? "a key-sorted search meanwhile" : "turns alone");
-        std::atomic<bool> between { false }, released { false };
-        index.setBetweenStages ([&]
-        {
-            between = true;
-            while (! released)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        });
-
-        index.stop();
-        index.start (databaseFile);
-        ASSERT_TRUE (test::waitUntil ([&] { return between.load(); }, 20000)) << label;
-        ASSERT_TRUE (indexCatchesUp (false)) << label;
+        std::atomic<bool> released { false };
+        const ReleasedAtTheEnd releaseAtTheEnd { index, released };
+        ASSERT_TRUE (reloadHeldBetweenStages (released)) << label;
         released = true;
         index.setBetweenStages ({});
         // The loader is done; the message loop hasn't run since.
