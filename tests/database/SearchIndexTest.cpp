@@ -326,6 +326,21 @@ namespace
 
     const int sortColumns[] = { SearchQuery::sortByName, SearchQuery::sortByKey, SearchQuery::sortByTypeAndTempo,
                                 SearchQuery::sortByLength, SearchQuery::sortByFileSize, SearchQuery::sortByDateAdded, 0 };
+
+    // Every case in every order, a page from the 100th file on.
+    void forEveryCaseAndOrder (SearchIndexTest& test, const std::function<void (const SearchQuery&, const juce::String&)>& visit)
+    {
+        for (const auto& c : cases())
+            for (const auto column : sortColumns)
+            {
+                SearchQuery query;
+                c.set (query, test);
+                query.sortColumn = column;
+                query.offset = 100;
+                query.limit = 300;
+                visit (query, juce::String (c.name) + ", column " + juce::String (column));
+            }
+    }
 }
 
 TEST_F (SearchIndexTest, EveryCaseGivesWhatTheSqlGivesPageByPage)
@@ -1048,31 +1063,26 @@ TEST_F (SearchIndexTest, AtTheFirstStageTheIndexAnswersWhatNeedsNoAnalysisValueA
 
     auto compare = [&] (const juce::String& stage, bool firstStage)
     {
-        for (const auto& c : cases())
-            for (const auto column : sortColumns)
-            {
-                SearchQuery query;
-                c.set (query, *this);
-                query.sortColumn = column;
-                query.offset = 100;
-                query.limit = 300;
-                const auto label = stage + ": " + c.name + ", column " + juce::String (column);
-                const bool needsAnalysis = SearchSql::filtersByKey (query) || column == SearchQuery::sortByKey
-                                        || column == SearchQuery::sortByTypeAndTempo;
+        forEveryCaseAndOrder (*this, [&] (const SearchQuery& query, const juce::String& name)
+        {
+            const auto column = query.sortColumn;
+            const auto label = stage + ": " + name;
+            const bool needsAnalysis = SearchSql::filtersByKey (query) || column == SearchQuery::sortByKey
+                                    || column == SearchQuery::sortByTypeAndTempo;
 
-                const auto bySql = keystroke (sql, sqlList, query);
-                const auto answer = keystroke (indexed, indexList, query);
-                EXPECT_EQ (indexed.lastAnsweredByIndex(), ! (firstStage && needsAnalysis)) << label;
-                EXPECT_EQ (answer.total, bySql.total) << label;
-                EXPECT_EQ (answer.ids(), bySql.ids()) << label;
-                EXPECT_TRUE (answer.rows == bySql.rows) << label;
-                EXPECT_EQ (answer.tags, bySql.tags) << label;
-                // Without the keys, the index's answer leaves the list of keys as it was.
-                if (firstStage && indexed.lastAnsweredByIndex())
-                    EXPECT_FALSE (answer.keys.has_value()) << label;
-                else
-                    EXPECT_EQ (answer.keys, bySql.keys) << label;
-            }
+            const auto bySql = keystroke (sql, sqlList, query);
+            const auto answer = keystroke (indexed, indexList, query);
+            EXPECT_EQ (indexed.lastAnsweredByIndex(), ! (firstStage && needsAnalysis)) << label;
+            EXPECT_EQ (answer.total, bySql.total) << label;
+            EXPECT_EQ (answer.ids(), bySql.ids()) << label;
+            EXPECT_TRUE (answer.rows == bySql.rows) << label;
+            EXPECT_EQ (answer.tags, bySql.tags) << label;
+            // Without the keys, the index's answer leaves the list of keys as it was.
+            if (firstStage && indexed.lastAnsweredByIndex())
+                EXPECT_FALSE (answer.keys.has_value()) << label;
+            else
+                EXPECT_EQ (answer.keys, bySql.keys) << label;
+        });
     };
 
     compare ("first stage", true);
@@ -1182,16 +1192,8 @@ TEST_F (SearchIndexTest, TheAnalysisValuesAreTakenInByTurnsOfTheLoopAndNotByAKey
         // Many parts, each a turn of its own: not one turn with all of them.
         EXPECT_GT (turns, keySortedMeanwhile ? 6 : 2) << label;
 
-        for (const auto& c : cases())
-            for (const auto column : sortColumns)
-            {
-                SearchQuery query;
-                c.set (query, *this);
-                query.sortColumn = column;
-                query.offset = 100;
-                query.limit = 300;
-                expectSameAnswer (query, label + ", taken in: " + c.name + ", column " + juce::String (column));
-            }
+        forEveryCaseAndOrder (*this, [&] (const SearchQuery& query, const juce::String& name)
+                              { expectSameAnswer (query, label + ", taken in: " + name); });
     }
 }
 
