@@ -89,7 +89,8 @@ namespace
                 for (;;)
                 {
                     probe.exec ("BEGIN");
-                    const bool ready = index.catchUp (probe) != nullptr && index.isComplete();
+                    // Whole and taken in: with no message loop here, no turn takes it in.
+                    const bool ready = index.catchUp (probe) != nullptr && index.isTakenIn();
                     probe.exec ("COMMIT");
                     if (ready)
                         break;
@@ -97,7 +98,7 @@ namespace
                 }
                 indexLoadMs = juce::Time::getMillisecondCounterHiRes() - started;
 
-                // The first keystroke after the index is ready takes it over.
+                // The first keystroke after the index is ready.
                 const auto firstStarted = juce::Time::getMillisecondCounterHiRes();
                 const auto firstCpuStarted = threadCpuMs();
                 service.getMatchingSamples (0, true, false);
