@@ -1,5 +1,6 @@
 #include "controller/AppActions.h"
 #include "engine/TonalithPluginProcessor.h"
+#include "support/DesktopWindow.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST (PluginEntry, TheHostsEntryBuildsTheProcessorWithItsControllerAndItsRealEdi
     EXPECT_NE (controller->getNotifications(), nullptr);
     EXPECT_NE (controller->getEditor()->startupScreen, nullptr);
 
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    test::putOnDesktop (*editor, juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
     ASSERT_TRUE (test::flushMessages());
     EXPECT_TRUE (editor->isOnDesktop());

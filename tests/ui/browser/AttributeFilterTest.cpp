@@ -129,7 +129,7 @@ TEST_F (FilterBar, ALibraryChangeOrColumnReportThatChangesNothingShownRepaintsNe
 {
     openEditor();
     editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    test::putOnDesktop (*editor, juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
     auto& header = panel().getTable().getListBox().getHeader();
     PaintCounter onBar, onHeader;

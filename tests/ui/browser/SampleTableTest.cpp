@@ -471,7 +471,7 @@ TEST_F (SampleTable, AKeystrokeSqlAnswersSlowlyLeavesTheTableAsItWasUntilItsAnsw
 {
     openEditor();
     editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    test::putOnDesktop (*editor, juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
     auto& search = actions().getSearchService();
     search.setAnswerOffThreadFromFiles (1);

@@ -26,7 +26,7 @@ namespace
             counter.setBounds (window.getLocalBounds());
             window.addAndMakeVisible (overlay);
             window.addAndMakeVisible (counter);
-            window.addToDesktop (0);
+            test::putOnDesktop (window, 0);
             window.setVisible (true);
         }
 

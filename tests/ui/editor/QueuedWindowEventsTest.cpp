@@ -5,6 +5,7 @@
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/editor/QueuedWindowEvents.h"
+#include "support/DesktopWindow.h"
 
 namespace vexa
 {
@@ -31,7 +32,7 @@ TEST (QueuedWindowEvents, AClickReadOffTheConnectionByARoundTripReachesTheWindow
 
     ClickRecorder window;
     window.setBounds (120, 120, 200, 150);
-    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    test::putOnDesktop (window, juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 30000));
     // Its mapping and first paint answered before the click.

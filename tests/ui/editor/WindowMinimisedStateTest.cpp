@@ -5,6 +5,7 @@
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "support/DesktopWindow.h"
 
 #include <dlfcn.h>
 #include <memory>
@@ -51,7 +52,7 @@ TEST (WindowMinimisedState, MovingChildrenOfAShowingWindowAsksTheServerNothingAn
         cells.back()->setBounds (0, i * 4, 10, 4);
     }
     window.setBounds (100, 100, 300, 220);
-    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    test::putOnDesktop (window, juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 30000));
     test::runMessageLoopUntil ([] { return false; }, 200);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/DesktopWindow.h"
 #include "support/TestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +25,7 @@ struct PaintCounter : juce::Component
 inline void showOnDesktop (juce::Component& window)
 {
     window.setTopLeftPosition (0, 0);
-    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    putOnDesktop (window, juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
 }
 
