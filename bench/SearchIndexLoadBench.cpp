@@ -1,7 +1,9 @@
 // The search index loaded from the database alone, with no index kept beside
 // it (opt-in: --benchmark_filter=IndexLoadMillion): the search benchmark's
 // generated library of 1,000,000 files, read on one thread as the loader
-// reads it at start-up, with 0 or 2 threads reading beside it. load_ms: the whole load; peak_MB: the process's peak
+// reads it at start-up, with 0 or 2 threads reading beside it. load_ms: the whole load;
+// first_ms: of it, its first stage (what answers every search that neither
+// filters nor sorts by an analysis value); peak_MB: the process's peak
 // resident set during it, in millions of bytes.
 
 #include "GeneratedSearchLibrary.h"
@@ -45,8 +47,14 @@ void indexLoadAtAMillion (benchmark::State& state)
         db.exec ("BEGIN");
         SearchIndexData::LoadOptions options;
         options.helperThreads = (int) state.range (0);
-        data.load (db, options);
+        // As load does it, its first stage timed apart.
+        data.loadFirstStage (db, options);
+        const auto firstMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        auto rest = data.restOf();
+        rest->readRest (db, options);
+        data.completeWith (*rest);
         db.exec ("COMMIT");
+        state.counters["first_ms"] = firstMs;
         state.counters["load_ms"] = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
         state.counters["files"] = data.numFiles();
         state.counters["index_MB"] = (double) data.memoryBytes() / 1.0e6;

@@ -17,6 +17,10 @@ namespace
 {
     const char* const unanalysedCondition = storage::unanalysedFileCondition;
 
+    // How long the count waits for a first start's search index, in steps.
+    constexpr int firstStageWaitMs = 2500;
+    constexpr int firstStageWaitStepMs = 50;
+
     const std::string countsQuery = std::string ("SELECT source_id, count(files.id) FROM files LEFT JOIN sample_meta AS sm "
                                                  "ON sm.id = files.id WHERE ")
                                     + unanalysedCondition + " GROUP BY source_id";
@@ -142,6 +146,7 @@ void AnalysisDataService::stopBackground()
     if (countingConnection != nullptr)
         sqlite3_interrupt (countingConnection->getHandle());
 
+    background.stop();
     background.finish();
     countingConnection.reset();
     countingInBackground = resettingJournal = recountAgain = journalResetWanted = false;
@@ -442,16 +447,27 @@ void AnalysisDataService::updateAnalysisStatusInBackground()
     countingConnection = snapshot;
     const auto job = ++backgroundJob;
 
-    // Stopped by an interrupt on its own connection (see stopBackground).
-    background.run ([this, snapshot, job, token = std::weak_ptr<bool> (alive)] (const StopToken&)
+    // Stopped by an interrupt on its own connection (see stopBackground), or
+    // while it waits, by its stop.
+    auto& index = dataService.getSearchIndex();
+    background.run ([this, snapshot, job, &index, token = std::weak_ptr<bool> (alive)] (const StopToken& stop)
                     {
         std::optional<std::map<int, int>> counts;
 
+        // A first start's search index reads the whole library on every core
+        // it takes; this count, shown later, waits for its first stage (never long).
+        for (int waited = 0; waited < firstStageWaitMs && ! stop.isStopped(); waited += firstStageWaitStepMs)
+            if (index.waitForFirstStage (firstStageWaitStepMs))
+                break;
+
         try
         {
-            SQLite::Statement statement (*snapshot, countsQuery);
-            counts = readCounts (statement);
-            snapshot->exec ("COMMIT");
+            if (! stop.isStopped())
+            {
+                SQLite::Statement statement (*snapshot, countsQuery);
+                counts = readCounts (statement);
+                snapshot->exec ("COMMIT");
+            }
         }
         catch (const std::exception& e)
         {

@@ -255,16 +255,17 @@ void SearchIndexData::loadFirstStage (SQLite::Database& db, const LoadOptions& o
     releaseStorage (counts);
 
     // The orders of what file_tags holds are made beside the reading of the
-    // files table, which writes no column they compare; one order at a time,
-    // each holding its keys.
+    // files table, which writes no column they compare: by name (the longest)
+    // and by date there, by length and size on this thread once the files are
+    // read. Each order holds its keys while it is made.
     const auto live = liveSlots();
     std::exception_ptr failure;
     std::thread ordersOfTheRows;
-    auto orderTheRows = [this, &live, &failure]
+    auto orderTheRows = [this, &live, &failure, alone = options.helperThreads <= 0]
     {
         try
         {
-            buildOrders ({ byName, byLength, bySize, byDate }, live);
+            buildOrders (alone ? std::vector<int> { byName, byDate, byLength, bySize } : std::vector<int> { byName, byDate }, live);
         }
         catch (...)
         {
@@ -349,6 +350,8 @@ void SearchIndexData::loadFirstStage (SQLite::Database& db, const LoadOptions& o
     // What the sort orders and the first search take, made here rather than
     // on the message thread.
     scratch.assign (fileIds.size(), 0);
+    if (options.helperThreads > 0)
+        buildOrders ({ byLength, bySize }, live);
 
     if (ordersOfTheRows.joinable())
         ordersOfTheRows.join();

@@ -890,4 +890,35 @@ TEST_F (TagStorage, TheStartUpReadsThroughTheWriterCacheFewPagesAndLeaveItsCache
     EXPECT_EQ (tags->getFileTags (firstId + 40000).size(), 1u) << "the map was read whole";
 }
 
+TEST_F (TagStorage, TheFileTagMapHoldsEachFilesTagsInTheOrderTheirRowsWereWritten)
+{
+    service.tags().loadTags();
+    const auto source = addSource ("lib");
+
+    // A file's rows written in turn, against the tags' own order; and the
+    // same with a tag given to the first file after the others' rows.
+    for (const bool givenLater : { false, true })
+    {
+        SCOPED_TRACE (givenLater ? "a tag given later" : "rows in file order");
+        exec ("DELETE FROM file_tags");
+        exec ("DELETE FROM files");
+        const auto first = addFile (source, ".", "a.wav", { "Snare", "Kick" });
+        const auto second = addFile (source, ".", "b.wav", { "Kick" });
+        const auto third = addFile (source, ".", "c.wav");
+        if (givenLater)
+            addRow (first, tags->getTagByHash (stringHash ("Bass")));
+
+        tags->clearFileTagMap();
+        service.fileTags().loadFileTagMap();
+
+        for (const auto file : { first, second, third })
+        {
+            std::vector<int> written;
+            for (const auto& row : rows ("SELECT tag_id FROM file_tags WHERE file_id = " + std::to_string (file) + " ORDER BY id"))
+                written.push_back (std::stoi (row));
+            EXPECT_EQ (tags->getFileTags (file), written) << "file " << file;
+        }
+    }
+}
+
 } // namespace vexa
