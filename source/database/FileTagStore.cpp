@@ -13,7 +13,6 @@
 #include "state/StringHash.h"
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 namespace vexa
@@ -138,7 +137,9 @@ TagChanges FileTagStore::readFileTagMapOnce()
 
 TagChanges FileTagStore::readFileTagMap()
 {
-    // File by file, so the lists go straight into their compact arrays.
+    // File by file through the file id index, so the lists go straight into
+    // their compact arrays.
+    auto map = std::make_shared<FileTagMap>();
     auto writer = connection.access();
 
     // The largest row id bounds the rows, the files' largest id the files:
@@ -148,37 +149,13 @@ TagChanges FileTagStore::readFileTagMap()
         SQLite::Statement statement (writer.database(), sql);
         return statement.executeStep() ? std::max<int64_t> (statement.getColumn (0).getInt64(), 0) : 0;
     };
-    const auto files = (size_t) largest ("SELECT MAX(id) FROM files") + 1;
-    const auto rows = (size_t) largest ("SELECT MAX(id) FROM file_tags");
+    map->reserve ((size_t) largest ("SELECT MAX(id) FROM files") + 1, (size_t) largest ("SELECT MAX(id) FROM file_tags"));
 
     const ScanPageCache scan (writer.database());
+    SQLite::Statement query (writer.database(), "SELECT file_id, tag_id FROM file_tags ORDER BY file_id, id");
 
-    // In table order the rows come straight off the table's pages, where the
-    // file id index would look each one up in the table: that order serves
-    // while the files' ids only rise along it. A tag given to a file after
-    // another file's rows breaks it, and the index reads the map again.
-    std::shared_ptr<FileTagMap> map;
-    for (const auto* sql : { "SELECT file_id, tag_id FROM file_tags ORDER BY id",
-                             "SELECT file_id, tag_id FROM file_tags ORDER BY file_id, id" })
-    {
-        map = std::make_shared<FileTagMap>();
-        map->reserve (files, rows);
-        SQLite::Statement query (writer.database(), sql);
-        bool inOrder = true;
-
-        for (int lastFileId = std::numeric_limits<int>::min(); inOrder && query.executeStep();)
-        {
-            const auto fileId = intOf (query.getColumn (0));
-            inOrder = fileId >= lastFileId;
-            lastFileId = fileId;
-            if (inOrder)
-                map->addLoaded (fileId, intOf (query.getColumn (1)));
-        }
-
-        if (inOrder)
-            break;
-        map.reset();
-    }
+    while (query.executeStep())
+        map->addLoaded (intOf (query.getColumn (0)), intOf (query.getColumn (1)));
 
     TagChanges changes;
     changes.replaceFileTagMap (std::move (map));
