@@ -17,29 +17,43 @@ namespace vexa
 // that wrote it. On Windows each timer message is a turn of the host's loop
 // of its own already.
 LaterLoopTurn::LaterLoopTurn (std::function<void()> toCall)
-    : callback (std::move (toCall))
+    : callback (std::move (toCall)),
+      wake (std::make_shared<Wake>())
 {
 #if ! JUCE_WINDOWS
-    wakeFd = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd >= 0)
-        juce::LinuxEventLoop::registerFdCallback (wakeFd, [this] (int)
+    wake->fd = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake->fd >= 0)
+    {
+        wake->owner = this;
+        // The callback holds the descriptor open, never this object.
+        juce::LinuxEventLoop::registerFdCallback (wake->fd, [w = wake] (int)
         {
+            auto* self = w->owner.load();
+            if (self == nullptr)
+                return;
             std::uint64_t count = 0;
-            [[maybe_unused]] const auto got = read (wakeFd, &count, sizeof count);
-            run();
+            [[maybe_unused]] const auto got = read (w->fd, &count, sizeof count);
+            self->run();
         });
+    }
 #endif
 }
 
 LaterLoopTurn::~LaterLoopTurn()
 {
     stopTimer();
+    wake->owner = nullptr;
 #if ! JUCE_WINDOWS
-    if (wakeFd >= 0)
-    {
-        juce::LinuxEventLoop::unregisterFdCallback (wakeFd);
-        close (wakeFd);
-    }
+    if (wake->fd >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (wake->fd);
+#endif
+}
+
+LaterLoopTurn::Wake::~Wake()
+{
+#if ! JUCE_WINDOWS
+    if (fd >= 0)
+        close (fd);
 #endif
 }
 
@@ -60,7 +74,7 @@ void LaterLoopTurn::timerCallback()
     stopTimer();
 #if ! JUCE_WINDOWS
     const std::uint64_t one = 1;
-    if (wakeFd >= 0 && write (wakeFd, &one, sizeof one) == (ssize_t) sizeof one)
+    if (wake->fd >= 0 && write (wake->fd, &one, sizeof one) == (ssize_t) sizeof one)
         return;
 #endif
     run();

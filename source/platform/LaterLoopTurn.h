@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace vexa
 {
@@ -27,9 +29,19 @@ private:
     void timerCallback() override;
     void run();
 
+    // The loop's descriptor and who it wakes. The loop copies the callbacks
+    // due in one pass before it makes them, so one made after an earlier one
+    // of the pass destroyed this object must find it gone.
+    struct Wake
+    {
+        std::atomic<LaterLoopTurn*> owner { nullptr };
+        int fd = -1;
+        ~Wake();
+    };
+
     std::function<void()> callback;
     bool pending = false;
-    int wakeFd = -1;
+    std::shared_ptr<Wake> wake;
 };
 
 } // namespace vexa

@@ -67,4 +67,44 @@ TEST (LaterLoopTurn, ACancelledOrReplacedCallIsNotMade)
     EXPECT_EQ (calls, 1);
 }
 
+// The loop makes the calls due in one pass from a copy it took first: a turn
+// that an earlier call of the same pass destroyed (here, or a host thread
+// that tore its owner down meanwhile) must not be made.
+TEST (LaterLoopTurn, ATurnDestroyedByAnEarlierCallOfTheSamePassIsNotMade)
+{
+    // Kept in storage of the test's own, so that a call made on a destroyed
+    // turn shows as a second call rather than as whatever freed memory does.
+    alignas (LaterLoopTurn) unsigned char storage[2][sizeof (LaterLoopTurn)];
+    LaterLoopTurn* turns[2] = {};
+    bool destroyed[2] = {};
+    int calls = 0;
+
+    for (int i = 0; i < 2; ++i)
+        turns[i] = new (storage[i]) LaterLoopTurn ([&, other = 1 - i]
+        {
+            ++calls;
+            if (! destroyed[other])
+            {
+                turns[other]->~LaterLoopTurn();
+                destroyed[other] = true;
+            }
+        });
+
+    // Both come due while one message runs, so both wake the same pass.
+    juce::MessageManager::callAsync ([&]
+    {
+        turns[0]->callAfter (1);
+        turns[1]->callAfter (1);
+        juce::Thread::sleep (20);
+    });
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0; }));
+    test::runMessageLoopUntil ([] { return false; }, 50);
+    EXPECT_EQ (calls, 1) << "a destroyed turn was made";
+
+    for (int i = 0; i < 2; ++i)
+        if (! destroyed[i])
+            turns[i]->~LaterLoopTurn();
+}
+
 } // namespace vexa
