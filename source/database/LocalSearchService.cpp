@@ -36,7 +36,34 @@ LocalSearchService::LocalSearchService (VexaModel& modelToUse, SampleListModel& 
 {
 }
 
-LocalSearchService::~LocalSearchService() = default;
+LocalSearchService::~LocalSearchService()
+{
+    holdWritesAfterAnswers (nullptr);
+}
+
+void LocalSearchService::holdWritesAfterAnswers (AnalysisDataService* analysis)
+{
+    if (writesToHold != nullptr)
+        writesToHold->removeListener (this);
+
+    writesToHold = analysis;
+
+    if (writesToHold != nullptr)
+        writesToHold->addListener (this);
+}
+
+void LocalSearchService::analysisResultReceived (const AnalysisResult&)
+{
+    // A batch's results arrive together: one catch-up reads them all.
+    if (searchIndex == nullptr)
+        return;
+
+    if (indexCatchUp == nullptr)
+        indexCatchUp = std::make_unique<LaterLoopTurn> ([this] { runner.catchUpIndex(); });
+
+    if (! indexCatchUp->isPending())
+        indexCatchUp->callAfter (0);
+}
 
 void LocalSearchService::open (const juce::File& databaseFile)
 {

@@ -4,6 +4,8 @@
 #include "database/SearchRunner.h"
 #include "database/SearchSql.h"
 #include "database/SqlAnswerThread.h"
+#include "platform/LaterLoopTurn.h"
+#include "state/AnalysisResultListener.h"
 #include "state/SearchQuery.h"
 
 #include <juce_core/juce_core.h>
@@ -30,7 +32,7 @@ class VexaModel;
 // keeps the multi-selection within it. Message thread only; every call but
 // findMatchingSamples runs synchronously and holds no read transaction when
 // it returns.
-class LocalSearchService
+class LocalSearchService : private AnalysisResultListener
 {
 public:
     using Aliases = SearchSql::Aliases;
@@ -52,8 +54,9 @@ public:
     }
 
     // The analysis results' writes wait a frame after each answer shown, so
-    // the answer paints without a write tick ahead of it.
-    void holdWritesAfterAnswers (AnalysisDataService* analysis) noexcept { writesToHold = analysis; }
+    // the answer paints without a write tick ahead of it; after they are
+    // written, the index reads them in a turn of its own, not in the next key's.
+    void holdWritesAfterAnswers (AnalysisDataService* analysis);
 
     // Opens (or re-opens) the read-only connection. Errors reach the caller.
     void open (const juce::File& databaseFile);
@@ -148,6 +151,7 @@ private:
     void showAnswer (const SearchQuery& query, int rowToInclude, bool resetRandomHistory, const SearchRunner::SqlAnswer& answer);
     void keepSelectionWithinResult (const SearchQuery& query);
     void holdWrites();
+    void analysisResultReceived (const AnalysisResult& result) override;
     void log (const juce::String& text) const;
 
     bool showingSelection = false;
@@ -157,6 +161,8 @@ private:
     LibraryState& libraryState;
     MainLog& mainLog;
     SearchRunner runner;
+    // Made at the first analysis result; goes before the runner it calls.
+    std::unique_ptr<LaterLoopTurn> indexCatchUp;
     SearchIndex* searchIndex = nullptr;
     AnalysisDataService* writesToHold = nullptr;
     int offThreadFromFiles = answerOffThreadFromFiles;

@@ -208,6 +208,22 @@ bool SearchRunner::indexAnswers (const SearchQuery& query)
     }
 }
 
+void SearchRunner::catchUpIndex()
+{
+    if (index == nullptr || connection == nullptr || ! index->isReady())
+        return;
+
+    try
+    {
+        ReadTransaction transaction (getConnection());
+        index->catchUp (getConnection(), false);
+    }
+    catch (const std::exception&)
+    {
+        // The next search catches up, or answers by SQL.
+    }
+}
+
 std::optional<SearchRunner::Count> SearchRunner::countKnownFor (const SearchQuery& query)
 {
     return countByShortcut (SearchPlan::chooseCount (query, true), query);

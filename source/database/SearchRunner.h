@@ -100,6 +100,9 @@ public:
 
     // Whether the index would answer the query now (message thread).
     bool indexAnswers (const SearchQuery& query);
+    // Brings a ready index up to the writes committed so far, as a search
+    // would, so that the next search finds nothing to read again (message thread).
+    void catchUpIndex();
     // The count the library's own figures give the query, if any (message thread).
     std::optional<Count> countKnownFor (const SearchQuery& query);
     // Any thread, on this runner's own connection: the count (the known one,

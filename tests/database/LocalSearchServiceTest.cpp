@@ -1,4 +1,5 @@
 #include "controller/SharedServices.h"
+#include "database/AnalysisDataService.h"
 #include "database/DatabaseSelectionTable.h"
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
@@ -12,6 +13,7 @@
 #include "state/SampleListModel.h"
 #include "state/SearchFilterState.h"
 #include "state/VexaModel.h"
+#include "support/AnalysisFixture.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
@@ -323,6 +325,48 @@ TEST_F (LocalSearchServiceTest, AnIndexReadyWhileTheSqlAnswerIsOutAnswersInItsPl
     EXPECT_TRUE (service.lastAnsweredByIndex());
     EXPECT_EQ (list.getTotalSize(), (int) expected().size());
     EXPECT_EQ (scrollThrough(), expected());
+}
+
+// Analysis results written between keys are read into the index in a turn
+// of the loop of their own: the next key's search has nothing to read again.
+TEST_F (LocalSearchServiceTest, AnalysisResultsWrittenBetweenKeysAreReadIntoTheIndexBeforeTheNextKey)
+{
+    auto& index = dataService->getSearchIndex();
+    service.useSearchIndex (index);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return index.isReady() && index.isTakenIn(); }));
+
+    AnalysisDataService analysis { *dataService, *libraryState, *mainLog };
+    test::FakeAnalysisWorker worker;
+    analysis.open (databaseFile, false);
+    ASSERT_TRUE (analysis.isOpen());
+    analysis.setAnalyser (&worker);
+    worker.addChangeListener (&analysis);
+    service.holdWritesAfterAnswers (&analysis);
+
+    model.setSearchText ("snare");
+    service.getMatchingSamples (0, true, false);
+    ASSERT_TRUE (service.lastAnsweredByIndex());
+
+    const auto before = index.getVersion();
+    std::vector<AnalysisResult> results;
+    for (int id = 1; id <= 40; ++id)
+        results.push_back (test::AnalysisFixture::resultFor (id, fileOf (id).sourceId, 97.0, 4));
+    worker.deliver (results);
+    const auto written = [&] { return test::queryText (databaseFile, "SELECT count(*) FROM files WHERE id <= 40 AND length = 2000.5") == "40"; };
+    ASSERT_TRUE (test::runMessageLoopUntil (written));
+    test::runMessageLoopUntil ([] { return false; }, 50);
+    const auto caughtUp = index.getVersion();
+    EXPECT_NE (caughtUp, before) << "the written results wait for the next search";
+
+    service.getMatchingSamples (0, true, false);
+    EXPECT_TRUE (service.lastAnsweredByIndex());
+    EXPECT_EQ (index.getVersion(), caughtUp) << "the key's search read the written results again";
+    EXPECT_EQ (scrollThrough(), expected());
+
+    service.holdWritesAfterAnswers (nullptr);
+    worker.removeChangeListener (&analysis);
+    analysis.stopTimer();
+    analysis.close();
 }
 
 // While a newer search's answer is out the list still shows the result before
