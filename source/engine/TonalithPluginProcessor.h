@@ -8,6 +8,7 @@
 #include "engine/TimeStretchSampler.h"
 #include "platform/MainLog.h"
 #include "platform/MessageThreadExclusion.h"
+#include "platform/PooledStringsRelease.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,6 +135,9 @@ private:
     void pushLevels (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     static inline int liveProcessors = 0;
+
+    // First, so that it goes after every other member.
+    PooledStringsRelease pooledStringsRelease;
 
     const int instanceIndex;
     std::atomic<bool> useRmsMetering { false };

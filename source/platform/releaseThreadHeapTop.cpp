@@ -1,11 +1,14 @@
 #include "platform/releaseThreadHeapTop.h"
 
 #include <cstdlib>
+#include <utility>
 
 #if defined(__GLIBC__)
  #include <array>
  #include <cstdint>
+ #include <mutex>
 
+ #include <malloc.h>
  #include <sys/mman.h>
  #include <unistd.h>
 #endif
@@ -32,6 +35,58 @@ namespace
     {
         Block* previous;
     };
+
+    // A thread arena's heaps lie each on a boundary of their largest size.
+    constexpr uintptr_t heapBytes = (uintptr_t) 64 << 20;
+
+    // The floor each heap keeps at the bottom of its released top, one a
+    // heap: a newer one lets the older go. Blocks made on the arena's thread
+    // and freed after its release (by another thread, once this one ended or
+    // went idle) then go into the arena's free lists, whose pages malloc_trim
+    // gives back, instead of growing the top again, which only the arena's
+    // own thread can reach. Kept in a table of fixed size: the lock is taken
+    // with no allocation under it.
+    struct Floors
+    {
+        std::mutex lock;
+        std::array<std::pair<uintptr_t, void*>, 256> each {};
+    };
+
+    Floors& floors()
+    {
+        static Floors kept;
+        return kept;
+    }
+
+    // The floor left at `floor` for its heap; the one it replaces, if any,
+    // to be freed.
+    void* replaceFloor (void* floor)
+    {
+        const auto heap = (uintptr_t) floor & ~(heapBytes - 1);
+        auto& kept = floors();
+        const std::lock_guard<std::mutex> hold (kept.lock);
+
+        for (auto& [at, was] : kept.each)
+            if (at == heap)
+                return std::exchange (was, floor);
+
+        for (auto& [at, was] : kept.each)
+            if (at == 0)
+            {
+                at = heap;
+                was = floor;
+                return nullptr;
+            }
+
+        // No room: no floor this time.
+        return floor;
+    }
+
+    // The brk heap is the main arena's, whose top malloc_trim gives back.
+    bool inTheMainArena (const void* block)
+    {
+        return (uintptr_t) block < (uintptr_t) sbrk (0);
+    }
 }
 
 void releaseThreadHeapTop()
@@ -81,13 +136,38 @@ void releaseThreadHeapTop()
         }
     }
 
-    // Newest first: each goes back into the top the one after it made.
+    // The lowest of the blocks the top gave in a row, up to the last: the
+    // bottom of the top as it was.
+    Block* lowestOfTheTop = last;
+    if (last != nullptr && ! inTheMainArena (last))
+    {
+        const auto chunkBytes = (uintptr_t) malloc_usable_size (last) + sizeof (size_t);
+        while (lowestOfTheTop->previous != nullptr && (uintptr_t) lowestOfTheTop->previous + chunkBytes == (uintptr_t) lowestOfTheTop)
+            lowestOfTheTop = lowestOfTheTop->previous;
+    }
+    else
+    {
+        lowestOfTheTop = nullptr;
+    }
+
+    // Newest first: each goes back into the top the one after it made. The
+    // lowest of the top shrinks in place to the floor (its rest goes back
+    // into the top), the ones under it go back into the free lists.
+    void* floorToFree = nullptr;
     while (last != nullptr)
     {
         auto* previous = last->previous;
-        std::free (last);
+        if (last == lowestOfTheTop)
+        {
+            if (auto* floor = std::realloc (last, 1))
+                floorToFree = replaceFloor (floor);
+        }
+        else
+            std::free (last);
         last = previous;
     }
+
+    std::free (floorToFree);
 }
 #else
 void releaseThreadHeapTop() {}

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <memory>
+
+#include <malloc.h>
 #include <thread>
 
 namespace vexa
@@ -38,6 +40,31 @@ TEST (ThreadHeapTopRelease, AThreadThatEndsLeavesTheTopOfItsArenaUnmapped)
     EXPECT_GE (residentBeforeKiB, 128u) << "the freed top was not resident to begin with";
     EXPECT_LE (churn.residentKiB(), 48u) << "of " << residentBeforeKiB << " KiB";
     EXPECT_TRUE (keptIntact);
+}
+
+// What a thread made and another frees after the thread released its top and
+// ended (a worker's results, dropped at teardown by the message thread) is
+// given back by malloc_trim like any free block, not kept in the ended
+// thread's top, which no thread reaches again.
+TEST (ThreadHeapTopRelease, BlocksFreedByAnotherThreadAfterTheReleaseAreGivenBackByTheTrim)
+{
+   #if ! defined(__GLIBC__)
+    GTEST_SKIP() << "the arenas are glibc's";
+   #endif
+    test::HeapChurn churn;
+
+    std::thread ([&]
+    {
+        const ThreadHeapTopRelease releaseAtTheEnd;
+        churn.write();
+    }).join();
+
+    const auto residentBeforeKiB = churn.residentKiB();
+    churn.freeAll();
+    malloc_trim (0);
+
+    EXPECT_GE (residentBeforeKiB, 300u) << "the blocks were not resident to begin with";
+    EXPECT_LE (churn.residentKiB(), 48u) << "of " << residentBeforeKiB << " KiB";
 }
 
 } // namespace vexa

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -22,18 +23,31 @@ struct HeapChurn
     static constexpr int blocks = 4;
     std::array<uintptr_t, blocks> at {};
 
+    std::array<void*, blocks> made {};
+
     // On the thread whose arena is churned.
     void writeAndFree()
     {
-        std::array<void*, blocks> made {};
+        write();
+        freeAll();
+    }
+
+    // The blocks made and written, in the calling thread's arena.
+    void write()
+    {
         for (int i = 0; i < blocks; ++i)
         {
             made[(size_t) i] = std::malloc (blockBytes);
             std::memset (made[(size_t) i], 0x5a, blockBytes);
             at[(size_t) i] = (uintptr_t) made[(size_t) i];
         }
-        for (auto* block : made)
-            std::free (block);
+    }
+
+    // Any thread: the blocks freed, into the arena they came from.
+    void freeAll()
+    {
+        for (auto*& block : made)
+            std::free (std::exchange (block, nullptr));
     }
 
     // Any thread: the pages of the freed blocks that are still resident.
