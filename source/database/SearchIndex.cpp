@@ -313,6 +313,7 @@ void SearchIndex::takeOver (bool& isLoading, uint64_t& loadStart, juce::File& da
     if (loaded != nullptr && loadedGeneration == generation)
     {
         current = std::move (loaded);
+        current->setNamesPerScanPart (namesPerScanPart);
         currentImage = std::exchange (loadedImage, {});
         appliedBatch = loadedBatch;
         writerDataVersion = loadedDataVersion;

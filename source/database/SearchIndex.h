@@ -108,6 +108,14 @@ public:
     // How many slots each part of a take-in covers (message thread).
     void setTakeInPartSlots (size_t slots) noexcept { takeInPartSlots = std::max<size_t> (1, slots); }
 
+    // How many names each part of a scan of every name covers (message thread).
+    void setNamesPerScanPart (size_t names)
+    {
+        namesPerScanPart = std::max<size_t> (1, names);
+        if (current != nullptr)
+            current->setNamesPerScanPart (namesPerScanPart);
+    }
+
     // How many rows each of the next loads' reading threads takes at a time.
     void setLoadRunRows (int64_t rows) noexcept { loadRunRows = rows; }
 
@@ -149,6 +157,7 @@ private:
     // About a millisecond's work a part at a million files, so a key waits
     // little behind one.
     size_t takeInPartSlots = 1 << 17;
+    size_t namesPerScanPart = SearchIndexData::defaultNamesPerScanPart;
     // The loader's word that a rest waits reaches the message thread only
     // while this lives.
     std::shared_ptr<char> alive = std::make_shared<char>();

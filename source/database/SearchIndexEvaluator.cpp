@@ -38,13 +38,48 @@ bool SearchIndexEvaluator::nameContains (uint32_t slot, const std::string& word)
     return containsBytes (name, nameLength (slot), word.data(), word.size());
 }
 
+// A word holding a 0 byte may run from one name into the next, so its scan
+// is not cut at names.
 SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std::string& word) const
 {
+    const auto owners = nameOwners.size();
+    const auto parts = word.find ('\0') == std::string::npos ? (owners + namesPerScanPart - 1) / namesPerScanPart : 1;
+
     SlotList found;
+    if (parts <= 1)
+    {
+        found.reserve (owners);
+        scanNames (word, 0, owners, found);
+        return found;
+    }
+
+    // Each part has room for all its names, so nothing grows on a worker;
+    // room never written is never resident.
+    auto firstOf = [&] (size_t part) { return part * owners / parts; };
+    std::vector<SlotList> inParts (parts);
+    for (size_t part = 0; part < parts; ++part)
+        inParts[part].reserve (firstOf (part + 1) - firstOf (part));
+
+    partedScan.run (parts, [&] (size_t part)
+                    { scanNames (word, firstOf (part), firstOf (part + 1), inParts[part]); });
+
+    size_t total = 0;
+    for (const auto& slots : inParts)
+        total += slots.size();
+
+    found.reserve (total);
+    for (const auto& slots : inParts)
+        found.insert (found.end(), slots.begin(), slots.end());
+
+    return found;
+}
+
+void SearchIndexEvaluator::scanNames (const std::string& word, size_t firstOwner, size_t lastOwner, SlotList& found) const
+{
     const char* const base = names.data();
-    const char* const end = base + names.size();
-    const char* from = base;
-    auto next = nameOwners.begin();
+    const char* const end = lastOwner < nameOwners.size() ? base + nameOwners[lastOwner].first : base + names.size();
+    const char* from = firstOwner == 0 ? base : base + nameOwners[firstOwner].first;
+    auto next = nameOwners.begin() + (std::ptrdiff_t) firstOwner;
     const auto ownersEnd = nameOwners.end();
 
     while (from < end)
@@ -73,15 +108,13 @@ SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std:
         auto owner = next - 1;
         const auto slot = owner->second;
 
-        if ((flags[slot] & alive) != 0 && nameStarts[slot] == owner->first)
+        if ((flags[slot] & alive) != 0 && nameStarts[slot] == owner->first && found.size() < found.capacity())
             found.push_back (slot);
 
         // The next name starts where the next owner's does: no need to read
         // the rest of this one.
         from = next != ownersEnd ? base + next->first : end;
     }
-
-    return found;
 }
 
 SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsWithRuns (uint64_t runs) const

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "database/PartedScan.h"
 #include "database/SearchIndexPager.h"
+
+#include <algorithm>
 
 namespace vexa
 {
@@ -26,14 +29,26 @@ public:
     std::set<int> tagsOf (const Result& result) const;
     std::set<int> keysOf (const Result& result) const;
 
+    // How many names each part of a scan of every name covers: a library of
+    // more names is scanned in parts side by side.
+    void setNamesPerScanPart (size_t names) noexcept { namesPerScanPart = std::max<size_t> (1, names); }
+    static constexpr size_t defaultNamesPerScanPart = 1 << 16;
+
 protected:
     bool nameContains (uint32_t slot, const std::string& foldedWord) const;
     SlotList slotsContaining (const std::string& foldedWord) const;
+    // The owners [firstOwner, lastOwner)'s names, scanned for the word: the
+    // slots found are added without growing `found` past its room.
+    void scanNames (const std::string& foldedWord, size_t firstOwner, size_t lastOwner, SlotList& found) const;
     // The live slots whose names may hold every run of these bits.
     SlotList slotsWithRuns (uint64_t runs) const;
 
     // Fewer runs let through too many names for the filter to beat a scan.
     static constexpr int minimumFilterRuns = 2;
+
+private:
+    size_t namesPerScanPart = defaultNamesPerScanPart;
+    mutable PartedScan partedScan;
 };
 
 } // namespace vexa

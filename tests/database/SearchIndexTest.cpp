@@ -553,6 +553,42 @@ TEST_F (SearchIndexTest, ShortTextsGiveWhatTheSqlGivesAfterRenamesAndDeletions)
         }
 }
 
+// A large library's names are scanned in parts side by side. Cut into parts
+// of every size from one name up, each cut falling beside renamed names'
+// emptied copies and deleted files' names, the short texts still find each
+// name once, in the order the whole scan gives.
+TEST_F (SearchIndexTest, ShortTextsScannedInPartsGiveWhatTheSqlGives)
+{
+    for (int n = 0; n < 12; ++n)
+    {
+        const auto& f = library.files[(size_t) (n * 389 + 11)];
+        const auto old = juce::File (library.sources[(size_t) f.sourceId - 1].path + juce::File::getSeparatorString() + f.folder
+                                     + juce::File::getSeparatorString() + f.name);
+        dataService->folders().renameFile (old.getSiblingFile (juce::String (n) + " Kiki ki.wav"), old);
+        if (n % 3 == 1)
+            dataService->files().deleteFileById (f.id);
+    }
+    for (int id : { 1, 3, 1000, librarySize })
+        dataService->files().deleteFileById (id);
+
+    auto& index = dataService->getSearchIndex();
+    for (const size_t namesPerPart : { (size_t) 1, (size_t) 2, (size_t) 7, (size_t) 333, (size_t) librarySize - 1 })
+    {
+        index.setNamesPerScanPart (namesPerPart);
+        for (const auto* text : { "ki", "i ", "a", "zq", "_k" })
+            for (const bool hide : { false, true })
+            {
+                SearchQuery query;
+                query.text = text;
+                query.hideDuplicates = hide;
+                query.limit = 5000;
+                expectSameAnswer (query, juce::String ("text ") + text + " in parts of " + juce::String ((int) namesPerPart)
+                                             + (hide ? ", duplicates hidden" : ""));
+            }
+    }
+    index.setNamesPerScanPart (SearchIndexData::defaultNamesPerScanPart);
+}
+
 // Files changed together, from a few to half the library, take their places
 // in every order as the SQL orders them, whether each is placed on its own or
 // all are merged back in one pass.
