@@ -86,6 +86,54 @@ namespace
             default: statement.bind (index); break;
         }
     }
+
+    // A row read by its rowid and what it holds: damage can give a readable
+    // row another row's rowid, and the two are different rows to carry.
+    using ReadRow = std::pair<juce::int64, uint64_t>;
+
+    ReadRow readRowOf (SQLite::Statement& read, int columns)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        const auto add = [&hash] (const void* data, size_t size)
+        {
+            for (size_t i = 0; i < size; ++i)
+                hash = (hash ^ static_cast<const unsigned char*> (data)[i]) * 1099511628211ull;
+        };
+
+        for (int c = 1; c <= columns; ++c)
+        {
+            const auto value = read.getColumn (c);
+            const auto type = value.getType();
+            add (&type, sizeof (type));
+
+            if (type == SQLITE_INTEGER)
+            {
+                const auto number = value.getInt64();
+                add (&number, sizeof (number));
+            }
+            else if (type == SQLITE_FLOAT)
+            {
+                const auto number = value.getDouble();
+                add (&number, sizeof (number));
+            }
+            else if (type != SQLITE_NULL)
+            {
+                const auto size = (size_t) value.getBytes();
+                add (&size, sizeof (size));
+                add (value.getBlob(), size);
+            }
+        }
+
+        return { read.getColumn (0).getInt64(), hash };
+    }
+
+    bool anyRowRead (const std::set<ReadRow>& seen, juce::int64 rowid)
+    {
+        const auto at = seen.lower_bound ({ rowid, 0 });
+        return at != seen.end() && at->first == rowid;
+    }
+
+    juce::int64 lastRowidRead (const std::set<ReadRow>& seen) { return seen.empty() ? 0 : seen.rbegin()->first; }
 } // namespace
 
 DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, const juce::File& damagedFile)
@@ -164,12 +212,12 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
                 sameRow += (sameRow.empty() ? "" : " AND ") + quoted (column) + " IS ?";
 
             SQLite::Statement already (target, "SELECT 1 FROM " + quoted (table) + " WHERE " + sameRow + " LIMIT 1");
-            std::set<juce::int64> seen;
+            std::set<ReadRow> seen;
 
             // One row read: into the new table, or there already, or left out.
             const auto carry = [&] (SQLite::Statement& read)
             {
-                if (! seen.insert (read.getColumn (0).getInt64()).second)
+                if (! seen.insert (readRowOf (read, (int) shared.size())).second)
                     return;
 
                 for (int c = 0; c < (int) shared.size(); ++c)
@@ -254,7 +302,7 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
             }
 
             const auto select = walk + " WHERE rowid > ? ORDER BY rowid";
-            juce::int64 after = seen.empty() ? 0 : *seen.rbegin();
+            juce::int64 after = lastRowidRead (seen);
             juce::int64 skip = 1;
 
             for (int attempt = 0; attempt <= maxSkipsPerTable && ! walkedThrough; ++attempt)
@@ -292,13 +340,13 @@ DatabaseRecovery::Outcome DatabaseRecovery::recover (SQLite::Database& target, c
             // its own way down the tree and may reach rows a walk could not.
             if (damaged)
             {
-                const auto last = (seen.empty() ? 0 : *seen.rbegin()) + probesBeyondLastRow;
+                const auto last = lastRowidRead (seen) + probesBeyondLastRow;
                 std::unique_ptr<SQLite::Statement> one;
                 juce::int64 probes = 0;
 
                 for (juce::int64 id = 1; id <= last && probes < maxProbesPerTable; ++id)
                 {
-                    if (seen.count (id) != 0)
+                    if (anyRowRead (seen, id))
                         continue;
 
                     ++probes;

@@ -144,4 +144,46 @@ TEST (DatabaseRecovery, RefusedRowsAreCountedAndAJournalIsRolledBackInACopy)
     EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, "vexa reading copy*").size(), 0) << "the copy is gone";
 }
 
+// Damage that gives a row another row's rowid leaves both readable: each is
+// a row of its own to carry, not the one before read again.
+TEST (DatabaseRecovery, ARowGivenAnotherRowsRowidByDamageIsCarriedToo)
+{
+    test::TempFolder folder;
+    const auto damaged = folder / "vexa damaged.db3";
+    const auto schema = "CREATE TABLE favourites (file_id INTEGER NOT NULL UNIQUE)";
+    int rootPage = 0;
+    {
+        SQLite::Database db (damaged.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec ("PRAGMA journal_mode = DELETE");
+        db.exec ("PRAGMA page_size = 4096");
+        db.exec (schema);
+        db.exec ("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 120) "
+                 "INSERT INTO favourites (rowid, file_id) SELECT x, 1000 + 7 * x FROM n");
+        rootPage = db.execAndGet ("SELECT rootpage FROM sqlite_master WHERE name = 'favourites'").getInt();
+    }
+
+    // The table is one leaf page; the 111th row's one-byte rowid made 49's.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (damaged.loadFileAsData (bytes));
+    auto* page = static_cast<unsigned char*> (bytes.getData()) + 4096 * (rootPage - 1);
+    ASSERT_EQ (page[0], 0x0d) << "a table leaf";
+    ASSERT_EQ ((page[3] << 8) | page[4], 120);
+    auto* cell = page + ((page[8 + 2 * 110] << 8) | page[8 + 2 * 110 + 1]);
+    ASSERT_EQ (cell[1], 111);
+    cell[1] = 49;
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto fresh = folder / "vexa.db3";
+    SQLite::Database target (fresh.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    target.exec (schema);
+
+    const auto outcome = DatabaseRecovery::recover (target, damaged);
+
+    EXPECT_EQ (count (target, "favourites"), 120);
+    EXPECT_EQ (target.execAndGet ("SELECT count(*) FROM favourites WHERE file_id IN (1343, 1777)").getInt(), 2)
+        << "the row whose rowid was 49 first and the one given 49 by the damage";
+    EXPECT_EQ (outcome.rows, 120);
+    EXPECT_EQ (outcome.leftOut, 0);
+}
+
 } // namespace vexa
