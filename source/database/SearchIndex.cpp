@@ -120,10 +120,15 @@ void SearchIndex::startLoading (const juce::File& databaseFile)
     if (loader.joinable())
         loader.join();
 
+    // Read here when the writer is free, before the loader's snapshot: the
+    // thread starting the load may go on to hold the writer for long (the
+    // start-up's reads), and the loader would wait behind it.
+    const auto dataVersion = writer.tryReadDataVersion();
+
     cancelLoad = false;
-    loader = std::thread ([this, databaseFile, loadGeneration]
+    loader = std::thread ([this, databaseFile, loadGeneration, dataVersion]
     {
-        load (databaseFile, loadGeneration);
+        load (databaseFile, loadGeneration, dataVersion);
         releaseThreadHeapTop();
     });
 }
@@ -145,7 +150,7 @@ void SearchIndex::stopLoading()
     handedOverOrEnded.notify_all();
 }
 
-void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
+void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration, std::optional<juce::int64> dataVersion)
 {
     juce::Thread::setCurrentThreadName ("search index");
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -193,8 +198,7 @@ void SearchIndex::load (juce::File databaseFile, uint64_t loadGeneration)
     {
         // The writer's view of other connections' commits, taken before the
         // index's own snapshot: a later commit from elsewhere shows as a change.
-        std::optional<juce::int64> dataVersion;
-        while (! (dataVersion = writer.tryReadDataVersion()).has_value())
+        while (! dataVersion.has_value() && ! (dataVersion = writer.tryReadDataVersion()).has_value())
         {
             if (cancelLoad)
                 return finish (nullptr, 0, -1, loadGeneration);

@@ -124,7 +124,8 @@ private:
     void startImageWrite (const juce::File& databaseFile);
     void stampImageWrite (const juce::String& fingerprint);
     void finishImageWrite();
-    void load (juce::File databaseFile, uint64_t generation);
+    // With the writer's data version when the starting thread could read it.
+    void load (juce::File databaseFile, uint64_t generation, std::optional<juce::int64> dataVersion);
     void startLoading (const juce::File& databaseFile);
     void stopLoading();
     void log (const juce::String& text) const;

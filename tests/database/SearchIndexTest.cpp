@@ -1049,6 +1049,30 @@ TEST_F (SearchIndexTest, AChangeFromAnotherConnectionIsAnsweredBySqlUntilTheInde
     expectSameAnswer (loops, "after the reload");
 }
 
+// As at start-up: the thread that starts the load goes on to read at length
+// through the writer. The loader neither waits for it nor, its snapshot taken
+// meanwhile, misses a commit another connection makes before the writer is free.
+TEST_F (SearchIndexTest, ALoadStartedByTheThreadHoldingTheWriterGoesOnAndSeesACommitFromElsewhereAfterItsSnapshot)
+{
+    auto& index = dataService->getSearchIndex();
+    SearchQuery loops;
+    loops.loopMode = SearchQuery::loopsOnly;
+    index.stop();
+
+    {
+        const auto held = dataService->writer().access();
+        index.start (databaseFile);
+        EXPECT_TRUE (index.waitForFirstStage (20000));
+
+        auto other = test::openDirectly (databaseFile);
+        other.exec ("UPDATE file_tags SET loop = 1 WHERE file_id <= 300");
+        other.exec ("UPDATE files SET loop = 1 WHERE id <= 300");
+    }
+
+    ASSERT_TRUE (indexCatchesUp());
+    expectSameAnswer (loops, "after the commit from elsewhere");
+}
+
 // Emptying an oversized log changes no row: the index stays, and answers.
 TEST_F (SearchIndexTest, AnOversizedLogEmptiedByTheWriterKeepsTheIndex)
 {
