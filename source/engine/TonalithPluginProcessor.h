@@ -9,6 +9,7 @@
 #include "platform/MainLog.h"
 #include "platform/MessageThreadExclusion.h"
 #include "platform/PooledStringsRelease.h"
+#include "platform/ThreadCacheReserve.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -136,7 +137,10 @@ private:
 
     static inline int liveProcessors = 0;
 
-    // First, so that it goes after every other member.
+    // First, so that it goes after every other member: the heap cache's
+    // blocks moved off the instances' pages once the last is gone, the
+    // pooled names it frees among them.
+    juce::SharedResourcePointer<ThreadCacheReserve> threadCacheReserve;
     PooledStringsRelease pooledStringsRelease;
 
     const int instanceIndex;

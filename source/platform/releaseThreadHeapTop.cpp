@@ -1,5 +1,6 @@
 #include "platform/releaseThreadHeapTop.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -87,6 +88,28 @@ namespace
     {
         return (uintptr_t) block < (uintptr_t) sbrk (0);
     }
+
+    // Whether any page of the thread heap holding `from` is resident from
+    // there to its end: blocks in use, or the top, above a free block that
+    // an earlier trim gave back and the heap carved the last blocks from.
+    // Called past the page after a block, where the heap writes the header
+    // of what follows it.
+    bool anyResidentAbove (uintptr_t from, uintptr_t pageBytes)
+    {
+        const auto end = (from & ~(heapBytes - 1)) + heapBytes;
+        std::array<unsigned char, 1024> pages {};
+
+        for (auto at = from; at < end; at += pages.size() * pageBytes)
+        {
+            const auto bytes = std::min<uintptr_t> (end - at, pages.size() * pageBytes);
+            if (mincore ((void*) at, bytes, pages.data()) != 0)
+                return false;
+            for (size_t p = 0; p < bytes / pageBytes; ++p)
+                if ((pages[p] & 1) != 0)
+                    return true;
+        }
+        return false;
+    }
 }
 
 void releaseThreadHeapTop()
@@ -130,9 +153,11 @@ void releaseThreadHeapTop()
             madvise ((void*) from, to - from, MADV_DONTNEED);
             untouchedInARow = 0;
         }
-        else
+        else if (++untouchedInARow == untouchedBlocksToStop && ! inTheMainArena (block)
+                 && anyResidentAbove (to + pageBytes, pageBytes))
         {
-            ++untouchedInARow;
+            // Carved from a free block below the top: go on to the top.
+            untouchedInARow = 0;
         }
     }
 

@@ -67,4 +67,38 @@ TEST (ThreadHeapTopRelease, BlocksFreedByAnotherThreadAfterTheReleaseAreGivenBac
     EXPECT_LE (churn.residentKiB(), 48u) << "of " << residentBeforeKiB << " KiB";
 }
 
+// A free block below the top, given back by an earlier trim, is where the
+// heap carves the release's first blocks, untouched; the resident top above
+// it is given back all the same.
+TEST (ThreadHeapTopRelease, AFreeBlockGivenBackBelowTheTopDoesNotHideTheTop)
+{
+   #if ! defined(__GLIBC__)
+    GTEST_SKIP() << "the arenas are glibc's";
+   #endif
+    test::HeapChurn below, churn;
+    size_t residentBeforeKiB = 0, heapBytesBefore = 0, heapBytesAfter = 0;
+
+    std::thread ([&]
+    {
+        below.write();
+        const auto kept = std::make_unique<char[]> (3000);
+        std::memset (kept.get(), 0x3c, 3000);
+        {
+            const ThreadHeapTopRelease releaseAtTheEnd;
+            churn.write();
+            below.freeAll();
+            malloc_trim (0);
+            churn.freeAll();
+            residentBeforeKiB = churn.residentKiB();
+            heapBytesBefore = mallinfo2().arena;
+        }
+        heapBytesAfter = mallinfo2().arena;
+    }).join();
+
+    EXPECT_GE (residentBeforeKiB, 128u) << "the freed top was not resident to begin with";
+    EXPECT_LE (churn.residentKiB(), 48u) << "of " << residentBeforeKiB << " KiB";
+    // Past the top the release stops: it does not grow the heap to its end.
+    EXPECT_LE (heapBytesAfter, heapBytesBefore + (1u << 20));
+}
+
 } // namespace vexa
