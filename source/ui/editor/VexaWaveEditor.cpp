@@ -168,6 +168,9 @@ void VexaWaveEditor::timerCallback()
 void VexaWaveEditor::buildViews()
 {
     removeChildComponent (&startUpMessage);
+    // From here on paint() fills the whole editor with its background: the
+    // window need not clear, nor a parent draw, what lies beneath it.
+    setOpaque (true);
     buildInterface();
     resized();
 }

@@ -22,6 +22,7 @@
 #include "ui/support/EditorFixture.h"
 #include "ui/support/Ink.h"
 #include "ui/support/MouseEvents.h"
+#include "ui/support/FillCounter.h"
 #include "ui/support/PaintCounter.h"
 
 #include <gtest/gtest.h>
@@ -744,6 +745,44 @@ TEST_F (SampleTable, AnAnswerWithAnotherCountButTheSameRowsOnScreenDrawsNoRow)
     EXPECT_GT (onRows.paints, 0) << "other rows were not drawn";
     view.removeChildComponent (&onRows);
     editor->removeFromDesktop();
+}
+
+// A new page writes each pixel of the rows once: the window leaves the area
+// uncleared under the opaque editor, and beneath the cells the rows' area is
+// filled by one rectangle fill (the list's), not by the list, the rows and
+// their cells over one another.
+TEST_F (SampleTable, ANewPageFillsEachPixelOfTheRowsOnce)
+{
+    openEditor();
+    editor->setSize (1400, 900);
+    flushMessages();
+    auto& box = table().getListBox();
+    const auto firstShown = list().getItem (0);
+    model().sortOrderChanged (M::nameColumn, false);
+    flushMessages();
+    ASSERT_NE (list().getItem (0), firstShown) << "the order showed no new page";
+    EXPECT_TRUE (editor->isOpaque()) << "the window clears the page before the editor paints it";
+
+    auto* viewport = box.getViewport();
+    const auto rows = editor->getLocalArea (&box, viewport->getBounds()
+                                                      .withWidth (viewport->getMaximumVisibleWidth())
+                                                      .withHeight (viewport->getMaximumVisibleHeight()));
+    ASSERT_GT (rows.getHeight(), 10 * LibraryTableView::rowHeight);
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    FillCounter counter (image);
+    {
+        juce::Graphics g (counter);
+        g.reduceClipRegion (rows);
+        editor->paintEntireComponent (g, true);
+    }
+    // Backgrounds are the fills a whole row high; the cells' marks (the
+    // selection boxes' outlines) are content drawn over them.
+    juce::int64 filled = 0;
+    for (const auto& fill : counter.rectangleFills())
+        if (fill.bounds.getHeight() >= LibraryTableView::rowHeight)
+            filled += fill.pixels;
+    EXPECT_EQ (filled, (juce::int64) rows.getWidth() * rows.getHeight())
+        << "pixels of the rows filled by backgrounds, counted once per fill";
 }
 
 } // namespace vexa::test

@@ -79,6 +79,34 @@ TEST_F (EditorWindow, ShowsTheStartUpMessageThenTheShellWithItsAreasAndColours)
     EXPECT_EQ (layout().uiHeight.get(), 648);
 }
 
+// The start-up screen leaves the editor's own paint empty: only once its
+// views are built does the editor fill every pixel of its bounds, and only
+// then is it opaque (so neither the window nor a host's wrapper paints what
+// lies beneath it first).
+TEST_F (EditorWindow, IsOpaqueOnlyOnceItsOwnPaintCoversEveryPixel)
+{
+    auto& editor = openEditor (false);
+    ASSERT_FALSE (editor.isContentBuilt());
+    EXPECT_FALSE (editor.isOpaque()) << "opaque while its paint draws nothing";
+    ASSERT_TRUE (test::runMessageLoopUntil ([&editor]
+                                            { return editor.isContentBuilt(); },
+                                            test::generousWaitMs));
+    answerQuestions();
+    EXPECT_TRUE (editor.isOpaque());
+
+    juce::Image own (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (own);
+        editor.paint (g);
+    }
+    int uncovered = 0;
+    for (int y = 0; y < own.getHeight(); ++y)
+        for (int x = 0; x < own.getWidth(); ++x)
+            if (own.getPixelAt (x, y).getAlpha() != 0xff)
+                ++uncovered;
+    EXPECT_EQ (uncovered, 0) << "pixels the opaque editor's own paint leaves unpainted";
+}
+
 TEST_F (EditorWindow, TheLibrarysFirstPageAndTheViewsAreEachATurnOfTheMessageLoopOfTheirOwn)
 {
     auto& model = actions().getModel();
