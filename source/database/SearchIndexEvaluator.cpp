@@ -38,30 +38,28 @@ bool SearchIndexEvaluator::nameContains (uint32_t slot, const std::string& word)
     return containsBytes (name, nameLength (slot), word.data(), word.size());
 }
 
-// A word holding a 0 byte may run from one name into the next, so its scan
-// is not cut at names.
-SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std::string& word) const
+// The slots that scan (first, last, found) adds over [0, count), in the given
+// number of parts side by side, joined in order: the answer is the one scan's.
+template <typename Scan>
+SearchIndexEvaluator::SlotList SearchIndexEvaluator::joinedParts (size_t count, size_t parts, const Scan& scan) const
 {
-    const auto owners = nameOwners.size();
-    const auto parts = word.find ('\0') == std::string::npos ? (owners + namesPerScanPart - 1) / namesPerScanPart : 1;
-
     SlotList found;
     if (parts <= 1)
     {
-        found.reserve (owners);
-        scanNames (word, 0, owners, found);
+        found.reserve (count);
+        scan (0, count, found);
         return found;
     }
 
-    // Each part has room for all its names, so nothing grows on a worker;
+    // Each part has room for all it looks at, so nothing grows on a worker;
     // room never written is never resident.
-    auto firstOf = [&] (size_t part) { return part * owners / parts; };
+    auto firstOf = [&] (size_t part) { return part * count / parts; };
     std::vector<SlotList> inParts (parts);
     for (size_t part = 0; part < parts; ++part)
         inParts[part].reserve (firstOf (part + 1) - firstOf (part));
 
     partedScan.run (parts, [&] (size_t part)
-                    { scanNames (word, firstOf (part), firstOf (part + 1), inParts[part]); });
+                    { scan (firstOf (part), firstOf (part + 1), inParts[part]); });
 
     size_t total = 0;
     for (const auto& slots : inParts)
@@ -72,6 +70,20 @@ SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std:
         found.insert (found.end(), slots.begin(), slots.end());
 
     return found;
+}
+
+size_t SearchIndexEvaluator::partsFor (size_t count) const noexcept
+{
+    return (count + namesPerScanPart - 1) / namesPerScanPart;
+}
+
+// A word holding a 0 byte may run from one name into the next, so its scan
+// is not cut at names.
+SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std::string& word) const
+{
+    const auto owners = nameOwners.size();
+    return joinedParts (owners, word.find ('\0') == std::string::npos ? partsFor (owners) : 1,
+                        [&] (size_t first, size_t last, SlotList& found) { scanNames (word, first, last, found); });
 }
 
 void SearchIndexEvaluator::scanNames (const std::string& word, size_t firstOwner, size_t lastOwner, SlotList& found) const
@@ -115,19 +127,6 @@ void SearchIndexEvaluator::scanNames (const std::string& word, size_t firstOwner
         // the rest of this one.
         from = next != ownersEnd ? base + next->first : end;
     }
-}
-
-SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsWithRuns (uint64_t runs) const
-{
-    SlotList found;
-    const auto* signatures = nameSignatures.data();
-    const auto count = (uint32_t) nameSignatures.size();
-
-    for (uint32_t slot = 0; slot < count; ++slot)
-        if ((signatures[slot] & runs) == runs && (flags[slot] & alive) != 0)
-            found.push_back (slot);
-
-    return found;
 }
 
 SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& query, const std::vector<int>& favourites,
@@ -229,54 +228,7 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
         anyNameMayMatch = anyNameMayMatch && anyNameMayHoldRunsOf (word);
     }
 
-    // Candidates: the files of the listed tags, or of the words, or all.
-    SlotList candidates;
     size_t firstWordToCheck = 0;
-
-    if (! anyNameMayMatch)
-    {
-    }
-    else if (byTags)
-    {
-        // Every file's few tag codes are read in one pass: no list of files
-        // per tag is kept beside them.
-        std::vector<uint16_t> codes;
-        for (auto tag : tagIds)
-            if (const auto code = findCodeOfTag (tag); code != unknownTagCode)
-                codes.push_back (code);
-
-        if (! codes.empty())
-        {
-            for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
-            {
-                // The words' runs first: one word per name, read in order.
-                if ((nameSignatures[slot] & wordRuns) != wordRuns || (flags[slot] & alive) == 0)
-                    continue;
-
-                const auto* first = tagPool.data() + tagStarts[slot];
-                const auto* last = first + tagCounts[slot];
-                if (std::find_first_of (first, last, codes.begin(), codes.end()) != last)
-                    candidates.push_back (slot);
-            }
-        }
-    }
-    else if (wordRuns != 0 && __builtin_popcountll (wordRuns) >= minimumFilterRuns)
-    {
-        candidates = slotsWithRuns (wordRuns);
-    }
-    else if (! words.empty())
-    {
-        candidates = slotsContaining (words.front());
-        firstWordToCheck = 1;
-    }
-    else
-    {
-        candidates.reserve ((size_t) liveFiles);
-        for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
-            if ((flags[slot] & alive) != 0)
-                candidates.push_back (slot);
-    }
-
     auto matches = [&] (uint32_t slot)
     {
         if (bySource && ! containsSorted (sources, (int64_t) sourceIds[slot]))
@@ -317,6 +269,64 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
         return true;
     };
 
+    // Candidates: the files of the listed tags, or of the words, or all.
+    SlotList candidates;
+    bool candidatesMatch = false;
+
+    if (! anyNameMayMatch)
+    {
+    }
+    else if (byTags)
+    {
+        // Every file's few tag codes are read in one pass: no list of files
+        // per tag is kept beside them.
+        std::vector<uint16_t> codes;
+        for (auto tag : tagIds)
+            if (const auto code = findCodeOfTag (tag); code != unknownTagCode)
+                codes.push_back (code);
+
+        if (! codes.empty())
+        {
+            for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
+            {
+                // The words' runs first: one word per name, read in order.
+                if ((nameSignatures[slot] & wordRuns) != wordRuns || (flags[slot] & alive) == 0)
+                    continue;
+
+                const auto* first = tagPool.data() + tagStarts[slot];
+                const auto* last = first + tagCounts[slot];
+                if (std::find_first_of (first, last, codes.begin(), codes.end()) != last)
+                    candidates.push_back (slot);
+            }
+        }
+    }
+    else if (wordRuns != 0 && __builtin_popcountll (wordRuns) >= minimumFilterRuns)
+    {
+        // The runs first, as few names hold them all; the whole check runs
+        // in parts side by side, as it reads and never allocates.
+        const auto count = fileIds.size();
+        candidates = joinedParts (count, partsFor (count), [&] (size_t first, size_t last, SlotList& found)
+        {
+            const auto* signatures = nameSignatures.data();
+            for (auto slot = (uint32_t) first; slot < (uint32_t) last; ++slot)
+                if ((signatures[slot] & wordRuns) == wordRuns && (flags[slot] & alive) != 0 && matches (slot))
+                    found.push_back (slot);
+        });
+        candidatesMatch = true;
+    }
+    else if (! words.empty())
+    {
+        candidates = slotsContaining (words.front());
+        firstWordToCheck = 1;
+    }
+    else
+    {
+        candidates.reserve ((size_t) liveFiles);
+        for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
+            if ((flags[slot] & alive) != 0)
+                candidates.push_back (slot);
+    }
+
     std::vector<uint16_t> tagCodesWanted;
     for (auto tag : tagIds)
         tagCodesWanted.push_back (findCodeOfTag (tag));
@@ -337,7 +347,7 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
     {
         for (auto slot : candidates)
         {
-            if (! matches (slot))
+            if (! candidatesMatch && ! matches (slot))
                 continue;
 
             if (allOfSeveral)
@@ -366,7 +376,7 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
 
     for (auto slot : candidates)
     {
-        if (! matches (slot))
+        if (! candidatesMatch && ! matches (slot))
             continue;
 
         const auto mask = allOfSeveral ? tagMask (slot) : 0;
