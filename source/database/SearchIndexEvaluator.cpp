@@ -406,55 +406,96 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
     return result;
 }
 
-std::set<int> SearchIndexEvaluator::tagsOf (const Result& result) const
+// A listed file's tags and key lie far from the next one's, so it costs
+// about as much as several names read in a row.
+size_t SearchIndexEvaluator::partsOf (const Result& result) const noexcept
 {
-    std::vector<uint8_t> seen;
-    std::set<int> others;
-
-    forEachSlot (result, [&] (uint32_t slot)
-    {
-        const auto* tags = tagPool.data() + tagStarts[slot];
-        for (uint16_t i = 0; i < tagCounts[slot]; ++i)
-        {
-            const auto tag = tagOfCode[tags[i]] == nullInt ? 0 : tagOfCode[tags[i]];
-            if (tag >= 0 && tag < (1 << 20))
-            {
-                if ((size_t) tag >= seen.size())
-                    seen.resize ((size_t) tag + 1, 0);
-                seen[(size_t) tag] = 1;
-            }
-            else
-            {
-                others.insert (tag);
-            }
-        }
-    });
-
-    for (size_t tag = 0; tag < seen.size(); ++tag)
-        if (seen[tag] != 0)
-            others.insert ((int) tag);
-
-    return others;
+    constexpr size_t namesPerListedFile = 8;
+    return std::max<size_t> (1, result.everyFile ? partsFor (fileIds.size()) : partsFor (result.slots.size() * namesPerListedFile));
 }
 
+template <typename Visit>
+void SearchIndexEvaluator::forEachSlotOfPart (const Result& result, size_t part, size_t parts, const Visit& visit) const
+{
+    const auto count = result.everyFile ? fileIds.size() : result.slots.size();
+    const auto last = (part + 1) * count / parts;
+    for (auto i = part * count / parts; i < last; ++i)
+    {
+        if (! result.everyFile)
+            visit (result.slots[i]);
+        else if (inEveryFile (result, (uint32_t) i))
+            visit ((uint32_t) i);
+    }
+}
+
+// Each part marks the codes it meets in a table of its own, made before.
+std::set<int> SearchIndexEvaluator::tagsOf (const Result& result) const
+{
+    const auto codes = tagOfCode.size();
+    const auto parts = partsOf (result);
+    std::vector<std::vector<uint8_t>> seen (parts, std::vector<uint8_t> (codes, 0));
+
+    partedScan.run (parts, [&] (size_t part)
+    {
+        auto& marks = seen[part];
+        forEachSlotOfPart (result, part, parts, [&] (uint32_t slot)
+        {
+            const auto* tags = tagPool.data() + tagStarts[slot];
+            for (uint16_t i = 0; i < tagCounts[slot]; ++i)
+                marks[tags[i]] = 1;
+        });
+    });
+
+    std::set<int> found;
+    for (size_t code = 0; code < codes; ++code)
+        for (const auto& marks : seen)
+            if (marks[code] != 0)
+            {
+                found.insert (tagOfCode[code] == nullInt ? 0 : tagOfCode[code]);
+                break;
+            }
+
+    return found;
+}
+
+// Keys past the common ones are rare: a part only notes that it met one,
+// and its files are read again here for them, so no part allocates.
 std::set<int> SearchIndexEvaluator::keysOf (const Result& result) const
 {
     constexpr int commonKeys = 37;
-    std::array<bool, commonKeys> seen {};
-    std::set<int> found;
-
-    forEachSlot (result, [&] (uint32_t slot)
+    struct Seen
     {
-        const int key = (flags[slot] & keyNull) != 0 ? 0 : keys[slot];
-        if (key >= 0 && key < commonKeys)
-            seen[(size_t) key] = true;
-        else
-            found.insert (key);
+        std::array<bool, commonKeys> common {};
+        bool other = false;
+    };
+    const auto keyOf = [this] (uint32_t slot) { return (flags[slot] & keyNull) != 0 ? 0 : (int) keys[slot]; };
+
+    const auto parts = partsOf (result);
+    std::vector<Seen> seen (parts);
+
+    partedScan.run (parts, [&] (size_t part)
+    {
+        auto& marks = seen[part];
+        forEachSlotOfPart (result, part, parts, [&] (uint32_t slot)
+        {
+            const int key = keyOf (slot);
+            if (key >= 0 && key < commonKeys)
+                marks.common[(size_t) key] = true;
+            else
+                marks.other = true;
+        });
     });
 
-    for (int key = 0; key < commonKeys; ++key)
-        if (seen[(size_t) key])
-            found.insert (key);
+    std::set<int> found;
+    for (size_t part = 0; part < parts; ++part)
+    {
+        for (int key = 0; key < commonKeys; ++key)
+            if (seen[part].common[(size_t) key])
+                found.insert (key);
+
+        if (seen[part].other)
+            forEachSlotOfPart (result, part, parts, [&] (uint32_t slot) { found.insert (keyOf (slot)); });
+    }
 
     return found;
 }

@@ -47,6 +47,10 @@ protected:
     SlotList joinedParts (size_t count, size_t parts, const Scan& scan) const;
     // How many parts a scan of count names takes.
     size_t partsFor (size_t count) const noexcept;
+    // How many parts the result's files are read in, and the files of one.
+    size_t partsOf (const Result& result) const noexcept;
+    template <typename Visit>
+    void forEachSlotOfPart (const Result& result, size_t part, size_t parts, const Visit& visit) const;
 
     // Fewer runs let through too many names for the filter to beat a scan.
     static constexpr int minimumFilterRuns = 2;
