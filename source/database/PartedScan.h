@@ -20,8 +20,10 @@ namespace vexa
 class PartedScan
 {
 public:
-    // Workers that take parts beside the caller.
-    static constexpr size_t helpers = 2;
+    // Workers that take parts beside the caller. One: with the caller and the
+    // display server on three cores, a second worker left the caller waiting
+    // for a core longer than its share of the parts saved.
+    static constexpr size_t helpers = 1;
 
     // The workers are the process's: a copy shares them.
     PartedScan() = default;

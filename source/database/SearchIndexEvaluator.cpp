@@ -38,30 +38,28 @@ bool SearchIndexEvaluator::nameContains (uint32_t slot, const std::string& word)
     return containsBytes (name, nameLength (slot), word.data(), word.size());
 }
 
-// A word holding a 0 byte may run from one name into the next, so its scan
-// is not cut at names.
-SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std::string& word) const
+// The slots that scan (first, last, found) adds over [0, count), in the given
+// number of parts side by side, joined in order: the answer is the one scan's.
+template <typename Scan>
+SearchIndexEvaluator::SlotList SearchIndexEvaluator::joinedParts (size_t count, size_t parts, const Scan& scan) const
 {
-    const auto owners = nameOwners.size();
-    const auto parts = word.find ('\0') == std::string::npos ? (owners + namesPerScanPart - 1) / namesPerScanPart : 1;
-
     SlotList found;
     if (parts <= 1)
     {
-        found.reserve (owners);
-        scanNames (word, 0, owners, found);
+        found.reserve (count);
+        scan (0, count, found);
         return found;
     }
 
-    // Each part has room for all its names, so nothing grows on a worker;
+    // Each part has room for all it looks at, so nothing grows on a worker;
     // room never written is never resident.
-    auto firstOf = [&] (size_t part) { return part * owners / parts; };
+    auto firstOf = [&] (size_t part) { return part * count / parts; };
     std::vector<SlotList> inParts (parts);
     for (size_t part = 0; part < parts; ++part)
         inParts[part].reserve (firstOf (part + 1) - firstOf (part));
 
     partedScan.run (parts, [&] (size_t part)
-                    { scanNames (word, firstOf (part), firstOf (part + 1), inParts[part]); });
+                    { scan (firstOf (part), firstOf (part + 1), inParts[part]); });
 
     size_t total = 0;
     for (const auto& slots : inParts)
@@ -72,6 +70,20 @@ SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std:
         found.insert (found.end(), slots.begin(), slots.end());
 
     return found;
+}
+
+size_t SearchIndexEvaluator::partsFor (size_t count) const noexcept
+{
+    return (count + namesPerScanPart - 1) / namesPerScanPart;
+}
+
+// A word holding a 0 byte may run from one name into the next, so its scan
+// is not cut at names.
+SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsContaining (const std::string& word) const
+{
+    const auto owners = nameOwners.size();
+    return joinedParts (owners, word.find ('\0') == std::string::npos ? partsFor (owners) : 1,
+                        [&] (size_t first, size_t last, SlotList& found) { scanNames (word, first, last, found); });
 }
 
 void SearchIndexEvaluator::scanNames (const std::string& word, size_t firstOwner, size_t lastOwner, SlotList& found) const
@@ -115,19 +127,6 @@ void SearchIndexEvaluator::scanNames (const std::string& word, size_t firstOwner
         // the rest of this one.
         from = next != ownersEnd ? base + next->first : end;
     }
-}
-
-SearchIndexEvaluator::SlotList SearchIndexEvaluator::slotsWithRuns (uint64_t runs) const
-{
-    SlotList found;
-    const auto* signatures = nameSignatures.data();
-    const auto count = (uint32_t) nameSignatures.size();
-
-    for (uint32_t slot = 0; slot < count; ++slot)
-        if ((signatures[slot] & runs) == runs && (flags[slot] & alive) != 0)
-            found.push_back (slot);
-
-    return found;
 }
 
 SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& query, const std::vector<int>& favourites,
@@ -229,54 +228,7 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
         anyNameMayMatch = anyNameMayMatch && anyNameMayHoldRunsOf (word);
     }
 
-    // Candidates: the files of the listed tags, or of the words, or all.
-    SlotList candidates;
     size_t firstWordToCheck = 0;
-
-    if (! anyNameMayMatch)
-    {
-    }
-    else if (byTags)
-    {
-        // Every file's few tag codes are read in one pass: no list of files
-        // per tag is kept beside them.
-        std::vector<uint16_t> codes;
-        for (auto tag : tagIds)
-            if (const auto code = findCodeOfTag (tag); code != unknownTagCode)
-                codes.push_back (code);
-
-        if (! codes.empty())
-        {
-            for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
-            {
-                // The words' runs first: one word per name, read in order.
-                if ((nameSignatures[slot] & wordRuns) != wordRuns || (flags[slot] & alive) == 0)
-                    continue;
-
-                const auto* first = tagPool.data() + tagStarts[slot];
-                const auto* last = first + tagCounts[slot];
-                if (std::find_first_of (first, last, codes.begin(), codes.end()) != last)
-                    candidates.push_back (slot);
-            }
-        }
-    }
-    else if (wordRuns != 0 && __builtin_popcountll (wordRuns) >= minimumFilterRuns)
-    {
-        candidates = slotsWithRuns (wordRuns);
-    }
-    else if (! words.empty())
-    {
-        candidates = slotsContaining (words.front());
-        firstWordToCheck = 1;
-    }
-    else
-    {
-        candidates.reserve ((size_t) liveFiles);
-        for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
-            if ((flags[slot] & alive) != 0)
-                candidates.push_back (slot);
-    }
-
     auto matches = [&] (uint32_t slot)
     {
         if (bySource && ! containsSorted (sources, (int64_t) sourceIds[slot]))
@@ -317,6 +269,64 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
         return true;
     };
 
+    // Candidates: the files of the listed tags, or of the words, or all.
+    SlotList candidates;
+    bool candidatesMatch = false;
+
+    if (! anyNameMayMatch)
+    {
+    }
+    else if (byTags)
+    {
+        // Every file's few tag codes are read in one pass: no list of files
+        // per tag is kept beside them.
+        std::vector<uint16_t> codes;
+        for (auto tag : tagIds)
+            if (const auto code = findCodeOfTag (tag); code != unknownTagCode)
+                codes.push_back (code);
+
+        if (! codes.empty())
+        {
+            for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
+            {
+                // The words' runs first: one word per name, read in order.
+                if ((nameSignatures[slot] & wordRuns) != wordRuns || (flags[slot] & alive) == 0)
+                    continue;
+
+                const auto* first = tagPool.data() + tagStarts[slot];
+                const auto* last = first + tagCounts[slot];
+                if (std::find_first_of (first, last, codes.begin(), codes.end()) != last)
+                    candidates.push_back (slot);
+            }
+        }
+    }
+    else if (wordRuns != 0 && __builtin_popcountll (wordRuns) >= minimumFilterRuns)
+    {
+        // The runs first, as few names hold them all; the whole check runs
+        // in parts side by side, as it reads and never allocates.
+        const auto count = fileIds.size();
+        candidates = joinedParts (count, partsFor (count), [&] (size_t first, size_t last, SlotList& found)
+        {
+            const auto* signatures = nameSignatures.data();
+            for (auto slot = (uint32_t) first; slot < (uint32_t) last; ++slot)
+                if ((signatures[slot] & wordRuns) == wordRuns && (flags[slot] & alive) != 0 && matches (slot))
+                    found.push_back (slot);
+        });
+        candidatesMatch = true;
+    }
+    else if (! words.empty())
+    {
+        candidates = slotsContaining (words.front());
+        firstWordToCheck = 1;
+    }
+    else
+    {
+        candidates.reserve ((size_t) liveFiles);
+        for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
+            if ((flags[slot] & alive) != 0)
+                candidates.push_back (slot);
+    }
+
     std::vector<uint16_t> tagCodesWanted;
     for (auto tag : tagIds)
         tagCodesWanted.push_back (findCodeOfTag (tag));
@@ -337,7 +347,7 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
     {
         for (auto slot : candidates)
         {
-            if (! matches (slot))
+            if (! candidatesMatch && ! matches (slot))
                 continue;
 
             if (allOfSeveral)
@@ -366,7 +376,7 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
 
     for (auto slot : candidates)
     {
-        if (! matches (slot))
+        if (! candidatesMatch && ! matches (slot))
             continue;
 
         const auto mask = allOfSeveral ? tagMask (slot) : 0;
@@ -396,55 +406,96 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
     return result;
 }
 
-std::set<int> SearchIndexEvaluator::tagsOf (const Result& result) const
+// A listed file's tags and key lie far from the next one's, so it costs
+// about as much as several names read in a row.
+size_t SearchIndexEvaluator::partsOf (const Result& result) const noexcept
 {
-    std::vector<uint8_t> seen;
-    std::set<int> others;
-
-    forEachSlot (result, [&] (uint32_t slot)
-    {
-        const auto* tags = tagPool.data() + tagStarts[slot];
-        for (uint16_t i = 0; i < tagCounts[slot]; ++i)
-        {
-            const auto tag = tagOfCode[tags[i]] == nullInt ? 0 : tagOfCode[tags[i]];
-            if (tag >= 0 && tag < (1 << 20))
-            {
-                if ((size_t) tag >= seen.size())
-                    seen.resize ((size_t) tag + 1, 0);
-                seen[(size_t) tag] = 1;
-            }
-            else
-            {
-                others.insert (tag);
-            }
-        }
-    });
-
-    for (size_t tag = 0; tag < seen.size(); ++tag)
-        if (seen[tag] != 0)
-            others.insert ((int) tag);
-
-    return others;
+    constexpr size_t namesPerListedFile = 8;
+    return std::max<size_t> (1, result.everyFile ? partsFor (fileIds.size()) : partsFor (result.slots.size() * namesPerListedFile));
 }
 
+template <typename Visit>
+void SearchIndexEvaluator::forEachSlotOfPart (const Result& result, size_t part, size_t parts, const Visit& visit) const
+{
+    const auto count = result.everyFile ? fileIds.size() : result.slots.size();
+    const auto last = (part + 1) * count / parts;
+    for (auto i = part * count / parts; i < last; ++i)
+    {
+        if (! result.everyFile)
+            visit (result.slots[i]);
+        else if (inEveryFile (result, (uint32_t) i))
+            visit ((uint32_t) i);
+    }
+}
+
+// Each part marks the codes it meets in a table of its own, made before.
+std::set<int> SearchIndexEvaluator::tagsOf (const Result& result) const
+{
+    const auto codes = tagOfCode.size();
+    const auto parts = partsOf (result);
+    std::vector<std::vector<uint8_t>> seen (parts, std::vector<uint8_t> (codes, 0));
+
+    partedScan.run (parts, [&] (size_t part)
+    {
+        auto& marks = seen[part];
+        forEachSlotOfPart (result, part, parts, [&] (uint32_t slot)
+        {
+            const auto* tags = tagPool.data() + tagStarts[slot];
+            for (uint16_t i = 0; i < tagCounts[slot]; ++i)
+                marks[tags[i]] = 1;
+        });
+    });
+
+    std::set<int> found;
+    for (size_t code = 0; code < codes; ++code)
+        for (const auto& marks : seen)
+            if (marks[code] != 0)
+            {
+                found.insert (tagOfCode[code] == nullInt ? 0 : tagOfCode[code]);
+                break;
+            }
+
+    return found;
+}
+
+// Keys past the common ones are rare: a part only notes that it met one,
+// and its files are read again here for them, so no part allocates.
 std::set<int> SearchIndexEvaluator::keysOf (const Result& result) const
 {
     constexpr int commonKeys = 37;
-    std::array<bool, commonKeys> seen {};
-    std::set<int> found;
-
-    forEachSlot (result, [&] (uint32_t slot)
+    struct Seen
     {
-        const int key = (flags[slot] & keyNull) != 0 ? 0 : keys[slot];
-        if (key >= 0 && key < commonKeys)
-            seen[(size_t) key] = true;
-        else
-            found.insert (key);
+        std::array<bool, commonKeys> common {};
+        bool other = false;
+    };
+    const auto keyOf = [this] (uint32_t slot) { return (flags[slot] & keyNull) != 0 ? 0 : (int) keys[slot]; };
+
+    const auto parts = partsOf (result);
+    std::vector<Seen> seen (parts);
+
+    partedScan.run (parts, [&] (size_t part)
+    {
+        auto& marks = seen[part];
+        forEachSlotOfPart (result, part, parts, [&] (uint32_t slot)
+        {
+            const int key = keyOf (slot);
+            if (key >= 0 && key < commonKeys)
+                marks.common[(size_t) key] = true;
+            else
+                marks.other = true;
+        });
     });
 
-    for (int key = 0; key < commonKeys; ++key)
-        if (seen[(size_t) key])
-            found.insert (key);
+    std::set<int> found;
+    for (size_t part = 0; part < parts; ++part)
+    {
+        for (int key = 0; key < commonKeys; ++key)
+            if (seen[part].common[(size_t) key])
+                found.insert (key);
+
+        if (seen[part].other)
+            forEachSlotOfPart (result, part, parts, [&] (uint32_t slot) { found.insert (keyOf (slot)); });
+    }
 
     return found;
 }

@@ -40,8 +40,17 @@ protected:
     // The owners [firstOwner, lastOwner)'s names, scanned for the word: the
     // slots found are added without growing `found` past its room.
     void scanNames (const std::string& foldedWord, size_t firstOwner, size_t lastOwner, SlotList& found) const;
-    // The live slots whose names may hold every run of these bits.
-    SlotList slotsWithRuns (uint64_t runs) const;
+    // The slots scan (first, last, found) adds over [0, count), scanned in
+    // parts side by side and joined in order; scan must not grow `found`
+    // past the room it is given, one slot for each it looks at.
+    template <typename Scan>
+    SlotList joinedParts (size_t count, size_t parts, const Scan& scan) const;
+    // How many parts a scan of count names takes.
+    size_t partsFor (size_t count) const noexcept;
+    // How many parts the result's files are read in, and the files of one.
+    size_t partsOf (const Result& result) const noexcept;
+    template <typename Visit>
+    void forEachSlotOfPart (const Result& result, size_t part, size_t parts, const Visit& visit) const;
 
     // Fewer runs let through too many names for the filter to beat a scan.
     static constexpr int minimumFilterRuns = 2;

@@ -249,6 +249,23 @@ namespace
                 ids.insert (id);
             return ids;
         }
+
+        // Names changed in place and files gone, spread over the library, so
+        // a scan's parts meet slots that moved or died.
+        void renameAndDeleteSome()
+        {
+            for (int n = 0; n < 12; ++n)
+            {
+                const auto& f = library.files[(size_t) (n * 389 + 11)];
+                const auto old = juce::File (library.sources[(size_t) f.sourceId - 1].path + juce::File::getSeparatorString()
+                                             + f.folder + juce::File::getSeparatorString() + f.name);
+                dataService->folders().renameFile (old.getSiblingFile (juce::String (n) + " Kiki ki.wav"), old);
+                if (n % 3 == 1)
+                    dataService->files().deleteFileById (f.id);
+            }
+            for (int id : { 1, 3, 1000, librarySize })
+                dataService->files().deleteFileById (id);
+        }
     };
 
     // A loader held between its stages goes on however the test ends, and
@@ -559,17 +576,7 @@ TEST_F (SearchIndexTest, ShortTextsGiveWhatTheSqlGivesAfterRenamesAndDeletions)
 // name once, in the order the whole scan gives.
 TEST_F (SearchIndexTest, ShortTextsScannedInPartsGiveWhatTheSqlGives)
 {
-    for (int n = 0; n < 12; ++n)
-    {
-        const auto& f = library.files[(size_t) (n * 389 + 11)];
-        const auto old = juce::File (library.sources[(size_t) f.sourceId - 1].path + juce::File::getSeparatorString() + f.folder
-                                     + juce::File::getSeparatorString() + f.name);
-        dataService->folders().renameFile (old.getSiblingFile (juce::String (n) + " Kiki ki.wav"), old);
-        if (n % 3 == 1)
-            dataService->files().deleteFileById (f.id);
-    }
-    for (int id : { 1, 3, 1000, librarySize })
-        dataService->files().deleteFileById (id);
+    renameAndDeleteSome();
 
     auto& index = dataService->getSearchIndex();
     for (const size_t namesPerPart : { (size_t) 1, (size_t) 2, (size_t) 7, (size_t) 333, (size_t) librarySize - 1 })
@@ -583,6 +590,47 @@ TEST_F (SearchIndexTest, ShortTextsScannedInPartsGiveWhatTheSqlGives)
                 query.hideDuplicates = hide;
                 query.limit = 5000;
                 expectSameAnswer (query, juce::String ("text ") + text + " in parts of " + juce::String ((int) namesPerPart)
+                                             + (hide ? ", duplicates hidden" : ""));
+            }
+    }
+    index.setNamesPerScanPart (SearchIndexData::defaultNamesPerScanPart);
+}
+
+// Texts long enough for the runs filter are checked name by name in parts
+// too, with the other columns and every word in the same pass.
+TEST_F (SearchIndexTest, LongerTextsScannedInPartsGiveWhatTheSqlGives)
+{
+    renameAndDeleteSome();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (SearchQuery&)> set;
+    };
+    const std::vector<Case> cases {
+        { "kick", [] (SearchQuery& q) { q.text = "kick"; } },
+        { "kiki ki", [] (SearchQuery& q) { q.text = "kiki ki"; } },
+        { "snare 3", [] (SearchQuery& q) { q.text = "snare 3"; } },
+        { ".wav", [] (SearchQuery& q) { q.text = ".wav"; } },
+        { "grüß", [] (SearchQuery& q) { q.text = juce::String (juce::CharPointer_UTF8 ("gr\xc3\xbc\xc3\x9f")); } },
+        { "qxqx, in no name", [] (SearchQuery& q) { q.text = "qxqx"; } },
+        { "two words", [] (SearchQuery& q) { q.textTags = { word ("kick"), word ("wav") }; q.text = "kick"; } },
+        { "one-shots of a source", [] (SearchQuery& q)
+          { q.text = "snare"; q.loopMode = SearchQuery::oneShotsOnly; q.locationFiltered = true; q.sourceIds = { 1 }; } },
+    };
+
+    auto& index = dataService->getSearchIndex();
+    for (const size_t namesPerPart : { (size_t) 1, (size_t) 2, (size_t) 7, (size_t) 333, (size_t) librarySize - 1 })
+    {
+        index.setNamesPerScanPart (namesPerPart);
+        for (const auto& c : cases)
+            for (const bool hide : { false, true })
+            {
+                SearchQuery query;
+                c.set (query);
+                query.hideDuplicates = hide;
+                query.limit = 5000;
+                expectSameAnswer (query, juce::String (c.name) + " in parts of " + juce::String ((int) namesPerPart)
                                              + (hide ? ", duplicates hidden" : ""));
             }
     }
