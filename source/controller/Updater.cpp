@@ -137,7 +137,10 @@ void Updater::onCheckResult (UpdateCheckThread::Result result)
 
 void Updater::setUpdateAvailable (bool available)
 {
-    if (auto* layout = services.layout != nullptr ? services.layout() : nullptr)
+    // Written only when it changes: a write of the flag as it was still tells
+    // every view of the layout that something changed.
+    if (auto* layout = services.layout != nullptr ? services.layout() : nullptr; layout != nullptr
+                                                                                 && layout->updateAvailable.get() != available)
         layout->updateAvailable = available;
 }
 

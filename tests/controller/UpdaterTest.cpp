@@ -5,6 +5,7 @@
 #include "platform/MainLog.h"
 #include "state/LayoutState.h"
 #include "state/SettingsState.h"
+#include "support/ChangeCounter.h"
 #include "support/RecordingEditorServices.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StoreTestServer.h"
@@ -109,6 +110,34 @@ TEST_F (UpdaterTest, TheBackgroundCheckOnlySetsTheFlag)
     const auto requests = server.requestsTo ("/tonalith/vexa.version");
     ASSERT_FALSE (requests.empty());
     EXPECT_EQ (requests.back().params.count ("nocache"), 1u);
+}
+
+// Every view of the layout hears a change of it; a check that leaves the flag
+// as it was, never set before included, tells them nothing.
+TEST_F (UpdaterTest, ABackgroundCheckThatLeavesTheFlagAsItWasChangesNothingInTheLayout)
+{
+    serve ("1.5.2");
+    for (const auto* site : { "answered", "refused" })
+    {
+        SCOPED_TRACE (site);
+        const ScopedEnvironmentVariable refused ("VEXA_SOFTWARE_SITE", juce::String (site) == "refused"
+                                                                           ? StoreTestServer::refusedUrl()
+                                                                           : server.baseUrl());
+        ASSERT_FALSE (node.hasProperty (LayoutState::Ids::updateAvailable));
+        ChangeCounter changes (layout);
+        auto updater = makeUpdater();
+        updater->checkForUpdates (false);
+        ASSERT_TRUE (finish (*updater));
+        EXPECT_EQ (changes.settle(), 0);
+        EXPECT_FALSE (layout.updateAvailable.get());
+    }
+
+    serve ("1.5.3");
+    ChangeCounter changes (layout);
+    auto updater = makeUpdater();
+    updater->checkForUpdates (false);
+    ASSERT_TRUE (finish (*updater));
+    EXPECT_GT (changes.settle(), 0) << "an update found changed nothing";
 }
 
 TEST_F (UpdaterTest, AnInteractiveCheckSaysUpToDateOnlyWhenTheSiteAnswered)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace
@@ -71,6 +72,38 @@ namespace
         }
     };
 
+    // A test run beside others (outside the desktop lock) whose code puts any
+    // window on the display, the product's own menus and windows included,
+    // fails: on the one X server such a window takes the focus from, or
+    // uncovers and so redraws, a window of a test that counts its paints.
+    struct UnlockedWindowCheck : ::testing::EmptyTestEventListener, juce::Timer
+    {
+        void OnTestStart (const ::testing::TestInfo&) override
+        {
+            reported = false;
+            startTimer (10);
+        }
+
+        void OnTestEnd (const ::testing::TestInfo&) override
+        {
+            timerCallback();
+            stopTimer();
+        }
+
+        void timerCallback() override
+        {
+            if (reported || juce::ComponentPeer::getNumPeers() == 0)
+                return;
+            reported = true;
+            auto& shown = juce::ComponentPeer::getPeer (0)->getComponent();
+            ADD_FAILURE() << "this test puts a window on the display (" << typeid (shown).name() << " \""
+                          << shown.getName() << "\") but runs beside others that do: add its suite to the "
+                          << "desktop suites in tests/CMakeLists.txt";
+        }
+
+        bool reported = false;
+    };
+
     // The framework kills a thread that outlives its stop time-out and says so
     // only in its log; a kill usually ends the process, so the log names the
     // stopping thread's stack, which is where the too-short time-out lives.
@@ -101,7 +134,14 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         vexa::test::installQuietXErrorHandler();
+        auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+        UnlockedWindowCheck* windowCheck = nullptr;
+        if (std::getenv ("VEXA_DESKTOP_UNLOCKED") != nullptr)
+            listeners.Append (windowCheck = new UnlockedWindowCheck());
         result = RUN_ALL_TESTS();
+        // Its timer goes with the message thread's framework, before the listeners.
+        if (windowCheck != nullptr)
+            delete listeners.Release (windowCheck);
     }
     juce::Logger::setCurrentLogger (nullptr);
 

@@ -28,6 +28,7 @@ RightPanelView::~RightPanelView()
         multiSelection->removeChangeListener (this);
     if (layoutState != nullptr)
         layoutState->removeChangeListener (this);
+    productShown.removeListener (this);
     account->removeChangeListener (this);
     resizeHandle.removeMouseListener (this);
 
@@ -106,6 +107,8 @@ void RightPanelView::init()
     multiSelection = actions->getModel().getMultipleSelectionModel();
     multiSelection->addChangeListener (this);
     layoutState->addChangeListener (this);
+    productShown.referTo (layoutState->showProductInfo.getPropertyAsValue());
+    productShown.addListener (this);
     account->addChangeListener (this);
     updateProductInfo();
     updateSampleViews();
@@ -249,8 +252,16 @@ void RightPanelView::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         updateProductInfo();
     }
+    // The children draw what their bounds and visibility change; most of the
+    // layout's settings (the help line, the waveform's view) move nothing here.
     resized();
-    repaint();
+}
+
+void RightPanelView::valueChanged (juce::Value&)
+{
+    // The corner follows the product info's place.
+    repaint (getWidth() - cornerWidth, 0, cornerWidth, cornerHeight);
+    repaint (getWidth() - cornerWidth, productInfoHeight, cornerWidth, cornerHeight);
 }
 
 } // namespace vexa

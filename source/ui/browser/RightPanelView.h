@@ -23,7 +23,8 @@ class SharedUserAccountState;
 // bar. Views built elsewhere take their slots through the setters, before
 // init(). Message thread.
 class RightPanelView : public ActionComponent,
-                       public juce::ChangeListener
+                       public juce::ChangeListener,
+                       private juce::Value::Listener
 {
 public:
     RightPanelView();
@@ -95,6 +96,7 @@ private:
     void updateSampleViews();
     void updateProductInfo();
     bool hasMultiSelection() const;
+    void valueChanged (juce::Value&) override;
 
     std::unique_ptr<ActionComponent> attributeFilter;
     std::unique_ptr<LibraryTableView> table;
@@ -109,6 +111,8 @@ private:
     int dragStartY = 0;
 
     LayoutState* layoutState = nullptr;
+    // The one layout setting the panel's own drawing follows.
+    juce::Value productShown;
     MultipleSelectionModel* multiSelection = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RightPanelView)

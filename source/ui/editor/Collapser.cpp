@@ -2,6 +2,8 @@
 
 #include "ui/kit/Icons.h"
 
+#include <utility>
+
 namespace vexa
 {
 
@@ -14,9 +16,9 @@ Collapser::Collapser()
 
 void Collapser::setOpen (bool shouldBeOpen)
 {
-    open = shouldBeOpen;
-    setMouseCursor (open ? juce::MouseCursor::LeftEdgeResizeCursor : juce::MouseCursor::RightEdgeResizeCursor);
-    repaint();
+    setMouseCursor (shouldBeOpen ? juce::MouseCursor::LeftEdgeResizeCursor : juce::MouseCursor::RightEdgeResizeCursor);
+    if (std::exchange (open, shouldBeOpen) != shouldBeOpen)
+        repaint();
 }
 
 void Collapser::paint (juce::Graphics& g)

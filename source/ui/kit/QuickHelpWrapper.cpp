@@ -13,8 +13,7 @@ QuickHelpWrapper::QuickHelpWrapper()
 
 QuickHelpWrapper::~QuickHelpWrapper()
 {
-    if (layoutState != nullptr)
-        layoutState->removeChangeListener (this);
+    title.removeListener (this);
 }
 
 void QuickHelpWrapper::init()
@@ -24,8 +23,14 @@ void QuickHelpWrapper::init()
     if (actions == nullptr)
         return;
     layoutState = actions->getModel().getLayoutState();
-    layoutState->addChangeListener (this);
+    title.referTo (layoutState->helpParameter.getPropertyAsValue());
+    title.addListener (this);
     layoutState->sendChangeMessage();
+}
+
+void QuickHelpWrapper::valueChanged (juce::Value&)
+{
+    repaint (titleX, titleY, titleWidth, titleHeight);
 }
 
 void QuickHelpWrapper::paint (juce::Graphics& g)
@@ -39,7 +44,7 @@ void QuickHelpWrapper::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colours::white);
         g.setFont ((*fonts)[EmbeddedFonts::signikaBold13]);
-        g.drawText (layoutState->helpParameter.get(), juce::Rectangle<int> (33, 41, 400, 20),
+        g.drawText (layoutState->helpParameter.get(), juce::Rectangle<int> (titleX, titleY, titleWidth, titleHeight),
                     juce::Justification::topLeft, true);
     }
 

@@ -9,14 +9,13 @@ namespace vexa
 // The context help box: its heading, the title of the control under the
 // mouse and, below, its description in a QuickHelpView. Message thread.
 class QuickHelpWrapper : public ActionComponent,
-                         public juce::ChangeListener
+                         private juce::Value::Listener
 {
 public:
     QuickHelpWrapper();
     ~QuickHelpWrapper() override;
 
     void init() override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
     void paint (juce::Graphics&) override;
 
     QuickHelpView& getView() noexcept { return view; }
@@ -26,7 +25,12 @@ public:
 
 private:
     QuickHelpView view;
+    void valueChanged (juce::Value&) override;
+
     LayoutState* layoutState = nullptr;
+    // Of the layout, only the title is drawn here; the description is the view's.
+    juce::Value title;
+    static constexpr int titleX = 33, titleY = 41, titleWidth = 400, titleHeight = 20;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuickHelpWrapper)
 };

@@ -150,6 +150,10 @@ TEST_F (SampleTable, ScrollingPagesThroughFiveThousandRowsInWindowsOfAThousand)
 TEST_F (SampleTable, CtrlAndShiftClicksAndTheBoxBuildTheMultiSelection)
 {
     openEditor();
+    // The start-up's analysis ending searches again, and a click while its
+    // answer is on its way meets no row.
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! analysisBusy(); }));
+    flushMessages();
     click (2, M::nameColumn);
     click (5, M::nameColumn, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
     EXPECT_TRUE (isMarked (2));
