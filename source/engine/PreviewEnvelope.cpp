@@ -121,6 +121,17 @@ void PreviewEnvelope::applyToBuffer (juce::AudioBuffer<float>& buffer, int start
     const auto channels = buffer.getNumChannels();
     auto* const* data = buffer.getArrayOfWritePointers();
 
+    // Sustaining, every frame's level is the same until the next note-off.
+    if (state == sustain && numFrames > 0)
+    {
+        value = sustainLevel;
+
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::multiply (data[channel] + startFrame, sustainLevel * gain, numFrames);
+
+        return;
+    }
+
     for (int frame = startFrame; frame < startFrame + numFrames; ++frame)
     {
         const auto level = getNextSample() * gain;

@@ -58,29 +58,66 @@ void PreviewFilter::reset() noexcept
         channel[0] = channel[1] = 0.0f;
 }
 
-void PreviewFilter::process (juce::AudioBuffer<float>& buffer, int startFrame, int numFrames) noexcept
+namespace
 {
-    const auto [b0, b1, b2, a1, a2] = coefficients;
-    const auto channels = std::min (buffer.getNumChannels(), maxChannels);
-
-    for (int channel = 0; channel < channels; ++channel)
+    // One filter on one channel: transposed direct form II.
+    struct Section
     {
-        auto* data = buffer.getWritePointer (channel, startFrame);
-        auto s1 = state[channel][0];
-        auto s2 = state[channel][1];
+        float b0, b1, b2, a1, a2;
+        float s1, s2;
 
-        // Transposed direct form II.
-        for (int i = 0; i < numFrames; ++i)
+        float run (float in) noexcept
         {
-            const auto in = data[i];
             const auto out = b0 * in + s1;
             s1 = b1 * in - a1 * out + s2;
             s2 = b2 * in - a2 * out;
-            data[i] = out;
+            return out;
         }
+    };
+} // namespace
 
-        state[channel][0] = s1;
-        state[channel][1] = s2;
+void PreviewFilter::processInSeries (PreviewFilter& first, PreviewFilter& second, juce::AudioBuffer<float>& buffer,
+                                     int startFrame, int numFrames) noexcept
+{
+    const auto channels = std::min (buffer.getNumChannels(), maxChannels);
+
+    if (channels <= 0)
+        return;
+
+    Section a[maxChannels], b[maxChannels];
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto& x = first.coefficients;
+        const auto& y = second.coefficients;
+        a[channel] = { x[0], x[1], x[2], x[3], x[4], first.state[channel][0], first.state[channel][1] };
+        b[channel] = { y[0], y[1], y[2], y[3], y[4], second.state[channel][0], second.state[channel][1] };
+    }
+
+    auto* left = buffer.getWritePointer (0, startFrame);
+
+    if (channels > 1)
+    {
+        auto* right = buffer.getWritePointer (1, startFrame);
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            left[i] = b[0].run (a[0].run (left[i]));
+            right[i] = b[1].run (a[1].run (right[i]));
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numFrames; ++i)
+            left[i] = b[0].run (a[0].run (left[i]));
+    }
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        first.state[channel][0] = a[channel].s1;
+        first.state[channel][1] = a[channel].s2;
+        second.state[channel][0] = b[channel].s1;
+        second.state[channel][1] = b[channel].s2;
     }
 }
 

@@ -24,7 +24,11 @@ public:
 
     void setCoefficients (float cutoffHz, double sampleRate, float q, bool steep) noexcept;
     void reset() noexcept;
-    void process (juce::AudioBuffer<float>& buffer, int startFrame, int numFrames) noexcept;
+    // Runs first, then second, over the frames in one pass, each with its own
+    // arithmetic: the four recursions (two filters, two channels) overlap in
+    // the processor instead of each waiting on its previous sample alone.
+    static void processInSeries (PreviewFilter& first, PreviewFilter& second, juce::AudioBuffer<float>& buffer,
+                                 int startFrame, int numFrames) noexcept;
 
     // b0, b1, b2, a1, a2 divided by a0.
     const float* getCoefficients() const noexcept { return coefficients; }

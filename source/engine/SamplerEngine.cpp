@@ -490,8 +490,7 @@ void SamplerEngine::applyFilters (juce::AudioBuffer<float>& buffer, int numSampl
                                     highSteep.load());
     lowPassFilter.setCoefficients (HostParameters::cutoffToHertz (lowPassValue.load()), sampleRate, lowQ.load(),
                                    lowSteep.load());
-    highPassFilter.process (buffer, 0, numSamples);
-    lowPassFilter.process (buffer, 0, numSamples);
+    PreviewFilter::processInSeries (highPassFilter, lowPassFilter, buffer, 0, numSamples);
 }
 
 void SamplerEngine::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept

@@ -4,6 +4,8 @@
 #include "engine/NotePitch.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace vexa
 {
@@ -229,13 +231,50 @@ void SamplerVoice::render (juce::AudioBuffer<float>& block, int startFrame, int 
     const auto* right = audio.getNumChannels() > 1 ? audio.getReadPointer (1) : left;
     const auto fi = len * fadeIn.load();
     const auto fo = len * fadeOut.load();
+    // Both channels at a fractional position, linearly interpolated.
+    const auto frameAt = [&] (double at) noexcept
+    {
+        const auto i = juce::jlimit ((juce::int64) 0, length, (juce::int64) at);
+        const auto t = (float) (at - (double) i);
+        return std::pair { (1.0f - t) * left[i] + t * left[i + 1], (1.0f - t) * right[i] + t * right[i + 1] };
+    };
+    // Between these, outside both fades, the gain is 1.
+    const auto fadeInEnd = fi > 0.0 ? fi + s : -std::numeric_limits<double>::infinity();
+    const auto fadeOutStart = fo > 0.0 ? e - fo : std::numeric_limits<double>::infinity();
 
     for (int frame = 0; frame < numFrames && playing; ++frame)
     {
-        const auto i = juce::jlimit ((juce::int64) 0, length, (juce::int64) position);
-        const auto t = (float) (position - (double) i);
-        const auto l = (1.0f - t) * left[i] + t * left[i + 1];
-        const auto r = (1.0f - t) * right[i] + t * right[i + 1];
+        // Forward at unity gain, short of the region's end: the same frames
+        // as below without their per-frame gain and turning checks.
+        if (stepsForward (currentMode))
+        {
+            for (; frame < numFrames && position >= fadeInEnd && position <= fadeOutStart; ++frame)
+            {
+                const auto next = position + ratio;
+
+                if (next >= e)
+                    break;
+
+                const auto [l, r] = frameAt (position);
+
+                if (out1 != nullptr)
+                {
+                    out0[frame] += l;
+                    out1[frame] += r;
+                }
+                else
+                {
+                    out0[frame] += (l + r) * 0.5f;
+                }
+
+                position = next;
+            }
+
+            if (frame >= numFrames)
+                break;
+        }
+
+        const auto [l, r] = frameAt (position);
 
         auto g = 1.0;
 
