@@ -26,6 +26,7 @@
 #include "state/SampleListModel.h"
 #include "ui/browser/LibraryTableView.h"
 #include "ui/browser/RightPanelView.h"
+#include "ui/support/Descendants.h"
 #include "controller/SampleSelectionActions.h"
 #include "controller/TagActions.h"
 #include "controller/WindowCommands.h"
@@ -464,20 +465,6 @@ bool storeShots (Instance& instance, VexaWaveEditor& editor, const juce::File& o
 }
 } // namespace
 
-// The first component of type T in the tree under root, depth first.
-template <typename T>
-T* findDescendant (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* found = findDescendant<T> (*child))
-            return found;
-    }
-    return nullptr;
-}
-
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -559,7 +546,7 @@ int main (int argc, char** argv)
         // tag tab). Only a tab click switches the page.
         layout.leftPanelContent = "TagsView";
         test::flushMessages();
-        auto* tagPage = findDescendant<TagViewSelector> (editor);
+        auto* tagPage = test::findDescendant<TagViewSelector> (editor);
         if (tagPage != nullptr && tagPage->genreButton.onClick != nullptr)
             tagPage->genreButton.onClick();
         test::flushMessages();

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <typeinfo>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -72,37 +75,72 @@ namespace
         }
     };
 
-    // A test run beside others (outside the desktop lock) whose code puts any
-    // window on the display, the product's own menus and windows included,
-    // fails: on the one X server such a window takes the focus from, or
-    // uncovers and so redraws, a window of a test that counts its paints.
-    struct UnlockedWindowCheck : ::testing::EmptyTestEventListener, juce::Timer
+    // The tests that put windows on the display and count their paints or
+    // hold the keyboard focus get an X server of their own: on the one the
+    // suite shares, any window another test process maps (the product's own
+    // menus, call-outs and windows) takes the focus, or uncovers and so
+    // redraws what lies under it. Dies with this process. Started before any
+    // other static object, as some tests connect to the display from theirs.
+    struct PrivateDisplay
     {
-        void OnTestStart (const ::testing::TestInfo&) override
+        pid_t server = -1;
+        bool started = true;
+
+        PrivateDisplay()
         {
-            reported = false;
-            startTimer (10);
+            if (std::getenv ("VEXA_PRIVATE_DISPLAY") != nullptr)
+                started = start();
         }
 
-        void OnTestEnd (const ::testing::TestInfo&) override
+        bool start()
         {
-            timerCallback();
-            stopTimer();
+            int ready[2];
+            if (pipe (ready) != 0)
+                return false;
+            server = fork();
+            if (server == 0)
+            {
+                prctl (PR_SET_PDEATHSIG, SIGTERM);
+                close (ready[0]);
+                const int quiet = open ("/dev/null", O_RDWR);
+                dup2 (quiet, 0);
+                dup2 (quiet, 1);
+                dup2 (quiet, 2);
+                const auto fd = std::to_string (ready[1]);
+                execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                        (char*) nullptr);
+                _exit (127);
+            }
+            close (ready[1]);
+            if (server < 0)
+            {
+                close (ready[0]);
+                return false;
+            }
+            // The server writes its display number once it takes connections.
+            std::string number;
+            char c = 0;
+            while (read (ready[0], &c, 1) == 1 && c != '\n')
+                number += c;
+            close (ready[0]);
+            if (number.empty())
+                return false;
+            setenv ("DISPLAY", (":" + number).c_str(), 1);
+            unsetenv ("XAUTHORITY");
+            return true;
         }
 
-        void timerCallback() override
+        ~PrivateDisplay()
         {
-            if (reported || juce::ComponentPeer::getNumPeers() == 0)
-                return;
-            reported = true;
-            auto& shown = juce::ComponentPeer::getPeer (0)->getComponent();
-            ADD_FAILURE() << "this test puts a window on the display (" << typeid (shown).name() << " \""
-                          << shown.getName() << "\") but runs beside others that do: add its suite to the "
-                          << "desktop suites in tests/CMakeLists.txt";
+            if (server > 0)
+            {
+                kill (server, SIGTERM);
+                waitpid (server, nullptr, 0);
+            }
         }
-
-        bool reported = false;
     };
+
+    PrivateDisplay privateDisplay __attribute__ ((init_priority (101)));
 
     // The framework kills a thread that outlives its stop time-out and says so
     // only in its log; a kill usually ends the process, so the log names the
@@ -125,6 +163,12 @@ int main (int argc, char** argv)
 {
     const auto privateRoot = makePrivateHome();
 
+    if (! privateDisplay.started)
+    {
+        std::fprintf (stderr, "could not start an X server of this test's own\n");
+        return 2;
+    }
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new DataFolderDatabaseCleanup());
 
@@ -134,14 +178,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         vexa::test::installQuietXErrorHandler();
-        auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
-        UnlockedWindowCheck* windowCheck = nullptr;
-        if (std::getenv ("VEXA_DESKTOP_UNLOCKED") != nullptr)
-            listeners.Append (windowCheck = new UnlockedWindowCheck());
         result = RUN_ALL_TESTS();
-        // Its timer goes with the message thread's framework, before the listeners.
-        if (windowCheck != nullptr)
-            delete listeners.Release (windowCheck);
     }
     juce::Logger::setCurrentLogger (nullptr);
 

@@ -2,6 +2,7 @@
 #include "ui/browser/LibraryTableView.h"
 #include "ui/browser/RightPanelView.h"
 #include "ui/editor/Collapser.h"
+#include "ui/support/Descendants.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/PaintCounter.h"
 
@@ -14,19 +15,6 @@ namespace vexa::test
 
 namespace
 {
-    template <typename Type>
-    Type* findIn (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* found = dynamic_cast<Type*> (child))
-                return found;
-            if (auto* deeper = findIn<Type> (*child))
-                return deeper;
-        }
-        return nullptr;
-    }
-
     // The editor on the display with counters over the sample table's rows
     // and the side panel's collapser, both drawn once and quiet.
     struct LayoutChangeRepaint : EditorFixture
@@ -43,8 +31,8 @@ namespace
         {
             openEditor();
             showOnDesktop (*editor);
-            auto* panel = findIn<RightPanelView> (*editor);
-            auto* collapser = findIn<Collapser> (*editor);
+            auto* panel = findDescendant<RightPanelView> (*editor);
+            auto* collapser = findDescendant<Collapser> (*editor);
             if (panel == nullptr || collapser == nullptr)
                 return false;
             auto& box = panel->getTable().getListBox();
