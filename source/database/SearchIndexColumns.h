@@ -69,21 +69,6 @@ public:
         return (flags[slot] & alive) != 0 && ! (result.lessNotDownloaded && statuses[slot] == (int32_t) DownloadStatus::remote);
     }
 
-    template <typename Visit>
-    void forEachSlot (const Result& result, Visit&& visit) const
-    {
-        if (! result.everyFile)
-        {
-            for (auto slot : result.slots)
-                visit (slot);
-            return;
-        }
-
-        for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
-            if (inEveryFile (result, slot))
-                visit (slot);
-    }
-
     // A file's sample settings as the page query reads them.
     struct Settings
     {

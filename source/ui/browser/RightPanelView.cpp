@@ -119,12 +119,16 @@ bool RightPanelView::hasMultiSelection() const
     return multiSelection != nullptr && ! multiSelection->isEmpty();
 }
 
+juce::Rectangle<int> RightPanelView::cornerArea (bool productShown) const
+{
+    return { getWidth() - cornerWidth, productShown ? productInfoHeight : 0, cornerWidth, cornerHeight };
+}
+
 void RightPanelView::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (VexaLookAndFeel::rightPanelBackgroundColourId));
-    const bool productShown = layoutState != nullptr && layoutState->showProductInfo.get();
     g.setColour (findColour (VexaLookAndFeel::filterBarColourId));
-    g.fillRect (getWidth() - cornerWidth, productShown ? productInfoHeight : 0, cornerWidth, cornerHeight);
+    g.fillRect (cornerArea (layoutState != nullptr && layoutState->showProductInfo.get()));
 }
 
 RightPanelView::Areas RightPanelView::layout (const Inputs& in)
@@ -259,9 +263,9 @@ void RightPanelView::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void RightPanelView::valueChanged (juce::Value&)
 {
-    // The corner follows the product info's place.
-    repaint (getWidth() - cornerWidth, 0, cornerWidth, cornerHeight);
-    repaint (getWidth() - cornerWidth, productInfoHeight, cornerWidth, cornerHeight);
+    // The corner follows the product info's place: where it was and where it is.
+    repaint (cornerArea (false));
+    repaint (cornerArea (true));
 }
 
 } // namespace vexa

@@ -97,6 +97,8 @@ private:
     void updateProductInfo();
     bool hasMultiSelection() const;
     void valueChanged (juce::Value&) override;
+    // The filter bar's colour in the top right corner, under the product info when it shows.
+    juce::Rectangle<int> cornerArea (bool productShown) const;
 
     std::unique_ptr<ActionComponent> attributeFilter;
     std::unique_ptr<LibraryTableView> table;

@@ -30,7 +30,7 @@ void QuickHelpWrapper::init()
 
 void QuickHelpWrapper::valueChanged (juce::Value&)
 {
-    repaint (titleX, titleY, titleWidth, titleHeight);
+    repaint (titleArea());
 }
 
 void QuickHelpWrapper::paint (juce::Graphics& g)
@@ -44,7 +44,7 @@ void QuickHelpWrapper::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colours::white);
         g.setFont ((*fonts)[EmbeddedFonts::signikaBold13]);
-        g.drawText (layoutState->helpParameter.get(), juce::Rectangle<int> (titleX, titleY, titleWidth, titleHeight),
+        g.drawText (layoutState->helpParameter.get(), titleArea(),
                     juce::Justification::topLeft, true);
     }
 

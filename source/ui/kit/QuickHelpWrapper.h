@@ -30,7 +30,7 @@ private:
     LayoutState* layoutState = nullptr;
     // Of the layout, only the title is drawn here; the description is the view's.
     juce::Value title;
-    static constexpr int titleX = 33, titleY = 41, titleWidth = 400, titleHeight = 20;
+    static juce::Rectangle<int> titleArea() { return { 33, 41, 400, 20 }; }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuickHelpWrapper)
 };
