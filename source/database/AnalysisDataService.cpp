@@ -146,7 +146,9 @@ void AnalysisDataService::stopBackground()
     if (countingConnection != nullptr)
         sqlite3_interrupt (countingConnection->getHandle());
 
+    counting.stop();
     background.stop();
+    counting.finish();
     background.finish();
     countingConnection.reset();
     countingInBackground = resettingJournal = recountAgain = journalResetWanted = false;
@@ -403,7 +405,7 @@ void AnalysisDataService::updateAnalysisStatus()
 
 void AnalysisDataService::updateAnalysisStatusInBackground()
 {
-    if (background.isBusy())
+    if (counting.isBusy() || background.isBusy())
     {
         recountAgain = true;
         return;
@@ -450,7 +452,7 @@ void AnalysisDataService::updateAnalysisStatusInBackground()
     // Stopped by an interrupt on its own connection (see stopBackground), or
     // while it waits, by its stop.
     auto& index = dataService.getSearchIndex();
-    background.run ([this, snapshot, job, &index, token = std::weak_ptr<bool> (alive)] (const StopToken& stop)
+    counting.run ([this, snapshot, job, &index, token = std::weak_ptr<bool> (alive)] (const StopToken& stop)
                     {
         std::optional<std::map<int, int>> counts;
 
@@ -479,7 +481,7 @@ void AnalysisDataService::updateAnalysisStatusInBackground()
             if (token.lock() == nullptr || job != backgroundJob)
                 return;
 
-            background.finish();
+            counting.finish();
             countingConnection.reset();
             countingInBackground = false;
 
@@ -658,7 +660,7 @@ void AnalysisDataService::timerCallback()
     // background finishes first).
     if (dataService.lifecycle().checkJournalSize (false))
     {
-        if (background.isBusy())
+        if (counting.isBusy() || background.isBusy())
             journalResetWanted = true;
         else
             startJournalReset();

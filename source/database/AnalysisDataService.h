@@ -189,8 +189,11 @@ private:
     // Results written since a background count began, which it leaves out.
     std::map<int, int> writtenSinceSnapshot;
 
-    // The background count or log reset; message thread.
+    // The log reset, which holds the service lock; message thread.
     SingleJobThread background;
+    // The background count, which only reads and may wait while the user
+    // types; never runs beside a reset. Message thread.
+    SingleJobThread counting { SingleJobThread::Priority::lowered };
     uint64_t backgroundJob = 0;
     bool countingInBackground = false, recountAgain = false, resettingJournal = false, journalResetWanted = false;
     std::shared_ptr<SQLite::Database> countingConnection;

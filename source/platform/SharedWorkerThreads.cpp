@@ -54,7 +54,7 @@ void SharedWorkerThreads::work (Queue& queue)
     const ThreadHeapTopRelease releaseAtTheEnd;
 
     if (queue.lowered)
-        lowerThreadPriority();
+        idleThreadPriority();
 
     std::unique_lock<std::mutex> hold (queue.lock);
     ++queue.idle;

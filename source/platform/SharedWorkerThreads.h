@@ -35,7 +35,7 @@ public:
     size_t threadCount() const;
 
 protected:
-    // Threads that run below the ordinary priority (see lowerThreadPriority).
+    // Threads that run in the idle class (see idleThreadPriority).
     struct Lowered {};
     explicit SharedWorkerThreads (Lowered);
 

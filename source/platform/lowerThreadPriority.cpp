@@ -3,6 +3,7 @@
 #if defined(_WIN32)
  #include <windows.h>
 #else
+ #include <sched.h>
  #include <sys/resource.h>
  #include <sys/syscall.h>
  #include <unistd.h>
@@ -23,6 +24,9 @@ namespace
 
     // Ten steps is a tenth of the ordinary share when both want one core.
     constexpr int loweredNiceness = 10;
+
+    // The scheduler counts the idle class as below the lowest niceness.
+    constexpr int idleClassDrop = 20;
 #endif
 }
 
@@ -38,11 +42,25 @@ void lowerThreadPriority()
    #endif
 }
 
+void idleThreadPriority()
+{
+    lowerThreadPriority();
+   #if defined(_WIN32)
+    SetThreadPriority (GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+   #else
+    const sched_param none {};
+    sched_setscheduler ((pid_t) thisThreadsId(), SCHED_IDLE, &none);
+   #endif
+}
+
 int threadPriorityDrop()
 {
    #if defined(_WIN32)
     return std::max (0, THREAD_PRIORITY_NORMAL - GetThreadPriority (GetCurrentThread()));
    #else
+    if (sched_getscheduler ((pid_t) thisThreadsId()) == SCHED_IDLE)
+        return idleClassDrop;
+
     errno = 0;
     const auto now = getpriority (PRIO_PROCESS, thisThreadsId());
     return errno == 0 ? std::max (0, now) : 0;

@@ -12,8 +12,15 @@ namespace vexa
 // here.
 void lowerThreadPriority();
 
+// Runs the calling thread, and the threads it makes after, only on a core no
+// thread of an ordinary priority wants: one that wakes (the message thread
+// answering a key) takes the core at once, where it would wait out a lowered
+// thread's time slice. For reads whose answers may wait, on threads that hold
+// no lock another thread waits for.
+void idleThreadPriority();
+
 // How far below the ordinary priority the calling thread runs (0 for the
-// ordinary priority, more for less).
+// ordinary priority, more for less; most for the idle class).
 int threadPriorityDrop();
 
 } // namespace vexa

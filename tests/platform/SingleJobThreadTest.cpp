@@ -78,9 +78,10 @@ TEST (SingleJobThread, JobsInTurnShareAKeptThreadJobsAtOnceRunTogetherAndTheThre
     EXPECT_TRUE (threadEnds (firstJob)) << "the thread outlived its last owner";
 }
 
-// Jobs that may wait while the user types run below the ordinary priority on
-// threads of their own; the ordinary jobs' threads, the owner's thread and a
-// thread the host makes meanwhile (its audio thread) keep the ordinary one.
+// Jobs that may wait while the user types run in the idle class on threads
+// of their own, below even the long jobs' lowered threads; the ordinary jobs'
+// threads, the owner's thread and a thread the host makes meanwhile (its
+// audio thread) keep the ordinary priority.
 TEST (SingleJobThread, LoweredJobsRunBelowTheOrdinaryPriorityAndNoOtherThreadDoes)
 {
     ASSERT_EQ (threadPriorityDrop(), 0) << "the test runs at the ordinary priority";
@@ -94,8 +95,13 @@ TEST (SingleJobThread, LoweredJobsRunBelowTheOrdinaryPriorityAndNoOtherThreadDoe
         return drop;
     };
 
-    EXPECT_GT (dropOfAJob (lowered), 0);
-    EXPECT_GT (dropOfAJob (alsoLowered), 0);
+    int longJobsDrop = -1;
+    std::thread longJob ([&longJobsDrop] { lowerThreadPriority(); longJobsDrop = threadPriorityDrop(); });
+    longJob.join();
+    ASSERT_GT (longJobsDrop, 0);
+
+    EXPECT_GT (dropOfAJob (lowered), longJobsDrop);
+    EXPECT_GT (dropOfAJob (alsoLowered), longJobsDrop);
     EXPECT_EQ (dropOfAJob (ordinary), 0) << "an ordinary job ran on a lowered thread";
     EXPECT_NE (threadOfOneJob (ordinary), threadOfOneJob (lowered));
     EXPECT_EQ (dropOfAJob (lowered), dropOfAJob (alsoLowered));
