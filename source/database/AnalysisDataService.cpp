@@ -405,7 +405,7 @@ void AnalysisDataService::updateAnalysisStatus()
 
 void AnalysisDataService::updateAnalysisStatusInBackground()
 {
-    if (counting.isBusy() || background.isBusy())
+    if (aBackgroundJobRuns())
     {
         recountAgain = true;
         return;
@@ -660,7 +660,7 @@ void AnalysisDataService::timerCallback()
     // background finishes first).
     if (dataService.lifecycle().checkJournalSize (false))
     {
-        if (counting.isBusy() || background.isBusy())
+        if (aBackgroundJobRuns())
             journalResetWanted = true;
         else
             startJournalReset();

@@ -194,6 +194,7 @@ private:
     // The background count, which only reads and may wait while the user
     // types; never runs beside a reset. Message thread.
     SingleJobThread counting { SingleJobThread::Priority::lowered };
+    bool aBackgroundJobRuns() const noexcept { return counting.isBusy() || background.isBusy(); }
     uint64_t backgroundJob = 0;
     bool countingInBackground = false, recountAgain = false, resettingJournal = false, journalResetWanted = false;
     std::shared_ptr<SQLite::Database> countingConnection;
