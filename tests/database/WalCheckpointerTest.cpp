@@ -202,7 +202,10 @@ TEST (WalCheckpointer, ACheckpointRunsInTheOrdinaryClassAndIsWokenFromTheBackgro
     EXPECT_EQ (classOf ("wal checkpoint"), SCHED_OTHER) << "the checkpoint waits in the ordinary class";
     EXPECT_EQ (classOf ("wal wake"), SCHED_IDLE) << "what wakes it waits in the background class";
     checkpointer.detach();
-    EXPECT_EQ (classOf ("wal wake"), -1) << "detached, its threads are gone";
+    // A joined thread's entry can outlast the join for a moment, until the
+    // kernel has reaped it.
+    EXPECT_TRUE (test::waitUntil ([&] { return classOf ("wal wake") == -1; }, 5000))
+        << "detached, its threads are gone";
 }
 #endif
 
