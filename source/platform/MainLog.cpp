@@ -6,14 +6,34 @@ namespace vexa
 MainLog::MainLog()
     : logger (juce::FileLogger::createDateStampedLogger (folderName, fileNameRoot, fileSuffix, welcomeMessage))
 {
+    if (logger != nullptr)
+    {
+        // Unbuffered: each line is one write. The stream's flush would also
+        // sync the file to the disk, which took longer than the open it saves.
+        stream = std::make_unique<juce::FileOutputStream> (logger->getLogFile(), 0);
+        if (stream->failedToOpen())
+            stream.reset();
+    }
 }
 
 MainLog::~MainLog() = default;
 
 void MainLog::log (const juce::String& text)
 {
-    if (logger != nullptr)
+    if (logger == nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> lock (streamLock);
+
+    if (stream == nullptr)
+    {
         logger->logMessage (text);
+        return;
+    }
+
+    auto line = text.toStdString();
+    line += juce::newLine.getDefault();
+    stream->write (line.data(), line.size());
 }
 
 juce::File MainLog::getLogFile() const

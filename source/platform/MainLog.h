@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <mutex>
+
 namespace vexa
 {
 
@@ -34,6 +36,11 @@ public:
 
 private:
     std::unique_ptr<juce::FileLogger> logger;
+    // Held open after the logger's welcome: the framework's logger opens and
+    // closes the file for every line, which was most of a keystroke's search
+    // at a million files. Each line still reaches the file before log returns.
+    std::unique_ptr<juce::FileOutputStream> stream;
+    std::mutex streamLock;
 
     JUCE_DECLARE_NON_COPYABLE (MainLog)
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace vexa
@@ -12,6 +13,17 @@ namespace
     juce::File logFolder()
     {
         return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vexa");
+    }
+
+    // How many of this process's open descriptors are the file.
+    int descriptorsOpenOn (const juce::File& file)
+    {
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd", error))
+            if (std::filesystem::read_symlink (entry.path(), error) == file.getFullPathName().toStdString())
+                ++count;
+        return count;
     }
 }
 
@@ -49,6 +61,25 @@ TEST (MainLog, EmbeddedLineEndsAreWrittenUnchanged)
     const auto text = log->getLogFile().loadFileAsString();
     EXPECT_TRUE (text.endsWith ("Area:: one\ntwo\r\nthree\r\n"));
 }
+
+#if defined(__linux__)
+// The log is written from the message thread on every keystroke: a line is
+// one write into the file it keeps open, not an open and a close of its own.
+TEST (MainLog, KeepsItsFileOpenUntilTheLastHolderGoes)
+{
+    juce::File file;
+    {
+        juce::SharedResourcePointer<MainLog> log;
+        file = log->getLogFile();
+        for (int i = 0; i < 3; ++i)
+            log->log ("Area:: line " + juce::String (i));
+
+        EXPECT_EQ (descriptorsOpenOn (file), 1);
+        EXPECT_TRUE (file.loadFileAsString().endsWith ("Area:: line 2\r\n")) << "each line is in the file when log returns";
+    }
+    EXPECT_EQ (descriptorsOpenOn (file), 0);
+}
+#endif
 
 TEST (MainLog, LastHolderClosesTheFileAndTheNextStartsANewOne)
 {
