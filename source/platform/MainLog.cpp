@@ -7,13 +7,7 @@ MainLog::MainLog()
     : logger (juce::FileLogger::createDateStampedLogger (folderName, fileNameRoot, fileSuffix, welcomeMessage))
 {
     if (logger != nullptr)
-    {
-        // Unbuffered: each line is one write. The stream's flush would also
-        // sync the file to the disk, which took longer than the open it saves.
-        stream = std::make_unique<juce::FileOutputStream> (logger->getLogFile(), 0);
-        if (stream->failedToOpen())
-            stream.reset();
-    }
+        file.open (logger->getLogFile());
 }
 
 MainLog::~MainLog() = default;
@@ -23,17 +17,16 @@ void MainLog::log (const juce::String& text)
     if (logger == nullptr)
         return;
 
-    const std::lock_guard<std::mutex> lock (streamLock);
+    const std::lock_guard<std::mutex> lock (fileLock);
 
-    if (stream == nullptr)
-    {
-        logger->logMessage (text);
+    // A file removed meanwhile (its folder cleared) is made again at its
+    // path by the next line, as one opened for each line would be.
+    if (! file.isStillInItsFolder() && ! file.open (logger->getLogFile()))
         return;
-    }
 
     auto line = text.toStdString();
     line += juce::newLine.getDefault();
-    stream->write (line.data(), line.size());
+    file.append (line.data(), line.size());
 }
 
 juce::File MainLog::getLogFile() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LogFileAppender.h"
+
 #include <juce_core/juce_core.h>
 
 #include <mutex>
@@ -36,11 +38,12 @@ public:
 
 private:
     std::unique_ptr<juce::FileLogger> logger;
-    // Held open after the logger's welcome: the framework's logger opens and
-    // closes the file for every line, which was most of a keystroke's search
-    // at a million files. Each line still reaches the file before log returns.
-    std::unique_ptr<juce::FileOutputStream> stream;
-    std::mutex streamLock;
+    // The logger names the file and writes its welcome; the lines go through
+    // the file held open here. The framework's logger opens and closes the
+    // file for every line, which was most of a keystroke's search at a
+    // million files. Each line is in the file when log returns.
+    LogFileAppender file;
+    std::mutex fileLock;
 
     JUCE_DECLARE_NON_COPYABLE (MainLog)
 };

@@ -64,7 +64,8 @@ TEST (MainLog, EmbeddedLineEndsAreWrittenUnchanged)
 
 #if defined(__linux__)
 // The log is written from the message thread on every keystroke: a line is
-// one write into the file it keeps open, not an open and a close of its own.
+// one write into the file it keeps open, not an open and a close of its own,
+// and a file removed meanwhile is made again, as one opened per line was.
 TEST (MainLog, KeepsItsFileOpenUntilTheLastHolderGoes)
 {
     juce::File file;
@@ -76,6 +77,15 @@ TEST (MainLog, KeepsItsFileOpenUntilTheLastHolderGoes)
 
         EXPECT_EQ (descriptorsOpenOn (file), 1);
         EXPECT_TRUE (file.loadFileAsString().endsWith ("Area:: line 2\r\n")) << "each line is in the file when log returns";
+
+        // A cleared folder: the lines go on at the file's path once the
+        // folder is back, not into the removed file.
+        file.getParentDirectory().deleteRecursively();
+        log->log ("Area:: lost with the folder");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        log->log ("Area:: after the folder came back");
+        EXPECT_EQ (file.loadFileAsString(), "Area:: after the folder came back\r\n");
+        EXPECT_EQ (descriptorsOpenOn (file), 1);
     }
     EXPECT_EQ (descriptorsOpenOn (file), 0);
 }
