@@ -1,5 +1,6 @@
 #include "indexing/Tagger.h"
 
+#include "database/BulkWritePageCache.h"
 #include "state/DataFolder.h"
 
 #include <cstdio>
@@ -78,6 +79,7 @@ void Tagger::tagFiles (ThreadWithModal* job, const std::shared_ptr<FileSource>& 
     try
     {
         data.writer().savepoint (savepointName);
+        const BulkWritePageCache bulkWrite (data.writer());
 
         try
         {

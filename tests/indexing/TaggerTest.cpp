@@ -300,6 +300,24 @@ TEST_F (TaggerTest, AFailedRunIsRolledBackWhole)
     EXPECT_EQ (text ("SELECT name FROM filesources"), "After");
 }
 
+// A run grows the writer's page cache while it stores; what the writer had
+// is back afterwards, whether the run stored or was rolled back.
+TEST_F (TaggerTest, ARunGivesTheWritersPageCacheBackWhetherItStoredOrRolledBack)
+{
+    const auto cacheSize = [this] { return service.getDatabase().database().execAndGet ("PRAGMA cache_size").getInt(); };
+    service.getDatabase().database().exec ("PRAGMA cache_size=-1234");
+
+    const auto stored = makeSource ("Stored", 2);
+    Tagger (services).tagFiles (nullptr, stored, {}, { wav ("Stored/a kick.wav"), wav ("Stored/b snare.wav") }, 0.0, 1.0);
+    EXPECT_EQ (number ("SELECT count(*) FROM files"), 2);
+    EXPECT_EQ (cacheSize(), -1234);
+
+    const auto broken = makeSource ("Broken", 1);
+    Tagger (services).tagFiles (nullptr, broken, { juce::File ("/") }, { wav ("Broken/kick.wav") }, 0.0, 1.0);
+    EXPECT_EQ (number ("SELECT count(*) FROM files"), 2);
+    EXPECT_EQ (cacheSize(), -1234);
+}
+
 TEST_F (TaggerTest, ANewFileOfAWatchedFolderGetsTheFolderRowsItNeeds)
 {
     const auto source = makeSource ("Watched", 0);
