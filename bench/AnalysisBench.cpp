@@ -217,7 +217,10 @@ namespace
         std::vector<AnalysisResult> results;
     };
 
+    // The held-rows ticks' library; the back-to-back ticks write more results
+    // than that in 2,000 ticks, and get a larger one.
     constexpr int libraryFiles = 60000;
+    constexpr int backToBackLibraryFiles = 150000;
     constexpr int librarySources = 20;
 
     // The ticks' times, by the clock and by the message thread's CPU.
@@ -259,8 +262,8 @@ namespace
         return folder.getChildFile ("vexa.db3");
     }
 
-    // The write-tick benchmarks' library: libraryFiles unanalysed files.
-    void writeUnanalysedLibrary (const juce::File& databaseFile, LibraryState& library)
+    // The write-tick benchmarks' library: fileCount unanalysed files.
+    void writeUnanalysedLibrary (const juce::File& databaseFile, LibraryState& library, int fileCount = libraryFiles)
     {
         const auto folder = databaseFile.getParentDirectory();
         {
@@ -274,7 +277,7 @@ namespace
             SQLite::Statement tag (db, "INSERT INTO file_tags (file_id, tag_id, file_path, file_name, source_id, length, "
                                        "loop, tag_hash) VALUES (?, 0, 'Kicks', ?, ?, -1, 0, 0)");
 
-            for (int id = 1; id <= libraryFiles; ++id)
+            for (int id = 1; id <= fileCount; ++id)
             {
                 const auto source = 1 + (id - 1) % librarySources;
                 const auto name = "file" + std::to_string (id) + ".wav";
@@ -316,7 +319,7 @@ namespace
         juce::SharedResourcePointer<LocalDataService> writer;
         juce::SharedResourcePointer<LibraryState> library;
         writer->open (databaseFile, true);
-        writeUnanalysedLibrary (databaseFile, *library);
+        writeUnanalysedLibrary (databaseFile, *library, backToBackLibraryFiles);
 
         AnalysisDataService service { *writer, *library, *log };
         BenchResultSource source;
@@ -332,10 +335,10 @@ namespace
         {
             if (service.getNumPendingResults() == 0 && ! source.hasResults())
             {
-                for (int i = 0; i < 100 && nextId <= libraryFiles; ++i, ++nextId)
+                for (int i = 0; i < 100 && nextId <= backToBackLibraryFiles; ++i, ++nextId)
                     source.results.push_back (resultFor (nextId));
 
-                if (nextId > libraryFiles)
+                if (nextId > backToBackLibraryFiles)
                 {
                     state.SkipWithError ("library fully written");
                     break;
