@@ -77,9 +77,10 @@ int AnalysisWorker::useTimeSlice()
         return -1;
 
     // The analysis may wait while the user types: on the analysis thread,
-    // once, below the ordinary priority (the framework's low priority does
-    // nothing on Linux).
-    static thread_local const bool lowered = (lowerThreadPriority(), true);
+    // once, in the idle class (the framework's low priority does nothing on
+    // Linux). Merely lowered, a slice that had the core when a key woke the
+    // message thread kept it for the rest of its time, several milliseconds.
+    static thread_local const bool lowered = (idleThreadPriority(), true);
     juce::ignoreUnused (lowered);
 
     if (batchIsStale.exchange (false))

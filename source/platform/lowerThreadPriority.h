@@ -7,16 +7,16 @@ namespace vexa
 // ordinary priority: a thread that is ready to run at the ordinary priority
 // (the message thread answering a key) gets a core first, and this one still
 // runs its share when every core is busy, unlike the background class. For
-// long jobs the user waits for less than for the window: loading the search
-// index, counting, analysing. The audio thread is the host's and never comes
-// here.
+// long jobs the user waits for less than for the window: writing the search
+// index's image. The audio thread is the host's and never comes here.
 void lowerThreadPriority();
 
 // Runs the calling thread, and the threads it makes after, only on a core no
 // thread of an ordinary priority wants: one that wakes (the message thread
 // answering a key) takes the core at once, where it would wait out a lowered
-// thread's time slice. For reads whose answers may wait, on threads that hold
-// no lock another thread waits for.
+// thread's time slice. For work whose answers may wait (counts, the
+// analysis), on threads that hold a lock another thread waits for only for
+// moments, never across a read or a decode.
 void idleThreadPriority();
 
 // How far below the ordinary priority the calling thread runs (0 for the

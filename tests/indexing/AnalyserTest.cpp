@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+ #include <sched.h>
+#endif
+
 #include <map>
 #include <numeric>
 #include <mutex>
@@ -252,6 +256,28 @@ TEST_F (AnalyserTest, ARequestedFileIsAnalysedAndWrittenAheadOfTheBatch)
     const auto slices = countsInLines (log, "AnalysisWorker:: slice of ");
     EXPECT_EQ (std::accumulate (slices.begin(), slices.end(), 0), count - 1) << "the requested file leaves the batch";
 }
+
+#if defined(__linux__)
+// The analysis runs in the idle class: a key or a paint waking the message
+// thread takes the core at once. Merely lowered, the slice that held the core
+// kept it for the rest of its time, several milliseconds.
+TEST_F (AnalyserTest, TheAnalysisThreadRunsInTheIdleClass)
+{
+    for (int id = 1; id <= 40; ++id)
+        addFile (id, "Hit " + juce::String (id) + ".wav", test::makeSignal (1, 2000, [] (int ch, int i) { return test::steady (ch, i); }));
+
+    analyser->startAnalysing();
+    ASSERT_TRUE (waitForResults (1, 30000));
+
+    int policy = -1;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == "analysis")
+            policy = sched_getscheduler ((pid_t) task.getFileName().getIntValue());
+
+    EXPECT_EQ (policy, SCHED_IDLE);
+    ASSERT_TRUE (waitForResults (40, 60000));
+}
+#endif
 
 TEST_F (AnalyserTest, StopsAndStartsAmidBatchesLoseNothingAndWriteNothingTwice)
 {
