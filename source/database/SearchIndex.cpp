@@ -403,6 +403,12 @@ void SearchIndex::tookIn()
 
 SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection, bool analysisNow)
 {
+    IndexRefreshReads reads (searchConnection);
+    return catchUp (reads, analysisNow);
+}
+
+SearchIndexData* SearchIndex::catchUp (IndexRefreshReads& searchReads, bool analysisNow)
+{
     // The index is read by the image's writer until that is done.
     finishImageWrite();
 
@@ -464,7 +470,7 @@ SearchIndexData* SearchIndex::catchUp (SQLite::Database& searchConnection, bool 
 
         try
         {
-            current->refresh (searchConnection, changed);
+            current->refresh (searchReads, changed);
             ++version;
         }
         catch (const std::exception& e)

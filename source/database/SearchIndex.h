@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/IndexRefreshReads.h"
 #include "database/SearchIndexData.h"
 #include "database/WriteJournal.h"
 #include "platform/LaterLoopTurn.h"
@@ -65,6 +66,8 @@ public:
     // library holds what it can't compare as SQL does). With analysisNow, the
     // analysis values a load has read are taken in now, else (a search that
     // doesn't need them) left to the turns taking them in.
+    SearchIndexData* catchUp (IndexRefreshReads& searchReads, bool analysisNow = true);
+    // The same, with reads prepared for this call only.
     SearchIndexData* catchUp (SQLite::Database& searchConnection, bool analysisNow = true);
 
     // What catchUp last gave, as it is now, without catching up (null when

@@ -1,5 +1,6 @@
 #include "database/SearchIndexData.h"
 
+#include "database/IndexRefreshReads.h"
 #include "database/SearchIndexHelpers.h"
 #include "database/SearchIndexRowReader.h"
 #include "database/SearchSql.h"
@@ -605,11 +606,18 @@ void SearchIndexData::checkRowsAlike (SQLite::Database& db, const std::vector<in
     }
 }
 
-void SearchIndexData::refresh (SQLite::Database& db, const std::vector<int>& changedFileIds)
+void SearchIndexData::refresh (IndexRefreshReads& reads, const std::vector<int>& changedFileIds)
 {
-    SQLite::Statement files (db, std::string ("SELECT ") + filesColumns + " FROM files WHERE id = ?");
-    SQLite::Statement meta (db, std::string ("SELECT ") + metaColumns + " FROM sample_meta WHERE id = ?");
-    SQLite::Statement rows (db, std::string ("SELECT ") + rowColumns + " FROM file_tags WHERE file_id = ? ORDER BY id");
+    auto& files = reads.files();
+    auto& meta = reads.meta();
+    auto& rows = reads.rows();
+
+    // A statement left on a row would hold the connection's snapshot.
+    struct ResetAfter
+    {
+        IndexRefreshReads& reads;
+        ~ResetAfter() { reads.resetAll(); }
+    } const resetAfter { reads };
 
     for (const auto fileId : changedFileIds)
     {

@@ -9,6 +9,8 @@
 namespace vexa
 {
 
+class IndexRefreshReads;
+
 // What the filters, counts, tag and key lists, sort orders and page rows of a
 // search read of the library, held in memory (the column store), with the
 // loader that fills it from the database. Answers a search the way the search
@@ -62,8 +64,9 @@ public:
     // Whether the query filters or sorts by an analysis value.
     static bool needsAnalysis (const SearchQuery& query);
 
-    // Reads these files again: new, changed or gone. Errors reach the caller.
-    void refresh (SQLite::Database& database, const std::vector<int>& fileIds);
+    // Reads these files again: new, changed or gone, through the reads of the
+    // connection in whose read transaction the caller is. Errors reach the caller.
+    void refresh (IndexRefreshReads& reads, const std::vector<int>& fileIds);
 
 private:
     // The rest of a staged load: how many slots the first stage held when it

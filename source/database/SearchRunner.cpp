@@ -80,6 +80,7 @@ void SearchRunner::open (const juce::File& databaseFile)
 
     connection->exec ("PRAGMA mmap_size=" + std::to_string (memoryMapBytes));
     connection->exec (SearchSql::createResultTable);
+    refreshReads = std::make_unique<IndexRefreshReads> (*connection);
 
     if (interrupted == nullptr)
         return;
@@ -91,6 +92,7 @@ void SearchRunner::open (const juce::File& databaseFile)
 void SearchRunner::close()
 {
     stoppable.reset();
+    refreshReads.reset();
     connection.reset();
 
     // A new connection counts its data versions afresh: a count kept from
@@ -123,6 +125,14 @@ SQLite::Database& SearchRunner::getConnection()
         throw std::runtime_error ("the search connection is not open");
 
     return *connection;
+}
+
+IndexRefreshReads& SearchRunner::getRefreshReads()
+{
+    if (refreshReads == nullptr)
+        throw std::runtime_error ("the search connection is not open");
+
+    return *refreshReads;
 }
 
 void SearchRunner::log (const juce::String& text) const
@@ -199,7 +209,7 @@ bool SearchRunner::indexAnswers (const SearchQuery& query)
     try
     {
         ReadTransaction transaction (getConnection());
-        const auto* data = index->catchUp (getConnection(), SearchIndexData::needsAnalysis (query));
+        const auto* data = index->catchUp (getRefreshReads(), SearchIndexData::needsAnalysis (query));
         return data != nullptr && data->canAnswerNow (query);
     }
     catch (const std::exception&)
@@ -216,7 +226,7 @@ void SearchRunner::catchUpIndex()
     try
     {
         ReadTransaction transaction (getConnection());
-        index->catchUp (getConnection(), false);
+        index->catchUp (getRefreshReads(), false);
     }
     catch (const std::exception&)
     {
@@ -434,7 +444,7 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, SearchPageRo
     if (index == nullptr || ! SearchIndexData::canAnswer (query) || query.favouritesOnly || query.multiSelectionOnly)
         return false;
 
-    auto* data = index->catchUp (getConnection(), SearchIndexData::needsAnalysis (query));
+    auto* data = index->catchUp (getRefreshReads(), SearchIndexData::needsAnalysis (query));
 
     if (data == nullptr || ! data->canAnswerNow (query))
         return false;
@@ -497,7 +507,7 @@ std::optional<SearchRunner::IndexedSearch> SearchRunner::evaluateIndexed (const 
     if (index == nullptr || ! SearchIndexData::canAnswer (query))
         return std::nullopt;
 
-    auto* data = index->catchUp (getConnection(), SearchIndexData::needsAnalysis (query));
+    auto* data = index->catchUp (getRefreshReads(), SearchIndexData::needsAnalysis (query));
 
     if (data == nullptr || ! data->canAnswerNow (query))
         return std::nullopt;

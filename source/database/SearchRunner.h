@@ -184,9 +184,12 @@ private:
     std::set<int> fetchIntegers (const BuiltStatement& built);
     LibraryCount countLibraryOfSnapshot();
     SQLite::Database& getConnection();
+    IndexRefreshReads& getRefreshReads();
     void log (const juce::String& text) const;
 
     std::unique_ptr<SQLite::Database> connection;
+    // The index's catch-up reads on that connection; gone before it.
+    std::unique_ptr<IndexRefreshReads> refreshReads;
     // On a runner answering on its own thread: its reads stop once interrupted.
     std::unique_ptr<StoppableRead> stoppable;
     std::function<bool()> interrupted;

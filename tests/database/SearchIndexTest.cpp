@@ -1,6 +1,7 @@
 // Longer than most: every case compares the index's answer with the SQL one
 // over one shared generated library, and splitting it would repeat that fixture.
 #include "database/DatabaseIntegrityCheck.h"
+#include "database/IndexRefreshReads.h"
 #include "database/LocalDataService.h"
 #include "database/SearchIndexImage.h"
 #include "database/SearchRunner.h"
@@ -18,6 +19,7 @@
 #include "platform/MainLog.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -1151,6 +1153,58 @@ TEST_F (SearchIndexTest, ReopeningTheDatabaseLoadsTheIndexAgain)
     ASSERT_TRUE (indexCatchesUp());
     expectSameAnswer (query, "reopened");
     EXPECT_GT (dataService->getSearchIndex().memoryBytes(), 0u);
+}
+
+// A catch-up reads the changed files through statements prepared once for
+// its connection and kept for the next, each reset after use: none is left
+// on a row, which would keep the connection reading its old snapshot after
+// the catch-up's transaction ended.
+TEST_F (SearchIndexTest, ACatchUpKeepsItsReadsPreparedAndLeavesNoneHoldingTheSnapshot)
+{
+    auto probe = test::openDirectly (databaseFile, SQLite::OPEN_READONLY);
+    IndexRefreshReads reads (probe);
+    auto& index = dataService->getSearchIndex();
+
+    const auto statements = [&probe]
+    {
+        std::vector<sqlite3_stmt*> all;
+        for (auto* s = sqlite3_next_stmt (probe.getHandle(), nullptr); s != nullptr; s = sqlite3_next_stmt (probe.getHandle(), s))
+            all.push_back (s);
+        return all;
+    };
+    const auto catchUpAfterTempo = [&] (int fileId, double tempo)
+    {
+        dataService->sampleSettings().setTempo (fileId, tempo);
+        probe.exec ("BEGIN");
+        const bool caughtUp = index.catchUp (reads) != nullptr;
+        probe.exec ("COMMIT");
+        return caughtUp;
+    };
+
+    ASSERT_TRUE (catchUpAfterTempo (7, 101.0));
+    const auto prepared = statements();
+    EXPECT_GE (prepared.size(), 3u) << "the files, sample_meta and file_tags reads";
+
+    ASSERT_TRUE (catchUpAfterTempo (8, 102.0));
+    EXPECT_EQ (statements(), prepared) << "the next catch-up prepared its reads again";
+
+    for (auto* s : prepared)
+        EXPECT_FALSE (sqlite3_stmt_busy (s)) << sqlite3_sql (s);
+
+    // Outside a transaction, the connection reads what was committed since.
+    dataService->sampleSettings().setTempo (9, 103.0);
+    SQLite::Statement tempo (probe, "SELECT tempo FROM sample_meta WHERE id = 9");
+    ASSERT_TRUE (tempo.executeStep());
+    EXPECT_DOUBLE_EQ (tempo.getColumn (0).getDouble(), 103.0);
+
+    // And the searches through the runner's kept reads still give what the SQL gives.
+    SearchQuery byTempo;
+    byTempo.sortColumn = SearchQuery::sortByTypeAndTempo;
+    for (int round = 0; round < 2; ++round)
+    {
+        dataService->sampleSettings().setTempo (10 + round, 90.0 + round);
+        expectSameAnswer (byTempo, "after a tempo set, round " + juce::String (round));
+    }
 }
 
 // A load from the database comes in two stages: names, folders, tags and the
