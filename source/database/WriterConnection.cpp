@@ -171,11 +171,22 @@ std::optional<juce::int64> WriterConnection::readDataVersionLocked()
 
     try
     {
-        SQLite::Statement version (*connection, "PRAGMA data_version");
-        if (version.executeStep())
-            return version.getColumn (0).getInt64();
+        // Prepared once: every search's catch-up asks, and preparing it again
+        // each time was half of the read.
+        if (dataVersion == nullptr)
+            dataVersion = std::make_unique<SQLite::Statement> (*connection, "PRAGMA data_version");
+
+        dataVersion->tryReset();
+        std::optional<juce::int64> version;
+        if (dataVersion->executeStep())
+            version = dataVersion->getColumn (0).getInt64();
+        dataVersion->tryReset();
+        return version;
     }
-    catch (const std::exception&) {}
+    catch (const std::exception&)
+    {
+        dataVersion.reset();
+    }
 
     return std::nullopt;
 }
@@ -290,6 +301,7 @@ void WriterConnection::finalizeStatements()
         statement.reset();
 
     transactionStatements.clear();
+    dataVersion.reset();
 }
 
 void WriterConnection::resetStatements()

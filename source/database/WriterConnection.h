@@ -140,6 +140,8 @@ private:
     std::array<std::unique_ptr<SQLite::Statement>, (size_t) numStatementIds> statements;
     // The savepoint statements, by their text (a few fixed names).
     std::map<juce::String, std::unique_ptr<SQLite::Statement>> transactionStatements;
+    // PRAGMA data_version, kept between reads and reset after each.
+    std::unique_ptr<SQLite::Statement> dataVersion;
 
     JUCE_DECLARE_NON_COPYABLE (WriterConnection)
 };
