@@ -543,7 +543,7 @@ void SearchIndex::startImageWrite (const juce::File& databaseFile)
     imageWriter = std::thread ([this, databaseFile, data = current.get()]
     {
         juce::Thread::setCurrentThreadName ("search index image");
-        // It runs while the user types the first keys after the index is ready.
+        // Written while the last instance closes, and the close waits for it.
         lowerThreadPriority();
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const bool written = SearchIndexImage::write (*data, databaseFile, [this]

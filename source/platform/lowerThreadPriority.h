@@ -6,9 +6,10 @@ namespace vexa
 // Lowers the calling thread, and the threads it makes after, below the
 // ordinary priority: a thread that is ready to run at the ordinary priority
 // (the message thread answering a key) gets a core first, and this one still
-// runs its share when every core is busy, unlike the background class. For
-// long jobs the user waits for less than for the window: writing the search
-// index's image. The audio thread is the host's and never comes here.
+// runs its share when every core is busy, unlike the background class: a
+// thread another one may wait for. For long jobs: writing the search index's
+// image while the writer closes. The audio thread is the host's and never
+// comes here.
 void lowerThreadPriority();
 
 // Runs the calling thread, and the threads it makes after, only on a core no
