@@ -330,6 +330,8 @@ namespace
         int nextId = 1;
         TickFigures figures;
         int resets = 0;
+        // Reattached at each reset of the log: counted per attachment.
+        int checkpoints = 0, checkpointsSeen = 0;
 
         for (auto _ : state)
         {
@@ -353,6 +355,7 @@ namespace
                 while (service.isResettingJournal())
                     juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
                 ++resets;
+                checkpointsSeen = 0;
                 state.ResumeTiming();
             }
 
@@ -362,6 +365,10 @@ namespace
             const auto cpuMs = bench::threadCpuMs() - cpuStart;
             const auto ms = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
             figures.add (ms, cpuMs);
+
+            const auto seen = writer->writer().getBackgroundCheckpointCount();
+            checkpoints += std::max (0, seen - checkpointsSeen);
+            checkpointsSeen = seen;
         }
 
         service.stopTimer();
@@ -372,6 +379,7 @@ namespace
 
         figures.report (state);
         state.counters["log_resets"] = resets;
+        state.counters["checkpoints"] = checkpoints;
         state.counters["written"] = nextId - 1 - (int) service.getNumPendingResults() - (int) source.results.size();
     }
     // Forwards each result to the sample list and times the list's work: it

@@ -2,7 +2,9 @@
 
 // What the kernel counts of the process itself, not the structures' own
 // counts: the peak (VmHWM) and current (VmRSS) resident set in MiB, and the
-// calling thread's CPU time, which a loaded machine neither hides nor inflates.
+// calling thread's CPU time, which other threads' load neither hides nor
+// inflates (time the machine beneath or an interrupt takes from the thread's
+// core is charged to it all the same: MachineStalls measures how much).
 
 #include <algorithm>
 #include <ctime>
