@@ -1,5 +1,7 @@
 #include "database/PartedScan.h"
 
+#include "platform/currentCpu.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -18,18 +20,33 @@ struct PartedScan::Progress
     size_t parts = 0;
     const std::function<void (size_t)>* part = nullptr;
 
+    // The core the caller last took a part on.
+    std::atomic<int> callerCpu { -1 };
+
     std::mutex lock;
     std::condition_variable finished;
     size_t doneByWorkers = 0;
     std::exception_ptr failure;
 
     // Every part taken counts as done, failed or not: the caller waits for
-    // them all before it rethrows the first failure.
-    size_t takeParts()
+    // them all before it rethrows the first failure. A worker running on the
+    // caller's core has taken it from the caller (woken there, the scheduler
+    // lets it run first), and would make the caller wait out its time on the
+    // core: it leaves the parts not begun to the caller.
+    size_t takeParts (bool byCaller)
     {
         size_t ran = 0;
-        for (auto i = next.fetch_add (1); i < parts; i = next.fetch_add (1), ++ran)
+        for (;; ++ran)
         {
+            if (byCaller)
+                callerCpu.store (currentCpu(), std::memory_order_relaxed);
+            else if (const auto cpu = currentCpu(); cpu >= 0 && cpu == callerCpu.load (std::memory_order_relaxed))
+                break;
+
+            const auto i = next.fetch_add (1);
+            if (i >= parts)
+                break;
+
             try
             {
                 (*part) (i);
@@ -57,11 +74,12 @@ void PartedScan::run (size_t parts, const std::function<void (size_t)>& part)
     auto progress = std::make_shared<Progress>();
     progress->parts = parts;
     progress->part = &part;
+    progress->callerCpu = currentCpu();
 
     for (size_t h = 0; h < std::min (helpers, parts - 1); ++h)
         workers->start ([progress]
                         {
-                            if (const auto ran = progress->takeParts(); ran > 0)
+                            if (const auto ran = progress->takeParts (false); ran > 0)
                             {
                                 const std::lock_guard<std::mutex> hold (progress->lock);
                                 progress->doneByWorkers += ran;
@@ -70,7 +88,7 @@ void PartedScan::run (size_t parts, const std::function<void (size_t)>& part)
 
     // The workers' parts read what the caller's frame holds: it waits for
     // every part begun, however the scan ends.
-    const auto own = progress->takeParts();
+    const auto own = progress->takeParts (true);
 
     std::unique_lock<std::mutex> hold (progress->lock);
     progress->finished.wait (hold, [&] { return progress->doneByWorkers + own >= parts; });

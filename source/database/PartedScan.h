@@ -13,7 +13,8 @@ namespace vexa
 // Runs the parts of one scan on the calling thread and a few shared workers
 // at once. Each part is taken by whichever of them is free next, the caller
 // among them, so the caller never waits for a part no worker has begun: a
-// worker left without a core delays at most the part it is in. The caller
+// worker left without a core delays at most the part it is in, and one that
+// finds itself on the caller's core begins no more. The caller
 // returns once every part has returned. The parts only read; they must not
 // allocate from the heap (a worker's heap arena would keep what they free).
 // One scan at a time per object, on any one thread.
