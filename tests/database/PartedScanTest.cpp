@@ -10,8 +10,7 @@
 #include <vector>
 
 #if defined(__linux__)
- #include <sched.h>
- #include <sys/types.h>
+ #include "support/ProcessThreads.h"
 #endif
 
 namespace vexa
@@ -83,14 +82,6 @@ TEST (PartedScan, AFailingPartStillLetsEveryOtherRunAndReachesTheCaller)
 // on it for parts it could have run itself: the worker begins none.
 TEST (PartedScan, AWorkerOnTheCallersCoreLeavesThePartsToTheCaller)
 {
-    const auto threadsOfTheProcess = []
-    {
-        std::vector<pid_t> ids;
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            ids.push_back ((pid_t) task.getFileName().getIntValue());
-        return ids;
-    };
-
     // The workers are the process's: made before, or by this scan (then
     // with the caller's cores). Every thread is held to the caller's core.
     cpu_set_t before;
@@ -99,7 +90,7 @@ TEST (PartedScan, AWorkerOnTheCallersCoreLeavesThePartsToTheCaller)
     CPU_ZERO (&one);
     CPU_SET (sched_getcpu(), &one);
     std::vector<std::pair<pid_t, cpu_set_t>> restore;
-    for (const auto id : threadsOfTheProcess())
+    for (const auto id : test::threadIdsOfThisProcess())
     {
         cpu_set_t was;
         if (sched_getaffinity (id, sizeof (was), &was) == 0 && sched_setaffinity (id, sizeof (one), &one) == 0)
@@ -113,7 +104,7 @@ TEST (PartedScan, AWorkerOnTheCallersCoreLeavesThePartsToTheCaller)
     scan.run (parts, record.part (std::chrono::microseconds (500)));
 
     // Threads made meanwhile took the one core from their maker.
-    for (const auto id : threadsOfTheProcess())
+    for (const auto id : test::threadIdsOfThisProcess())
         sched_setaffinity (id, sizeof (before), &before);
     for (const auto& [id, was] : restore)
         sched_setaffinity (id, sizeof (was), &was);

@@ -3,6 +3,7 @@
 #include "database/WriteJournal.h"
 #include "database/WriterConnection.h"
 #include "platform/MainLog.h"
+#include "support/ProcessThreads.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -191,14 +192,7 @@ TEST (WalCheckpointer, ACheckpointRunsInTheOrdinaryClassAndIsWokenFromTheBackgro
     EXPECT_EQ (WatchedFileSystem::callsInTheBackground.load(), 0)
         << "of " << WatchedFileSystem::calls.load() << " calls of the checkpoint's connection, in the background class";
 
-    // Each thread of the process by name, with its class.
-    const auto classOf = [] (const std::string& name)
-    {
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
-                return sched_getscheduler ((pid_t) task.getFileName().getIntValue());
-        return -1;
-    };
+    const auto classOf = test::schedulingClassOfThread;
     EXPECT_EQ (classOf ("wal checkpoint"), SCHED_OTHER) << "the checkpoint waits in the ordinary class";
     EXPECT_EQ (classOf ("wal wake"), SCHED_IDLE) << "what wakes it waits in the background class";
     checkpointer.detach();

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #if defined(__linux__)
- #include <sched.h>
+ #include "support/ProcessThreads.h"
 #endif
 
 #include <map>
@@ -269,12 +269,7 @@ TEST_F (AnalyserTest, TheAnalysisThreadRunsInTheIdleClass)
     analyser->startAnalysing();
     ASSERT_TRUE (waitForResults (1, 30000));
 
-    int policy = -1;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim() == "analysis")
-            policy = sched_getscheduler ((pid_t) task.getFileName().getIntValue());
-
-    EXPECT_EQ (policy, SCHED_IDLE);
+    EXPECT_EQ (test::schedulingClassOfThread ("analysis"), SCHED_IDLE);
     ASSERT_TRUE (waitForResults (40, 60000));
 }
 #endif
