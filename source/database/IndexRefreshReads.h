@@ -19,8 +19,6 @@ class IndexRefreshReads
 public:
     explicit IndexRefreshReads (SQLite::Database& connection) : database (connection) {}
 
-    SQLite::Database& getDatabase() noexcept { return database; }
-
     // A files row by id: the index's files columns.
     SQLite::Statement& files();
     // A sample_meta row by id: the index's meta columns.

@@ -176,7 +176,6 @@ std::optional<juce::int64> WriterConnection::readDataVersionLocked()
         if (dataVersion == nullptr)
             dataVersion = std::make_unique<SQLite::Statement> (*connection, "PRAGMA data_version");
 
-        dataVersion->tryReset();
         std::optional<juce::int64> version;
         if (dataVersion->executeStep())
             version = dataVersion->getColumn (0).getInt64();
