@@ -78,12 +78,21 @@ struct SampleTable : EditorFixture
         flushMessages();
     }
 
+    // The start-up's analysis ending searches again: its answer remakes the
+    // rows' cells and meets a click in its way with no loaded row. Tests that
+    // watch cells or clicks across some time begin after it.
+    bool waitForTheStartupsAnalysis()
+    {
+        const bool ended = runMessageLoopUntil ([this] { return ! analysisBusy(); });
+        flushMessages();
+        return ended;
+    }
+
     // Whatever the opening left to draw under the counter is drawn first,
     // once the start-up's analysis (whose results redraw cells) has ended.
     void drawWhatTheOpeningLeft (PaintCounter& counter)
     {
-        EXPECT_TRUE (runMessageLoopUntil ([this]
-                                          { return ! analysisBusy(); }));
+        EXPECT_TRUE (waitForTheStartupsAnalysis());
         for (int round = 0; round < 20; ++round)
         {
             runMessageLoopUntil ([]
@@ -150,10 +159,7 @@ TEST_F (SampleTable, ScrollingPagesThroughFiveThousandRowsInWindowsOfAThousand)
 TEST_F (SampleTable, CtrlAndShiftClicksAndTheBoxBuildTheMultiSelection)
 {
     openEditor();
-    // The start-up's analysis ending searches again, and a click while its
-    // answer is on its way meets no row.
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! analysisBusy(); }));
-    flushMessages();
+    ASSERT_TRUE (waitForTheStartupsAnalysis());
     click (2, M::nameColumn);
     click (5, M::nameColumn, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
     EXPECT_TRUE (isMarked (2));
@@ -619,7 +625,7 @@ TEST_F (SampleTable, ARowsCellsFollowTheColumnsInTheTurnTheirResultArrives)
 TEST_F (SampleTable, AColumnResizeKeepsTheRowsTagChipsAndANewResultRemakesThem)
 {
     openEditor();
-    flushMessages();
+    ASSERT_TRUE (waitForTheStartupsAnalysis());
     auto& list = table().getListBox();
     const auto visibleRows = juce::jmin (8, actions().getSampleList().getTotalSize());
     ASSERT_GT (visibleRows, 0);
