@@ -311,7 +311,7 @@ void SearchIndex::takeOver (bool& isLoading, uint64_t& loadStart, juce::File& da
         currentImage.clear();
         takingIn.reset();
         currentGeneration = generation;
-        ++version;
+        versionChanged();
     }
 
     if (loaded != nullptr && loadedGeneration == generation)
@@ -322,7 +322,7 @@ void SearchIndex::takeOver (bool& isLoading, uint64_t& loadStart, juce::File& da
         appliedBatch = loadedBatch;
         writerDataVersion = loadedDataVersion;
         takingIn.reset();
-        ++version;
+        versionChanged();
     }
 
     if (loadedRest != nullptr && loadedRestGeneration == generation)
@@ -388,6 +388,40 @@ void SearchIndex::takeInAPart()
     }
 }
 
+void SearchIndex::versionChanged (const std::vector<int>* filesReadAgain)
+{
+    ++version;
+
+    if (filesReadAgain == nullptr)
+    {
+        changeHistory.clear();
+        historyFiles = 0;
+        historyFrom = version;
+        return;
+    }
+
+    changeHistory.emplace_back (version, *filesReadAgain);
+    historyFiles += filesReadAgain->size();
+    while (historyFiles > historyFilesLimit && ! changeHistory.empty())
+    {
+        historyFiles -= changeHistory.front().second.size();
+        historyFrom = changeHistory.front().first;
+        changeHistory.pop_front();
+    }
+}
+
+std::optional<std::vector<int>> SearchIndex::filesChangedSince (uint64_t fromVersion) const
+{
+    if (fromVersion < historyFrom || fromVersion > version)
+        return std::nullopt;
+
+    std::vector<int> files;
+    for (const auto& [at, read] : changeHistory)
+        if (at > fromVersion)
+            files.insert (files.end(), read.begin(), read.end());
+    return files;
+}
+
 void SearchIndex::tookIn()
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -396,7 +430,7 @@ void SearchIndex::tookIn()
     // since the load began is read again.
     appliedBatch = std::min (appliedBatch, takingInFromBatch);
     takingIn.reset();
-    ++version;
+    versionChanged();
     log ("LocalSearchService:: search index's analysis values taken in, the last of it in "
          + juce::String (juce::Time::getMillisecondCounterHiRes() - started, 1) + " ms");
 }
@@ -456,7 +490,7 @@ SearchIndexData* SearchIndex::catchUp (IndexRefreshReads& searchReads, bool anal
         currentImage.clear();
         takingIn.reset();
         complete = false;
-        ++version;
+        versionChanged();
         startLoading (databaseFile);
         return nullptr;
     }
@@ -471,7 +505,7 @@ SearchIndexData* SearchIndex::catchUp (IndexRefreshReads& searchReads, bool anal
         try
         {
             current->refresh (searchReads, changed);
-            ++version;
+            versionChanged (&changed);
         }
         catch (const std::exception& e)
         {
@@ -479,7 +513,7 @@ SearchIndexData* SearchIndex::catchUp (IndexRefreshReads& searchReads, bool anal
             current.reset();
             takingIn.reset();
             complete = false;
-            ++version;
+            versionChanged();
             startLoading (databaseFile);
             return nullptr;
         }

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace vexa
 {
@@ -76,6 +78,10 @@ public:
 
     // Changes each time catchUp changes what the index holds.
     uint64_t getVersion() const noexcept { return version; }
+    // The files read again since the index was at that version, when only
+    // files read again changed it (message thread): a result kept from then
+    // is current again once these are looked at once more.
+    std::optional<std::vector<int>> filesChangedSince (uint64_t fromVersion) const;
 
     // True once a loaded index waits to be taken or has been taken, its
     // first stage at least.
@@ -137,6 +143,9 @@ private:
     void takeInByTurns();
     void takeInAPart();
     void tookIn();
+    // A new version: of the files read again, or else of an index that
+    // changed as a whole.
+    void versionChanged (const std::vector<int>* filesReadAgain = nullptr);
 
     WriterConnection& writer;
     MainLog& mainLog;
@@ -151,6 +160,11 @@ private:
     juce::int64 writerDataVersion = -1;
     uint64_t currentGeneration = 0;
     uint64_t version = 0;
+    // The files each version since historyFrom read again, a bounded few.
+    std::deque<std::pair<uint64_t, std::vector<int>>> changeHistory;
+    uint64_t historyFrom = 0;
+    size_t historyFiles = 0;
+    static constexpr size_t historyFilesLimit = 1 << 14;
     std::atomic<bool> complete { false };
     // The rest of a staged load being taken in, the index it is for and the
     // change its load began after; the turn that takes the next part.

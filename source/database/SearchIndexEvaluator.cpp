@@ -129,68 +129,108 @@ void SearchIndexEvaluator::scanNames (const std::string& word, size_t firstOwner
     }
 }
 
-SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& query, const std::vector<int>& favourites,
-                                                             const std::vector<int>& tableSelection) const
+SearchIndexEvaluator::Criteria SearchIndexEvaluator::criteriaOf (const SearchQuery& query)
 {
-    jassert (canAnswer (query));
+    Criteria c;
+    c.tagIds = distinctTagIds (query.tags);
+    c.byTags = ! query.tags.empty();
+    c.matchAllTags = query.matchAllTags;
 
-    const auto tagIds = distinctTagIds (query.tags);
-    const bool byTags = ! query.tags.empty();
-    const bool allOfSeveral = query.matchAllTags && tagIds.size() >= 2;
+    c.sources.assign (query.sourceIds.begin(), query.sourceIds.end());
+    std::sort (c.sources.begin(), c.sources.end());
 
-    std::vector<int64_t> sources (query.sourceIds.begin(), query.sourceIds.end());
-    std::sort (sources.begin(), sources.end());
-    const bool bySource = ! sources.empty();
-
-    std::vector<int64_t> folders;
-    const bool byFolder = bySource && query.folderIds.isNotEmpty();
-    if (byFolder)
+    c.byFolder = ! c.sources.empty() && query.folderIds.isNotEmpty();
+    if (c.byFolder)
     {
         for (auto id : SearchSql::parseFolderIds (query.folderIds))
-            folders.push_back (id);
-        std::sort (folders.begin(), folders.end());
+            c.folders.push_back (id);
+        std::sort (c.folders.begin(), c.folders.end());
     }
 
-    std::vector<std::string> words;
     bool textIsATypedWord = false;
     for (const auto& word : query.textTags)
     {
         if (word == nullptr)
             continue;
-        words.push_back (fold (word->getName().toStdString()));
+        c.words.push_back (fold (word->getName().toStdString()));
         textIsATypedWord = textIsATypedWord || word->getName() == query.text;
     }
     if (query.text.isNotEmpty() && ! textIsATypedWord)
-        words.push_back (fold (query.text.toStdString()));
+        c.words.push_back (fold (query.text.toStdString()));
     // An empty word matches every name.
-    words.erase (std::remove_if (words.begin(), words.end(), [] (const std::string& w)
-                                 { return w.empty(); }),
-                 words.end());
+    c.words.erase (std::remove_if (c.words.begin(), c.words.end(), [] (const std::string& w) { return w.empty(); }),
+                   c.words.end());
 
-    const bool byKey = SearchSql::filtersByKey (query);
-    std::vector<int32_t> wantedKeys;
-    if (byKey)
+    c.byKey = SearchSql::filtersByKey (query);
+    if (c.byKey)
     {
         for (const auto& tag : query.keyTags)
             if (tag != nullptr)
-                wantedKeys.push_back (tag->getKey());
-        std::sort (wantedKeys.begin(), wantedKeys.end());
+                c.keys.push_back (tag->getKey());
+        std::sort (c.keys.begin(), c.keys.end());
     }
 
+    c.bySelection = query.multiSelectionOnly && (! query.selectedIds.empty() || query.tempTableName.isNotEmpty());
+    if (c.bySelection)
+    {
+        c.selectionFromTable = query.selectedIds.empty();
+        c.selectedIds.assign (query.selectedIds.begin(), query.selectedIds.end());
+    }
+
+    c.favouritesOnly = query.favouritesOnly;
+    c.loopMode = query.loopMode;
+    c.notLoggedIn = query.notLoggedIn;
+    c.notDownloadedOnly = query.notDownloadedOnly;
+    c.hideDuplicates = query.hideDuplicates;
+    return c;
+}
+
+bool SearchIndexEvaluator::narrows (const Criteria& wider, const Criteria& narrower)
+{
+    if (wider.hideDuplicates || wider.favouritesOnly || wider.bySelection || wider.besidesWords() != narrower.besidesWords())
+        return false;
+
+    // A name holding a word holds every part of it.
+    for (const auto& word : wider.words)
+        if (std::none_of (narrower.words.begin(), narrower.words.end(), [&] (const std::string& w)
+                          { return w.find (word) != std::string::npos; }))
+            return false;
+
+    return true;
+}
+
+SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& query, const std::vector<int>& favourites,
+                                                             const std::vector<int>& tableSelection) const
+{
+    jassert (canAnswer (query));
+    return evaluate (criteriaOf (query), favourites, tableSelection);
+}
+
+SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const Criteria& criteria, const std::vector<int>& favourites,
+                                                             const std::vector<int>& tableSelection, const SlotList* within) const
+{
+    const auto& tagIds = criteria.tagIds;
+    const bool byTags = criteria.byTags;
+    const bool allOfSeveral = criteria.matchAllTags && tagIds.size() >= 2;
+    const auto& sources = criteria.sources;
+    const bool bySource = ! sources.empty();
+    const auto& folders = criteria.folders;
+    const bool byFolder = criteria.byFolder;
+    const auto& words = criteria.words;
+    const bool byKey = criteria.byKey;
+    const auto& wantedKeys = criteria.keys;
+    const bool bySelection = criteria.bySelection;
+    const auto loopMode = criteria.loopMode;
+
     std::vector<int> selected;
-    const bool bySelection = query.multiSelectionOnly
-                             && (! query.selectedIds.empty() || (query.tempTableName.isNotEmpty()));
     if (bySelection)
     {
-        if (! query.selectedIds.empty())
-            selected.assign (query.selectedIds.begin(), query.selectedIds.end());
-        else
-            selected = tableSelection;
+        selected = criteria.selectionFromTable ? tableSelection : criteria.selectedIds;
         std::sort (selected.begin(), selected.end());
     }
 
     std::vector<int> favouriteIds;
-    if (query.favouritesOnly)
+    if (criteria.favouritesOnly)
     {
         favouriteIds = favourites;
         std::sort (favouriteIds.begin(), favouriteIds.end());
@@ -198,13 +238,13 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
 
     // Nothing but, logged out, the store's samples not downloaded left out:
     // the whole library, counted without listing it.
-    if (words.empty() && ! byTags && ! bySource && ! byKey && ! bySelection && ! query.favouritesOnly
-        && query.loopMode == SearchQuery::allSamples && ! query.hideDuplicates
-        && (query.notLoggedIn || ! query.notDownloadedOnly))
+    if (words.empty() && ! byTags && ! bySource && ! byKey && ! bySelection && ! criteria.favouritesOnly
+        && loopMode == SearchQuery::allSamples && ! criteria.hideDuplicates
+        && (criteria.notLoggedIn || ! criteria.notDownloadedOnly))
     {
         Result result;
         result.everyFile = true;
-        result.lessNotDownloaded = query.notLoggedIn;
+        result.lessNotDownloaded = criteria.notLoggedIn;
         result.everyFileCount = (size_t) liveFiles;
 
         if (result.lessNotDownloaded)
@@ -236,19 +276,19 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
         if (byFolder && ! containsSorted (folders, (int64_t) folderIds[slot]))
             return false;
 
-        if (query.notLoggedIn)
+        if (criteria.notLoggedIn)
         {
             if (statuses[slot] == notDownloadedStatus)
                 return false;
         }
-        else if (query.notDownloadedOnly && statuses[slot] != notDownloadedStatus)
+        else if (criteria.notDownloadedOnly && statuses[slot] != notDownloadedStatus)
         {
             return false;
         }
 
-        if (query.loopMode == SearchQuery::oneShotsOnly && loops[slot] != 0)
+        if (loopMode == SearchQuery::oneShotsOnly && loops[slot] != 0)
             return false;
-        if (query.loopMode != SearchQuery::allSamples && query.loopMode != SearchQuery::oneShotsOnly && loops[slot] != 1)
+        if (loopMode != SearchQuery::allSamples && loopMode != SearchQuery::oneShotsOnly && loops[slot] != 1)
             return false;
 
         if (byKey && ((flags[slot] & keyNull) != 0 || ! containsSorted (wantedKeys, keys[slot])))
@@ -256,7 +296,7 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
 
         if (bySelection && ! containsSorted (selected, fileIds[slot]))
             return false;
-        if (query.favouritesOnly && ! containsSorted (favouriteIds, fileIds[slot]))
+        if (criteria.favouritesOnly && ! containsSorted (favouriteIds, fileIds[slot]))
             return false;
 
         // The names last: the columns above pass most files over for less.
@@ -275,6 +315,36 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
 
     if (! anyNameMayMatch)
     {
+    }
+    else if (within != nullptr)
+    {
+        std::vector<uint16_t> codes;
+        if (byTags)
+            for (auto tag : tagIds)
+                if (const auto code = findCodeOfTag (tag); code != unknownTagCode)
+                    codes.push_back (code);
+
+        // Checked whole, in parts side by side.
+        const auto count = within->size();
+        candidates = joinedParts (count, partsFor (count * namesPerListedFile), [&] (size_t first, size_t last, SlotList& found)
+        {
+            for (auto i = first; i < last; ++i)
+            {
+                const auto slot = (*within)[i];
+                if ((nameSignatures[slot] & wordRuns) != wordRuns || (flags[slot] & alive) == 0)
+                    continue;
+                if (byTags)
+                {
+                    const auto* tags = tagPool.data() + tagStarts[slot];
+                    const auto* tagsEnd = tags + tagCounts[slot];
+                    if (std::find_first_of (tags, tagsEnd, codes.begin(), codes.end()) == tagsEnd)
+                        continue;
+                }
+                if (matches (slot))
+                    found.push_back (slot);
+            }
+        });
+        candidatesMatch = true;
     }
     else if (byTags)
     {
@@ -343,7 +413,7 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
     Result result;
     result.slots.reserve (candidates.size());
 
-    if (! query.hideDuplicates)
+    if (! criteria.hideDuplicates)
     {
         for (auto slot : candidates)
         {
@@ -406,11 +476,8 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const SearchQuery& 
     return result;
 }
 
-// A listed file's tags and key lie far from the next one's, so it costs
-// about as much as several names read in a row.
 size_t SearchIndexEvaluator::partsOf (const Result& result) const noexcept
 {
-    constexpr size_t namesPerListedFile = 8;
     return std::max<size_t> (1, result.everyFile ? partsFor (fileIds.size()) : partsFor (result.slots.size() * namesPerListedFile));
 }
 

@@ -4,6 +4,9 @@
 #include "database/SearchIndexPager.h"
 
 #include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace vexa
 {
@@ -19,10 +22,57 @@ public:
     // Queries answered by SQL whatever the index holds: recent files.
     static bool canAnswer (const SearchQuery& query);
 
+    // All of a query that decides which files it matches: two queries alike
+    // here match the same files of the same index.
+    struct Criteria
+    {
+        // Folded, none empty: a name must hold every one.
+        std::vector<std::string> words;
+        bool byTags = false, matchAllTags = false;
+        std::vector<int> tagIds;
+        std::vector<int64_t> sources, folders;
+        bool byFolder = false;
+        bool byKey = false;
+        std::vector<int32_t> keys;
+        bool bySelection = false, selectionFromTable = false;
+        std::vector<int> selectedIds;
+        bool favouritesOnly = false;
+        int loopMode = SearchQuery::allSamples;
+        bool notLoggedIn = false, notDownloadedOnly = false, hideDuplicates = false;
+
+        // Every member but the words.
+        auto besidesWords() const
+        {
+            return std::tie (byTags, matchAllTags, tagIds, sources, folders, byFolder, byKey, keys, bySelection,
+                             selectionFromTable, selectedIds, favouritesOnly, loopMode, notLoggedIn, notDownloadedOnly,
+                             hideDuplicates);
+        }
+        bool operator== (const Criteria& other) const { return words == other.words && besidesWords() == other.besidesWords(); }
+    };
+    static Criteria criteriaOf (const SearchQuery& query);
+
+    // Whether every file the narrower criteria match is among those the wider
+    // match, in a result that lists each of them: the same criteria but for
+    // words that hold the wider's words, and a result that keeps duplicates
+    // and reads neither the favourites nor a selection.
+    static bool narrows (const Criteria& wider, const Criteria& narrower);
+
     // favourites: the favourite file ids, read for a favourites-only query;
     // tableSelection: the ids of a selection kept in its table.
     Result evaluate (const SearchQuery& query, const std::vector<int>& favourites,
                      const std::vector<int>& tableSelection) const;
+    // The same for criteria; with within, only those slots (ascending) are
+    // looked at: the caller vouches that they hold every file that matches.
+    Result evaluate (const Criteria& criteria, const std::vector<int>& favourites, const std::vector<int>& tableSelection,
+                     const SlotList* within = nullptr) const;
+
+    // The slot holding the file, if the index has ever held it.
+    std::optional<uint32_t> slotOf (int fileId) const noexcept
+    {
+        if (fileId < 0 || (size_t) fileId >= slotOfFile.size() || slotOfFile[(size_t) fileId] <= 0)
+            return std::nullopt;
+        return (uint32_t) slotOfFile[(size_t) fileId] - 1;
+    }
 
     // The tags of every file of the result (a missing tag id reads as 0), and
     // their keys (no analysis or no key: 0).
@@ -47,6 +97,9 @@ protected:
     SlotList joinedParts (size_t count, size_t parts, const Scan& scan) const;
     // How many parts a scan of count names takes.
     size_t partsFor (size_t count) const noexcept;
+    // A listed file's values lie far from the next one's, so looking at one
+    // costs about as much as several names read in a row.
+    static constexpr size_t namesPerListedFile = 8;
     // How many parts the result's files are read in, and the files of one.
     size_t partsOf (const Result& result) const noexcept;
     template <typename Visit>

@@ -99,6 +99,7 @@ void SearchRunner::close()
     // the old one (perhaps of another file) must not pass for current.
     libraryCount = {};
     libraryCountVersion = -1;
+    recentResults.forget();
 }
 
 SearchRunner::SearchScope::SearchScope (SearchRunner& owner) : runner (owner)
@@ -533,7 +534,7 @@ std::optional<SearchRunner::IndexedSearch> SearchRunner::evaluateIndexed (const 
             search.selection.push_back (selection.getColumn (0).getInt());
     }
 
-    search.result = data->evaluate (query, search.favourites, search.selection);
+    search.result = recentResults.evaluate (*index, *data, SearchIndexData::criteriaOf (query), search.favourites, search.selection);
     return search;
 }
 
@@ -542,7 +543,8 @@ std::optional<SearchIndexData::Result> SearchRunner::indexedResultFor (const Sea
     if (! indexed.has_value() || index == nullptr || indexed->version != index->getVersion())
         return std::nullopt;
 
-    return indexed->data->evaluate (query, indexed->favourites, indexed->selection);
+    return recentResults.evaluate (*index, *indexed->data, SearchIndexData::criteriaOf (query), indexed->favourites,
+                                   indexed->selection);
 }
 
 SearchPageRowList SearchRunner::fetchPage (const SearchQuery& query, int librarySize)

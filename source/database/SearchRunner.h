@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/RecentSearchResults.h"
 #include "database/SearchIndex.h"
 #include "database/SearchPageRow.h"
 #include "database/SearchPlan.h"
@@ -50,7 +51,11 @@ public:
 
     // The shared in-memory index that answers the searches it can; without
     // one (or until it is ready) SQL answers them all.
-    void setIndex (SearchIndex* sharedIndex) noexcept { index = sharedIndex; }
+    void setIndex (SearchIndex* sharedIndex) noexcept
+    {
+        index = sharedIndex;
+        recentResults.forget();
+    }
 
     // Opens (or re-opens) the read-only connection. Errors reach the caller.
     void open (const juce::File& databaseFile);
@@ -81,6 +86,9 @@ public:
 
     // Whether the index, not SQL, answered the last runQuery.
     bool lastAnsweredByIndex() const noexcept { return answeredByIndex; }
+    // Whether the index's last answer looked only at the files of a result it
+    // gave before.
+    bool lastAnswerNarrowedAnEarlierOne() const noexcept { return recentResults.lastUsedAKeptResult(); }
 
     struct Count
     {
@@ -196,6 +204,7 @@ private:
     SearchPlan::ResultSoFar result;
     SearchIndex* index = nullptr;
     std::optional<IndexedSearch> indexed;
+    RecentSearchResults recentResults;
 
     // The current search's whole result in display order, for its window loads.
     struct OrderedResult

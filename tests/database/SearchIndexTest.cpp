@@ -13,6 +13,7 @@
 #include "state/SampleListModel.h"
 #include "state/TagNode.h"
 #include "state/TagsModel.h"
+#include "support/CommitSeed.h"
 #include "support/DatabaseTestHelpers.h"
 #include "support/GeneratedLibrary.h"
 #include "support/TestHelpers.h"
@@ -637,6 +638,124 @@ TEST_F (SearchIndexTest, LongerTextsScannedInPartsGiveWhatTheSqlGives)
             }
     }
     index.setNamesPerScanPart (SearchIndexData::defaultNamesPerScanPart);
+}
+
+// Typing as a user types: letters of a name added and taken back, typed
+// words, filters set and cleared, and the writer's changes between keys
+// (renames into and out of the text, deletions, tags, keys). A search that
+// narrows or repeats one before looks only at that one's files, and gives
+// what the SQL gives all the same.
+TEST_F (SearchIndexTest, TypedSequencesWithChangesBetweenKeysGiveWhatTheSqlGives)
+{
+    std::vector<juce::int64> seeds { 7, test::commitSeed ("typed searches") };
+    std::set<size_t> renamed;
+
+    for (const auto seed : seeds)
+    {
+        juce::Random random (seed);
+        SearchQuery query;
+        query.limit = 400;
+        juce::String typing;   // the name being typed from, and how far
+        int typedFrom = 0, narrowed = 0;
+        const int steps = 160;
+
+        auto fileToChange = [&]
+        {
+            for (;;)
+            {
+                const auto i = (size_t) random.nextInt (librarySize - 10) + 5;
+                if (renamed.insert (i).second)
+                    return i;
+            }
+        };
+        auto rename = [&] (size_t i, const juce::String& newName)
+        {
+            const auto& f = library.files[i];
+            const auto old = juce::File (library.sources[(size_t) f.sourceId - 1].path + juce::File::getSeparatorString()
+                                         + f.folder + juce::File::getSeparatorString() + f.name);
+            dataService->folders().renameFile (old.getSiblingFile (newName), old);
+        };
+
+        for (int step = 0; step < steps; ++step)
+        {
+            const auto roll = random.nextInt (100);
+            juce::String did;
+
+            if (roll < 40 || query.text.isEmpty())
+            {
+                if (typing.isEmpty() || typedFrom + query.text.length() >= typing.length())
+                {
+                    typing = library.files[(size_t) random.nextInt (librarySize)].name;
+                    typedFrom = random.nextInt (juce::jmax (1, typing.length() - 3));
+                    query.text = {};
+                }
+                query.text += typing.substring (typedFrom + query.text.length(), typedFrom + query.text.length() + 1);
+                did = "typed";
+            }
+            else if (roll < 55)
+            {
+                query.text = query.text.dropLastCharacters (1 + random.nextInt (2));
+                did = "took back";
+            }
+            else if (roll < 60)
+            {
+                // A search begun afresh.
+                query = SearchQuery();
+                query.limit = 400;
+                typing = {};
+                did = "emptied";
+            }
+            else if (roll < 65)
+            {
+                query.textTags = query.textTags.empty() ? SearchQuery::TagList { word (query.text) } : SearchQuery::TagList {};
+                did = "typed word";
+            }
+            else if (roll < 75)
+            {
+                switch (random.nextInt (5))
+                {
+                    case 0: query.loopMode = (query.loopMode + 1) % 3; break;
+                    case 1: query.tags = query.tags.empty() ? SearchQuery::TagList { tags[3], tags[7] } : SearchQuery::TagList {}; break;
+                    case 2: query.keyTags = query.keyTags.empty() ? SearchQuery::TagList { key (5), key (10) } : SearchQuery::TagList {}; break;
+                    case 3: query.sourceIds = query.sourceIds.empty() ? std::vector<int> { 1 } : std::vector<int> {}; break;
+                    default: query.hideDuplicates = ! query.hideDuplicates; break;
+                }
+                did = "filter";
+            }
+            else if (roll < 82)
+            {
+                // Into the typed text, or out of it.
+                const auto i = fileToChange();
+                rename (i, (random.nextBool() ? "Qz " + query.text : juce::String ("Zq")) + " " + juce::String (step) + ".wav");
+                did = "renamed";
+            }
+            else if (roll < 87)
+            {
+                dataService->files().deleteFileById (library.files[fileToChange()].id);
+                did = "deleted";
+            }
+            else if (roll < 94)
+            {
+                dataService->tags().saveTag (*tags[7]);
+                dataService->fileTags().addTagToFiles ({ library.files[(size_t) random.nextInt (librarySize)].id }, 7);
+                did = "tagged";
+            }
+            else
+            {
+                dataService->sampleSettings().setKey (library.files[(size_t) random.nextInt (librarySize)].id, 5);
+                did = "key set";
+            }
+
+            expectSameAnswer (query, "seed " + juce::String (seed) + ", step " + juce::String (step) + " (" + did + "), text \""
+                                         + query.text + "\"");
+            if (HasFailure())
+                return;
+            narrowed += indexed.lastAnswerNarrowedAnEarlierOne() ? 1 : 0;
+        }
+
+        // Otherwise the sequence proved nothing of the results kept.
+        EXPECT_GE (narrowed, steps / 10) << "seed " << seed;
+    }
 }
 
 // Files changed together, from a few to half the library, take their places
