@@ -197,6 +197,11 @@ namespace
                 state.ResumeTiming();
             }
 
+            // Each key the search of a query not seen before, as a user's
+            // next word is: no result kept from the last repetition.
+            state.PauseTiming();
+            instance.service.forgetRecentResults();
+            state.ResumeTiming();
             instance.service.getMatchingSamples (0, true, false);
         }
 
@@ -234,7 +239,12 @@ namespace
         query.limit = 100;
 
         for (auto _ : state)
+        {
+            state.PauseTiming();
+            instance.service.forgetRecentResults();
+            state.ResumeTiming();
             benchmark::DoNotOptimize (instance.service.runQuery (query));
+        }
 
         state.counters["files"] = instance.list.getTotalSize();
         state.counters["indexMB"] = instance.indexMegabytes;

@@ -126,6 +126,9 @@ public:
     bool isShowingSelection() const noexcept { return showingSelection; }
     // Whether the in-memory index, not SQL, answered the last search.
     bool lastAnsweredByIndex() const noexcept { return runner.lastAnsweredByIndex(); }
+    // The results kept for searches that narrow or repeat them let go: the
+    // next search is evaluated afresh (a benchmark of the search itself).
+    void forgetRecentResults() noexcept { runner.forgetRecentResults(); }
 
     // The search's SQL; SearchSql has the rest of it.
     static void buildWhereClause (BuiltStatement& statement, const SearchQuery& query, const Aliases& aliases)

@@ -89,6 +89,7 @@ public:
     // Whether the index's last answer looked only at the files of a result it
     // gave before.
     bool lastAnswerNarrowedAnEarlierOne() const noexcept { return recentResults.lastUsedAKeptResult(); }
+    void forgetRecentResults() noexcept { recentResults.forget(); }
 
     struct Count
     {
