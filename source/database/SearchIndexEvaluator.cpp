@@ -309,6 +309,18 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const Criteria& cri
         return true;
     };
 
+    // The codes of the listed tags the index holds: a file of any of them.
+    std::vector<uint16_t> listedCodes;
+    for (auto tag : tagIds)
+        if (const auto code = findCodeOfTag (tag); code != unknownTagCode)
+            listedCodes.push_back (code);
+    auto hasAListedTag = [&] (uint32_t slot)
+    {
+        const auto* first = tagPool.data() + tagStarts[slot];
+        const auto* last = first + tagCounts[slot];
+        return std::find_first_of (first, last, listedCodes.begin(), listedCodes.end()) != last;
+    };
+
     // Candidates: the files of the listed tags, or of the words, or all.
     SlotList candidates;
     bool candidatesMatch = false;
@@ -318,12 +330,6 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const Criteria& cri
     }
     else if (within != nullptr)
     {
-        std::vector<uint16_t> codes;
-        if (byTags)
-            for (auto tag : tagIds)
-                if (const auto code = findCodeOfTag (tag); code != unknownTagCode)
-                    codes.push_back (code);
-
         // Checked whole, in parts side by side.
         const auto count = within->size();
         candidates = joinedParts (count, partsFor (count * namesPerListedFile), [&] (size_t first, size_t last, SlotList& found)
@@ -331,16 +337,8 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const Criteria& cri
             for (auto i = first; i < last; ++i)
             {
                 const auto slot = (*within)[i];
-                if ((nameSignatures[slot] & wordRuns) != wordRuns || (flags[slot] & alive) == 0)
-                    continue;
-                if (byTags)
-                {
-                    const auto* tags = tagPool.data() + tagStarts[slot];
-                    const auto* tagsEnd = tags + tagCounts[slot];
-                    if (std::find_first_of (tags, tagsEnd, codes.begin(), codes.end()) == tagsEnd)
-                        continue;
-                }
-                if (matches (slot))
+                if ((nameSignatures[slot] & wordRuns) == wordRuns && (flags[slot] & alive) != 0
+                    && (! byTags || hasAListedTag (slot)) && matches (slot))
                     found.push_back (slot);
             }
         });
@@ -350,22 +348,12 @@ SearchIndexEvaluator::Result SearchIndexEvaluator::evaluate (const Criteria& cri
     {
         // Every file's few tag codes are read in one pass: no list of files
         // per tag is kept beside them.
-        std::vector<uint16_t> codes;
-        for (auto tag : tagIds)
-            if (const auto code = findCodeOfTag (tag); code != unknownTagCode)
-                codes.push_back (code);
-
-        if (! codes.empty())
+        if (! listedCodes.empty())
         {
             for (uint32_t slot = 0; slot < (uint32_t) fileIds.size(); ++slot)
             {
                 // The words' runs first: one word per name, read in order.
-                if ((nameSignatures[slot] & wordRuns) != wordRuns || (flags[slot] & alive) == 0)
-                    continue;
-
-                const auto* first = tagPool.data() + tagStarts[slot];
-                const auto* last = first + tagCounts[slot];
-                if (std::find_first_of (first, last, codes.begin(), codes.end()) != last)
+                if ((nameSignatures[slot] & wordRuns) == wordRuns && (flags[slot] & alive) != 0 && hasAListedTag (slot))
                     candidates.push_back (slot);
             }
         }
