@@ -12,59 +12,50 @@ RecentSearchResults::Result RecentSearchResults::evaluate (const SearchIndex& in
                                                            const Criteria& criteria, const std::vector<int>& favourites,
                                                            const std::vector<int>& tableSelection)
 {
-    usedKept = false;
-    const auto version = index.getVersion();
+    // One of another index, or whose changes since are no longer known, goes.
+    kept.erase (std::remove_if (kept.begin(), kept.end(), [&] (const Kept& k)
+                                { return k.data != &data || ! index.knowsFilesChangedSince (k.version); }),
+                kept.end());
 
-    // The smallest kept result holding every file the criteria can match;
-    // one of another index, or whose changes since are no longer known, goes.
-    const Kept* base = nullptr;
-    std::vector<int> changedSinceBase;
-    for (auto k = kept.begin(); k != kept.end();)
-    {
-        auto changed = k->data == &data ? index.filesChangedSince (k->version) : std::nullopt;
-        if (! changed.has_value())
-        {
-            k = kept.erase (k);
-            continue;
-        }
-
+    // The smallest kept result holding every file the criteria can match.
+    auto base = kept.end();
+    for (auto k = kept.begin(); k != kept.end(); ++k)
         if ((k->criteria == criteria || SearchIndexData::narrows (k->criteria, criteria))
-            && (base == nullptr || k->slots.size() + changed->size() < base->slots.size() + changedSinceBase.size()))
-        {
-            base = &*k;
-            changedSinceBase = std::move (*changed);
-        }
-        ++k;
-    }
+            && (base == kept.end() || k->slots.size() < base->slots.size()))
+            base = k;
 
-    Result result;
-    if (base == nullptr)
+    usedKept = base != kept.end();
+    if (! usedKept)
     {
-        result = data.evaluate (criteria, favourites, tableSelection);
+        auto result = data.evaluate (criteria, favourites, tableSelection);
+        keep (index, data, criteria, result);
+        return result;
     }
-    else if (base->criteria == criteria && base->version == version)
+
+    // The same search again, nothing changed since: the most recent now.
+    if (base->criteria == criteria && base->version == index.getVersion())
     {
-        result.slots = base->slots;
+        std::rotate (kept.begin(), base, base + 1);
+        Result result;
+        result.slots = kept.front().slots;
+        return result;
     }
-    else
-    {
-        // The files read again since may have come to match: looked at with
-        // the kept ones, in slot order.
-        SearchIndexData::SlotList changedSlots;
-        for (const auto fileId : changedSinceBase)
-            if (const auto slot = data.slotOf (fileId))
-                changedSlots.push_back (*slot);
-        std::sort (changedSlots.begin(), changedSlots.end());
 
-        SearchIndexData::SlotList within;
-        within.reserve (base->slots.size() + changedSlots.size());
-        std::set_union (base->slots.begin(), base->slots.end(), changedSlots.begin(), changedSlots.end(),
-                        std::back_inserter (within));
+    // The files read again since may have come to match: looked at with
+    // the kept ones, in slot order.
+    const auto changed = index.filesChangedSince (base->version);
+    SearchIndexData::SlotList changedSlots;
+    for (const auto fileId : *changed)
+        if (const auto slot = data.slotOf (fileId))
+            changedSlots.push_back (*slot);
+    std::sort (changedSlots.begin(), changedSlots.end());
 
-        result = data.evaluate (criteria, favourites, tableSelection, &within);
-    }
-    usedKept = base != nullptr;
+    SearchIndexData::SlotList within;
+    within.reserve (base->slots.size() + changedSlots.size());
+    std::set_union (base->slots.begin(), base->slots.end(), changedSlots.begin(), changedSlots.end(),
+                    std::back_inserter (within));
 
+    auto result = data.evaluate (criteria, favourites, tableSelection, &within);
     keep (index, data, criteria, result);
     return result;
 }

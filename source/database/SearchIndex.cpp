@@ -412,7 +412,7 @@ void SearchIndex::versionChanged (const std::vector<int>* filesReadAgain)
 
 std::optional<std::vector<int>> SearchIndex::filesChangedSince (uint64_t fromVersion) const
 {
-    if (fromVersion < historyFrom || fromVersion > version)
+    if (! knowsFilesChangedSince (fromVersion))
         return std::nullopt;
 
     std::vector<int> files;

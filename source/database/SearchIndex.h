@@ -82,6 +82,7 @@ public:
     // files read again changed it (message thread): a result kept from then
     // is current again once these are looked at once more.
     std::optional<std::vector<int>> filesChangedSince (uint64_t fromVersion) const;
+    bool knowsFilesChangedSince (uint64_t fromVersion) const noexcept { return fromVersion >= historyFrom && fromVersion <= version; }
 
     // True once a loaded index waits to be taken or has been taken, its
     // first stage at least.

@@ -401,6 +401,7 @@ void SearchRunner::runSampleQuery (const SearchQuery& query)
 bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, SearchPageRowList& rows)
 {
     indexed.reset();
+    answerNarrowed = false;
 
     if (! query.skipCount)
         ordered = {};
@@ -412,6 +413,7 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, SearchPag
 
     if (! evaluated.has_value())
         return false;
+    answerNarrowed = recentResults.lastUsedAKeptResult();
 
     auto& search = *evaluated;
     auto* data = search.data;

@@ -86,9 +86,9 @@ public:
 
     // Whether the index, not SQL, answered the last runQuery.
     bool lastAnsweredByIndex() const noexcept { return answeredByIndex; }
-    // Whether the index's last answer looked only at the files of a result it
-    // gave before.
-    bool lastAnswerNarrowedAnEarlierOne() const noexcept { return recentResults.lastUsedAKeptResult(); }
+    // Whether the index's answer to the last runQuery looked only at the
+    // files of a result it gave before.
+    bool lastAnswerNarrowedAnEarlierOne() const noexcept { return answerNarrowed; }
     void forgetRecentResults() noexcept { recentResults.forget(); }
 
     struct Count
@@ -238,6 +238,7 @@ private:
     bool windowReversesTags = false;
     bool servedNow = false;
     bool answeredByIndex = false;
+    bool answerNarrowed = false;
     // The library's file counts, reused until another connection changes the database.
     juce::int64 libraryCountVersion = -1;
     LibraryCount libraryCount;
