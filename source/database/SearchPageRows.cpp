@@ -146,9 +146,11 @@ SearchPageRowList SearchPageRows::fromIndex (SQLite::Database& connection, const
     return rows;
 }
 
-SearchPageRowList SearchPageRows::heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds)
+SearchPageRowList SearchPageRows::heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds,
+                                                     SearchPageRowList room)
 {
-    SearchPageRowList rows;
+    auto rows = std::move (room);
+    rows.clear();
     rows.reserve (fileIds.size());
 
     for (auto id : fileIds)

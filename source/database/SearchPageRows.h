@@ -25,7 +25,9 @@ public:
 
     // The same files held by id and library alone (unread), for their rows
     // to be read when they are shown; a file the index lacks is left out.
-    static SearchPageRowList heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds);
+    // The rows are put in the room of the list given (emptied first).
+    static SearchPageRowList heldByIdFromIndex (const SearchIndexData& data, const std::vector<int>& fileIds,
+                                                SearchPageRowList room = {});
 
     // The rows of the page query, one file per row group. Errors reach the caller.
     static SearchPageRowList fromStatement (SQLite::Statement& statement);

@@ -425,7 +425,7 @@ bool SearchRunner::runIndexed (const SearchQuery& query, Count& count, SearchPag
         count = shortcut.has_value() ? *shortcut : Count { (int) search.result.size(), false };
     }
 
-    rows = SearchPageRows::heldByIdFromIndex (*data, data->page (search.result, query));
+    rows = SearchPageRows::heldByIdFromIndex (*data, data->page (search.result, query), std::move (spareRows));
 
     holdWindowOf (*data, query);
 
@@ -485,7 +485,7 @@ bool SearchRunner::pageFromOrderedResult (const SearchQuery& query, SearchPageRo
                                  ordered->fileIds.begin() + (std::ptrdiff_t) to);
     };
 
-    rows = SearchPageRows::heldByIdFromIndex (*data, slice (first, keptFirst));
+    rows = SearchPageRows::heldByIdFromIndex (*data, slice (first, keptFirst), std::move (spareRows));
     rows.reserve (last - first);
 
     for (auto i = keptFirst; i < keptLast; ++i)
@@ -624,7 +624,17 @@ bool SearchRunner::applyPage (SearchPageRowList rows, bool holdRows)
         }
     }
 
+    keepRoomOf (std::move (previous));
     return true;
+}
+
+void SearchRunner::keepRoomOf (SearchPageRowList rows)
+{
+    // A window the size of the table's, not the room of a whole result.
+    constexpr size_t mostKept = 1 << 20;
+    rows.clear();
+    if (rows.capacity() * sizeof (SearchPageRow) <= mostKept && rows.capacity() > spareRows.capacity())
+        spareRows = std::move (rows);
 }
 
 void SearchRunner::holdWindowOf (const SearchIndexData& data, const SearchQuery& query)

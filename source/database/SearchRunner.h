@@ -190,6 +190,7 @@ private:
     void readHeldRows (size_t loadedRow);
     SearchPageRowList rowsBySql (const std::vector<int>& fileIds);
     void holdWindowOf (const SearchIndexData& data, const SearchQuery& query);
+    void keepRoomOf (SearchPageRowList rows);
     std::set<int> fetchIntegers (const BuiltStatement& built);
     LibraryCount countLibraryOfSnapshot();
     SQLite::Database& getConnection();
@@ -232,6 +233,11 @@ private:
     SearchPageRowList windowRows;
     std::vector<bool> windowRowMade;
     juce::uint32 windowRowsForgotten = 0;
+    // The room of the window before, emptied, for the next window's rows:
+    // a window of a thousand rows is mapped pages of its own, and mapping
+    // (and faulting in) fresh ones at each keystroke waits on the process's
+    // memory map, which other threads' page faults hold.
+    SearchPageRowList spareRows;
     // The index the window's unread rows were placed by, and whether their
     // tags read backwards (by file id, descending).
     const SearchIndexData* windowData = nullptr;

@@ -4,6 +4,7 @@
 #include "database/LocalDataService.h"
 #include "database/LocalSearchService.h"
 #include "database/SearchIndex.h"
+#include "database/SearchPageRow.h"
 #include "state/TagsModel.h"
 #include "state/AudioLibraryItem.h"
 #include "state/FavouritesModel.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -615,6 +617,42 @@ TEST_F (LocalSearchServiceTest, AnItemLoadsByIdWithOrWithoutAnalysis)
     }
 
     EXPECT_EQ (service.getItem (999999), nullptr);
+}
+
+// Each key's search puts a window of a thousand rows in the list. Their room
+// is the last window's, not pages mapped and faulted in afresh at each key,
+// which waits on the process's memory map while other threads fault pages.
+TEST_F (LocalSearchServiceTest, KeysOneAfterAnotherPutTheirWindowsInTheRoomOfTheLastOne)
+{
+    auto& index = dataService->getSearchIndex();
+    service.useSearchIndex (index);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return index.isReady() && index.isTakenIn(); }));
+
+    const auto pageFaults = []
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    const auto search = [this] (int round)
+    {
+        model.getSearchFilterState()->sortAscending = round % 2 == 0;
+        service.getMatchingSamples (0, true, false);
+        ASSERT_TRUE (service.lastAnsweredByIndex());
+        ASSERT_GT (list.getTotalSize(), 2 * pageSize);
+    };
+    for (int round = 0; round < 4; ++round)
+        search (round);
+
+    const auto before = pageFaults();
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round)
+        search (round);
+    const auto faults = pageFaults() - before;
+
+    // A thousand rows fill some 60 pages.
+    static_assert (pageSize * sizeof (SearchPageRow) > 50 * 4096);
+    EXPECT_LT (faults, rounds * 10) << "pages faulted in by " << rounds << " searches";
 }
 
 } // namespace vexa
