@@ -80,9 +80,11 @@ public:
     std::set<int> keysOf (const Result& result) const;
 
     // How many names each part of a scan of every name covers: a library of
-    // more names is scanned in parts side by side.
+    // more names is scanned in parts side by side. A part must outweigh what
+    // a worker that loses its core mid-part costs the caller, who waits for
+    // it (a few ms): 100,000 names scan in well under a millisecond alone.
     void setNamesPerScanPart (size_t names) noexcept { namesPerScanPart = std::max<size_t> (1, names); }
-    static constexpr size_t defaultNamesPerScanPart = 1 << 16;
+    static constexpr size_t defaultNamesPerScanPart = 1 << 17;
 
 protected:
     bool nameContains (uint32_t slot, const std::string& foldedWord) const;
