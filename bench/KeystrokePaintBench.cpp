@@ -248,8 +248,12 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
     auto& text = open.field->getEditor();
     std::vector<double> times, cpuTimes, indexTimes;
     // Of the slowest key by the clock: the time the thread slept (waited on
-    // something) and the time it was runnable without a core.
+    // something, or had its core taken by the hypervisor) and the time it
+    // was runnable without a core.
     double worstKeyMs = 0.0, worstKeySleptMs = 0.0, worstKeyQueuedMs = 0.0, sleptMs = 0.0, queuedMs = 0.0;
+    // Time the hypervisor took from these cores during a key (in 10-ms ticks).
+    double worstKeyStealMs = 0.0;
+    int keysWithSteal = 0;
     int wrongTexts = 0;
     auto& actions = *dynamic_cast<AppActions*> (open.host.processor->getController());
     auto& search = actions.getSearchService();
@@ -260,6 +264,7 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
             open.settle();
             if (open.cells != nullptr)
                 open.cells->painted.clear();
+            const auto stealBefore = bench::stealMsOfAllowedCores();
             const auto start = Clock::now();
             const auto cpuStart = bench::threadCpuMs();
             const auto schedStart = bench::threadSchedMs();
@@ -267,12 +272,15 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
             const auto cpu = bench::threadCpuMs() - cpuStart;
             const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
             const auto schedEnd = bench::threadSchedMs();
+            const auto steal = bench::stealMsOfAllowedCores() - stealBefore;
+            if (steal > 0.0)
+                ++keysWithSteal;
             const auto queued = schedEnd.waitingForCpu - schedStart.waitingForCpu;
             const auto slept = std::max (0.0, ms - (schedEnd.onCpu - schedStart.onCpu) - queued);
             sleptMs += slept;
             queuedMs += queued;
             if (ms > worstKeyMs)
-                std::tie (worstKeyMs, worstKeySleptMs, worstKeyQueuedMs) = std::tuple (ms, slept, queued);
+                std::tie (worstKeyMs, worstKeySleptMs, worstKeyQueuedMs, worstKeyStealMs) = std::tuple (ms, slept, queued, steal);
             times.push_back (ms);
             cpuTimes.push_back (cpu);
             // SQL answers while the index loads (again), the start-up's concern.
@@ -287,8 +295,8 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
                     std::fprintf (stderr, "the field shows \"%s\"\n", shown.c_str());
             }
             if (printEach)
-                std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU: key %.2f, search %.2f, paint %.2f; %.2f ms slept, %.2f ms waiting for a core), %d files%s\n",
-                              key.textAfter.c_str(), ms, cpu, open.keyCpuMs, open.searchCpuMs, open.paintCpuMs, slept, queued,
+                std::fprintf (stderr, "key -> \"%s\": %.2f ms (%.2f ms CPU: key %.2f, search %.2f, paint %.2f; %.2f ms slept, %.2f ms waiting for a core; host took %.0f ms), %d files%s\n",
+                              key.textAfter.c_str(), ms, cpu, open.keyCpuMs, open.searchCpuMs, open.paintCpuMs, slept, queued, steal,
                               actions.getSampleList().getTotalSize(), byIndex ? "" : ", by SQL");
             if (open.cells != nullptr)
                 std::fprintf (stderr, "   painted %s\n", open.cells->describe (*open.editor).c_str());
@@ -309,6 +317,8 @@ void typeWords (benchmark::State& state, OnScreenEditor& open)
     state.counters["worst_cpu_ms"] = cpuTimes.back();
     state.counters["worst_key_slept_ms"] = worstKeySleptMs;
     state.counters["worst_key_queued_ms"] = worstKeyQueuedMs;
+    state.counters["worst_key_host_ms"] = worstKeyStealMs;
+    state.counters["keys_host_took_from"] = keysWithSteal;
     const auto allMs = std::accumulate (times.begin(), times.end(), 0.0);
     state.counters["slept_share"] = sleptMs / allMs;
     state.counters["queued_share"] = queuedMs / allMs;

@@ -3,14 +3,17 @@
 // What the kernel counts of the process itself, not the structures' own
 // counts: the peak (VmHWM) and current (VmRSS) resident set in MiB, and the
 // calling thread's CPU time, which other threads' load neither hides nor
-// inflates (time the machine beneath or an interrupt takes from the thread's
-// core is charged to it all the same: MachineStalls measures how much).
+// inflates (time an interrupt takes from the thread's core is charged to it
+// all the same: MachineStalls measures how much; time a hypervisor takes is
+// not, and is told apart by stealMsOfAllowedCores).
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sched.h>
 #include <unistd.h>
 #include <string>
 #include <utility>
@@ -57,6 +60,32 @@ inline ThreadSchedMs threadSchedMs()
     double onCpu = 0.0, waiting = 0.0;
     std::ifstream ("/proc/thread-self/schedstat") >> onCpu >> waiting;
     return { onCpu / 1.0e6, waiting / 1.0e6 };
+}
+
+// The time a hypervisor has taken the cores this thread may run on from
+// this machine so far (the kernel's steal time, in its 10-ms ticks): a
+// thread's own clocks do not count it, so a key it falls in reads as asleep.
+inline double stealMsOfAllowedCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) != 0)
+        return 0.0;
+
+    std::ifstream stat ("/proc/stat");
+    std::string line;
+    double ticks = 0.0;
+    while (std::getline (stat, line))
+    {
+        int cpu = -1;
+        double user, nice, system, idle, iowait, irq, softirq, steal = 0.0;
+        if (std::sscanf (line.c_str(), "cpu%d %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &user, &nice, &system, &idle,
+                         &iowait, &irq, &softirq, &steal)
+                == 9
+            && cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET (cpu, &allowed))
+            ticks += steal;
+    }
+    return ticks * 1000.0 / (double) sysconf (_SC_CLK_TCK);
 }
 
 // The CPU time each thread of the process has used so far, by thread id
