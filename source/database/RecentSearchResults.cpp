@@ -49,6 +49,36 @@ RecentSearchResults::Result RecentSearchResults::evaluate (const SearchIndex& in
         if (const auto slot = data.slotOf (fileId))
             changedSlots.push_back (*slot);
     std::sort (changedSlots.begin(), changedSlots.end());
+    changedSlots.erase (std::unique (changedSlots.begin(), changedSlots.end()), changedSlots.end());
+
+    // The same search again: a file keeps its slot, so only those read again
+    // since can have come to match or stopped; the rest of the kept ones
+    // still match. Looking at every kept file again cost a result of 100,000
+    // files some 10 ms at each key while the analysis wrote.
+    if (base->criteria == criteria)
+    {
+        auto fresh = data.evaluate (criteria, favourites, tableSelection, &changedSlots);
+        if (! std::is_sorted (fresh.slots.begin(), fresh.slots.end()))
+            std::sort (fresh.slots.begin(), fresh.slots.end());
+
+        Result result;
+        result.slots.reserve (base->slots.size() + fresh.slots.size());
+        auto readAgain = changedSlots.cbegin();
+        auto matching = fresh.slots.cbegin();
+        for (const auto slot : base->slots)
+        {
+            while (matching != fresh.slots.cend() && *matching < slot)
+                result.slots.push_back (*matching++);
+            while (readAgain != changedSlots.cend() && *readAgain < slot)
+                ++readAgain;
+            if (readAgain == changedSlots.cend() || *readAgain != slot)
+                result.slots.push_back (slot);
+        }
+        result.slots.insert (result.slots.end(), matching, fresh.slots.cend());
+
+        keep (index, data, criteria, result);
+        return result;
+    }
 
     SearchIndexData::SlotList within;
     within.reserve (base->slots.size() + changedSlots.size());
