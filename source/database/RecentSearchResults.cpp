@@ -49,7 +49,6 @@ RecentSearchResults::Result RecentSearchResults::evaluate (const SearchIndex& in
         if (const auto slot = data.slotOf (fileId))
             changedSlots.push_back (*slot);
     std::sort (changedSlots.begin(), changedSlots.end());
-    changedSlots.erase (std::unique (changedSlots.begin(), changedSlots.end()), changedSlots.end());
 
     // The same search again: a file keeps its slot, so only those read again
     // since can have come to match or stopped; the rest of the kept ones

@@ -419,6 +419,8 @@ std::optional<std::vector<int>> SearchIndex::filesChangedSince (uint64_t fromVer
     for (const auto& [at, read] : changeHistory)
         if (at > fromVersion)
             files.insert (files.end(), read.begin(), read.end());
+    std::sort (files.begin(), files.end());
+    files.erase (std::unique (files.begin(), files.end()), files.end());
     return files;
 }
 

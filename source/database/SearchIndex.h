@@ -80,7 +80,8 @@ public:
     uint64_t getVersion() const noexcept { return version; }
     // The files read again since the index was at that version, when only
     // files read again changed it (message thread): a result kept from then
-    // is current again once these are looked at once more.
+    // is current again once these are looked at once more. Each file once,
+    // in id order, however many catch-ups read it.
     std::optional<std::vector<int>> filesChangedSince (uint64_t fromVersion) const;
     bool knowsFilesChangedSince (uint64_t fromVersion) const noexcept { return fromVersion >= historyFrom && fromVersion <= version; }
 

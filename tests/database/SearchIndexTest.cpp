@@ -758,6 +758,34 @@ TEST_F (SearchIndexTest, TypedSequencesWithChangesBetweenKeysGiveWhatTheSqlGives
     }
 }
 
+// A file read again at two catch-ups since a result was kept is one file of
+// the files changed since: the search typed on (or repeated) from that result
+// counts and shows it once.
+TEST_F (SearchIndexTest, AFileChangedTwiceSinceAResultWasKeptCountsOnce)
+{
+    const auto& file = library.files[10];
+    SearchQuery query;
+    query.limit = 400;
+    query.text = file.name.substring (0, 3);
+    expectSameAnswer (query, "kept");
+
+    // Each change is read in by a search of its own.
+    SearchQuery other;
+    other.limit = 400;
+    other.text = "zq";
+    for (const int key : { 5, 6 })
+    {
+        dataService->sampleSettings().setKey (file.id, key);
+        expectSameAnswer (other, "key " + juce::String (key));
+    }
+
+    auto narrower = query;
+    narrower.text = file.name.substring (0, 4);
+    expectSameAnswer (narrower, "typed on");
+    ASSERT_TRUE (indexed.lastAnswerNarrowedAnEarlierOne());
+    expectSameAnswer (query, "taken back");
+}
+
 // Files changed together, from a few to half the library, take their places
 // in every order as the SQL orders them, whether each is placed on its own or
 // all are merged back in one pass.
