@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestHelpers.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,6 +21,18 @@ inline void putOnDesktop (juce::Component& window, int styleFlags)
         ADD_FAILURE() << "this test shows a window but runs beside others that do: "
                          "add its suite to the desktop suites in tests/CMakeLists.txt";
     window.addToDesktop (styleFlags);
+}
+
+// A window of its own on the display, shown, with time for its mapping and
+// first paint to be answered; false when it never showed.
+inline bool showTemporaryWindow (juce::Component& window, int settleMs = 200)
+{
+    putOnDesktop (window, juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    if (! runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 30000))
+        return false;
+    runMessageLoopUntil ([] { return false; }, settleMs);
+    return true;
 }
 
 } // namespace vexa::test

@@ -69,14 +69,7 @@ TEST (OpaqueWindowRepaint, AnOpaqueComponentPaintsOverItsLastPictureAndATranspar
         Layered window;
         window.setOpaque (opaque);
         window.setBounds (100, 100, 40, 40);
-        test::putOnDesktop (window, juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        ASSERT_TRUE (test::runMessageLoopUntil ([&]
-                                                { return window.getPeer() != nullptr && window.isShowing(); },
-                                                30000));
-        test::runMessageLoopUntil ([]
-                                   { return false; },
-                                   200);
+        ASSERT_TRUE (test::showTemporaryWindow (window));
         auto& peer = *window.getPeer();
         window.repaint();
         paintAndShow (peer);

@@ -39,10 +39,7 @@ TEST (PointerPosition, MouseMovesReachTheGlobalListenersWithoutAskingTheServer)
     window.addAndMakeVisible (cell);
     cell.setBounds (0, 0, 300, 200);
     window.setBounds (100, 100, 300, 200);
-    test::putOnDesktop (window, juce::ComponentPeer::windowIsTemporary);
-    window.setVisible (true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 30000));
-    test::runMessageLoopUntil ([] { return false; }, 200);
+    ASSERT_TRUE (test::showTemporaryWindow (window));
     auto* peer = window.getPeer();
 
     MoveCounter listener;

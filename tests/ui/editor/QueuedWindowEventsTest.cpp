@@ -32,11 +32,8 @@ TEST (QueuedWindowEvents, AClickReadOffTheConnectionByARoundTripReachesTheWindow
 
     ClickRecorder window;
     window.setBounds (120, 120, 200, 150);
-    test::putOnDesktop (window, juce::ComponentPeer::windowIsTemporary);
-    window.setVisible (true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 30000));
     // Its mapping and first paint answered before the click.
-    test::runMessageLoopUntil ([] { return false; }, 500);
+    ASSERT_TRUE (test::showTemporaryWindow (window, 500));
 
     auto* x11 = juce::X11Symbols::getInstance();
     auto* other = x11->xOpenDisplay (nullptr);

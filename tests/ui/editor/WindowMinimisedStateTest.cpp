@@ -52,10 +52,7 @@ TEST (WindowMinimisedState, MovingChildrenOfAShowingWindowAsksTheServerNothingAn
         cells.back()->setBounds (0, i * 4, 10, 4);
     }
     window.setBounds (100, 100, 300, 220);
-    test::putOnDesktop (window, juce::ComponentPeer::windowIsTemporary);
-    window.setVisible (true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 30000));
-    test::runMessageLoopUntil ([] { return false; }, 200);
+    ASSERT_TRUE (test::showTemporaryWindow (window));
     auto* peer = window.getPeer();
     ASSERT_FALSE (peer->isMinimised());
 
