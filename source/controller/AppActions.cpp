@@ -795,8 +795,11 @@ void AppActions::onSourceAction()
     // Counting reads the whole library: off the message thread. The list and
     // the analysis follow the count, as they did when it was read here.
     using Count = std::pair<int, juce::String>;
-    libraryCount.ask<Count> ([path = searchService->getDatabasePath()] (const StopToken& stop) -> std::optional<Count>
+    libraryCount.ask<Count> ([path = searchService->getDatabasePath(), &index = dataService->getSearchIndex()] (const StopToken& stop) -> std::optional<Count>
     {
+        // A first start's search index reads the whole library on every core it takes.
+        index.waitForFirstStageUnless ([&stop] { return stop.isStopped(); });
+
         try
         {
             return Count { LocalSearchService::countTaggedFilesIn (path, stop), {} };

@@ -9,14 +9,6 @@
 namespace vexa
 {
 
-namespace
-{
-    // The longest a count waits for the search index's first stage, in steps
-    // that let a stopped count end.
-    constexpr int firstStageWaitMs = 2500;
-    constexpr int firstStageWaitStepMs = 50;
-}
-
 LibraryTagCounts::LibraryTagCounts (VexaModel& modelToUse, LibraryJobServices& servicesToUse,
                                     SharedUserAccountState& accountToUse)
     : model (modelToUse), services (servicesToUse), account (accountToUse)
@@ -78,9 +70,7 @@ void LibraryTagCounts::refreshInBackground()
     {
         // A first start's search index reads the whole library on every core
         // it takes; this count, shown later, waits for its first stage (never long).
-        for (int waited = 0; waited < firstStageWaitMs && ! stop.isStopped(); waited += firstStageWaitStepMs)
-            if (index.waitForFirstStage (firstStageWaitStepMs))
-                break;
+        index.waitForFirstStageUnless ([&stop] { return stop.isStopped(); });
 
         auto counts = std::make_shared<std::optional<std::vector<std::pair<int, int>>>> (fileTags.countTagsInBackground (ids, loggedIn, stop));
 

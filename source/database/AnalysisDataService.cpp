@@ -17,10 +17,6 @@ namespace
 {
     const char* const unanalysedCondition = storage::unanalysedFileCondition;
 
-    // How long the count waits for a first start's search index, in steps.
-    constexpr int firstStageWaitMs = 2500;
-    constexpr int firstStageWaitStepMs = 50;
-
     const std::string countsQuery = std::string ("SELECT source_id, count(files.id) FROM files LEFT JOIN sample_meta AS sm "
                                                  "ON sm.id = files.id WHERE ")
                                     + unanalysedCondition + " GROUP BY source_id";
@@ -242,8 +238,14 @@ void AnalysisDataService::findUnanalysedFilesInBackground (std::function<void (b
         return;
     }
 
-    unanalysedCheck.ask<bool> ([this, path, excluded = libraryState.getKeepMissingSourceIds()] (const StopToken& stop) -> std::optional<bool>
+    auto& index = dataService.getSearchIndex();
+    unanalysedCheck.ask<bool> ([this, path, &index, excluded = libraryState.getKeepMissingSourceIds()] (const StopToken& stop) -> std::optional<bool>
     {
+        // Like the counts: the analysis it starts can wait for a first start's index too.
+        index.waitForFirstStageUnless ([&stop] { return stop.isStopped(); });
+        if (stop.isStopped())
+            return std::nullopt;
+
         try
         {
             SQLite::Database reader (path, SQLite::OPEN_READONLY, busyTimeoutMs);
@@ -458,9 +460,7 @@ void AnalysisDataService::updateAnalysisStatusInBackground()
 
         // A first start's search index reads the whole library on every core
         // it takes; this count, shown later, waits for its first stage (never long).
-        for (int waited = 0; waited < firstStageWaitMs && ! stop.isStopped(); waited += firstStageWaitStepMs)
-            if (index.waitForFirstStage (firstStageWaitStepMs))
-                break;
+        index.waitForFirstStageUnless ([&stop] { return stop.isStopped(); });
 
         try
         {

@@ -209,7 +209,7 @@ void LocalSearchService::findMatchingSamples (int rowToInclude, bool resetRandom
     };
 
     sqlThread.ask (query, runner.countKnownFor (query), libraryState.getTotalFileCount(), tagsMayNarrow (query) && ! query.isEmpty(),
-                   indexReadyMeanwhile,
+                   searchIndex, indexReadyMeanwhile,
                    [this, query, rowToInclude, resetRandomHistory, clearText, indexReadyMeanwhile] (const SearchRunner::SqlAnswer& answer)
                    {
                        if (indexReadyMeanwhile())

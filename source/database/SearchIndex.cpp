@@ -680,6 +680,20 @@ bool SearchIndex::waitForFirstStage (int maxMs) const
                                        [this] { return ! loading || handedOverGeneration == generation; });
 }
 
+bool SearchIndex::waitForFirstStageUnless (const std::function<bool()>& giveUp) const
+{
+    constexpr int stepMs = 20;
+
+    for (int waited = 0; waited < backgroundReadWaitMs; waited += stepMs)
+    {
+        if (giveUp != nullptr && giveUp())
+            return false;
+        if (waitForFirstStage (stepMs))
+            return true;
+    }
+    return false;
+}
+
 bool SearchIndex::isComplete() const
 {
     const std::lock_guard<std::mutex> guard (handOverLock);

@@ -100,6 +100,10 @@ public:
     // reads of the whole library wait for it rather than share its cores.
     // False when the time ran out first.
     bool waitForFirstStage (int maxMs) const;
+    // The same for a background read of the whole library, up to a bound,
+    // in short steps that end it as soon as giveUp says so.
+    bool waitForFirstStageUnless (const std::function<bool()>& giveUp) const;
+    static constexpr int backgroundReadWaitMs = 2500;
 
     // Bytes the current index holds (0 before it is taken).
     size_t memoryBytes() const;

@@ -1,5 +1,7 @@
 #include "database/SqlAnswerThread.h"
 
+#include "database/SearchIndex.h"
+
 #include "platform/MainLog.h"
 
 namespace vexa
@@ -42,12 +44,19 @@ void SqlAnswerThread::forget()
 }
 
 void SqlAnswerThread::ask (const SearchQuery& query, const std::optional<SearchRunner::Count>& known, int librarySize,
-                           bool withTags, std::function<bool()> moot, std::function<void (const Answer&)> then)
+                           bool withTags, const SearchIndex* index, std::function<bool()> moot,
+                           std::function<void (const Answer&)> then)
 {
-    thread->ask<Answer> ([this, query, known, librarySize, withTags, moot, databaseFile = file] (const StopToken& stop) -> std::optional<Answer>
+    thread->ask<Answer> ([this, query, known, librarySize, withTags, index, moot, databaseFile = file] (const StopToken& stop) -> std::optional<Answer>
     {
         runningStop = stop;
         runningMoot = moot;
+
+        // A first start's index reads the whole library on every core it
+        // takes, and its first stage answers most searches sooner than SQL
+        // sharing those cores would.
+        if (index != nullptr)
+            index->waitForFirstStageUnless ([&stop, &moot] { return stop.isStopped() || (moot != nullptr && moot()); });
 
         if (stop.isStopped())
             return std::nullopt;

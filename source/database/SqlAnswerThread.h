@@ -12,6 +12,8 @@
 namespace vexa
 {
 
+class SearchIndex;
+
 // Answers one instance's searches by SQL on a thread and a read-only
 // connection of their own, for the searches SQL alone takes long to answer
 // (a large library before the search index is ready): the message thread
@@ -35,8 +37,10 @@ public:
     // known: the count the library's own figures give (SearchRunner::countKnownFor);
     // moot (any thread): true once the answer is better had another way,
     // which stops its statements (then is told of a failed answer).
+    // index: one whose load, while under way, the question waits for (its
+    // first stage) before reading the library itself.
     void ask (const SearchQuery& query, const std::optional<SearchRunner::Count>& known, int librarySize, bool withTags,
-              std::function<bool()> moot, std::function<void (const Answer&)> then);
+              const SearchIndex* index, std::function<bool()> moot, std::function<void (const Answer&)> then);
 
     // Whether a question is out (running, or its answer not yet handed back).
     bool isBusy() const noexcept { return thread != nullptr && thread->isBusy(); }

@@ -1,5 +1,6 @@
 #include "state/DownloadStatus.h"
 #include "support/AnalysisFixture.h"
+#include "support/WriterHeldElsewhere.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -751,6 +752,30 @@ TEST_F (AnalysisDataServiceTest, AskingInTheBackgroundWhetherAnythingIsLeftCache
     ASSERT_TRUE (answer.has_value());
     EXPECT_FALSE (*answer);
     EXPECT_LT (rise, 1024 * 1024) << "SQLite's memory rose by " << rise << " bytes during the question";
+}
+
+// The status count and the question whether anything is left to analyse
+// read the whole library: while the search index loads they wait for its
+// first stage, then answer.
+TEST_F (AnalysisDataServiceTest, BackgroundReadsOfTheWholeLibraryWaitForTheIndexFirstStage)
+{
+    addSource (1, SourceStatus::UpToDate, 3);
+    addFiles (3, 1);
+    auto& index = dataService->getSearchIndex();
+    index.stop();
+
+    test::WriterHeldElsewhere writer (*dataService);
+    index.start (databaseFile);
+    std::optional<bool> answer;
+    service.findUnanalysedFilesInBackground ([&] (bool found) { answer = found; });
+    service.updateAnalysisStatusInBackground();
+
+    EXPECT_FALSE (test::runMessageLoopUntil ([&] { return answer.has_value() || ! service.isUpdatingInBackground(); }, 400));
+    EXPECT_FALSE (index.isReady());
+
+    writer.release();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return answer.has_value() && ! service.isUpdatingInBackground(); }));
+    EXPECT_TRUE (*answer);
 }
 
 // The worker reads its next batch without the service lock: over a big

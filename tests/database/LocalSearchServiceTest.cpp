@@ -21,6 +21,7 @@
 #include "support/LogCapture.h"
 #include "platform/MainLog.h"
 #include "support/ListServices.h"
+#include "support/WriterHeldElsewhere.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,39 @@ TEST_F (LocalSearchServiceTest, AnIndexReadyWhileTheSqlAnswerIsOutAnswersInItsPl
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }));
     EXPECT_TRUE (service.lastAnsweredByIndex());
     EXPECT_EQ (list.getTotalSize(), (int) expected().size());
+    EXPECT_EQ (scrollThrough(), expected());
+}
+
+// A search asked while the index loads waits for its first stage rather
+// than read the library beside it, and that stage answers; once no load is
+// under way, SQL answers at once.
+TEST_F (LocalSearchServiceTest, ASearchAskedWhileTheIndexLoadsWaitsForItsFirstStageAndIsAnsweredByIt)
+{
+    auto& index = dataService->getSearchIndex();
+    service.useSearchIndex (index);
+    service.setAnswerOffThreadFromFiles (1);
+    index.stop();
+
+    test::WriterHeldElsewhere writer (*dataService);
+    index.start (databaseFile);
+    model.setSearchText ("snare");
+    service.findMatchingSamples (0, true, false);
+    ASSERT_TRUE (service.isAnswerPending());
+
+    // SQL answers this library in a few milliseconds.
+    EXPECT_FALSE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }, 400));
+    EXPECT_FALSE (index.isReady());
+
+    writer.release();
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }));
+    EXPECT_TRUE (service.lastAnsweredByIndex());
+    EXPECT_EQ (scrollThrough(), expected());
+
+    index.stop();
+    model.setSearchText ("kick");
+    service.findMatchingSamples (0, true, false);
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return ! service.isAnswerPending(); }, 2000));
+    EXPECT_FALSE (service.lastAnsweredByIndex());
     EXPECT_EQ (scrollThrough(), expected());
 }
 
