@@ -23,7 +23,9 @@ void WalCheckpointer::attach (sqlite3* writer, const juce::File& databaseFile, W
     attachedJournal = journal;
     file = databaseFile;
     checkpointWanted = false;
+    pagesWhenWanted = 0;
     checkpoints = 0;
+    asked = 0;
     stopping = false;
 
     // Replaces SQLite's automatic checkpoint on this connection.
@@ -73,8 +75,13 @@ int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog
     if (checkpointer.attachedJournal != nullptr)
         checkpointer.attachedJournal->committed();
 
-    if (pagesInLog >= pagesBeforeCheckpoint)
+    // A log smaller than when last asked has started again from its beginning.
+    const auto grown = pagesInLog - checkpointer.pagesWhenWanted;
+
+    if (pagesInLog >= pagesBeforeCheckpoint && (grown < 0 || grown >= pagesBetweenCheckpoints))
     {
+        checkpointer.pagesWhenWanted = pagesInLog;
+        ++checkpointer.asked;
         checkpointer.checkpointWanted = true;
         checkpointer.wake.signal();
     }

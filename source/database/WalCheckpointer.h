@@ -25,6 +25,10 @@ class WalCheckpointer : private juce::Thread
 public:
     // SQLite's own automatic checkpoint limit, in pages of the log.
     static constexpr int pagesBeforeCheckpoint = 1000;
+    // Past it, how far the log grows before the next checkpoint is asked
+    // for: commits one after another would each ask for one of their few
+    // pages, with its syncs of the log and the database.
+    static constexpr int pagesBetweenCheckpoints = 256;
 
     WalCheckpointer();
     ~WalCheckpointer() override;
@@ -38,8 +42,9 @@ public:
     // of its own (a truncating one would find ours in its way and fail).
     std::unique_lock<std::mutex> holdOff() { return std::unique_lock<std::mutex> (checkpointMutex); }
 
-    // Checkpoints done since attach; for tests and the log.
+    // Checkpoints done, and asked for by commits, since attach; for tests and the log.
     int getCheckpointCount() const noexcept { return checkpoints.load(); }
+    int getCheckpointsAskedFor() const noexcept { return asked.load(); }
 
 private:
     static int onCommit (void* self, sqlite3*, const char*, int pagesInLog);
@@ -54,7 +59,9 @@ private:
     std::thread waker;
     std::atomic<bool> stopping { false };
     std::atomic<bool> checkpointWanted { false };
-    std::atomic<int> checkpoints { 0 };
+    // The log's pages when a checkpoint was last asked for (the writer's commits only).
+    int pagesWhenWanted = 0;
+    std::atomic<int> checkpoints { 0 }, asked { 0 };
     std::mutex checkpointMutex;
 
     JUCE_DECLARE_NON_COPYABLE (WalCheckpointer)

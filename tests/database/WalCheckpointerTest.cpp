@@ -75,6 +75,33 @@ TEST (WalCheckpointer, TheThreadCopiesTheLogIntoTheFileUntilDetached)
     EXPECT_EQ (checkpointer.getCheckpointCount(), afterDetach) << "detached, nothing more is done";
 }
 
+// Past the limit, a commit asks for a checkpoint only once the log has grown
+// by a stretch since the last ask: commits one after another asked each for
+// one of their few pages. Held off, none can start the log again meanwhile.
+TEST (WalCheckpointer, CommitsOneAfterAnotherPastTheLimitAskForACheckpointOncePerStretchOfLog)
+{
+    CheckpointedLog wal;
+    auto& checkpointer = wal.checkpointer;
+    wal.db.exec ("CREATE TABLE small (data BLOB)");
+
+    constexpr int stretches = 4;
+    const int pagesPast = stretches * WalCheckpointer::pagesBetweenCheckpoints;
+    {
+        const auto held = checkpointer.holdOff();
+        const juce::File log (wal.file.getFullPathName() + "-wal");
+        const auto pageSize = wal.db.execAndGet ("PRAGMA page_size").getInt();
+        auto pagesInLog = [&] { return (int) ((log.getSize() - 32) / (pageSize + 24)); };
+
+        // A few pages a commit.
+        while (pagesInLog() < WalCheckpointer::pagesBeforeCheckpoint + pagesPast)
+            wal.db.exec ("INSERT INTO small VALUES (zeroblob(3000))");
+        EXPECT_GE (checkpointer.getCheckpointsAskedFor(), stretches);
+        EXPECT_LE (checkpointer.getCheckpointsAskedFor(), stretches + 1);
+    }
+
+    ASSERT_TRUE (test::waitUntil ([&] { return checkpointer.getCheckpointCount() > 0; }, 20000));
+}
+
 TEST (WalCheckpointer, TheWriterKeepsItsFileCurrentWithoutCheckpointingInACommit)
 {
     test::TempFolder folder;
