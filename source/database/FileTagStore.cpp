@@ -12,7 +12,10 @@
 #include "state/LibraryState.h"
 #include "state/StringHash.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 namespace vexa
@@ -152,10 +155,21 @@ TagChanges FileTagStore::readFileTagMap()
     map->reserve ((size_t) largest ("SELECT MAX(id) FROM files") + 1, (size_t) largest ("SELECT MAX(id) FROM file_tags"));
 
     const ScanPageCache scan (writer.database());
-    SQLite::Statement query (writer.database(), "SELECT file_id, tag_id FROM file_tags ORDER BY file_id, id");
 
-    while (query.executeStep())
-        map->addLoaded (intOf (query.getColumn (0)), intOf (query.getColumn (1)));
+    // Straight from SQLite, a NULL reading 0 as intOf reads it: each call
+    // takes the writer's mutex, four a row through the wrapper's columns, and
+    // at a million files the read shares its cores with the search index's load.
+    auto* const db = writer.database().getHandle();
+    sqlite3_stmt* row = nullptr;
+    if (sqlite3_prepare_v2 (db, "SELECT file_id, tag_id FROM file_tags ORDER BY file_id, id", -1, &row, nullptr) != SQLITE_OK)
+        throw SQLite::Exception (db);
+    const std::unique_ptr<sqlite3_stmt, int (*) (sqlite3_stmt*)> finalized (row, &sqlite3_finalize);
+
+    int result = SQLITE_OK;
+    while ((result = sqlite3_step (row)) == SQLITE_ROW)
+        map->addLoaded (sqlite3_column_int (row, 0), sqlite3_column_int (row, 1));
+    if (result != SQLITE_DONE)
+        throw SQLite::Exception (db, result);
 
     TagChanges changes;
     changes.replaceFileTagMap (std::move (map));
