@@ -76,9 +76,10 @@ int WalCheckpointer::onCommit (void* self, sqlite3*, const char*, int pagesInLog
         checkpointer.attachedJournal->committed();
 
     // A log smaller than when last asked has started again from its beginning.
-    const auto grown = pagesInLog - checkpointer.pagesWhenWanted;
+    if (pagesInLog < checkpointer.pagesWhenWanted)
+        checkpointer.pagesWhenWanted = 0;
 
-    if (pagesInLog >= pagesBeforeCheckpoint && (grown < 0 || grown >= pagesBetweenCheckpoints))
+    if (pagesInLog >= pagesBeforeCheckpoint && pagesInLog - checkpointer.pagesWhenWanted >= pagesBetweenCheckpoints)
     {
         checkpointer.pagesWhenWanted = pagesInLog;
         ++checkpointer.asked;

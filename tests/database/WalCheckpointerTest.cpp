@@ -102,6 +102,30 @@ TEST (WalCheckpointer, CommitsOneAfterAnotherPastTheLimitAskForACheckpointOncePe
     ASSERT_TRUE (test::waitUntil ([&] { return checkpointer.getCheckpointCount() > 0; }, 20000));
 }
 
+// A log started again from its beginning asks again at the limit, however
+// close to it the last ask was.
+TEST (WalCheckpointer, ALogStartedAgainAsksForACheckpointAtTheLimitAgain)
+{
+    CheckpointedLog wal;
+    auto& checkpointer = wal.checkpointer;
+    wal.db.exec ("CREATE TABLE small (data BLOB)");
+    const juce::File log (wal.file.getFullPathName() + "-wal");
+    const auto pageSize = wal.db.execAndGet ("PRAGMA page_size").getInt();
+    auto pagesInLog = [&] { return log.getSize() < 32 ? 0 : (int) ((log.getSize() - 32) / (pageSize + 24)); };
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        const auto held = checkpointer.holdOff();
+        while (pagesInLog() < WalCheckpointer::pagesBeforeCheckpoint + 4)
+            wal.db.exec ("INSERT INTO small VALUES (zeroblob(3000))");
+        EXPECT_EQ (checkpointer.getCheckpointsAskedFor(), round);
+
+        // Emptied: the next commit writes the log from its beginning.
+        wal.db.exec ("PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_EQ (pagesInLog(), 0);
+    }
+}
+
 TEST (WalCheckpointer, TheWriterKeepsItsFileCurrentWithoutCheckpointingInACommit)
 {
     test::TempFolder folder;
