@@ -34,6 +34,15 @@ namespace
         SQLite::Database db { file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE };
 
         LogDatabase() { db.exec ("PRAGMA journal_mode=WAL"); }
+
+        // Frames in the log, from its size (a 32-byte header, then 24 bytes before each page).
+        int pagesInLog() const
+        {
+            const auto size = juce::File (file.getFullPathName() + "-wal").getSize();
+            return size < 32 ? 0 : (int) ((size - 32) / (pageSize + 24));
+        }
+
+        const int pageSize = db.execAndGet ("PRAGMA page_size").getInt();
     };
 
     // The same with the checkpoint thread attached; it detaches before the
@@ -88,12 +97,9 @@ TEST (WalCheckpointer, CommitsOneAfterAnotherPastTheLimitAskForACheckpointOncePe
     const int pagesPast = stretches * WalCheckpointer::pagesBetweenCheckpoints;
     {
         const auto held = checkpointer.holdOff();
-        const juce::File log (wal.file.getFullPathName() + "-wal");
-        const auto pageSize = wal.db.execAndGet ("PRAGMA page_size").getInt();
-        auto pagesInLog = [&] { return (int) ((log.getSize() - 32) / (pageSize + 24)); };
 
         // A few pages a commit.
-        while (pagesInLog() < WalCheckpointer::pagesBeforeCheckpoint + pagesPast)
+        while (wal.pagesInLog() < WalCheckpointer::pagesBeforeCheckpoint + pagesPast)
             wal.db.exec ("INSERT INTO small VALUES (zeroblob(3000))");
         EXPECT_GE (checkpointer.getCheckpointsAskedFor(), stretches);
         EXPECT_LE (checkpointer.getCheckpointsAskedFor(), stretches + 1);
@@ -109,20 +115,17 @@ TEST (WalCheckpointer, ALogStartedAgainAsksForACheckpointAtTheLimitAgain)
     CheckpointedLog wal;
     auto& checkpointer = wal.checkpointer;
     wal.db.exec ("CREATE TABLE small (data BLOB)");
-    const juce::File log (wal.file.getFullPathName() + "-wal");
-    const auto pageSize = wal.db.execAndGet ("PRAGMA page_size").getInt();
-    auto pagesInLog = [&] { return log.getSize() < 32 ? 0 : (int) ((log.getSize() - 32) / (pageSize + 24)); };
 
     for (int round = 1; round <= 2; ++round)
     {
         const auto held = checkpointer.holdOff();
-        while (pagesInLog() < WalCheckpointer::pagesBeforeCheckpoint + 4)
+        while (wal.pagesInLog() < WalCheckpointer::pagesBeforeCheckpoint + 4)
             wal.db.exec ("INSERT INTO small VALUES (zeroblob(3000))");
         EXPECT_EQ (checkpointer.getCheckpointsAskedFor(), round);
 
         // Emptied: the next commit writes the log from its beginning.
         wal.db.exec ("PRAGMA wal_checkpoint(TRUNCATE)");
-        ASSERT_EQ (pagesInLog(), 0);
+        ASSERT_EQ (wal.pagesInLog(), 0);
     }
 }
 
