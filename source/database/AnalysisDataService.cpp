@@ -222,6 +222,18 @@ bool AnalysisDataService::hasUnanalysedFiles()
 
 void AnalysisDataService::findUnanalysedFilesInBackground (std::function<void (bool)> answer)
 {
+    // The question's thread is the message thread's alone: asked from the
+    // start-up thread while one ran, it raced the answer's turn there.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([this, answer = std::move (answer), token = std::weak_ptr<bool> (alive)]() mutable
+        {
+            if (token.lock() != nullptr)
+                findUnanalysedFilesInBackground (std::move (answer));
+        });
+        return;
+    }
+
     std::string path;
 
     {

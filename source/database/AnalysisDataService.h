@@ -85,7 +85,8 @@ public:
     // library's worth of rows is no wait for the message thread. The answer
     // comes on the message thread, from a query started after the latest
     // call (a call while one runs asks again after it); a query that fails
-    // answers yes, and the analysis looks for itself. Message thread.
+    // answers yes, and the analysis looks for itself. Any thread: a call from
+    // another (the instance's start-up) is asked on the message thread.
     void findUnanalysedFilesInBackground (std::function<void (bool found)> answer);
     bool isFindingUnanalysedFiles() const noexcept { return unanalysedCheck.isBusy(); }
     std::vector<UnanalysedFile> getUnanalysedFiles();

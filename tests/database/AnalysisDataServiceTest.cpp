@@ -778,6 +778,22 @@ TEST_F (AnalysisDataServiceTest, BackgroundReadsOfTheWholeLibraryWaitForTheIndex
     EXPECT_TRUE (*answer);
 }
 
+// Asked from another thread (an instance's start-up), the question is asked
+// on the message thread, whose turns its answer takes: asked there, it raced
+// the last question's answer over which question runs next.
+TEST_F (AnalysisDataServiceTest, AskingWhetherAnythingIsLeftFromAnotherThreadAsksOnTheMessageThread)
+{
+    addSource (1, SourceStatus::UpToDate, 3);
+    addFiles (3, 1);
+    std::optional<bool> answer;
+
+    std::thread ([&] { service.findUnanalysedFilesInBackground ([&] (bool found) { answer = found; }); }).join();
+    EXPECT_FALSE (service.isFindingUnanalysedFiles());
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return answer.has_value(); }));
+    EXPECT_TRUE (*answer);
+}
+
 // The worker reads its next batch without the service lock: over a big
 // library that read takes long, and the message thread's status, counts and
 // writes wait for the lock. The batch is still what it was.
