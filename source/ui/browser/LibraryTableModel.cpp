@@ -392,10 +392,15 @@ void LibraryTableModel::cellClicked (int row, int columnId, const juce::MouseEve
         const auto item = itemForRow (row);
         if (item == nullptr)
             return;
+        // A menu's loop lets other messages in: the view, and this model
+        // with it, may go meanwhile.
+        const juce::Component::SafePointer<LibraryTableView> alive (view);
         if (columnId == keyColumn)
         {
             auto menu = Menus::createKeyMenu (item->getKey(), nullptr, keyMenuBaseId);
             const auto result = showMenu (menu);
+            if (alive == nullptr)
+                return;
             if (result == keyMenuBaseId - 1)
                 actions->getSampleEdits().rescanItemKey (item);
             else if (result >= keyMenuBaseId)
@@ -405,6 +410,8 @@ void LibraryTableModel::cellClicked (int row, int columnId, const juce::MouseEve
         {
             actions->getLocationFilterActions().showSampleContextMenu (item);
         }
+        if (alive == nullptr)
+            return;
         rowJustSelected = -1;
         anchorRow = row;
         return;
@@ -786,7 +793,10 @@ void LibraryTableModel::tagChipClicked (const std::shared_ptr<TagNode>& tag, boo
     juce::PopupMenu menu;
     menu.addItem (addTagId, juce::translate (inSearch ? "Remove tag from search" : "Add tag to search"));
     menu.addItem (filterByTagId, juce::translate ("Filter search by tag"));
+    const juce::Component::SafePointer<LibraryTableView> alive (view);
     const auto result = showMenu (menu);
+    if (alive == nullptr)
+        return;
     if (result == addTagId)
     {
         tags.selectTag (tag);

@@ -163,16 +163,23 @@ void ListNameLabel::mouseUp (const juce::MouseEvent& e)
 {
     if (! e.mods.isLeftButtonDown() || onClick == nullptr)
         return;
+    // Selecting the row, the menu's loop and what the menu runs all let other
+    // messages in: the table may drop this cell meanwhile.
+    const juce::Component::SafePointer<ListNameLabel> self (this);
     onClick (e);
 
-    if (e.eventComponent != &moreOptions || menuOpen || item == nullptr)
+    if (self == nullptr || e.eventComponent != &moreOptions || menuOpen || item == nullptr)
         return;
     menuOpen = true;
     moreOptions.setToggleState (true, juce::dontSendNotification);
     auto menu = buildMenu();
     const auto result = showMenu (menu, moreOptions.getScreenBounds().translated (-menuTargetShift, 0));
+    if (self == nullptr)
+        return;
     // The row may have been handed another item while the menu was open: act on the one clicked.
     handleMenuResult (result);
+    if (self == nullptr)
+        return;
     moreOptions.setToggleState (false, juce::dontSendNotification);
     startTimer (menuLockMs);
 }

@@ -95,9 +95,15 @@ void LoopIndicator::mouseUp (const juce::MouseEvent& e)
 
     juce::PopupMenu menu;
     menu.addItem (toggleLoopId, juce::translate (item->isLoop() ? "Change to One Shot" : "Change to Loop"));
-    if (showMenu (menu) == toggleLoopId && actions != nullptr)
+    // The menu's loop lets other messages in: the table may drop this cell meanwhile.
+    const juce::Component::SafePointer<LoopIndicator> self (this);
+    const auto chosen = showMenu (menu);
+    if (self == nullptr)
+        return;
+    if (chosen == toggleLoopId && actions != nullptr)
         actions->getSampleEdits().toggleItemLoop (item);
-    repaint();
+    if (self != nullptr)
+        repaint();
 }
 
 void LoopIndicator::changeListenerCallback (juce::ChangeBroadcaster* source)

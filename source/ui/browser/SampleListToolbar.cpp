@@ -209,7 +209,11 @@ void SampleListToolbar::showColumnMenu()
         target += parent->getPosition();
     target = target.translated (-columnMenuShift, 0).withHeight (columnChoice.getHeight() + 3);
 
-    Menus::toggleVisibleColumn (showMenu (menu, target), *layout);
+    const juce::Component::SafePointer<SampleListToolbar> self (this);
+    const auto chosen = showMenu (menu, target);
+    if (self == nullptr)
+        return;
+    Menus::toggleVisibleColumn (chosen, *layout);
     columnChoice.setToggleState (false, juce::dontSendNotification);
 }
 

@@ -174,7 +174,10 @@ void StatusCell::mouseUp (const juce::MouseEvent& e)
     {
         juce::PopupMenu menu;
         menu.addItem (cancelDownloadId, juce::translate ("Cancel download"));
-        if (showMenu (menu) == cancelDownloadId && onCancelDownload != nullptr)
+        // The menu's loop lets other messages in: the table may drop this cell meanwhile.
+        const juce::Component::SafePointer<StatusCell> self (this);
+        const auto chosen = showMenu (menu);
+        if (self != nullptr && chosen == cancelDownloadId && onCancelDownload != nullptr)
             onCancelDownload (item);
     }
 }

@@ -217,9 +217,12 @@ void BpmCell::resized()
 
 void BpmCell::mouseUp (const juce::MouseEvent& e)
 {
+    // Selecting the row and the menu's loop let other messages in: the table
+    // may drop this cell meanwhile.
+    const juce::Component::SafePointer<BpmCell> self (this);
     if (e.getNumberOfClicks() == 1 && onClick != nullptr)
         onClick (e);
-    if (editorOnly || item == nullptr)
+    if (self == nullptr || editorOnly || item == nullptr)
         return;
 
     if (e.mods.isRightButtonDown())
@@ -230,6 +233,8 @@ void BpmCell::mouseUp (const juce::MouseEvent& e)
         menu.addItem (doubleItemId, juce::translate ("Double"));
         menu.addItem (resetItemId, juce::translate ("Reset"));
         const auto result = showMenu (menu);
+        if (self == nullptr)
+            return;
         if (result == editItemId)
             showEditor();
         else if (actions != nullptr && result == halveItemId)

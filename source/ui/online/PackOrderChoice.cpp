@@ -102,7 +102,10 @@ void PackOrderChoice::mouseUp (const juce::MouseEvent& e)
         menu.addItem (nameItemId, "Name", true, field == byName);
         menu.addItem (labelItemId, "Label", true, field == byLabel);
         menu.addItem (genreItemId, "Genre", true, field == byGenre);
+        const juce::Component::SafePointer<PackOrderChoice> self (this);
         const auto chosen = showMenu (menu);
+        if (self == nullptr)
+            return;
         if (chosen == nameItemId)
             layout->setPackSortField (byName);
         else if (chosen == labelItemId)

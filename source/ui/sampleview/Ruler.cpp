@@ -320,7 +320,10 @@ void Ruler::mouseUp (const juce::MouseEvent& event)
     if (actions == nullptr || ! event.mods.isPopupMenu())
         return;
     const auto position = positionAt (event.getEventRelativeTo (this).x);
+    const juce::Component::SafePointer<Ruler> self (this);
     const auto chosen = showMenu (WaveformZoom::createWaveformMenu (false, 0));
+    if (self == nullptr)
+        return;
     WaveformZoom::performMenuItem (*actions, chosen, position, juce::ModifierKeys::getCurrentModifiers().isAltDown());
 }
 

@@ -128,7 +128,10 @@ void LibraryOrderChoice::mouseUp (const juce::MouseEvent& e)
         juce::PopupMenu menu;
         menu.addItem (nameItemId, "Name", true, field == FileSource::SortByName);
         menu.addItem (dateItemId, "Date added", true, field == FileSource::SortByRegistration);
+        const juce::Component::SafePointer<LibraryOrderChoice> self (this);
         const auto chosen = showMenu (menu);
+        if (self == nullptr)
+            return;
         if (chosen < nameItemId || chosen > dateItemId)
             return;
         layout->setLibrarySortField (chosen - nameItemId);

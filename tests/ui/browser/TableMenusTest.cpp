@@ -15,11 +15,14 @@
 #include "ui/browser/LoopIndicator.h"
 #include "ui/browser/RightPanelView.h"
 #include "ui/browser/SampleListToolbar.h"
+#include "ui/browser/StatusCell.h"
 #include "ui/kit/TagButtonCollection.h"
 #include "ui/support/EditorFixture.h"
 #include "ui/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace vexa::test
 {
@@ -143,6 +146,71 @@ TEST_F (TableMenus, TheTagsColumnShowsTheRowsTagsAsChipsThatToggleTheSearchTag)
     auto* reused = model.refreshComponentForCell (0, M::tagsColumn, false, cell.release());
     cell.reset (reused);
     EXPECT_NE (dynamic_cast<TagButtonCollection*> (reused), nullptr);
+}
+
+// A cell ended the way the table ends one whose row went, its memory filled
+// with a pattern no live pointer holds: a cell that goes on using itself
+// afterwards faults here rather than by chance.
+template <typename Cell>
+void endAndPoison (Cell* cell)
+{
+    cell->~Cell();
+    std::memset (static_cast<void*> (cell), 0xa5, sizeof (Cell));
+}
+
+TEST_F (TableMenus, ACellTheTableDropsWhileItsMenuIsOpenTouchesNothingAfterwards)
+{
+    // A menu's loop lets other messages in, and one of them may refresh the
+    // table, which drops the cell: the user's choice then finds no cell.
+    openEditor();
+    auto item = list().getItem (0);
+    const bool wasLoop = item->isLoop();
+    item->setTempo (100.0);
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    // What the menu does: ends the cell, then hands back the choice.
+    const auto ending = [] (auto* cell, int chosen)
+    {
+        return [cell, chosen] (auto&&...)
+        {
+            const auto choice = chosen;
+            endAndPoison (cell);
+            return choice;
+        };
+    };
+
+    auto* name = new ListNameLabel (&actions());
+    name->setItem (item);
+    name->onClick = [] (const juce::MouseEvent&) {};
+    name->showMenu = ending (name, ListNameLabel::toggleLoopId);
+    name->mouseUp (event (name->getMoreOptionsButton(), left));
+    ::operator delete (static_cast<void*> (name));
+
+    auto* loop = new LoopIndicator (&actions());
+    loop->setItem (item);
+    loop->showMenu = ending (loop, LoopIndicator::toggleLoopId);
+    loop->mouseUp (event (*loop, right));
+    ::operator delete (static_cast<void*> (loop));
+    EXPECT_EQ (item->isLoop(), wasLoop);
+
+    auto* bpm = new BpmCell();
+    bpm->attachToActions (&actions());
+    bpm->setItem (item);
+    bpm->showMenu = ending (bpm, BpmCell::doubleItemId);
+    bpm->mouseUp (event (*bpm, right));
+    ::operator delete (static_cast<void*> (bpm));
+    EXPECT_DOUBLE_EQ (item->getTempo(), 100.0);
+
+    item->setDownloadStatus (DownloadStatus::downloading);
+    bool cancelled = false;
+    auto* status = new StatusCell();
+    status->setItem (item);
+    status->onCancelDownload = [&cancelled] (const StatusCell::ItemPtr&) { cancelled = true; };
+    status->showMenu = ending (status, StatusCell::cancelDownloadId);
+    status->mouseUp (event (*status, right));
+    ::operator delete (static_cast<void*> (status));
+    EXPECT_FALSE (cancelled);
+    item->setDownloadStatus (DownloadStatus::local);
 }
 
 TEST_F (TableMenus, TheStoreHooksOfTheTableReachTheProductActions)
