@@ -130,8 +130,11 @@ void AttributeFilter::init()
     };
     multiselectFilter.onClick = [this]
     {
+        // A large selection is shown through a job, and the editor may close meanwhile.
+        const juce::Component::SafePointer<AttributeFilter> self (this);
         actions->getSearchActions().toggleShowSelectedOnly();
-        multiselectFilter.setToggleState (searchFilter->onlyShowMultiselected.get(), juce::dontSendNotification);
+        if (self != nullptr)
+            multiselectFilter.setToggleState (searchFilter->onlyShowMultiselected.get(), juce::dontSendNotification);
     };
     onlineFilter.onClick = [this]
     {

@@ -778,8 +778,10 @@ void LibraryTableModel::setRowMoreOptionsVisible (juce::Component* rowComponent,
             label->setMoreOptionsVisible (visible);
 }
 
-void LibraryTableModel::tagChipClicked (const std::shared_ptr<TagNode>& tag, bool leftButton)
+void LibraryTableModel::tagChipClicked (const std::shared_ptr<TagNode>& chipTag, bool leftButton)
 {
+    // The chip's own: a refresh while the menu is open may hand the chip another tag, or end it.
+    const auto tag = chipTag;
     if (tag == nullptr)
         return;
     log->log ("LibraryTableModel:: Column Tag Select " + tag->getName());

@@ -135,28 +135,33 @@ juce::PopupMenu ListNameLabel::buildMenu() const
 
 void ListNameLabel::handleMenuResult (int result)
 {
-    if (actions == nullptr || item == nullptr || result == 0)
+    handleMenuResultFor (item, result);
+}
+
+void ListNameLabel::handleMenuResultFor (std::shared_ptr<AudioLibraryItem> target, int result)
+{
+    if (actions == nullptr || target == nullptr || result == 0)
         return;
     auto& edits = actions->getSampleEdits();
     auto& locations = actions->getLocationFilterActions();
     if (result == showInFolderId)
-        locations.revealSampleFile (*item);
+        locations.revealSampleFile (*target);
     else if (result == toggleLoopId)
-        edits.toggleItemLoop (item);
+        edits.toggleItemLoop (target);
     else if (result == filterByLibraryId)
-        locations.filterByLibrary (item->getSourceId(), true, true);
+        locations.filterByLibrary (target->getSourceId(), true, true);
     else if (result == filterByFolderId)
-        locations.filterBySampleFolder (*item);
+        locations.filterBySampleFolder (*target);
     else if (result == filterByPackId)
     {
-        log->log ("AppActions::filterByPack " + juce::String (item->getSourceId()));
+        log->log ("AppActions::filterByPack " + juce::String (target->getSourceId()));
         if (onShowPackInfo != nullptr)
-            onShowPackInfo (item->getSourceId());
+            onShowPackInfo (target->getSourceId());
     }
     else if (result == keyMenuBaseId - 1)
-        edits.rescanItemKey (item);
+        edits.rescanItemKey (target);
     else if (result >= keyMenuBaseId)
-        edits.setItemKey (item, result - keyMenuBaseId);
+        edits.setItemKey (target, result - keyMenuBaseId);
 }
 
 void ListNameLabel::mouseUp (const juce::MouseEvent& e)
@@ -172,12 +177,13 @@ void ListNameLabel::mouseUp (const juce::MouseEvent& e)
         return;
     menuOpen = true;
     moreOptions.setToggleState (true, juce::dontSendNotification);
+    const auto clicked = item;
     auto menu = buildMenu();
     const auto result = showMenu (menu, moreOptions.getScreenBounds().translated (-menuTargetShift, 0));
     if (self == nullptr)
         return;
     // The row may have been handed another item while the menu was open: act on the one clicked.
-    handleMenuResult (result);
+    handleMenuResultFor (clicked, result);
     if (self == nullptr)
         return;
     moreOptions.setToggleState (false, juce::dontSendNotification);

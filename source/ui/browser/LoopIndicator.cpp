@@ -95,13 +95,15 @@ void LoopIndicator::mouseUp (const juce::MouseEvent& e)
 
     juce::PopupMenu menu;
     menu.addItem (toggleLoopId, juce::translate (item->isLoop() ? "Change to One Shot" : "Change to Loop"));
-    // The menu's loop lets other messages in: the table may drop this cell meanwhile.
+    // The menu's loop lets other messages in: the table may drop this cell,
+    // or hand it another sample, meanwhile.
     const juce::Component::SafePointer<LoopIndicator> self (this);
+    const auto clicked = item;
     const auto chosen = showMenu (menu);
     if (self == nullptr)
         return;
     if (chosen == toggleLoopId && actions != nullptr)
-        actions->getSampleEdits().toggleItemLoop (item);
+        actions->getSampleEdits().toggleItemLoop (clicked);
     if (self != nullptr)
         repaint();
 }

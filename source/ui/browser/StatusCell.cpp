@@ -174,11 +174,13 @@ void StatusCell::mouseUp (const juce::MouseEvent& e)
     {
         juce::PopupMenu menu;
         menu.addItem (cancelDownloadId, juce::translate ("Cancel download"));
-        // The menu's loop lets other messages in: the table may drop this cell meanwhile.
+        // The menu's loop lets other messages in: the table may drop this cell,
+        // or hand it another sample, meanwhile.
         const juce::Component::SafePointer<StatusCell> self (this);
+        const auto clicked = item;
         const auto chosen = showMenu (menu);
         if (self != nullptr && chosen == cancelDownloadId && onCancelDownload != nullptr)
-            onCancelDownload (item);
+            onCancelDownload (clicked);
     }
 }
 

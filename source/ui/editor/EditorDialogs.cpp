@@ -44,12 +44,15 @@ void EditorDialogs::showAddTagPrompt (bool forSelection)
     modals.showComponent (AskForTagComponent::titleFor (forSelection, false), addTag.get(), addTagFlags,
                           tagPromptWidth, tagPromptMinHeight);
     modals.setOnClose (
-        [this] (bool ok, bool)
+        [this, alive = juce::Component::SafePointer<Modals> (&modals)] (bool ok, bool)
         {
             if (addTag == nullptr)
                 return;
             if (ok)
                 addTag->applyChoice();
+            // Tagging the selection runs a job, and the editor may close meanwhile.
+            if (alive == nullptr)
+                return;
             modals.toFront (false);
             addTag->closeList();
         });
@@ -69,12 +72,15 @@ void EditorDialogs::showNewTagPrompt (std::function<void (const juce::String&, i
     modals.showComponent (TRANS ("Add custom tag to database."), newTag.get(), newTagFlags, tagPromptWidth,
                           tagPromptMinHeight);
     modals.setOnClose (
-        [this, onOk] (bool ok, bool)
+        [this, onOk, alive = juce::Component::SafePointer<Modals> (&modals)] (bool ok, bool)
         {
             if (newTag == nullptr)
                 return;
             if (ok && onOk != nullptr)
                 onOk (newTag->getName(), newTag->getType(), newTag->isScanAndApply());
+            // A new tag applied to the library runs a job, and the editor may close meanwhile.
+            if (alive == nullptr)
+                return;
             newTag->getNameEditor().removeKeyListener (&modals);
         });
     if (newTag->isShowing())

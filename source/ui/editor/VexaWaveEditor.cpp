@@ -155,7 +155,12 @@ void VexaWaveEditor::timerCallback()
     }
 
     stopTimer();
+    // Loading may run jobs (the packs' details, missing libraries), and the
+    // host may close the editor meanwhile.
+    const juce::Component::SafePointer<VexaWaveEditor> self (this);
     loadLibrary();
+    if (self == nullptr)
+        return;
 
     // The views are built in a later turn of the message loop: the first
     // page and the views in one would keep the host's window frozen for
@@ -432,8 +437,11 @@ void VexaWaveEditor::filesDropped (const juce::StringArray& paths, int, int)
     if (! isInterestedInFileDrag (paths))
         return;
 
+    // Each folder is scanned by a job, and the host may close the editor meanwhile.
+    const juce::Component::SafePointer<VexaWaveEditor> self (this);
     actions->getLibraryActions().addDroppedFolders (paths);
-    actions->getSearchActions().showLocations();
+    if (self != nullptr)
+        actions->getSearchActions().showLocations();
 }
 
 juce::ApplicationCommandTarget* VexaWaveEditor::getNextCommandTarget()

@@ -144,9 +144,11 @@ void BpmCell::commitEdit()
     stopTimer();
 
     const auto value = editor.getText().trim().getDoubleValue();
+    // A tempo for a selection runs a job, and the editor may close meanwhile.
+    const juce::Component::SafePointer<BpmCell> self (this);
     if (onValue != nullptr)
         onValue (value);
-    if (editorOnly || item == nullptr)
+    if (self == nullptr || editorOnly || item == nullptr)
         return;
 
     // Text that is no positive finite number ("abc", "0", "-5", "1e999") leaves the tempo as it was.
@@ -232,17 +234,19 @@ void BpmCell::mouseUp (const juce::MouseEvent& e)
         menu.addItem (halveItemId, juce::translate ("Halve"));
         menu.addItem (doubleItemId, juce::translate ("Double"));
         menu.addItem (resetItemId, juce::translate ("Reset"));
+        // A refresh while the menu is open may hand the cell another sample: the choice is for this one.
+        const auto clicked = item;
         const auto result = showMenu (menu);
         if (self == nullptr)
             return;
         if (result == editItemId)
             showEditor();
         else if (actions != nullptr && result == halveItemId)
-            actions->getSampleEdits().halveItemBpm (item);
+            actions->getSampleEdits().halveItemBpm (clicked);
         else if (actions != nullptr && result == doubleItemId)
-            actions->getSampleEdits().doubleItemBpm (item);
+            actions->getSampleEdits().doubleItemBpm (clicked);
         else if (actions != nullptr && result == resetItemId)
-            actions->getSampleEdits().resetItemBpm (item);
+            actions->getSampleEdits().resetItemBpm (clicked);
         return;
     }
     if (e.getNumberOfClicks() == 2)

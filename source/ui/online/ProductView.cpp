@@ -113,15 +113,14 @@ void ProductView::mouseUp (const juce::MouseEvent& e)
             selectPack();
         }
     }
-    else if (e.eventComponent == &label)
+    else if (e.eventComponent == &label || e.eventComponent == &genre)
     {
-        openLink (product->vendors);
-        label.repaint();
-    }
-    else if (e.eventComponent == &genre)
-    {
-        openLink (product->genres);
-        genre.repaint();
+        // The menu's loop lets other messages in: the list may rebuild its rows meanwhile.
+        const juce::Component::SafePointer<ProductView> self (this);
+        auto& link = e.eventComponent == &label ? label : genre;
+        openLink (e.eventComponent == &label ? product->vendors : product->genres);
+        if (self != nullptr)
+            link.repaint();
     }
 }
 
@@ -135,9 +134,11 @@ void ProductView::openLink (const std::vector<ProductLink>& links)
     juce::PopupMenu menu;
     for (size_t i = 0; i < links.size(); ++i)
         menu.addItem (firstItemId + (int) i, links[i].name);
-    const auto chosen = links.empty() ? 0 : showMenu (menu) - firstItemId;
-    if (chosen >= 0 && chosen < (int) links.size())
-        WebPageOpener::open (links[(size_t) chosen].url);
+    // The links belong to the row's product, which may go while the menu is open.
+    const auto kept = links;
+    const auto chosen = kept.empty() ? 0 : showMenu (menu) - firstItemId;
+    if (chosen >= 0 && chosen < (int) kept.size())
+        WebPageOpener::open (kept[(size_t) chosen].url);
 }
 
 void ProductView::selectPack()

@@ -50,7 +50,10 @@ void ControlSelector::mouseUp (const juce::MouseEvent& e)
     for (int i = 0; i < panelNames().size(); ++i)
         menu.addItem (firstPanelId + i, TRANS (panelNames()[i]), true, false);
 
+    const juce::Component::SafePointer<ControlSelector> self (this);
     const auto result = runMenu (menu, nullptr) - firstPanelId;
+    if (self == nullptr)
+        return;
 
     if (juce::isPositiveAndBelow (result, panelNames().size()) && actions != nullptr)
         actions->getSamplerActions().setVisibleBottomPanel ((LayoutState::GlobalControl) result);

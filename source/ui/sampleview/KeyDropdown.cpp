@@ -118,7 +118,10 @@ void KeyDropdown::mouseUp (const juce::MouseEvent& e)
     for (int key = 1; key <= keyCount; ++key)
         menu.addItem (keyIdBase + key, keyName (key), true, key == current);
 
+    const juce::Component::SafePointer<KeyDropdown> self (this);
     const auto result = runMenu (menu, this);
+    if (self == nullptr)
+        return;
 
     if (result <= keyIdBase)
     {

@@ -182,7 +182,10 @@ void LevelMeters::mouseUp (const juce::MouseEvent& e)
     menu.addItem (Menus::meterPeakId, TRANS ("Peak level"), true, ! rms);
     menu.addItem (Menus::meterRmsId, TRANS ("RMS level"), true, rms);
 
+    const juce::Component::SafePointer<LevelMeters> self (this);
     const auto result = runMenu (menu, nullptr);
+    if (self == nullptr)
+        return;
 
     if (result == Menus::meterPeakId || result == Menus::meterRmsId)
     {

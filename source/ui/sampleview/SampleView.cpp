@@ -676,8 +676,10 @@ void SampleView::mouseUp (const juce::MouseEvent& e)
             return;
         menuJustClosed = true;
         dragOptionsDots.setState (ThreeDots::active);
+        const juce::Component::SafePointer<SampleView> self (this);
         showDragOptionsMenu (dragOptionsDots.getScreenBounds().translated (-2, 3));
-        menuCooldown = menuCooldownTicks;
+        if (self != nullptr)
+            menuCooldown = menuCooldownTicks;
     }
     else if (e.eventComponent == &downloadButton && e.mods.isLeftButtonDown())
     {

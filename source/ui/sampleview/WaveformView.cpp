@@ -352,7 +352,10 @@ void WaveformView::mouseUp (const juce::MouseEvent& event)
     {
         const auto position = positionAt (event.x);
         const auto withSnap = layout->sampleInfoAreaSize.get() != LayoutState::large;
+        const juce::Component::SafePointer<WaveformView> self (this);
         const auto chosen = showMenu (WaveformZoom::createWaveformMenu (withSnap, selected->snapSetting.get()));
+        if (self == nullptr)
+            return;
         performMenuItem (chosen, position, juce::ModifierKeys::getCurrentModifiers().isAltDown());
         return;
     }

@@ -188,6 +188,8 @@ bool CreateTagButton::keyPressed (const juce::KeyPress& key, juce::Component*)
     const auto name = editor.getText().trim();
     if ((nameValid || isAlias) && name.isNotEmpty())
     {
+        // Applying a new tag to the library runs a job, and the editor may close meanwhile.
+        const juce::Component::SafePointer<CreateTagButton> self (this);
         endEdit();
         if (actions != nullptr)
         {
@@ -209,7 +211,8 @@ bool CreateTagButton::keyPressed (const juce::KeyPress& key, juce::Component*)
                                           key.getModifiers().isShiftDown(), false);
             }
         }
-        editor.setText ({}, false);
+        if (self != nullptr)
+            editor.setText ({}, false);
         return true;
     }
     if (name.isEmpty())

@@ -213,6 +213,94 @@ TEST_F (TableMenus, ACellTheTableDropsWhileItsMenuIsOpenTouchesNothingAfterwards
     item->setDownloadStatus (DownloadStatus::local);
 }
 
+TEST_F (TableMenus, ACellGivenAnotherSampleWhileItsMenuIsOpenActsOnTheOneClicked)
+{
+    // A refresh while the menu is open reuses the cell for another row.
+    openEditor();
+    auto clicked = list().getItem (0);
+    auto other = list().getItem (1);
+    ASSERT_NE (clicked, other);
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+
+    {
+        const bool clickedWasLoop = clicked->isLoop(), otherWasLoop = other->isLoop();
+        ListNameLabel name (&actions());
+        name.setItem (clicked);
+        name.onClick = [] (const juce::MouseEvent&) {};
+        name.showMenu = [&] (juce::PopupMenu&, juce::Rectangle<int>)
+        {
+            name.setItem (other);
+            return ListNameLabel::toggleLoopId;
+        };
+        name.mouseUp (event (name.getMoreOptionsButton(), left));
+        EXPECT_NE (clicked->isLoop(), clickedWasLoop);
+        EXPECT_EQ (other->isLoop(), otherWasLoop);
+    }
+    {
+        const bool clickedWasLoop = clicked->isLoop(), otherWasLoop = other->isLoop();
+        LoopIndicator loop (&actions());
+        loop.setItem (clicked);
+        loop.showMenu = [&] (juce::PopupMenu&)
+        {
+            loop.setItem (other);
+            return LoopIndicator::toggleLoopId;
+        };
+        loop.mouseUp (event (loop, right));
+        EXPECT_NE (clicked->isLoop(), clickedWasLoop);
+        EXPECT_EQ (other->isLoop(), otherWasLoop);
+    }
+    {
+        clicked->setTempo (100.0);
+        other->setTempo (90.0);
+        BpmCell bpm;
+        bpm.attachToActions (&actions());
+        bpm.setItem (clicked);
+        bpm.showMenu = [&] (juce::PopupMenu&)
+        {
+            bpm.setItem (other);
+            return BpmCell::doubleItemId;
+        };
+        bpm.mouseUp (event (bpm, right));
+        EXPECT_DOUBLE_EQ (clicked->getTempo(), 200.0);
+        EXPECT_DOUBLE_EQ (other->getTempo(), 90.0);
+    }
+
+    // A chip of the tags column, given another row's tags while its menu is open.
+    auto& model = *table().getModel();
+    int tagged = 0;
+    while (tagged < list().getTotalSize() && list().getItem (tagged)->getTags().empty())
+        ++tagged;
+    std::unique_ptr<juce::Component> cell (model.refreshComponentForCell (tagged, M::tagsColumn, false, nullptr));
+    auto* chips = dynamic_cast<TagButtonCollection*> (cell.get());
+    ASSERT_NE (chips, nullptr);
+    const auto chipTag = chips->getChip (0)->getTag();
+    // A row whose first chip shows another tag.
+    const auto firstChipOf = [&] (int row) -> TagNode::Ptr
+    {
+        std::unique_ptr<juce::Component> scratch (model.refreshComponentForCell (row, M::tagsColumn, false, nullptr));
+        auto* rowChips = dynamic_cast<TagButtonCollection*> (scratch.get());
+        return rowChips != nullptr && rowChips->getNumChips() > 0 ? rowChips->getChip (0)->getTag() : nullptr;
+    };
+    int otherTagged = tagged + 1;
+    while (otherTagged < list().getTotalSize() && (firstChipOf (otherTagged) == nullptr || firstChipOf (otherTagged) == chipTag))
+        ++otherTagged;
+    ASSERT_LT (otherTagged, list().getTotalSize());
+    model.showMenu = [&] (juce::PopupMenu&)
+    {
+        auto* reused = model.refreshComponentForCell (otherTagged, M::tagsColumn, false, cell.release());
+        cell.reset (reused);
+        return M::addTagId;
+    };
+    auto& search = *actions().getModel().getSearchFilterState();
+    ASSERT_FALSE (search.containsTag (chipTag));
+    chips->getChip (0)->onClick (*chips->getChip (0), false);
+    EXPECT_TRUE (search.containsTag (chipTag));
+    const auto reusedChips = dynamic_cast<TagButtonCollection*> (cell.get());
+    ASSERT_NE (reusedChips, nullptr);
+    EXPECT_FALSE (search.containsTag (reusedChips->getChip (0)->getTag()));
+}
+
 TEST_F (TableMenus, TheStoreHooksOfTheTableReachTheProductActions)
 {
     openEditor();
