@@ -54,8 +54,9 @@ public:
     static constexpr int unanalysedBatchSize = 100;
     static constexpr int busyTimeoutMs = 100;
     // A tick's writes, commit included, end within this; with what comes
-    // before and after them it stays well within 2 ms of the message thread.
-    static constexpr double defaultWriteBudgetMs = 0.8;
+    // before and after them it stays well within 2 ms of the message thread,
+    // with room for a disk or a core that holds one write up for a millisecond.
+    static constexpr double defaultWriteBudgetMs = 0.5;
 
     // Results are written through the writer; the library register names the
     // files and holds the sources' statuses.
