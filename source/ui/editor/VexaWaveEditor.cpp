@@ -136,8 +136,8 @@ VexaWaveEditor::~VexaWaveEditor()
         openGLContext.detach();
     if (contentBuilt)
         if (auto* top = getTopLevelComponent())
-            top->removeKeyListener (commandManager.getKeyMappings());
-    commandManager.setFirstCommandTarget (nullptr);
+            top->removeKeyListener (commandManager->getKeyMappings());
+    commandManager->setFirstCommandTarget (nullptr);
 
     if (actions != nullptr)
     {
@@ -191,10 +191,10 @@ void VexaWaveEditor::loadLibrary()
         openGLContext.attachTo (*getTopLevelComponent());
     }
 
-    actions->setCommandManager (&commandManager);
+    actions->setCommandManager (commandManager.get());
     commands = std::make_unique<EditorCommands> (*actions, processor);
-    commandManager.registerAllCommandsForTarget (this);
-    commandManager.setFirstCommandTarget (this);
+    commandManager->registerAllCommandsForTarget (this);
+    commandManager->setFirstCommandTarget (this);
 
     actions->loadData();
 }
@@ -294,7 +294,7 @@ void VexaWaveEditor::buildInterface()
                 safe->actions->getTagMaintenanceActions().askKeyScan (false); });
 
     if (auto* top = getTopLevelComponent())
-        top->addKeyListener (commandManager.getKeyMappings());
+        top->addKeyListener (commandManager->getKeyMappings());
 
     loadKeyMap();
     actions->startTimer (controllerTimerMs);
@@ -481,7 +481,14 @@ bool VexaWaveEditor::perform (const InvocationInfo& info)
         default:
             break;
     }
-    return commands != nullptr && commands->perform (info.commandID);
+    // A command may run a job, and the host may close the editor meanwhile:
+    // the manager is kept until the framework's call has returned.
+    const auto manager = commandManager;
+    const juce::Component::SafePointer<VexaWaveEditor> self (this);
+    const auto done = commands != nullptr && commands->perform (info.commandID);
+    if (self == nullptr)
+        juce::MessageManager::callAsync ([manager] {});
+    return done;
 }
 
 void VexaWaveEditor::loadKeyMap()
@@ -494,7 +501,7 @@ void VexaWaveEditor::loadKeyMap()
     const auto xml = juce::parseXML (file);
     if (xml != nullptr && xml->hasTagName ("KEYMAPPINGS"))
     {
-        commandManager.getKeyMappings()->restoreFromXml (*xml);
+        commandManager->getKeyMappings()->restoreFromXml (*xml);
         return;
     }
 
@@ -511,7 +518,7 @@ void VexaWaveEditor::saveKeyMap()
 {
     if (! keyMapRead)
         return;
-    if (auto xml = commandManager.getKeyMappings()->createXml (true))
+    if (auto xml = commandManager->getKeyMappings()->createXml (true))
     {
         juce::XmlElement::TextFormat format;
         format.customHeader = keyMapHeader;

@@ -73,7 +73,7 @@ public:
 
     bool isContentBuilt() const noexcept { return contentBuilt; }
     bool isUsingOpenGL() const noexcept { return useOpenGL; }
-    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return *commandManager; }
     EditorServices& getServices() noexcept { return services; }
     EditorWindowPages& getWindowPages() noexcept { return windowPages; }
     EditorLibraryDialogs& getLibraryDialogs() noexcept { return libraryDialogs; }
@@ -127,7 +127,9 @@ private:
     std::unique_ptr<MiniConfirmation> miniConfirmation;
     std::unique_ptr<FloatingWindowOverlay> floatingWindowOverlay;
     std::unique_ptr<Notifications> notifications;
-    juce::ApplicationCommandManager commandManager;
+    // Shared: a command that runs a job may see the host close the editor,
+    // and the framework goes on using the manager once the command returns.
+    std::shared_ptr<juce::ApplicationCommandManager> commandManager = std::make_shared<juce::ApplicationCommandManager>();
     std::unique_ptr<EditorCommands> commands;
     std::unique_ptr<EditorDialogs> dialogs;
     juce::OpenGLContext openGLContext;

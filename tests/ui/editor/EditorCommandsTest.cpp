@@ -5,6 +5,8 @@
 #include "state/SampleListModel.h"
 #include "ui/editor/EditorCommands.h"
 
+#include <malloc.h>
+
 namespace vexa
 {
 
@@ -265,6 +267,38 @@ TEST_F (Commands, BadKeyMapsLeaveTheDefaultsOrTheirGoodPartsAndNeverStopTheWindo
         closeEditor();
         EXPECT_TRUE (juce::parseXML (keyMapFile()) != nullptr) << c.name;
     }
+}
+
+TEST_F (Commands, ClosingTheEditorWhileAKeysJobRunsEndsTheJobAndTheCommandSafely)
+{
+    // Double BPM on a selection runs a job, its message loop going on
+    // meanwhile; the host closes the editor in it. The framework goes on
+    // using the command manager once the command returns.
+    openEditor();
+    actions().getSampleSelection().selectRow (2);
+    test::flushMessages();
+    const auto selected = actions().getModel().getSelectedItem();
+    ASSERT_NE (selected, nullptr);
+    const auto tempo = selected->getTempo();
+    actions().getModel().getMultipleSelectionModel()->addItem (selected);
+
+    bool closed = false;
+    juce::MessageManager::callAsync ([this, &closed]
+                                     {
+                                         closeEditor();
+                                         closed = true; });
+    auto& manager = editor->getCommandManager();
+    // Freed memory filled with a pattern no live pointer holds, so that use of
+    // a freed manager faults here rather than by chance.
+    mallopt (M_PERTURB, 0xa5);
+    manager.invokeDirectly (EditorCommands::doubleBpm, false);
+    mallopt (M_PERTURB, 0);
+    test::flushMessages();
+
+    EXPECT_TRUE (closed);
+    EXPECT_EQ (editor, nullptr);
+    // Cancelled with its box, or done before: either way the sample is whole.
+    EXPECT_TRUE (selected->getTempo() == tempo || selected->getTempo() == tempo * 2.0);
 }
 
 } // namespace vexa
