@@ -50,7 +50,7 @@ public:
     static constexpr int writePeriodMs = 50;
     // While results a tick had no room for wait: the writes keep up with the
     // analysis in short ticks rather than wait a whole period.
-    static constexpr int backlogPeriodMs = 10;
+    static constexpr int backlogPeriodMs = 5;
     static constexpr int unanalysedBatchSize = 100;
     static constexpr int busyTimeoutMs = 100;
     // A tick's writes, commit included, end within this; with what comes
