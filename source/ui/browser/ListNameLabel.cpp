@@ -133,12 +133,7 @@ juce::PopupMenu ListNameLabel::buildMenu() const
     return menu;
 }
 
-void ListNameLabel::handleMenuResult (int result)
-{
-    handleMenuResultFor (item, result);
-}
-
-void ListNameLabel::handleMenuResultFor (std::shared_ptr<AudioLibraryItem> target, int result)
+void ListNameLabel::handleMenuResult (const std::shared_ptr<AudioLibraryItem>& target, int result)
 {
     if (actions == nullptr || target == nullptr || result == 0)
         return;
@@ -183,7 +178,7 @@ void ListNameLabel::mouseUp (const juce::MouseEvent& e)
     if (self == nullptr)
         return;
     // The row may have been handed another item while the menu was open: act on the one clicked.
-    handleMenuResultFor (clicked, result);
+    handleMenuResult (clicked, result);
     if (self == nullptr)
         return;
     moreOptions.setToggleState (false, juce::dontSendNotification);

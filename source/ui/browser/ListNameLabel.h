@@ -46,9 +46,8 @@ public:
 
     juce::Colour getTextColour() const;
     juce::PopupMenu buildMenu() const;
-    // On the cell's sample, or on the one given.
-    void handleMenuResult (int result);
-    void handleMenuResultFor (std::shared_ptr<AudioLibraryItem> target, int result);
+    // The menu's choice, on the sample it was shown for.
+    void handleMenuResult (const std::shared_ptr<AudioLibraryItem>& target, int result);
 
     static constexpr int toggleLoopId = 1002;
     static constexpr int showInFolderId = 1001;

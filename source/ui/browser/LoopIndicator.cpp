@@ -104,8 +104,7 @@ void LoopIndicator::mouseUp (const juce::MouseEvent& e)
         return;
     if (chosen == toggleLoopId && actions != nullptr)
         actions->getSampleEdits().toggleItemLoop (clicked);
-    if (self != nullptr)
-        repaint();
+    repaint();
 }
 
 void LoopIndicator::changeListenerCallback (juce::ChangeBroadcaster* source)

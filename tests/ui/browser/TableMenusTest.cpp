@@ -75,7 +75,7 @@ TEST_F (TableMenus, TheNameMenuOffersWhatTheSampleAllows)
     item->setDownloadStatus (DownloadStatus::local);
 
     // Choosing a key from the menu stores it; 19999 derives it again.
-    label.handleMenuResult (20000 + 7);
+    label.handleMenuResult (item, 20000 + 7);
     EXPECT_EQ (item->getKey(), 7);
 }
 
@@ -316,7 +316,7 @@ TEST_F (TableMenus, TheStoreHooksOfTheTableReachTheProductActions)
     ASSERT_NE (label, nullptr);
     auto& layout = *actions().getModel().getLayoutState();
     layout.showProductInfo = false;
-    label->handleMenuResult (1039);
+    label->handleMenuResult (list().getItem (0), 1039);
     EXPECT_TRUE (layout.showProductInfo.get());
     EXPECT_EQ (layout.selectedProductId.get(), source->getProductId());
 }
