@@ -33,8 +33,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -228,9 +230,19 @@ namespace
     {
         double longestMs = 0.0, totalMs = 0.0, longestCpuMs = 0.0, totalCpuMs = 0.0;
         int ticks = 0, ticksOver2Ms = 0, cpuTicksOver2Ms = 0;
+        // The longest tick's faults and switches, and the most of each in any
+        // tick: whether a long tick did more, or was only taken longer.
+        bench::ThreadEvents longestEvents, mostEvents;
+        long mostSwitches = 0;
 
-        void add (double ms, double cpuMs)
+        void add (double ms, double cpuMs, const bench::ThreadEvents& events)
         {
+            if (cpuMs > longestCpuMs)
+                longestEvents = events;
+
+            mostEvents.minorFaults = std::max (mostEvents.minorFaults, events.minorFaults);
+            mostEvents.majorFaults = std::max (mostEvents.majorFaults, events.majorFaults);
+            mostSwitches = std::max (mostSwitches, events.switches());
             longestMs = std::max (longestMs, ms);
             ticksOver2Ms += ms > 2.0 ? 1 : 0;
             totalMs += ms;
@@ -250,7 +262,55 @@ namespace
             state.counters["mean_tick_cpu_ms"] = ticks > 0 ? totalCpuMs / ticks : 0.0;
             state.counters["longest_tick_cpu_ms"] = longestCpuMs;
             state.counters["cpu_ticks_over_2ms"] = cpuTicksOver2Ms;
+            state.counters["longest_tick_minor_faults"] = (double) longestEvents.minorFaults;
+            state.counters["longest_tick_major_faults"] = (double) longestEvents.majorFaults;
+            state.counters["longest_tick_switches"] = (double) longestEvents.switches();
+            state.counters["most_minor_faults_a_tick"] = (double) mostEvents.minorFaults;
+            state.counters["most_major_faults_a_tick"] = (double) mostEvents.majorFaults;
+            state.counters["most_switches_a_tick"] = (double) mostSwitches;
         }
+    };
+
+    // Each tick's start (the monotonic clock, s), CPU and clock time, written
+    // at the end to the file VEXA_TICK_LOG names, if it does: bench/tick-stalls
+    // lays a sampling profile over them.
+    struct TickLog
+    {
+        explicit TickLog (const char* benchmarkName) : name (benchmarkName)
+        {
+            if (path != nullptr)
+                lines.reserve (4096);
+        }
+
+        ~TickLog()
+        {
+            if (path == nullptr)
+                return;
+
+            if (auto* out = std::fopen (path, "a"))
+            {
+                for (const auto& [start, cpuMs, ms] : lines)
+                    std::fprintf (out, "%s %.6f %.4f %.4f\n", name, start, cpuMs, ms);
+                std::fclose (out);
+            }
+        }
+
+        static double now()
+        {
+            timespec t {};
+            clock_gettime (CLOCK_MONOTONIC, &t);
+            return (double) t.tv_sec + (double) t.tv_nsec / 1.0e9;
+        }
+
+        void add (double start, double cpuMs, double ms)
+        {
+            if (path != nullptr)
+                lines.emplace_back (start, cpuMs, ms);
+        }
+
+        const char* path = std::getenv ("VEXA_TICK_LOG");
+        const char* name;
+        std::vector<std::tuple<double, double, double>> lines;
     };
 
     // The database file in an empty folder of its own.
@@ -332,6 +392,7 @@ namespace
         int resets = 0;
         // Reattached at each reset of the log: counted per attachment.
         int checkpoints = 0, checkpointsSeen = 0;
+        TickLog tickLog { "back-to-back" };
 
         for (auto _ : state)
         {
@@ -359,12 +420,15 @@ namespace
                 state.ResumeTiming();
             }
 
+            const auto eventsBefore = bench::threadEvents();
+            const auto startS = TickLog::now();
             const auto start = juce::Time::getHighResolutionTicks();
             const auto cpuStart = bench::threadCpuMs();
             service.timerCallback();
             const auto cpuMs = bench::threadCpuMs() - cpuStart;
             const auto ms = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
-            figures.add (ms, cpuMs);
+            figures.add (ms, cpuMs, bench::threadEvents() - eventsBefore);
+            tickLog.add (startS, cpuMs, ms);
 
             const auto seen = writer->writer().getBackgroundCheckpointCount();
             checkpoints += std::max (0, seen - checkpointsSeen);
@@ -470,6 +534,7 @@ namespace
             state.SkipWithError ("the index did not answer");
 
         TickFigures figures;
+        TickLog tickLog { "held-window" };
         double longestListMs = 0.0;
         int searches = 1;
         const auto* held = writer->getSearchIndex().held();
@@ -503,13 +568,18 @@ namespace
             }
 
             const auto listMsBefore = listener.ms, listCpuBefore = listener.cpuMs;
+            const auto eventsBefore = bench::threadEvents();
+            const auto startS = TickLog::now();
             const auto start = juce::Time::getHighResolutionTicks();
             const auto cpuStart = bench::threadCpuMs();
             service.timerCallback();
             auto cpuMs = bench::threadCpuMs() - cpuStart;
             auto ms = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+            // The list's share runs later, in the loop: the log has the tick itself.
+            tickLog.add (startS, cpuMs, ms);
 
             // The tick's notices, delivered as the message loop would.
+            const auto tickEvents = bench::threadEvents() - eventsBefore;
             state.PauseTiming();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             state.ResumeTiming();
@@ -518,7 +588,7 @@ namespace
             cpuMs += listener.cpuMs - listCpuBefore;
 
             longestListMs = std::max (longestListMs, listMs);
-            figures.add (ms, cpuMs);
+            figures.add (ms, cpuMs, tickEvents);
         }
 
         const auto* heldAfter = writer->getSearchIndex().held();

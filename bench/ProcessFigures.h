@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <string>
 #include <utility>
@@ -60,6 +61,28 @@ inline ThreadSchedMs threadSchedMs()
     double onCpu = 0.0, waiting = 0.0;
     std::ifstream ("/proc/thread-self/schedstat") >> onCpu >> waiting;
     return { onCpu / 1.0e6, waiting / 1.0e6 };
+}
+
+// The calling thread's page faults and context switches so far: a span
+// whose time they don't explain was taken from the thread by the machine.
+struct ThreadEvents
+{
+    long minorFaults = 0, majorFaults = 0, voluntarySwitches = 0, involuntarySwitches = 0;
+
+    long switches() const noexcept { return voluntarySwitches + involuntarySwitches; }
+
+    ThreadEvents operator- (const ThreadEvents& o) const
+    {
+        return { minorFaults - o.minorFaults, majorFaults - o.majorFaults, voluntarySwitches - o.voluntarySwitches,
+                 involuntarySwitches - o.involuntarySwitches };
+    }
+};
+
+inline ThreadEvents threadEvents()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return { usage.ru_minflt, usage.ru_majflt, usage.ru_nvcsw, usage.ru_nivcsw };
 }
 
 // The time a hypervisor has taken the cores this thread may run on from
