@@ -75,16 +75,19 @@ void FavouritesToolbarButton::mouseUp (const juce::MouseEvent& e)
         if (! parent->isEnabled())
             return;
 
-    auto& search = actions->getSearchActions();
     if (e.mods.isRightButtonDown())
     {
         juce::PopupMenu menu;
         menu.addItem (clearFavouritesId, juce::translate ("Clear favorites"));
-        if (showMenu (menu) == clearFavouritesId)
-            search.clearFavourites();
+        // The menu's loop lets the host close the editor, and the instance
+        // with it: a choice made then clears nothing.
+        const juce::Component::SafePointer<FavouritesToolbarButton> self (this);
+        const auto choice = showMenu (menu);
+        if (self != nullptr && choice == clearFavouritesId && actions != nullptr)
+            actions->getSearchActions().clearFavourites();
         return;
     }
-    search.toggleShowFavourites();
+    actions->getSearchActions().toggleShowFavourites();
 }
 
 void FavouritesToolbarButton::updateTooltips()

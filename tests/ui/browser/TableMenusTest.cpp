@@ -213,6 +213,25 @@ TEST_F (TableMenus, ACellTheTableDropsWhileItsMenuIsOpenTouchesNothingAfterwards
     item->setDownloadStatus (DownloadStatus::local);
 }
 
+TEST_F (TableMenus, TheFavouritesButtonClosedWhileItsMenuIsOpenClearsNothing)
+{
+    openEditor();
+    favourites->add (list().getItem (0)->getSampleId(), false);
+    const auto chosen = favourites->size();
+    ASSERT_GT (chosen, 0);
+
+    auto* button = new FavouritesToolbarButton();
+    ActionComponent::setActionsAndInit (*button, &actions());
+    button->showMenu = [button] (juce::PopupMenu&)
+    {
+        endAndPoison (button);
+        return (int) FavouritesToolbarButton::clearFavouritesId;
+    };
+    button->mouseUp (event (*button, juce::ModifierKeys::rightButtonModifier));
+    ::operator delete (static_cast<void*> (button));
+    EXPECT_EQ (favourites->size(), chosen);
+}
+
 TEST_F (TableMenus, ACellGivenAnotherSampleWhileItsMenuIsOpenActsOnTheOneClicked)
 {
     // A refresh while the menu is open reuses the cell for another row.
