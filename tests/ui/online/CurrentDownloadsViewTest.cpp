@@ -240,12 +240,22 @@ TEST_F (CurrentDownloadsViewTest, RowsFollowRealTransfersInTheirStatesAndTheirMe
             n += text.startsWith (start) ? 1 : 0;
         return n;
     };
-    // Which of a kind starts first depends on when the scheduler looks.
+    const auto showingProgress = [&]
+    {
+        int n = 0;
+        for (const auto& row : view.getRows())
+            n += row->isShowingProgress() ? 1 : 0;
+        return n;
+    };
+    // Which of a kind starts first depends on when the scheduler looks. A
+    // task's state changes before the view hears of it: the rows are built
+    // anew on the scheduler's message.
     ASSERT_TRUE (waitFor ([&]
                           { const auto texts = rowTexts (view);
                             return texts.size() == 10 && texts.contains ("Error downloading bad.wav")
                                    && count ("Downloading: s") == 6 && count ("Queued download: s") == 1
-                                   && count ("Downloading: ") == 7 && count ("Queued download: ") == 2; }))
+                                   && count ("Downloading: ") == 7 && count ("Queued download: ") == 2
+                                   && showingProgress() == 7; }))
         << rowTexts (view).joinIntoString ("|");
     int running = 0;
     for (size_t i = 0; i < view.getRows().size(); ++i)
