@@ -117,10 +117,10 @@ void ProductView::mouseUp (const juce::MouseEvent& e)
     {
         // The menu's loop lets other messages in: the list may rebuild its rows meanwhile.
         const juce::Component::SafePointer<ProductView> self (this);
-        auto& link = e.eventComponent == &label ? label : genre;
-        openLink (e.eventComponent == &label ? product->vendors : product->genres);
+        const bool vendors = e.eventComponent == &label;
+        openLink (vendors ? product->vendors : product->genres);
         if (self != nullptr)
-            link.repaint();
+            (vendors ? label : genre).repaint();
     }
 }
 
